@@ -1,0 +1,37 @@
+# Warnings and sanitizers, applied per target through veltrum_target_defaults().
+add_library(veltrum_build_options INTERFACE)
+target_compile_options(veltrum_build_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
+  -Wno-missing-field-initializers)
+if(VELTRUM_SANITIZE)
+  target_compile_options(veltrum_build_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined)
+endif()
+# Out-of-range access of the checked arrays traps in every build but Release without sanitizers.
+if(VELTRUM_SANITIZE OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+  target_compile_definitions(veltrum_build_options INTERFACE VELTRUM_CHECKED_ARRAYS=1)
+endif()
+
+function(veltrum_target_defaults target)
+  target_link_libraries(${target} PRIVATE veltrum_build_options)
+endfunction()
+
+# A library of one folder: veltrum_<name>, alias veltrum::<name>, headers included as "<folder>/x.h".
+function(veltrum_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(veltrum_${name} STATIC ${ARG_SOURCES})
+  add_library(veltrum::${name} ALIAS veltrum_${name})
+  target_include_directories(veltrum_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(veltrum_${name} PUBLIC veltrum_build_options ${ARG_PUBLIC_LIBS}
+    PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# A GoogleTest program registered with CTest under one label.
+function(veltrum_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE veltrum_build_options GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL}
+    ENVIRONMENT "VELTRUM_SHARED_DATA=${VELTRUM_SHARED_DATA}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,40 @@
+#pragma once
+// Files of fixed-size records with status codes instead of exceptions (platform/status.h).
+// Every operation opens, positions, reads or writes, and closes; no file stays open.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace veltrum {
+
+/// Number of whole records of recordSize bytes in an existing file; status 0 or an I/O status.
+int RecordCount(const std::filesystem::path& file, std::size_t recordSize, std::int64_t& count);
+
+/// Reads record index (0-based) of an existing file into buf (recordSize = buf.size()).
+/// A record missing from a short file gives status::kReadError and leaves buf unchanged.
+int ReadRecord(const std::filesystem::path& file, std::int64_t index, std::span<std::uint8_t> buf);
+
+/// Writes record index of an existing file (never creates it); a write past the end extends the file.
+int WriteRecord(const std::filesystem::path& file, std::int64_t index, std::span<const std::uint8_t> rec);
+
+/// Creates (or truncates) a file and writes the given bytes (a Pascal "rewrite" of a record file).
+int RewriteFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+/// Creates a file of count zero-filled records.
+int CreateZeroFilled(const std::filesystem::path& file, std::size_t recordSize, std::int64_t count);
+
+/// Reads a whole file as bytes; status 0 or an I/O status (bytes emptied on failure).
+int ReadWholeFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes);
+
+/// Writes a whole file through a temporary file in the same folder and a rename over the old one,
+/// so that a failure never loses the previous content.
+int WriteWholeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+/// Renames a file; 0 or an I/O status.
+int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+/// Deletes a file if it exists; 0 or an I/O status.
+int DeleteFileIfExists(const std::filesystem::path& file);
+
+}  // namespace veltrum

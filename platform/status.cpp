@@ -1,0 +1,22 @@
+#include "platform/status.h"
+
+namespace veltrum::status {
+
+std::string Text(int s) {
+  switch (s) {
+    case kOk: return "Успешно";
+    case kNoValidNumber: return "Не задан номер исследования";
+    case kFileNotFound: return "Файл не найден";
+    case kPathNotFound: return "Папка не найдена";
+    case kAccessDenied: return "Нет доступа к файлу";
+    case kReadError: return "Ошибка чтения файла";
+    case kWriteError: return "Ошибка записи файла";
+    case kNotOpen: return "Номер исследования вне архива (код 103)";
+    case kPosVerifyFailed: return "Номер последнего исследования не подтвердился при проверке записи";
+    case kPosRotateFailed: return "Не удалось сохранить резервную копию номера последнего исследования";
+    case kPosRenameFailed: return "Не удалось записать номер последнего исследования";
+    default: return "Ошибка ввода-вывода, код " + std::to_string(s);
+  }
+}
+
+}  // namespace veltrum::status

@@ -1,0 +1,23 @@
+#pragma once
+// The one error vocabulary of the system: status codes of file operations and their Russian texts.
+#include <string>
+
+namespace veltrum::status {
+
+constexpr int kOk = 0;
+constexpr int kNoValidNumber = 1;     ///< a save without a valid examination number
+constexpr int kFileNotFound = 2;      ///< I/O status: file not found
+constexpr int kPathNotFound = 3;      ///< I/O status: path not found
+constexpr int kAccessDenied = 5;      ///< I/O status: access denied
+constexpr int kReadError = 100;       ///< I/O status: read past the end or read failure
+constexpr int kWriteError = 101;      ///< I/O status: write failure
+constexpr int kNotOpen = 103;         ///< I/O status "file not open"; also: number outside the archive
+constexpr int kOutsideArchive = 103;  ///< examination number outside 1..DBSize
+constexpr int kPosVerifyFailed = 1000;  ///< pos.tmp read back with another number
+constexpr int kPosRotateFailed = 1001;  ///< pos.dta could not be moved to pos_1.dta
+constexpr int kPosRenameFailed = 1002;  ///< pos.tmp could not become pos.dta
+
+/// Russian text of a status for the user (UTF-8, for the user interface and the tools).
+std::string Text(int status);
+
+}  // namespace veltrum::status

@@ -1,0 +1,14 @@
+#pragma once
+// Subcommands of veltrum-tool; each lives in its own cmd_<name>.cpp and registers itself on the app.
+// A subcommand reports bad input with a clear Russian message on stderr and exit code 2.
+#include <CLI/CLI.hpp>
+
+namespace veltrum::tool {
+
+/// Exit code of a refused command (bad input, nothing written).
+constexpr int kExitRefused = 2;
+
+/// Each Add*Command adds one subcommand; its callback sets exitCode.
+// (one line per subcommand below)
+
+}  // namespace veltrum::tool
