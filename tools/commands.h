@@ -10,5 +10,12 @@ constexpr int kExitRefused = 2;
 
 /// Each Add*Command adds one subcommand; its callback sets exitCode.
 // (one line per subcommand below)
+void AddSynthCommand(CLI::App& app, int& exitCode);
+void AddMakeArchiveCommand(CLI::App& app, int& exitCode);
+void AddCatalogCommand(CLI::App& app, int& exitCode);
+void AddFillArchiveCommand(CLI::App& app, int& exitCode);
+void AddImportWfdbCommand(CLI::App& app, int& exitCode);
+void AddShowCommand(CLI::App& app, int& exitCode);
+void AddAnalyzeCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

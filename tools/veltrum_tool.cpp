@@ -12,6 +12,13 @@ int main(int argc, char** argv) {
   bool version = false;
   app.add_flag("--version", version, "print the version text");
   // Subcommands (one line each).
+  veltrum::tool::AddSynthCommand(app, exitCode);
+  veltrum::tool::AddMakeArchiveCommand(app, exitCode);
+  veltrum::tool::AddImportWfdbCommand(app, exitCode);
+  veltrum::tool::AddShowCommand(app, exitCode);
+  veltrum::tool::AddAnalyzeCommand(app, exitCode);
+  veltrum::tool::AddCatalogCommand(app, exitCode);
+  veltrum::tool::AddFillArchiveCommand(app, exitCode);
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {
     std::cout << veltrum::codepage::Ansi1251ToUtf8(veltrum::GetVersionText()) << "\n";

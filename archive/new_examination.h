@@ -1,0 +1,29 @@
+#pragma once
+// Stores a 12-lead ECG as a new examination of the archive, the way a recording is stored:
+// next number, passport, no doctor's conclusion, the ECG, then the last number. A failed save is
+// reported and leaves pos.dta where it was.
+#include <cstdint>
+#include <string>
+
+#include "archive/glob.h"
+#include "archive/veltrum_ecg_db.h"
+
+namespace veltrum {
+
+/// The passport of a new examination (texts in code page 1251).
+struct PassportInput {
+  std::string name;          ///< FIO
+  int birthYear = 0;         ///< four digits; 0 = not given
+  TSex sex = sMale;
+  TDateTime inputDate = 0;   ///< the examination date
+  std::int16_t ecgTime = 0;  ///< minutes after midnight
+};
+
+/// NewRecord, passport, DeleteDoctorDecision, the ECG with a 12-channel lead table of a recording,
+/// SaveNewRecord, LastNum.Save. Result: 0 and the new number, or the first failed step's status
+/// (the last number is then re-read from the folder, so the failed number is not taken).
+/// `leads`, when given, replaces the recording's lead table (its nkat_w becomes the new number).
+int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput& p, int& number,
+                        const Otved* leads = nullptr);
+
+}  // namespace veltrum

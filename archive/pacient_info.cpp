@@ -1,0 +1,510 @@
+#include "archive/pacient_info.h"
+
+#include <array>
+#include <cstdio>
+#include <span>
+
+#include "archive/delta_code.h"
+#include "platform/codepage.h"
+#include "platform/file_names.h"
+#include "platform/record_file.h"
+#include "platform/rounding.h"
+#include "platform/status.h"
+
+namespace veltrum {
+namespace {
+
+// Record buffers: encode into bytes, write one record; read one record, decode.
+template <typename Rec>
+int WriteRec(const std::filesystem::path& file, std::int32_t n, const Rec& r) {
+  std::array<std::uint8_t, Rec::kSize> b{};
+  r.Encode(b.data());
+  return WriteRecord(file, n - 1, b);
+}
+
+template <typename Rec>
+int ReadRec(const std::filesystem::path& file, std::int32_t n, Rec& r) {
+  std::array<std::uint8_t, Rec::kSize> b{};
+  const int s = ReadRecord(file, n - 1, b);
+  if (s == 0) r = Rec::Decode(b.data());
+  return s;
+}
+
+// The coded ECG arrays are contiguous bytes of exactly their record size.
+template <typename Code>
+std::span<std::uint8_t> Bytes(Code& c) {
+  return {reinterpret_cast<std::uint8_t*>(&c), sizeof(Code)};
+}
+
+// A passport string as the examination shows it: 1251, a..z in capitals, trimmed of codes 0..32.
+template <int N>
+void FromArchive(FixedString<N>& f) {
+  std::string s = codepage::UpperLatinStr(OemToAnsiStr(f.Str()));
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  f.Assign(std::string_view(s).substr(b, e - b));
+}
+
+template <int N>
+void ToArchive(FixedString<N>& f) {
+  f.Assign(AnsiToOemStr(f.Str()));
+}
+
+template <int N>
+void FromArchiveNoTrim(FixedString<N>& f) {
+  f.Assign(OemToAnsiStr(f.Str()));
+}
+
+int FirstFailure(int a, int b) { return a != 0 ? a : b; }
+
+}  // namespace
+
+TPacientInfo::TPacientInfo() {
+  ClearInfo();
+  ClearInfoEx();
+  ClearKat();
+}
+
+std::filesystem::path TPacientInfo::FilePath(std::string_view name) const {
+  return ResolveInFolder(FDBPath, name);
+}
+
+bool TPacientInfo::FileExists(std::string_view name) const {
+  return !FDBPath.empty() && FileExistsInFolder(FDBPath, name);
+}
+
+std::filesystem::path TPacientInfo::DoctorDecisionPath() const {
+  return FilePath("d" + std::to_string(FPacientNum) + ".dta");
+}
+
+// ---- Folder and number.
+
+void TPacientInfo::SetDBPath(const std::string& path) {
+  if (path == FDBPath) return;
+  FDBPath = path;
+  FPacientNum = 0;
+  FDBSize = 0;
+  if (FileExists(files::kDan)) {
+    std::int64_t count = 0;
+    if (RecordCount(FilePath(files::kDan), Ishod::kSize, count) == 0) FDBSize = static_cast<std::int32_t>(count);
+  }
+  if (FAutoLoadInfo) LoadInfo(true);
+}
+
+void TPacientInfo::SetPacientNum(std::int32_t n) {
+  if (n == FPacientNum || n > FDBSize) return;
+  FPacientNum = n;
+  if (FAutoLoadInfo) LoadInfo(true);
+}
+
+// ---- Passport properties.
+
+std::int16_t TPacientInfo::InputYear() const {
+  return static_cast<std::int16_t>(FourDigitYear(FKat.Godv, CurrentYear()));
+}
+
+std::int16_t TPacientInfo::BirthYear() const {
+  int y = FourDigitYear(FInfo.Gr, CurrentYear());
+  if (y > InputYear()) y -= 100;
+  return static_cast<std::int16_t>(y);
+}
+
+void TPacientInfo::SetBirthYear(std::int16_t yy) {
+  if (yy >= 0 && yy <= 99) FInfo.Gr = yy;
+}
+
+TDateTime TPacientInfo::Birthday() const {
+  const int y = BirthYear(), m = FInfoEx.Mes_r, d = FInfoEx.Den_r;
+  return IsValidDate(y, m, d) ? EncodeDate(y, m, d) : EncodeDate(2000, 1, 1);
+}
+
+void TPacientInfo::SetBirthday(TDateTime date) {
+  int y, m, d;
+  DecodeDate(date, y, m, d);
+  FInfoEx.God_r = static_cast<std::uint16_t>(y % 100);
+  FInfoEx.Mes_r = static_cast<std::uint16_t>(m);
+  FInfoEx.Den_r = static_cast<std::uint16_t>(d);
+}
+
+TDateTime TPacientInfo::InputDate() const {
+  const int y = InputYear(), m = FKat.Mesv, d = FKat.DenV;
+  return IsValidDate(y, m, d) ? EncodeDate(y, m, d) : EncodeDate(2000, 1, 1);
+}
+
+void TPacientInfo::SetInputDate(TDateTime date) {
+  int y, m, d;
+  DecodeDate(date, y, m, d);
+  FKat.Godv = static_cast<std::uint8_t>(y % 100);
+  FKat.Mesv = static_cast<std::uint8_t>(m);
+  FKat.DenV = static_cast<std::uint8_t>(d);
+}
+
+std::string TPacientInfo::ECGTimeStr() const {
+  const int t = FInfo.rast_el;
+  if (!(t > 1 && t < 1440)) return {};
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", t / 60, t % 60);
+  return buf;
+}
+
+void TPacientInfo::SetFIO(const std::string& s) { FInfo.FIO.Assign(codepage::UpperLatinStr(s)); }
+void TPacientInfo::SetFirstName(const std::string& s) { FInfoEx.Ima.Assign(codepage::UpperLatinStr(s)); }
+void TPacientInfo::SetMiddleName(const std::string& s) { FInfoEx.Otec.Assign(codepage::UpperLatinStr(s)); }
+void TPacientInfo::SetLastName(const std::string& s) { FInfoEx.Fam.Assign(codepage::UpperLatinStr(s)); }
+void TPacientInfo::SetPolicyNum(const std::string& s) { FInfo.Mr.Assign(codepage::UpperLatinStr(s)); }
+void TPacientInfo::SetAddress(const std::string& s) { FInfo.adres.Assign(codepage::UpperLatinStr(s)); }
+void TPacientInfo::SetArea(const std::string& s) { FInfo.Ucast.Assign(codepage::UpperLatinStr(s)); }
+void TPacientInfo::SetDoctor(const std::string& s) { FInfo.wrac.Assign(codepage::UpperLatinStr(s)); }
+
+TSex TPacientInfo::Sex() const { return FInfo.POL.Str() == Ansi("Ж") ? sFemale : sMale; }
+void TPacientInfo::SetSex(TSex s) { FInfo.POL.Assign(Ansi(s == sFemale ? "Ж" : "М")); }
+
+// Setters that ignore negative values.
+void TPacientInfo::SetDaysAfterInfarct(std::int16_t v) { if (v >= 0) FInfo.dni = v; }
+void TPacientInfo::SetADS(std::int16_t v) { if (v >= 0) FInfo.ads = v; }
+void TPacientInfo::SetADD(std::int16_t v) { if (v >= 0) FInfo.add = v; }
+void TPacientInfo::SetDiagnosCode1(std::int16_t v) { if (v >= 0) FInfo.kd1 = v; }
+void TPacientInfo::SetDiagnosCode2(std::int16_t v) { if (v >= 0) FInfo.kd2 = v; }
+void TPacientInfo::SetInterelectrodeDistance(std::int16_t v) { if (v >= 0) FInfo.rast_el = v; }
+void TPacientInfo::SetTestECGType(std::int16_t v) { if (v >= 0) FInfo.tm10 = v; }
+void TPacientInfo::SetMedicamentCode(std::int16_t v) { if (v >= 0) FInfo.medik = v; }
+void TPacientInfo::SetTestNeb(std::int16_t v) { if (v >= 0) FInfo.rost = v; }
+// Setters with a range.
+void TPacientInfo::SetConstitution(std::int16_t v) { if (v >= 0 && v <= 2) FInfo.kons = v; }
+void TPacientInfo::SetLongLeadType(std::int16_t v) { if (v >= 0 && v <= 2) FInfo.ves = v; }
+void TPacientInfo::SetAdditLeadsType(std::int16_t v) { if (v >= 0 && v <= 6) FInfo.tm10 = v; }
+
+// ---- Samples in memory.
+
+void TPacientInfo::SetT_WithOut_Filter(const tarr& t) {
+  FT_WithOut_Filter = t;
+  SetT_With_Filter(FT_WithOut_Filter);
+}
+
+void TPacientInfo::SetT_With_Filter(const tarr& t) {
+  FT_With_Filter = t;
+  FECG.data = t;
+  CalcMinMaxAvr();
+}
+
+void TPacientInfo::SetECG(const TECG& e) {
+  FECG = e;
+  FOO.Strok1 = static_cast<std::int16_t>(e.strok & 0xFFFF);
+  FOO.ecg_type = e.ekgtype;
+  FT_WithOut_Filter = e.data;
+  FT_With_Filter = e.data;
+  CalcMinMaxAvr();
+}
+
+// Blocks of 25 samples for the display's quick extremes; the mean truncated toward zero.
+void TPacientInfo::CalcMinMaxAvr() {
+  for (int lead = 1; lead <= 12; ++lead) {
+    std::int32_t sum = 0;
+    for (int b = 1; b <= 100; ++b) {
+      std::int16_t lo = FECG.data[lead][25 * (b - 1) + 1], hi = lo;
+      for (int i = 25 * (b - 1) + 1; i <= 25 * b; ++i) {
+        const std::int16_t v = FECG.data[lead][i];
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+        sum += v;
+      }
+      FECG.min[lead][b] = lo;
+      FECG.max[lead][b] = hi;
+    }
+    FECG._avr[lead] = static_cast<std::int16_t>(TruncToZero(sum / 2500.0));
+  }
+}
+
+// ---- Clearing.
+
+void TPacientInfo::ClearAll() {
+  ClearInfo();
+  ClearInfoEx();
+  ClearKat();
+  FPacientNum = 0;
+}
+
+void TPacientInfo::ClearInfo() { FInfo = Ishod{}; }
+
+void TPacientInfo::ClearInfoEx() {
+  FInfoEx.Fam.Clear();
+  FInfoEx.Ima.Clear();
+  FInfoEx.Otec.Clear();
+  FInfoEx.Den_r = 1;
+  FInfoEx.Mes_r = 1;
+  FInfoEx.God_r = 0;
+}
+
+void TPacientInfo::ClearKat() {
+  FKat.Fi5.Clear();
+  FKat.Godv = 0;
+  FKat.Mesv = 1;
+  FKat.DenV = 1;
+  FKat.Kr = 0;
+  FKat.Kw = 0;
+}
+
+// ---- Loading.
+
+int TPacientInfo::LoadInfo(bool ReladMainECG) {
+  const int result = LoadPassport();
+  LoadPassportEx();
+  LoadCatalogueEntry();
+  LoadLeadTable();
+  LoadResultCodes();
+  if (!ValidNum()) {
+    ClearECGData();
+  } else if (ReladMainECG) {
+    LoadMainECG();
+  }
+  if (!FGroupeLoad) {
+    LoadLongECG();
+    LoadTestECG();
+  }
+  LoadDoctorDecision();
+  return result;
+}
+
+// Step 1 and 2: the passport, its strings as the examination shows them; cleared after a failure.
+int TPacientInfo::LoadPassport() {
+  int s = status::kOutsideArchive;
+  if (ValidNum()) {
+    s = ReadRec(FilePath(files::kDan), FPacientNum, FInfo);
+    if (s == 0) {
+      FIsh = FInfo;
+      FromArchive(FInfo.FIO);
+      FromArchive(FInfo.POL);
+      FromArchive(FInfo.Mr);
+      FromArchive(FInfo.adres);
+      FromArchive(FInfo.Ucast);
+      FromArchive(FInfo.wrac);
+      FromArchive(FInfo.Q);
+    }
+  }
+  if (s > 0) {
+    ClearInfo();
+    FIsh = Ishod{};
+  }
+  return s;
+}
+
+// The extended passport is read so that a save writes back what the file holds.
+void TPacientInfo::LoadPassportEx() {
+  ishod_d ex{};
+  if (ValidNum() && FileExists(files::kDan2) && ReadRec(FilePath(files::kDan2), FPacientNum, ex) == 0) {
+    FInfoEx = ex;
+    FromArchiveNoTrim(FInfoEx.Fam);
+    FromArchiveNoTrim(FInfoEx.Ima);
+    FromArchiveNoTrim(FInfoEx.Otec);
+    return;
+  }
+  FInfoEx = ishod_d{};
+  ClearInfoEx();
+}
+
+// Step 3: the catalogue entry; Fi5 in capitals, not trimmed.
+void TPacientInfo::LoadCatalogueEntry() {
+  int s = status::kOutsideArchive;
+  if (ValidNum()) {
+    s = ReadRec(FilePath(files::kKat), FPacientNum, FKat);
+    if (s == 0) {
+      FKT = FKat;
+      FKat.Fi5.Assign(codepage::UpperLatinStr(OemToAnsiStr(FKat.Fi5.Str())));
+    }
+  }
+  if (s > 0) {
+    ClearKat();
+    FKT = katal{};
+  }
+}
+
+// Step 4: the lead table; the default one when it cannot be read.
+void TPacientInfo::LoadLeadTable() {
+  Otved o = Otved::Default(FPacientNum);
+  if (ValidNum() && FileExists(files::kOtv)) {
+    Otved read{};
+    if (ReadRec(FilePath(files::kOtv), FPacientNum, read) == 0) o = read;
+  }
+  FOO = o;
+  FECG.ekgtype = FOO.ecg_type;
+  FECG.strok = FOO.Strok1;
+  FECG.numotv = FOO.Ot1;
+}
+
+// Step 5: the result codes; none when they cannot be read.
+void TPacientInfo::LoadResultCodes() {
+  Zaklu z{};
+  if (ValidNum() && FileExists(files::kDgnCodes)) ReadRec(FilePath(files::kDgnCodes), FPacientNum, z);
+  FZaklu_ = z;
+}
+
+// Step 6: the coded main ECG; a failed read gives a zero code (a flat ECG), never the previous one.
+void TPacientInfo::LoadMainECG() {
+  tarr3 code{};
+  if (ReadRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(code)) != 0) code = tarr3{};
+  FT3 = code;
+  DecodeMainECGIntoSamples();
+}
+
+void TPacientInfo::DecodeMainECGIntoSamples() {
+  FECG.ekgtype = FOO.ecg_type;
+  FECG.idate = InputDate();
+  FT_WithOut_Filter = tarr{};
+  DecodeMainECG(FT3, FT_WithOut_Filter);
+  SetT_WithOut_Filter(FT_WithOut_Filter);
+}
+
+void TPacientInfo::ClearECGData() {
+  FT3 = tarr3{};
+  FTD = tarrd{};
+  FTP = tarrp{};
+  FLongECG_ = TLongECG{};
+  FTestECG_ = TTestECG{};
+  FECG.idate = InputDate();
+  SetT_WithOut_Filter(tarr{});
+}
+
+void TPacientInfo::LoadLongECG() {
+  if (!ValidNum()) return;
+  tarrd code{};
+  if (!FileExists(files::kEkgd) || ReadRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(code)) != 0)
+    code = tarrd{};
+  FTD = code;
+  FLongECG_ = TLongECG{};
+  DecodeLongECG(FTD, LongLeadReg(), FLongECG_);
+}
+
+void TPacientInfo::LoadTestECG() {
+  if (!ValidNum()) return;
+  tarrp code{};
+  if (!FileExists(files::kEkgp) || ReadRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(code)) != 0)
+    code = tarrp{};
+  FTP = code;
+  DecodeTestECG(FTP, TestECGType(), FTestECG_);
+}
+
+int TPacientInfo::LoadDoctorDecision() {
+  FDoctorDecision.clear();
+  if (FPacientNum < 1 || FDBPath.empty()) return 0;
+  const auto p = DoctorDecisionPath();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) return 0;
+  return ReadWholeFile(p, FDoctorDecision);
+}
+
+// ---- Saving.
+
+int TPacientInfo::SaveInfo(bool ReloadInfo, bool ReladMainECG) {
+  if (!ValidNum()) return status::kNoValidNumber;
+  const std::int16_t longLeadType = FInfo.ves;
+  if (longLeadType == 2) FInfo.ves = 1;  // 3 min exists only in memory
+  int s = WritePassport();
+  FInfo.ves = longLeadType;
+  s = FirstFailure(s, WritePassportEx());
+  s = FirstFailure(s, WriteCatalogueEntry());
+  s = FirstFailure(s, WriteResultCodes());
+  s = FirstFailure(s, SaveDoctorDecision());
+  if (ReloadInfo) s = FirstFailure(s, LoadInfo(ReladMainECG));
+  return s;
+}
+
+int TPacientInfo::WritePassport() {
+  if (!FileExists(files::kDan)) return status::kOutsideArchive;
+  Ishod rec = FInfo;
+  ToArchive(rec.FIO);
+  ToArchive(rec.POL);
+  ToArchive(rec.Mr);
+  ToArchive(rec.adres);
+  ToArchive(rec.Ucast);
+  ToArchive(rec.wrac);
+  ToArchive(rec.Q);
+  return WriteRec(FilePath(files::kDan), FPacientNum, rec);
+}
+
+int TPacientInfo::WritePassportEx() {
+  if (!FileExists(files::kDan2)) return 0;
+  ishod_d rec = FInfoEx;
+  ToArchive(rec.Fam);
+  ToArchive(rec.Ima);
+  ToArchive(rec.Otec);
+  return WriteRec(FilePath(files::kDan2), FPacientNum, rec);
+}
+
+int TPacientInfo::WriteCatalogueEntry() {
+  if (!FileExists(files::kKat)) return 0;
+  katal rec = FKat;
+  ToArchive(rec.Fi5);
+  return WriteRec(FilePath(files::kKat), FPacientNum, rec);
+}
+
+int TPacientInfo::WriteResultCodes() {
+  if (!FileExists(files::kDgnCodes)) return 0;
+  return WriteRec(FilePath(files::kDgnCodes), FPacientNum, FZaklu_);
+}
+
+int TPacientInfo::SaveECG() {
+  EncodeMainECG(FT_WithOut_Filter, FT3);
+  int s = 0;
+  if (ValidNum() && FileExists(files::kEkg2)) s = WriteRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(FT3));
+  if (ValidNum() && FileExists(files::kOtv)) s = FirstFailure(s, WriteRec(FilePath(files::kOtv), FPacientNum, FOO));
+  return FirstFailure(s, LoadInfo(true));
+}
+
+int TPacientInfo::SaveLongECG() {
+  EncodeLongECG(FLongECG_, FTD);
+  int s = 0;
+  if (ValidNum() && FileExists(files::kEkgd)) s = WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
+  return FirstFailure(s, SaveInfo(true, false));
+}
+
+int TPacientInfo::SaveTestECG() {
+  EncodeTestECG(FTestECG_, FTP);
+  int s = 0;
+  if (ValidNum() && FileExists(files::kEkgp)) s = WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
+  if (ValidNum() && FileExists(files::kOtv)) s = FirstFailure(s, WriteRec(FilePath(files::kOtv), FPacientNum, FOO));
+  return s;
+}
+
+int TPacientInfo::SaveDoctorDecision() {
+  if (FPacientNum < 1 || FDBPath.empty()) return 0;
+  const auto p = DoctorDecisionPath();
+  if (FDoctorDecision.empty()) return DeleteFileIfExists(p);
+  return WriteWholeFileAtomic(p, FDoctorDecision);
+}
+
+int TPacientInfo::DeleteDoctorDecision() {
+  int s = 0;
+  if (FPacientNum >= 1 && !FDBPath.empty()) s = DeleteFileIfExists(DoctorDecisionPath());
+  FDoctorDecision.clear();
+  return s;
+}
+
+// ---- Exchange with a 12-lead array.
+
+void TPacientInfo::SaveLongECGToT(tarr& t) const {
+  FillAll(t, std::int16_t{0});
+  const int n = LongLeadType() == 2 ? 9 : 3;
+  for (int b = 1; b <= n; ++b)
+    for (int i = 1; i <= 2500; ++i) t[b][i] = FLongECG_[2500 * (b - 1) + i];
+}
+
+void TPacientInfo::LoadLongECGFromT(const tarr& t) {
+  FLongECG_ = TLongECG{};
+  const int n = LongLeadType() == 2 ? 9 : 3;
+  for (int b = 1; b <= n; ++b)
+    for (int i = 1; i <= 2500; ++i) FLongECG_[2500 * (b - 1) + i] = t[b][i];
+}
+
+void TPacientInfo::SaveTestECGToT(tarr& t) const {
+  FillAll(t, std::int16_t{0});
+  for (int c = 1; c <= 3; ++c)
+    for (int i = 1; i <= 1250; ++i) t[c][i] = FTestECG_[c][i];
+}
+
+void TPacientInfo::LoadTestECGFromT(const tarr& t) {
+  for (int c = 1; c <= 3; ++c)
+    for (int i = 1; i <= 1250; ++i) FTestECG_[c][i] = t[c][i];
+}
+
+}  // namespace veltrum

@@ -1,0 +1,216 @@
+#pragma once
+// One examination of the archive in memory: passport, extended passport, catalogue entry, lead table,
+// result codes, the main ECG (coded, unfiltered, filtered, display copy), the long and the test
+// recording and the doctor's conclusion, loaded and saved by examination number across the files of
+// the data folder. Texts in memory are code page 1251; on disk 866.
+//
+// Data safety: two-digit years follow FourDigitYear; after a failed or missing read the object holds
+// empty data for that number (never the previous examination's); the extended passport is read from
+// dan2.dta so a save never wipes it; every save returns its real status; d<N>.dta is rewritten
+// through a temporary file.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/glob.h"
+#include "archive/records.h"
+#include "platform/date_time.h"
+
+namespace veltrum {
+
+class TPacientInfo {
+ public:
+  TPacientInfo();
+  TPacientInfo(const TPacientInfo&) = delete;
+  TPacientInfo& operator=(const TPacientInfo&) = delete;
+
+  // ---- Folder and number.
+  const std::string& DBPath() const { return FDBPath; }
+  /// A new folder: number 0 (no load), DBSize from dan.dta, then LoadInfo(true) when AutoLoadInfo.
+  void SetDBPath(const std::string& path);
+  std::int32_t DBSize() const { return FDBSize; }
+  std::int32_t PacientNum() const { return FPacientNum; }
+  /// Ignored when equal to the current number or above DBSize; else stores it and loads (AutoLoadInfo).
+  void SetPacientNum(std::int32_t n);
+  bool AutoLoadInfo() const { return FAutoLoadInfo; }
+  void SetAutoLoadInfo(bool v) { FAutoLoadInfo = v; }
+  bool GroupeLoad() const { return FGroupeLoad; }
+  void SetGroupeLoad(bool v) { FGroupeLoad = v; }
+  bool FilteredECG() const { return FFilteredECG; }
+  void SetFilteredECG(bool v) { FFilteredECG = v; }
+
+  // ---- Passport properties (texts in code page 1251).
+  bool Orlix() const { return FOO.ecg_type == 1; }
+  TDateTime Birthday() const;
+  void SetBirthday(TDateTime d);
+  std::int16_t BirthYear2Digit() const { return FInfo.Gr; }
+  std::int16_t BirthYear() const;
+  void SetBirthYear(std::int16_t yy);
+  TDateTime InputDate() const;
+  void SetInputDate(TDateTime d);
+  std::int16_t InputYear() const;
+  std::int16_t InputMonth() const { return FKat.Mesv; }
+  std::int16_t InputDay() const { return FKat.DenV; }
+  std::uint8_t WorkCode() const { return FKat.Kr; }
+  void SetWorkCode(std::uint8_t v) { FKat.Kr = v; }
+  std::uint8_t DoctorCode() const { return FKat.Kw; }
+  void SetDoctorCode(std::uint8_t v) { FKat.Kw = v; }
+  std::int16_t ECGTime() const { return FInfo.rast_el; }
+  void SetECGTime(std::int16_t minutes) { FInfo.rast_el = minutes; }
+  /// "hh:mm" when 1 < ECGTime < 1440, else empty.
+  std::string ECGTimeStr() const;
+  std::string FIO() const { return FInfo.FIO.Str(); }
+  void SetFIO(const std::string& s);
+  std::string FirstName() const { return FInfoEx.Ima.Str(); }
+  void SetFirstName(const std::string& s);
+  std::string MiddleName() const { return FInfoEx.Otec.Str(); }
+  void SetMiddleName(const std::string& s);
+  std::string LastName() const { return FInfoEx.Fam.Str(); }
+  void SetLastName(const std::string& s);
+  TSex Sex() const;
+  void SetSex(TSex s);
+  std::string SexS() const { return FInfo.POL.Str(); }
+  std::int16_t DaysAfterInfarct() const { return FInfo.dni <= 90 ? FInfo.dni : std::int16_t{0}; }
+  void SetDaysAfterInfarct(std::int16_t v);
+  std::int16_t ADS() const { return FInfo.ads; }
+  void SetADS(std::int16_t v);
+  std::int16_t ADD() const { return FInfo.add; }
+  void SetADD(std::int16_t v);
+  std::string PolicyNum() const { return FInfo.Mr.Str(); }
+  void SetPolicyNum(const std::string& s);
+  std::string Address() const { return FInfo.adres.Str(); }
+  void SetAddress(const std::string& s);
+  std::string Area() const { return FInfo.Ucast.Str(); }
+  void SetArea(const std::string& s);
+  std::string Doctor() const { return FInfo.wrac.Str(); }
+  void SetDoctor(const std::string& s);
+  std::int16_t DiagnosCode1() const { return FInfo.kd1; }
+  void SetDiagnosCode1(std::int16_t v);
+  std::int16_t DiagnosCode2() const { return FInfo.kd2; }
+  void SetDiagnosCode2(std::int16_t v);
+  std::string Comment() const { return FInfo.Q.Str(); }
+  /// Cut to 24, case kept.
+  void SetComment(const std::string& s) { FInfo.Q.Assign(s); }
+  /// Shares the field of ECGTime.
+  std::int16_t InterelectrodeDistance() const { return FInfo.rast_el; }
+  void SetInterelectrodeDistance(std::int16_t v);
+  std::int16_t TestECGType() const { return FInfo.tm10; }
+  void SetTestECGType(std::int16_t v);
+  std::int16_t Constitution() const { return FInfo.kons >= 0 && FInfo.kons <= 2 ? FInfo.kons : std::int16_t{0}; }
+  void SetConstitution(std::int16_t v);
+  std::int16_t MedicamentCode() const { return FInfo.medik; }
+  void SetMedicamentCode(std::int16_t v);
+  /// 2 (3 min) exists only in memory; it is stored as 1.
+  std::int16_t LongLeadType() const { return FInfo.ves; }
+  void SetLongLeadType(std::int16_t v);
+  std::int16_t LongLeadReg() const { return FInfo.dlit0; }
+  void SetLongLeadReg(std::int16_t v) { FInfo.dlit0 = v; }
+  /// Shares the field of TestECGType.
+  std::int16_t AdditLeadsType() const { return FInfo.tm10; }
+  void SetAdditLeadsType(std::int16_t v);
+  std::int16_t TestNeb() const { return FInfo.rost; }
+  void SetTestNeb(std::int16_t v);
+
+  // ---- Records and samples.
+  /// The passport record as last read from dan.dta (code page 866).
+  const Ishod& ish() const { return FIsh; }
+  /// The extended-passport copy that nothing fills.
+  const ishod_d& ish2() const { return FIsh2; }
+  /// The catalogue record as last read from kat.dta.
+  const katal& kt() const { return FKT; }
+  const tarr3& T3() const { return FT3; }
+  const tarrd& TD() const { return FTD; }
+  const Otved& OO() const { return FOO; }
+  void SetOO(const Otved& o) { FOO = o; }
+  const tarr& T_WithOut_Filter() const { return FT_WithOut_Filter; }
+  /// Sets the unfiltered samples and, from them, the filtered copy and the display data.
+  void SetT_WithOut_Filter(const tarr& t);
+  const tarr& T_With_Filter() const { return FT_With_Filter; }
+  /// Sets the filtered samples and the display data (with block extremes and means).
+  void SetT_With_Filter(const tarr& t);
+  const TECG& ECG() const { return FECG; }
+  /// The imports deliver their ECGs this way: lead table kind and rows from the ECG, both sample arrays.
+  void SetECG(const TECG& e);
+  Zaklu& FZaklu() { return FZaklu_; }
+  TTestECG& FTestECG() { return FTestECG_; }
+  TLongECG& FLongECG() { return FLongECG_; }
+  /// The doctor's edited conclusion: the bytes of d<N>.dta; empty = none.
+  std::vector<std::uint8_t>& DoctorDecision() { return FDoctorDecision; }
+
+  // ---- Clearing.
+  /// Passport, extended passport and catalogue entry cleared; number 0 without loading.
+  void ClearAll();
+  void ClearInfo();
+  void ClearInfoEx();
+  void ClearKat();
+
+  // ---- Loading and saving. Results are status codes (platform/status.h).
+  /// 0, 103 (number outside the archive) or the I/O status of the passport read.
+  int LoadInfo(bool ReladMainECG);
+  /// 1 without a valid number (nothing written); else the first failed step (103 for a missing dan.dta).
+  int SaveInfo(bool ReloadInfo, bool ReladMainECG);
+  /// Encodes and writes the main ECG and the lead table, then reloads; the first failed step.
+  int SaveECG();
+  void LoadLongECG();
+  void LoadTestECG();
+  int SaveLongECG();
+  int SaveTestECG();
+  void SaveLongECGToT(tarr& t) const;
+  void LoadLongECGFromT(const tarr& t);
+  void SaveTestECGToT(tarr& t) const;
+  void LoadTestECGFromT(const tarr& t);
+  /// Empties the stream, then loads d<N>.dta when it exists; its I/O status.
+  int LoadDoctorDecision();
+  /// Deletes d<N>.dta when the stream is empty, else rewrites it through a temporary file.
+  int SaveDoctorDecision();
+  /// Deletes d<N>.dta and empties the stream.
+  int DeleteDoctorDecision();
+
+ private:
+  bool ValidNum() const { return FPacientNum >= 1 && FPacientNum <= FDBSize; }
+  std::filesystem::path FilePath(std::string_view name) const;
+  bool FileExists(std::string_view name) const;
+  std::filesystem::path DoctorDecisionPath() const;
+  // Steps of LoadInfo.
+  int LoadPassport();
+  void LoadPassportEx();
+  void LoadCatalogueEntry();
+  void LoadLeadTable();
+  void LoadResultCodes();
+  void LoadMainECG();
+  void DecodeMainECGIntoSamples();
+  void ClearECGData();
+  // Steps of SaveInfo.
+  int WritePassport();
+  int WritePassportEx();
+  int WriteCatalogueEntry();
+  int WriteResultCodes();
+  void CalcMinMaxAvr();
+
+  std::int32_t FDBSize = 0;
+  Ishod FInfo{};
+  ishod_d FInfoEx{};
+  katal FKat{};
+  std::string FDBPath;
+  std::int32_t FPacientNum = 0;
+  bool FAutoLoadInfo = true;
+  bool FFilteredECG = false;
+  tarr3 FT3{};
+  tarrd FTD{};
+  tarrp FTP{};
+  Ishod FIsh{};
+  ishod_d FIsh2{};
+  katal FKT{};
+  tarr FT_With_Filter{};
+  tarr FT_WithOut_Filter{};
+  bool FGroupeLoad = false;
+  std::vector<std::uint8_t> FDoctorDecision;
+  Otved FOO{};
+  TECG FECG{};
+  TTestECG FTestECG_{};
+  TLongECG FLongECG_{};
+  Zaklu FZaklu_{};
+};
+
+}  // namespace veltrum

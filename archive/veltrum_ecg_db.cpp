@@ -1,0 +1,244 @@
+#include "archive/veltrum_ecg_db.h"
+
+#include <array>
+#include <cctype>
+
+#include "platform/codepage.h"
+#include "platform/file_names.h"
+#include "platform/message_box.h"
+#include "platform/record_file.h"
+
+namespace veltrum {
+namespace {
+
+template <typename Rec>
+void ReadOneRecord(const std::filesystem::path& file, Rec& r) {
+  std::array<std::uint8_t, Rec::kSize> b{};
+  if (ReadRecord(file, 0, b) == 0) r = Rec::Decode(b.data());
+}
+
+template <typename Rec>
+int WriteOneRecord(const std::filesystem::path& file, const Rec& r) {
+  std::array<std::uint8_t, Rec::kSize> b{};
+  r.Encode(b.data());
+  return WriteWholeFileAtomic(file, b);
+}
+
+// A tag line is at most 2 characters and a decimal integer.
+bool ParseTag(const std::string& line, int& v) {
+  if (line.empty() || line.size() > 2) return false;
+  std::size_t i = 0;
+  const bool negative = line[0] == '-';
+  if (line[0] == '-' || line[0] == '+') i = 1;
+  if (i == line.size()) return false;
+  int n = 0;
+  for (; i < line.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+    n = n * 10 + (line[i] - '0');
+  }
+  v = negative ? -n : n;
+  return true;
+}
+
+// Lines without their ends; CR LF, LF and a lone CR all end a line.
+std::vector<std::string> SplitLines(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::string> lines;
+  std::string cur;
+  bool open = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = static_cast<char>(bytes[i]);
+    if (c == '\r' || c == '\n') {
+      lines.push_back(cur);
+      cur.clear();
+      open = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      cur += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(cur);
+  return lines;
+}
+
+std::string DiagnosisText(const TString35& oem) { return codepage::UpperLatinStr(OemToAnsiStr(oem.Str())); }
+
+TVeltrumECG_DB* g_mainDB = nullptr;
+
+}  // namespace
+
+TVeltrumECG_DB::TVeltrumECG_DB()
+    : FPacient(std::make_unique<TPacientInfo>()), FPacient4Di(std::make_unique<TPacientInfo>()) {}
+
+std::filesystem::path TVeltrumECG_DB::DataFile(std::string_view name) const {
+  return ResolveInFolder(FDBPath, name);
+}
+
+bool TVeltrumECG_DB::CheckDB(const std::string& path) {
+  return FileExistsInFolder(path, files::kKat) && FileExistsInFolder(path, files::kEkg2) &&
+         FileExistsInFolder(path, files::kDan);
+}
+
+int TVeltrumECG_DB::Day() const {
+  int y, m, d;
+  DecodeDate(Today(), y, m, d);
+  return d;
+}
+
+int TVeltrumECG_DB::Month() const {
+  int y, m, d;
+  DecodeDate(Today(), y, m, d);
+  return m;
+}
+
+int TVeltrumECG_DB::Year() const { return CurrentYear(); }
+
+void TVeltrumECG_DB::SetDBPath(const std::string& path) {
+  if (path == FDBPath) return;
+  // 1. The folder and both examinations.
+  FDBPath = path;
+  FPacient->SetDBPath(path);
+  FPacient4Di->SetDBPath(path);
+  // 2. Archive size, settings and lists.
+  FDBSize = 0;
+  if (FileExistsInFolder(path, files::kDan)) {
+    std::int64_t count = 0;
+    if (RecordCount(DataFile(files::kDan), Ishod::kSize, count) == 0) FDBSize = static_cast<std::int32_t>(count);
+    LoadSettings();
+    LoadLists();
+  }
+  // 3. The last number.
+  FPosObj.SetPath(path);
+  FPosObj.SetMaxNum(FDBSize);
+  // 4. A last number not read, or read from a backup, is shown to the user.
+  ReportLastNumLoad();
+  // 5.
+  if (OnChangeDB) OnChangeDB(*this);
+}
+
+void TVeltrumECG_DB::ReportLastNumLoad() {
+  if (FPosObj.Loaded() == lsLoaded) return;
+  const std::string reason =
+      FPosObj.Loaded() == lsNotLoaded
+          ? Ansi("Не определен номер последнего исследования")
+          : Ansi("Номер последнего исследования не мог быть прочитан") + "\r" +
+                Ansi("Программа воостановила одно из предыдущих значений");
+  const std::string text = Ansi("При загрузке данных произощла следующая ошибка:") + "\r<" + reason + ">\r" +
+                           Ansi("Пожалуйста, не забудьте проверить правильность установки последнего исследования в каталоге!");
+  Messages().Show(MessageKind::Error, text);
+}
+
+void TVeltrumECG_DB::LoadSettings() {
+  ReadOneRecord(DataFile(files::kNast), FNA);
+  FOwnerOrganization = OemToAnsiStr(Kod0ToStr(FNA.Kod2()).Str());
+}
+
+int TVeltrumECG_DB::SaveSettings() { return WriteOneRecord(DataFile(files::kNast), FNA); }
+
+void TVeltrumECG_DB::LoadLists() {
+  ReadOneRecord(DataFile(files::kUca), FAreas);
+  ReadOneRecord(DataFile(files::kWra), FDoctors);
+  ReadOneRecord(ResolveInFolder(FUSPath, files::kDia), FStdDiagns);
+  ReadOneRecord(DataFile(files::kDgn), FDiagns);
+}
+
+int TVeltrumECG_DB::SaveLists() {
+  const int a = WriteOneRecord(DataFile(files::kUca), FAreas);
+  const int d = WriteOneRecord(DataFile(files::kWra), FDoctors);
+  const int g = WriteOneRecord(DataFile(files::kDgn), FDiagns);
+  return a != 0 ? a : (d != 0 ? d : g);
+}
+
+void TVeltrumECG_DB::LoadDecision() {
+  DMain.clear();
+  DDin.clear();
+  DRecom.clear();
+  std::vector<std::uint8_t> bytes;
+  if (ReadWholeFile(DataFile(files::kZakl), bytes) != 0) return;
+  int section = 7, style = 0;
+  for (const std::string& line : SplitLines(bytes)) {
+    if (line.size() > 2) {
+      DecisionList& list = section == 8 ? DDin : (section == 9 ? DRecom : DMain);
+      list.push_back({line, style});
+      continue;
+    }
+    int v = 0;
+    if (!ParseTag(line, v)) continue;
+    if (v >= 0 && v <= 3) {
+      style = v;
+    } else if (v >= 7 && v <= 9) {
+      section = v;
+    } else if (v == 10) {
+      section = 9;
+      style = 3;
+    }
+  }
+}
+
+bool TVeltrumECG_DB::FillDiaList(std::vector<DiaListEntry>& list, bool NewStyle) const {
+  // 1. 45 empty slots, slot 0 "-".
+  list.assign(45, DiaListEntry{});
+  list[0].text = "-";
+  // 2. Standard entry i before own entry i; a later write replaces an earlier one.
+  for (int i = 1; i <= 22; ++i) {
+    const int std_slot = FStdDiagns.ndia[i];
+    if (std_slot < 0 || std_slot > 44) return false;
+    list[static_cast<std::size_t>(std_slot)] = {DiagnosisText(FStdDiagns.texdia[i]), i};
+    const int own_slot = FDiagns.ndia[i] + 22;
+    if (own_slot < 0 || own_slot > 44) return false;
+    list[static_cast<std::size_t>(own_slot)] = {DiagnosisText(FDiagns.texdia[i]), i + 22};
+  }
+  if (NewStyle) return true;
+  // 3. Empty entries go; the others are numbered by their position in the shortened list.
+  std::vector<DiaListEntry> shown;
+  for (const DiaListEntry& e : list) {
+    if (e.text.empty()) continue;
+    shown.push_back({std::to_string(shown.size()) + ". " + e.text, e.number});
+  }
+  list = std::move(shown);
+  return true;
+}
+
+void TVeltrumECG_DB::NewRecord() {
+  FPosObj.IncLastNum();
+  FPacient->SetPacientNum(FPosObj.Num());
+  FPacient->ClearInfo();
+  // The extended passport is now loaded with the old examination of a reused number; it must not
+  // pass to the new patient.
+  FPacient->ClearInfoEx();
+}
+
+int TVeltrumECG_DB::SaveNewRecord(bool ReloadInfo) {
+  // A reload between the passport and the ECG would replace the new recording by the old
+  // examination's ECG before it is written; SaveECG reloads everything afterwards anyway.
+  const int s = FPacient->SaveInfo(false, ReloadInfo);
+  const int e = FPacient->SaveECG();
+  return s != 0 ? s : e;
+}
+
+int TVeltrumECG_DB::CreateMissingFiles(bool archiveOrSingleMode) {
+  int result = 0;
+  auto keep = [&result](int s) {
+    if (result == 0) result = s;
+  };
+  if (!FileExistsInFolder(FDBPath, files::kDgnCodes))
+    keep(CreateZeroFilled(DataFile(files::kDgnCodes), Zaklu::kSize, FDBSize));
+  if (!FileExistsInFolder(FDBPath, files::kOtv)) {
+    // Each record holds the default lead table of its number, which is what a missing file read as;
+    // a zero record would read as an 800-sample recording.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(FDBSize) * Otved::kSize);
+    for (std::int32_t n = 1; n <= FDBSize; ++n)
+      Otved::Default(n).Encode(bytes.data() + static_cast<std::size_t>(n - 1) * Otved::kSize);
+    keep(RewriteFile(DataFile(files::kOtv), bytes));
+  }
+  if (!archiveOrSingleMode) {
+    if (!FileExistsInFolder(FDBPath, files::kEkgp)) keep(CreateZeroFilled(DataFile(files::kEkgp), kTarrpSize, FDBSize));
+    if (!FileExistsInFolder(FDBPath, files::kEkgd)) keep(CreateZeroFilled(DataFile(files::kEkgd), kTarrdSize, FDBSize));
+  }
+  return result;
+}
+
+TVeltrumECG_DB* MainDB() { return g_mainDB; }
+void SetMainDB(TVeltrumECG_DB* db) { g_mainDB = db; }
+
+}  // namespace veltrum

@@ -1,0 +1,117 @@
+#pragma once
+// The database object: the one way to the archive as a whole. It knows the data and rule-base
+// folders, the archive size, the last examination number, the current examination and the one
+// compared in dynamics, the settings record, the reference lists, the owner organisation and the
+// three lists of conclusion lines read back from t_zakl.txt after each analysis.
+// Free of any user interface: its one message goes through Messages() (platform/message_box.h).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/pacient_info.h"
+#include "archive/pos_obj.h"
+#include "archive/records.h"
+
+namespace veltrum {
+
+/// One conclusion line with its text style 0..3 (0 the default).
+struct DecisionLine {
+  std::string text;  ///< code page 1251
+  int style = 0;
+  friend bool operator==(const DecisionLine&, const DecisionLine&) = default;
+};
+using DecisionList = std::vector<DecisionLine>;
+
+/// One slot of the diagnosis chooser: its text and the diagnosis number it returns
+/// (i for the i-th standard diagnosis, i + 22 for the i-th own one, 0 for "-").
+struct DiaListEntry {
+  std::string text;  ///< code page 1251
+  int number = 0;
+  friend bool operator==(const DiaListEntry&, const DiaListEntry&) = default;
+};
+
+class TVeltrumECG_DB {
+ public:
+  TVeltrumECG_DB();
+  TVeltrumECG_DB(const TVeltrumECG_DB&) = delete;
+  TVeltrumECG_DB& operator=(const TVeltrumECG_DB&) = delete;
+
+  /// True when kat.dta, ekg2.dta and dan.dta all exist in the folder (tested in this order).
+  static bool CheckDB(const std::string& path);
+
+  const std::string& DBPath() const { return FDBPath; }
+  /// A new folder: both examinations, the archive size, settings and lists, the last number (with a
+  /// message box when it was not read or came from a backup), then OnChangeDB.
+  void SetDBPath(const std::string& path);
+  const std::string& USPath() const { return FUSPath; }
+  void SetUSPath(const std::string& path) { FUSPath = path; }
+  std::int32_t DBSize() const { return FDBSize; }
+  /// Today's date (system clock).
+  int Day() const;
+  int Month() const;
+  int Year() const;
+
+  TPacientInfo& Pacient() { return *FPacient; }
+  /// The examination compared in dynamics; number 0 means no comparison.
+  TPacientInfo& Pacient4Di() { return *FPacient4Di; }
+  TPosObj& LastNum() { return FPosObj; }
+  Nas& Na() { return FNA; }
+  tuc& Areas() { return FAreas; }
+  twrac& Doctors() { return FDoctors; }
+  Tdia& StdDiagns() { return FStdDiagns; }
+  Tdia& Diagns() { return FDiagns; }
+  const std::string& OwnerOrganization() const { return FOwnerOrganization; }
+  std::function<void(TVeltrumECG_DB&)> OnChangeDB;
+
+  /// Reads nast.nsi into Na (kept as it was when unreadable) and decodes the owner organisation.
+  void LoadSettings();
+  /// Rewrites nast.nsi through a temporary file; 0 or an I/O status.
+  int SaveSettings();
+  /// Reads uca.nsi, wra.nsi, dia.dta (rule-base folder) and dgn.nsi; unreadable ones keep their record.
+  void LoadLists();
+  /// Rewrites uca.nsi, wra.nsi and dgn.nsi through temporary files; the first failure, 0 when none.
+  int SaveLists();
+
+  /// Reads t_zakl.txt of the data folder into DMain, DDin and DRecom (a missing file gives none).
+  void LoadDecision();
+  DecisionList DMain, DDin, DRecom;
+
+  /// Fills the 45 diagnosis slots 0..44; NewStyle false shortens and numbers them.
+  /// False when a code points outside 0..44: the call ends there and the slots written stay.
+  bool FillDiaList(std::vector<DiaListEntry>& list, bool NewStyle) const;
+
+  /// Takes the next examination number (not saved) and loads it as the current examination, emptied.
+  void NewRecord();
+  /// Saves the current examination with its ECG; the first failure, 0 when all went well.
+  int SaveNewRecord(bool ReloadInfo);
+
+  /// Start-up: creates each missing record file at the archive's size: dgncodes.dta and Otv.dta
+  /// always, ekgp.dta and ekgd.dta unless the archive or single-ECG switch was given.
+  /// The first failure, 0 when none.
+  int CreateMissingFiles(bool archiveOrSingleMode);
+
+ private:
+  std::filesystem::path DataFile(std::string_view name) const;
+  void ReportLastNumLoad();
+
+  TPosObj FPosObj;
+  std::int32_t FDBSize = 0;
+  std::string FDBPath;
+  std::unique_ptr<TPacientInfo> FPacient;
+  std::unique_ptr<TPacientInfo> FPacient4Di;
+  tuc FAreas{};
+  twrac FDoctors{};
+  Tdia FStdDiagns{};
+  Tdia FDiagns{};
+  std::string FOwnerOrganization;
+  std::string FUSPath;
+  Nas FNA{};
+};
+
+/// The main window's database object (its field Velt_DB); null until start-up sets it.
+TVeltrumECG_DB* MainDB();
+void SetMainDB(TVeltrumECG_DB* db);
+
+}  // namespace veltrum

@@ -1,0 +1,228 @@
+#include "platform/ini_profile.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/file_names.h"
+#include "platform/record_file.h"
+#include "platform/status.h"
+
+namespace veltrum {
+namespace {
+
+constexpr std::string_view kIniName = "ecg.ini";
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Names are compared as the locale compares them (1251: Latin and Cyrillic letters alike).
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (codepage::UpperLocale1251(a[i]) != codepage::UpperLocale1251(b[i])) return false;
+  }
+  return true;
+}
+
+// The file as lines without their line ends (LF or CR LF).
+struct IniLines {
+  std::vector<std::string> lines;
+};
+
+IniLines SplitLines(const std::vector<std::uint8_t>& bytes) {
+  IniLines r;
+  std::string cur;
+  for (std::uint8_t b : bytes) {
+    if (b == '\n') {
+      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+      r.lines.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur.push_back(static_cast<char>(b));
+    }
+  }
+  if (!cur.empty()) {
+    if (cur.back() == '\r') cur.pop_back();
+    r.lines.push_back(std::move(cur));
+  }
+  return r;
+}
+
+// The section name of a "[name]" line, or nothing.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  const std::string_view t = Trim(line);
+  if (t.size() < 2 || t.front() != '[') return std::nullopt;
+  const std::size_t close = t.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(t.substr(1, close - 1));
+}
+
+// Key and raw value of a "key=value" line (comment lines start with ';').
+bool SplitKeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
+  const std::string_view t = Trim(line);
+  if (t.empty() || t.front() == ';') return false;
+  const std::size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = Trim(t.substr(0, eq));
+  value = Trim(t.substr(eq + 1));
+  return true;
+}
+
+// Where a section's lines are: the header line and one past its last line; header -1 when missing.
+struct SectionSpan {
+  int header = -1;
+  int end = 0;
+};
+
+SectionSpan FindSection(const IniLines& ini, std::string_view section) {
+  SectionSpan s;
+  const int n = static_cast<int>(ini.lines.size());
+  for (int i = 0; i < n; ++i) {
+    const auto name = SectionName(ini.lines[static_cast<std::size_t>(i)]);
+    if (!name) continue;
+    if (s.header >= 0) {
+      s.end = i;
+      return s;
+    }
+    if (SameName(*name, section)) s.header = i;
+  }
+  s.end = n;
+  return s;
+}
+
+// Line index of key inside the section, or -1.
+int FindKey(const IniLines& ini, const SectionSpan& s, std::string_view key) {
+  for (int i = s.header + 1; i < s.end; ++i) {
+    std::string_view k, v;
+    if (SplitKeyLine(ini.lines[static_cast<std::size_t>(i)], k, v) && SameName(k, key)) return i;
+  }
+  return -1;
+}
+
+std::string_view DropQuotes(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+std::optional<std::string> LookUp(const std::filesystem::path& file, std::string_view section, std::string_view key) {
+  std::vector<std::uint8_t> bytes;
+  if (ReadWholeFile(file, bytes) != 0) return std::nullopt;
+  const IniLines ini = SplitLines(bytes);
+  const SectionSpan s = FindSection(ini, section);
+  if (s.header < 0) return std::nullopt;
+  const int at = FindKey(ini, s, key);
+  if (at < 0) return std::nullopt;
+  std::string_view k, v;
+  SplitKeyLine(ini.lines[static_cast<std::size_t>(at)], k, v);
+  return std::string(DropQuotes(v));
+}
+
+// The new key line goes after the last non-empty line of its section.
+void SetKeyLine(IniLines& ini, std::string_view section, std::string_view key, std::string_view value) {
+  std::string line = std::string(key) + "=" + std::string(value);
+  const SectionSpan s = FindSection(ini, section);
+  if (s.header < 0) {
+    if (!ini.lines.empty() && !Trim(ini.lines.back()).empty()) ini.lines.emplace_back();
+    std::string header(1, '[');
+    header.append(section).push_back(']');
+    ini.lines.push_back(std::move(header));
+    ini.lines.push_back(std::move(line));
+    return;
+  }
+  const int at = FindKey(ini, s, key);
+  if (at >= 0) {
+    ini.lines[static_cast<std::size_t>(at)] = std::move(line);
+    return;
+  }
+  int insertAt = s.end;
+  while (insertAt > s.header + 1 && Trim(ini.lines[static_cast<std::size_t>(insertAt - 1)]).empty()) --insertAt;
+  ini.lines.insert(ini.lines.begin() + insertAt, std::move(line));
+}
+
+std::vector<std::uint8_t> JoinLines(const IniLines& ini) {
+  std::vector<std::uint8_t> out;
+  for (const std::string& l : ini.lines) {
+    out.insert(out.end(), l.begin(), l.end());
+    out.push_back('\r');
+    out.push_back('\n');
+  }
+  return out;
+}
+
+int EnsureFolder(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) return 0;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return ec == std::errc::permission_denied ? status::kAccessDenied : status::kPathNotFound;
+  return 0;
+}
+
+std::filesystem::path ConfigHome() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config";
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return std::filesystem::path(pw->pw_dir) / ".config";
+  return ".config";
+}
+
+}  // namespace
+
+std::filesystem::path EcgIniPath() { return ResolveInFolder(ConfigHome() / "veltrum", kIniName); }
+
+std::string ReadProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                              std::string_view def) {
+  auto v = LookUp(file, section, key);
+  return v ? *v : std::string(def);
+}
+
+int ReadProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key, int def) {
+  const auto v = LookUp(file, section, key);
+  if (!v || v->empty()) return def;
+  std::string_view digits = *v;
+  if (digits.front() == '+') digits.remove_prefix(1);
+  int value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return def;
+  return value;
+}
+
+bool ReadProfileBool(const std::filesystem::path& file, std::string_view section, std::string_view key, bool def) {
+  return ReadProfileInt(file, section, key, def ? 1 : 0) != 0;
+}
+
+int WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                       std::string_view value) {
+  if (int s = EnsureFolder(file)) return s;
+  std::vector<std::uint8_t> bytes;
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
+    // An unreadable profile is never replaced by one holding only the new key.
+    if (int s = ReadWholeFile(file, bytes)) return s;
+  }
+  IniLines ini = SplitLines(bytes);
+  SetKeyLine(ini, section, key, value);
+  return WriteWholeFileAtomic(file, JoinLines(ini));
+}
+
+int WriteProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key, int value) {
+  return WriteProfileString(file, section, key, std::to_string(value));
+}
+
+int WriteProfileBool(const std::filesystem::path& file, std::string_view section, std::string_view key, bool value) {
+  return WriteProfileInt(file, section, key, value ? 1 : 0);
+}
+
+}  // namespace veltrum

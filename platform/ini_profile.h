@@ -1,0 +1,34 @@
+#pragma once
+// The settings profile (ecg.ini): sections of "key=value" lines, read and written key by key, never cached.
+// Section and key names are compared without regard to case; a missing key gives the caller's default;
+// values are kept as bytes (working code page 1251). A write rewrites the whole file through a temporary
+// file and a rename, so a failed write never loses the previous settings, and returns its status.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace veltrum {
+
+/// $XDG_CONFIG_HOME/veltrum/ecg.ini, or ~/.config/veltrum/ecg.ini when the variable is unset or empty.
+/// An existing file of that name in another letter case (ECG.ini) is the same file.
+std::filesystem::path EcgIniPath();
+
+/// The value of key in section, surrounding blanks removed and one pair of enclosing quotes dropped;
+/// def when the file, the section or the key is missing.
+std::string ReadProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                              std::string_view def);
+
+/// The value as a decimal integer (optional sign); def when missing or not a number.
+int ReadProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key, int def);
+
+/// Booleans are stored as 1 or 0; any other number reads as true when non-zero.
+bool ReadProfileBool(const std::filesystem::path& file, std::string_view section, std::string_view key, bool def);
+
+/// Sets key in section (both added when missing; the file and its folder are created when missing).
+/// Returns 0 or the status of the failed step; on failure the previous file is unchanged.
+int WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                       std::string_view value);
+int WriteProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key, int value);
+int WriteProfileBool(const std::filesystem::path& file, std::string_view section, std::string_view key, bool value);
+
+}  // namespace veltrum

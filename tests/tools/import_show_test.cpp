@@ -1,0 +1,292 @@
+// veltrum-tool import-wfdb and show: a record imported into a fresh archive comes back from show
+// as the input within the delta code's clipping rule; bad input is refused with nothing written.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kKeys[] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6"};
+const char* const kWfdbNames[] = {"i", "ii", "iii", "avr", "avl", "avf", "v1", "v2", "v3", "v4", "v5", "v6"};
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    root_ = fs::temp_directory_path() / ("veltrum_import_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::create_directories(root_);
+    archive_ = root_ / "DTA";
+    ASSERT_EQ(Run({"make-archive", archive_.string(), "--size", "5"}).exitCode, 0);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  RunResult Run(const std::vector<std::string>& args) const {
+    std::string cmd = std::string("'") + VELTRUM_TOOL_PATH + "'";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    const fs::path err = root_ / "stderr.txt";
+    cmd += " 2>'" + err.string() + "'";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[65536];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadText(err);
+    return r;
+  }
+
+  nlohmann::json Show(int n, bool samples) const {
+    std::vector<std::string> args = {"show", archive_.string(), std::to_string(n)};
+    if (samples) args.push_back("--samples");
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return nlohmann::json::parse(r.out);
+  }
+
+  // Every file of the archive, for "nothing written".
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(archive_)) m[e.path().filename().string()] = ReadText(e.path());
+    return m;
+  }
+
+  fs::path root_;
+  fs::path archive_;
+};
+
+// ---- A WFDB writer for the fixtures (formats 16 and 212, one signal file).
+
+struct WfdbSpec {
+  double rate = 250;
+  int format = 16;
+  double gain = 100;
+  int baseline = 0;
+  int frames = 2500;
+  std::vector<std::string> names{std::begin(kWfdbNames), std::end(kWfdbNames)};
+  std::function<int(int signal, int frame)> raw = [](int, int) { return 0; };
+};
+
+fs::path WriteWfdb(const fs::path& dir, const std::string& record, const WfdbSpec& s) {
+  const int nsig = static_cast<int>(s.names.size());
+  std::vector<int> flat;
+  for (int t = 0; t < s.frames; ++t)
+    for (int k = 0; k < nsig; ++k) flat.push_back(s.raw(k, t));
+  std::ofstream dat(dir / (record + ".dat"), std::ios::binary);
+  if (s.format == 16) {
+    for (int v : flat) dat.put(static_cast<char>(v & 0xFF)).put(static_cast<char>((v >> 8) & 0xFF));
+  } else {
+    if (flat.size() % 2) flat.push_back(0);
+    for (std::size_t i = 0; i < flat.size(); i += 2) {
+      const int a = flat[i] & 0xFFF, b = flat[i + 1] & 0xFFF;
+      dat.put(static_cast<char>(a & 0xFF)).put(static_cast<char>((a >> 8) | ((b >> 8) << 4))).put(static_cast<char>(b & 0xFF));
+    }
+  }
+  std::ofstream hea(dir / (record + ".hea"));
+  hea << record << " " << nsig << " " << s.rate << " " << s.frames << "\n";
+  for (const auto& name : s.names)
+    hea << record << ".dat " << s.format << " " << s.gain << "(" << s.baseline << ")/mV 12 " << s.baseline
+        << " 0 0 0 " << name << "\n";
+  hea << "# a generated record\n";
+  return dir / (record + ".hea");
+}
+
+// ---- Round trip of real records.
+
+// Raw samples of a LUDB record: 12 signals of format 16, interleaved, 100 units per mV, baseline 0.
+std::vector<std::vector<int>> ReadLudb(int record) {
+  const fs::path dat = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / (std::to_string(record) + ".dat");
+  const std::string bytes = ReadText(dat);
+  std::vector<std::vector<int>> leads(12);
+  for (std::size_t off = 0; off + 1 < bytes.size(); off += 2) {
+    const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[off]) |
+                                             static_cast<unsigned char>(bytes[off + 1]) << 8);
+    leads[(off / 2) % 12].push_back(v);
+  }
+  return leads;
+}
+
+std::string TodayIso() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+class LudbImportTest : public ToolTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LudbImportTest, ShowGivesTheRecordBack) {
+  const int record = GetParam();
+  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / (std::to_string(record) + ".hea");
+  const RunResult imp = Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Петрова anna",
+                             "--birth-year", "1951", "--sex", "F"});
+  ASSERT_EQ(imp.exitCode, 0) << imp.err;
+  ASSERT_EQ(imp.out, "1\n");
+  const nlohmann::json j = Show(1, true);
+  EXPECT_EQ(j["number"], 1);
+  EXPECT_EQ(j["name"], "Петрова ANNA");
+  EXPECT_EQ(j["birth_year"], 1951);
+  EXPECT_EQ(j["sex"], "F");
+  EXPECT_EQ(j["input_date"], TodayIso());
+  EXPECT_EQ(j["lead_mask"], 8190);
+  EXPECT_EQ(j["ecg_type"], 1);
+  EXPECT_EQ(j["channels"], 12);
+  EXPECT_EQ(j["result_codes"], nlohmann::json::array());
+  EXPECT_EQ(j["has_doctor_conclusion"], false);
+
+  const auto input = ReadLudb(record);
+  std::vector<std::vector<int>> shown(12);
+  for (int k = 0; k < 12; ++k) shown[k] = j["samples"][kKeys[k]].get<std::vector<int>>();
+  for (int k : {0, 1, 3, 5, 6, 7, 8, 9, 10, 11}) {  // the stored leads
+    ASSERT_EQ(shown[k].size(), 2500u);
+    int prev = 0;
+    for (int i = 0; i < 2500; ++i) {
+      // Either exact, or a step the code clipped to 255 on the way to the input.
+      const int x = input[k][i], y = shown[k][i];
+      if (y != x) {
+        ASSERT_GT(std::abs(x - prev), 255) << kKeys[k] << " sample " << i + 1;
+        ASSERT_EQ(std::abs(y - prev), 255) << kKeys[k] << " sample " << i + 1;
+        ASSERT_EQ(y > prev, x > prev);
+      }
+      prev = y;
+    }
+  }
+  for (int i = 0; i < 2500; ++i) {
+    ASSERT_EQ(shown[2][i], static_cast<std::int16_t>(shown[1][i] - shown[0][i])) << i;
+    ASSERT_EQ(shown[4][i], static_cast<std::int16_t>(-shown[3][i] - shown[5][i])) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, LudbImportTest, ::testing::Values(1, 2, 10));
+
+TEST_F(ToolTest, NewExaminationsTakeTheNextNumbers) {
+  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "2.hea";
+  for (const char* expected : {"1\n", "2\n"}) {
+    const RunResult r = Run({"import-wfdb", archive_.string(), hea.string(), "--sex", "M"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+  }
+  EXPECT_EQ(Show(2, false)["sex"], "M");
+  EXPECT_FALSE(Show(2, false).contains("samples"));
+}
+
+// ---- Format 212, another rate, gain and baseline, leads in another order and case.
+
+TEST_F(ToolTest, Format212At500HzIsResampledAndScaled) {
+  WfdbSpec s;
+  s.rate = 500;
+  s.format = 212;
+  s.gain = 200;
+  s.baseline = 1024;
+  s.frames = 15 * 500;
+  s.names = {"V6", "V5", "V4", "V3", "V2", "V1", "AVF", "AVL", "aVR", "III", "II", "I"};
+  // Signal k of the file is lead 12 - k. Lead I carries a 1 Hz sine of 1 mV, the others a level of
+  // 10 units per lead number (0.1 mV).
+  s.raw = [](int k, int t) {
+    const int lead = 12 - k;
+    if (lead == 1) return 1024 + static_cast<int>(std::lround(200 * std::sin(2 * M_PI * t / 500.0)));
+    return 1024 + 20 * lead;
+  };
+  const fs::path hea = WriteWfdb(root_, "gen212", s);
+  const RunResult imp = Run({"import-wfdb", archive_.string(), hea.string(), "--start", "2"});
+  ASSERT_EQ(imp.exitCode, 0) << imp.err;
+  const nlohmann::json j = Show(1, true);
+  for (int lead : {2, 4, 6, 7, 8, 9, 10, 11, 12}) {
+    const auto v = j["samples"][kKeys[lead - 1]].get<std::vector<int>>();
+    for (int i = 0; i < 2500; ++i) ASSERT_NEAR(v[i], 10 * lead, 1) << kKeys[lead - 1] << " " << i;
+  }
+  const auto lead1 = j["samples"]["I"].get<std::vector<int>>();
+  for (int i = 0; i < 2500; ++i) ASSERT_NEAR(lead1[i], 100 * std::sin(2 * M_PI * (2 + i / 250.0)), 2) << i;
+}
+
+// ---- Refusals.
+
+struct RefusalCase {
+  const char* name;
+  std::function<void(WfdbSpec&)> change;
+  const char* headerText;  // written instead of a generated header when set
+  std::vector<std::string> extraArgs;
+};
+
+class ImportRefusalTest : public ToolTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ImportRefusalTest, RefusedWithNothingWritten) {
+  WfdbSpec s;
+  s.raw = [](int k, int t) { return (k * 7 + t) % 50; };
+  GetParam().change(s);
+  fs::path hea = WriteWfdb(root_, "rec", s);
+  if (GetParam().headerText != nullptr) std::ofstream(hea) << GetParam().headerText;
+  const auto before = Snapshot();
+  std::vector<std::string> args = {"import-wfdb", archive_.string(), hea.string()};
+  args.insert(args.end(), GetParam().extraArgs.begin(), GetParam().extraArgs.end());
+  const RunResult r = Run(args);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_FALSE(r.err.empty());
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportRefusalTest,
+    ::testing::Values(
+        RefusalCase{"MissingLead", [](WfdbSpec& s) { s.names.back() = "v7"; }, nullptr, {}},
+        RefusalCase{"ElevenSignals", [](WfdbSpec& s) { s.names.pop_back(); }, nullptr, {}},
+        RefusalCase{"Shorter10s", [](WfdbSpec& s) { s.frames = 2499; }, nullptr, {}},
+        RefusalCase{"StartTooLate", [](WfdbSpec& s) { s.frames = 3000; }, nullptr, {"--start", "2.1"}},
+        RefusalCase{"Garbage", [](WfdbSpec&) {}, "this is not a header\n", {}},
+        RefusalCase{"Format80", [](WfdbSpec&) {}, "rec 1 250 2500\nrec.dat 80 100 12 0 0 0 0 i\n", {}},
+        RefusalCase{"TooFewSignalLines", [](WfdbSpec&) {}, "rec 12 250 2500\nrec.dat 16 100 16 0 0 0 0 i\n", {}},
+        RefusalCase{"BadSex", [](WfdbSpec&) {}, nullptr, {"--sex", "X"}},
+        RefusalCase{"BadBirthYear", [](WfdbSpec&) {}, nullptr, {"--birth-year", "19x0"}},
+        RefusalCase{"NegativeStart", [](WfdbSpec&) {}, nullptr, {"--start", "-1"}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ToolTest, FolderWithoutArchiveIsRefused) {
+  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea";
+  const fs::path empty = root_ / "empty";
+  fs::create_directories(empty);
+  const RunResult r = Run({"import-wfdb", empty.string(), hea.string()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(fs::is_empty(empty));
+}
+
+TEST_F(ToolTest, ShowOutsideTheArchiveGivesStatus103) {
+  for (const char* n : {"0", "6", "-1"}) {
+    const RunResult r = Run({"show", archive_.string(), n});
+    EXPECT_EQ(r.exitCode, 2) << n;
+    EXPECT_NE(r.err.find("103"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+}  // namespace

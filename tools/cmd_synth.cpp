@@ -1,0 +1,139 @@
+// veltrum-tool synth DIR [options] --truth FILE.json: stores a synthetic 12-lead ECG with known truth as a
+// new examination of the archive in DIR, exactly as a recording is stored, and prints its number.
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "archive/glob.h"
+#include "archive/new_examination.h"
+#include "archive/records.h"
+#include "archive/veltrum_ecg_db.h"
+#include "platform/date_time.h"
+#include "platform/file_names.h"
+#include "platform/record_file.h"
+#include "platform/status.h"
+#include "tools/commands.h"
+#include "tools/synth/synthesize.h"
+#include "tools/synth/truth_json.h"
+
+namespace veltrum::tool {
+namespace {
+
+struct SynthArgs {
+  std::string Dir;
+  std::string Truth;
+  std::string Name = "SYNTH";
+  int BirthYear = 1960;
+  std::string Sex = "М";
+  synth::SynthOptions Options;
+};
+
+void Refuse(const std::string& utf8Message, int& exitCode) {
+  std::cerr << utf8Message << "\n";
+  exitCode = kExitRefused;
+}
+
+bool IsArchive(const std::string& dir) {
+  return FileExistsInFolder(dir, files::kKat) && FileExistsInFolder(dir, files::kEkg2) &&
+         FileExistsInFolder(dir, files::kDan);
+}
+
+// "М"/"Ж" as the passport stores them; M/F accepted for convenience.
+bool ParseSex(const std::string& s, TSex& sex) {
+  if (s == "М" || s == "м" || s == "M" || s == "m") sex = sMale;
+  else if (s == "Ж" || s == "ж" || s == "F" || s == "f") sex = sFemale;
+  else return false;
+  return true;
+}
+
+// Stored as a recording is: next number, passport, the ECG with its lead table, then the last number.
+int StoreExamination(const SynthArgs& a, TSex sex, const synth::SynthResult& r, std::int32_t& num) {
+  TVeltrumECG_DB db;
+  db.SetDBPath(a.Dir);
+  PassportInput p;
+  p.name = Ansi(a.Name);
+  p.birthYear = a.BirthYear;
+  p.sex = sex;
+  p.inputDate = Today();
+  int n = 0;
+  const int s = StoreNewExamination(db, r.Ecg, p, n, &r.Leads);
+  num = n;
+  return s;
+}
+
+int WriteTruth(const std::string& file, const synth::SynthTruth& t, std::int32_t num) {
+  nlohmann::json j = nlohmann::json::parse(synth::TruthToJson(t));
+  j["exam"] = num;
+  const std::string text = j.dump(1) + "\n";
+  return WriteWholeFileAtomic(file, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+void RunSynth(const SynthArgs& a, int& exitCode) {
+  TSex sex = sMale;
+  if (!IsArchive(a.Dir)) return Refuse("Папка " + a.Dir + " не является архивом ЭКГ", exitCode);
+  if (!ParseSex(a.Sex, sex)) return Refuse("Пол задаётся буквой М или Ж", exitCode);
+  if (a.BirthYear < 1 || a.BirthYear > 9999) return Refuse("Неверный год рождения", exitCode);
+  const std::string invalid = synth::ValidateSynthOptions(a.Options);
+  if (!invalid.empty()) return Refuse(invalid, exitCode);
+  const synth::SynthResult r = synth::Synthesize(a.Options);
+  std::int32_t num = 0;
+  const int stored = StoreExamination(a, sex, r, num);
+  if (stored != status::kOk) {
+    std::cerr << "Обследование не сохранено: " << status::Text(stored) << "\n";
+    exitCode = 1;
+    return;
+  }
+  if (!a.Truth.empty() && WriteTruth(a.Truth, r.Truth, num) != status::kOk) {
+    std::cerr << "Не удалось записать файл " << a.Truth << "\n";
+    exitCode = 1;
+  }
+  std::cout << num << "\n";
+}
+
+void AddRhythmOptions(CLI::App& cmd, synth::SynthOptions& o) {
+  cmd.add_option("--hr", o.HeartRate, "heart rate per minute, 30..250");
+  cmd.add_option("--seed", o.Seed, "seed of the noise, spikes and irregular rhythms");
+  cmd.add_option("--rr", o.RRList, "explicit RR intervals in samples (comma list)")->delimiter(',');
+  cmd.add_option("--first-r", o.FirstR, "position of the first R (samples)");
+  cmd.add_option("--arrhythmia", o.SinusArrhythmia, "sinus arrhythmia: relative swing of the interval");
+  cmd.add_option("--pvc", o.Ventricular, "beat numbers of ventricular ectopic beats (comma list)")->delimiter(',');
+  cmd.add_option("--pac", o.Supraventricular, "beat numbers of supraventricular ectopic beats")->delimiter(',');
+  cmd.add_option("--interpolated", o.Interpolated, "beat numbers of interpolated ventricular beats")->delimiter(',');
+  cmd.add_option("--pause", o.Pauses, "beat numbers followed by a pause (comma list)")->delimiter(',');
+  cmd.add_flag("--flutter", o.Flutter, "atrial flutter waves, no P");
+  cmd.add_flag("--fib", o.Fibrillation, "atrial fibrillation: f waves, irregular RR, no P");
+  cmd.add_flag("--block21", o.Block21, "2:1 block: a P without QRS between the beats");
+  cmd.add_option("--wide-every", o.WideEvery, "every N-th beat with a wide QRS");
+}
+
+void AddSignalOptions(CLI::App& cmd, synth::SynthOptions& o) {
+  cmd.add_option("--qrs-ms", o.QrsMs, "QRS width in ms, 60..160");
+  cmd.add_option("--noise", o.Noise, "white noise deviation, units (100 = 1 mV)");
+  cmd.add_option("--hum", o.Hum, "50 Hz mains hum amplitude, units");
+  cmd.add_option("--wander", o.Wander, "base-line wander amplitude, units");
+  cmd.add_option("--drift", o.Drift, "base-line drift, units per second");
+  cmd.add_option("--drift-leads", o.DriftLeads, "lead numbers that drift (1, 2, 7..12); all when not given")
+      ->delimiter(',');
+  cmd.add_option("--spikes", o.Spikes, "number of one-sample spikes");
+  cmd.add_option("--clip", o.Clip, "clip the recorded samples at +-UNITS");
+  cmd.add_option("--channels", o.Channels, "channels recorded at once: 12 or 6 (two rows)");
+  cmd.add_option("--ecg-type", o.EcgType, "ecg_type of the lead table (1: 2500 samples)");
+}
+
+}  // namespace
+
+void AddSynthCommand(CLI::App& app, int& exitCode) {
+  auto args = std::make_shared<SynthArgs>();
+  CLI::App* cmd = app.add_subcommand("synth", "store a synthetic ECG with known truth as a new examination");
+  cmd->add_option("DIR", args->Dir, "archive folder")->required();
+  cmd->add_option("--truth", args->Truth, "write the truth of every beat and wave to this JSON file");
+  cmd->add_option("--name", args->Name, "surname and initials");
+  cmd->add_option("--birth-year", args->BirthYear, "year of birth");
+  cmd->add_option("--sex", args->Sex, "М or Ж");
+  AddRhythmOptions(*cmd, args->Options);
+  AddSignalOptions(*cmd, args->Options);
+  cmd->callback([args, &exitCode] { RunSynth(*args, exitCode); });
+}
+
+}  // namespace veltrum::tool

@@ -1,0 +1,24 @@
+#pragma once
+// Where the waves of one beat lie around its R apex, and their amplitudes in the recorded signals.
+#include "tools/synth/beat_schedule.h"
+#include "tools/synth/wave_shapes.h"
+
+namespace veltrum::synth {
+
+struct BeatWaves {
+  WaveSpan P, Q, R, S, ST, T, U;
+  WaveSpan Qrs;        ///< the whole complex, Peak = R apex
+  RecordedAmps Amps;   ///< amplitudes of this beat's waves in I, II, V1..V6
+};
+
+/// QRS width in samples of a beat kind.
+int QrsSamples(const SynthOptions& o, const ScheduledBeat& b);
+
+/// Samples from the QRS onset to the R apex for a QRS of `width` samples.
+int ROffsetInQrs(int width);
+
+/// Waves of one beat. Absent waves (no P in ventricular beats or with atrial flutter or fibrillation; a
+/// blocked P has only its P) have Present false.
+BeatWaves LayoutBeat(const SynthOptions& o, const ScheduledBeat& b);
+
+}  // namespace veltrum::synth

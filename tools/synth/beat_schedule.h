@@ -1,0 +1,29 @@
+#pragma once
+// The rhythm of a synthetic record: where each beat's R lies on the record's timeline and what kind of
+// beat it is. The timeline runs over every row of the recording one after the other (samples 1..rows*N).
+#include <vector>
+
+#include "tools/synth/synth_options.h"
+
+namespace veltrum::synth {
+
+enum class BeatKind { kNormal, kVentricular, kSupraventricular, kInterpolated, kBlockedP };
+
+struct ScheduledBeat {
+  int R = 0;           ///< timeline position of the R apex (of a blocked P: where its R would have been)
+  BeatKind Kind = BeatKind::kNormal;
+  bool Wide = false;   ///< a sinus beat conducted with a wide QRS
+  int RRBefore = 0;    ///< samples from the previous QRS; 0 for the first beat and for blocked P waves
+};
+
+/// The sinus interval of the options in samples: round(15000 / rate); with flutter, the multiple of the
+/// flutter period nearest to it (at least two periods).
+int NominalRR(const SynthOptions& o);
+
+/// Samples from the onset of a sinus beat's first wave (the P, or the QRS without P) to its R apex.
+int LeadInBeforeR(const SynthOptions& o);
+
+/// Beats of a timeline of `length` samples, in time order (blocked P waves included).
+std::vector<ScheduledBeat> ScheduleBeats(const SynthOptions& o, int length);
+
+}  // namespace veltrum::synth

@@ -1,0 +1,93 @@
+#pragma once
+// Options of the synthetic 12-lead ECG generator. Units: samples (4 ms, 250 per second), signal units
+// (100 = 1 mV), milliseconds where the name says Ms. Heart rates per minute = 15000 / interval in samples.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/checked_array.h"
+
+namespace veltrum::synth {
+
+/// The recorded signals: 1 I, 2 II, 3..8 V1..V6. Leads III, aVR, aVL and aVF are derived from I and II.
+constexpr int kRecordedCount = 8;
+/// Lead number (1..12) of recorded signal k.
+constexpr int RecordedLead(int k) { return k <= 2 ? k : k + 4; }
+/// Recorded signal of a lead number, 0 for the derived limb leads.
+constexpr int RecordedIndex(int lead) { return lead <= 2 ? lead : (lead >= 7 ? lead - 4 : 0); }
+
+/// Signed peak of each wave of one lead, in signal units.
+struct WaveAmps {
+  double P = 0, Q = 0, R = 0, S = 0, ST = 0, T = 0, U = 0;
+};
+using RecordedAmps = CheckedArray<WaveAmps, 1, kRecordedCount>;
+
+/// Amplitudes of one lead from those of I and II (or the recorded chest lead itself).
+WaveAmps LeadAmps(const RecordedAmps& rec, int lead);
+
+/// Default morphologies: a sinus beat with normal chest-lead R progression, a ventricular beat (wide,
+/// discordant T), the P of a supraventricular ectopic beat (low atrial: negative in II), flutter waves.
+RecordedAmps DefaultSinusAmps();
+RecordedAmps DefaultVentricularAmps();
+RecordedAmps DefaultEctopicPAmps();
+CheckedArray<double, 1, kRecordedCount> DefaultAtrialWaveAmps();
+
+struct SynthOptions {
+  std::uint64_t Seed = 1;
+
+  // ---- Rhythm.
+  double HeartRate = 75;          ///< 30..250 per minute; the interval is round(15000 / rate) samples
+  std::vector<int> RRList;        ///< explicit intervals in samples; when given, the record ends with the list
+  int FirstR = 0;                 ///< position of the first R; 0: half an interval, after the first P
+  double SinusArrhythmia = 0;     ///< relative swing of the interval (0.1 = +-10 %)
+  double ArrhythmiaPeriodS = 4;   ///< breathing period of the sinus arrhythmia
+  std::vector<int> Pauses;        ///< beat numbers followed by a pause
+  double PauseFactor = 2;         ///< a pause lasts this many intervals
+  std::vector<int> Ventricular;   ///< beat numbers that are ventricular ectopic beats (compensatory pause)
+  std::vector<int> Supraventricular;  ///< beat numbers that are supraventricular ectopic beats (reset)
+  std::vector<int> Interpolated;  ///< beat numbers of ventricular beats inserted between two sinus beats
+  double VentricularCoupling = 0.6;   ///< coupling interval of a ventricular beat, part of the interval
+  double SupraventricularCoupling = 0.7;
+  int WideEvery = 0;              ///< every N-th sinus beat conducts with a wide QRS; 0: none
+  bool Flutter = false;           ///< flutter waves, no P; the interval is a multiple of the flutter period
+  int FlutterPeriod = 50;         ///< samples per flutter wave (50 = 300 per minute)
+  bool Fibrillation = false;      ///< f waves, no P, irregular intervals
+  double FibrillationIrregularity = 0.3;  ///< intervals vary uniformly by +- this part
+  double AtrialWaveScale = 1;     ///< scale of the flutter and fibrillation waves
+  bool Block21 = false;           ///< 2:1 block: a blocked P between every two conducted beats
+
+  // ---- Waves.
+  double QrsMs = 90;              ///< 60..160
+  double WideQrsMs = 140;         ///< QRS of ventricular and intermittently wide beats
+  double PMs = 100;
+  double PRMs = 160;              ///< P onset to QRS onset
+  double QTcS = 0.40;             ///< QT = QTc * sqrt(preceding interval in seconds)
+  double UMs = 100;
+  RecordedAmps Sinus = DefaultSinusAmps();
+  RecordedAmps VentricularBeat = DefaultVentricularAmps();
+  RecordedAmps EctopicP = DefaultEctopicPAmps();
+  CheckedArray<double, 1, kRecordedCount> AtrialWaves = DefaultAtrialWaveAmps();
+
+  // ---- Artefacts, on the recorded signals (so the derived leads carry them as a recorder's would).
+  double Noise = 0;               ///< deviation of the white noise, signal units
+  double Hum = 0;                 ///< amplitude of the 50 Hz mains hum (5 samples a period)
+  double Wander = 0;              ///< amplitude of the breathing base-line wander
+  double WanderHz = 0.3;
+  double Drift = 0;               ///< linear base-line drift, signal units per second, from each row's start
+  std::vector<int> DriftLeads;    ///< lead numbers (I, II, V1..V6) that drift; empty: all recorded leads
+  int Spikes = 0;                 ///< one-sample spikes at seeded positions
+  double SpikeAmp = 150;
+  int Clip = 0;                   ///< recorded samples are clipped to +-Clip; 0: no clipping
+
+  // ---- Recording.
+  int Channels = 12;              ///< 12 (one row) or 6 (two rows recorded one after the other)
+  std::int16_t EcgType = 1;       ///< 0: 800, 2: 1300, 3: 1250, any other: 2500 samples per lead
+};
+
+/// Samples per lead that carry signal for an ECG type (the lead table's rule).
+int SamplesForEcgType(int ecgType);
+
+/// Empty when the options can be synthesised, else the reason in Russian (UTF-8).
+std::string ValidateSynthOptions(const SynthOptions& o);
+
+}  // namespace veltrum::synth
