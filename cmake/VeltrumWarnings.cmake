@@ -31,7 +31,7 @@ function(veltrum_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE veltrum_build_options GTest::gtest GTest::gtest_main ${ARG_LIBS})
-  gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL}
+  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS ${ARG_LABEL}
     ENVIRONMENT "VELTRUM_SHARED_DATA=${VELTRUM_SHARED_DATA}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
