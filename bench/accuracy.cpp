@@ -1,10 +1,14 @@
 // accuracy: imports every record of the annotated set into a fresh archive with veltrum-tool, analyses
 // each and prints a table against the cardiologists' marks: QRS detection sensitivity and positive
 // predictivity within 150 ms of the marked QRS peaks (only inside the marked span), the first and last
-// marked beats found or missed, refusals, and the time per record. Further columns (wave boundaries,
-// findings) go into RecordResult and the two table printers.
+// marked beats found or missed, refusals, and the time per record; the QRS bounds of the cycles (the row's
+// onset X6 and end QrsEnd against the earliest marked onset and latest marked end over the 12 leads of the
+// matching beat; each lead's Qn and ST against that lead's marks), and the heart rate against the marked
+// intervals. Further columns (wave boundaries, findings) go into RecordResult and the table printers.
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,10 +24,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTol = 37;  // 150 ms at 250 Hz
+constexpr int kTol = 37;       // 150 ms at 250 Hz
+constexpr double kMsPerSample = 4;  // 250 Hz
+constexpr int kExcludedClass = 3;   // cycles left out of every measurement
+const char* const kLeadKeys[] = {"i", "ii", "iii", "avr", "avl", "avf", "v1", "v2", "v3", "v4", "v5", "v6"};
+
+// Mean and standard deviation of a set of differences.
+struct ErrorStat {
+  int n = 0;
+  double sum = 0, sumSq = 0, sumAbs = 0;
+  void Add(double x) {
+    ++n;
+    sum += x;
+    sumSq += x * x;
+    sumAbs += std::fabs(x);
+  }
+  void Add(const ErrorStat& o) {
+    n += o.n;
+    sum += o.sum;
+    sumSq += o.sumSq;
+    sumAbs += o.sumAbs;
+  }
+  double Mean() const { return n ? sum / n : 0.0; }
+  double MeanAbs() const { return n ? sumAbs / n : 0.0; }
+  double SD() const { return n > 1 ? std::sqrt(std::max(0.0, (sumSq - sum * sum / n) / (n - 1))) : 0.0; }
+};
+
+// One marked beat: its QRS in each lead (0 where the lead has none), 250 Hz 1-based.
+struct MarkedBeat {
+  int peak = 0;
+  std::array<int, 13> on{}, off{};
+  int earliestOn = 0, latestOff = 0;
+};
 
 struct Marks {
   std::vector<int> peaks;  // 1-based samples at 250 Hz, lead ii (the union over leads when ii has none)
+  std::vector<int> peaks500;  // the same marks at 500 Hz, for the marked intervals
+  std::vector<MarkedBeat> beats;  // one per entry of peaks
   int spanLo = 0, spanHi = 0;
 };
 
@@ -33,9 +70,39 @@ struct RecordResult {
   int marked = 0, truePos = 0, detections = 0, goodDetections = 0;
   bool firstFound = false, lastFound = false;
   double ms = 0;
+  int matchedCycles = 0;                    // cycles of class other than 3 on a marked beat
+  ErrorStat onset, offset, leadQn, leadSt;  // ms, found minus marked
+  int heartRate = 0;                        // Css
+  double markedRate = 0;                    // 60000 / mean marked RR in ms; 0 with fewer than 2 marks
 };
 
 int To250(int mark500) { return mark500 / 2 + 1; }
+
+// The QRS wave of a lead whose peak is nearest the beat's peak, within 150 ms.
+const nlohmann::json* NearestQrs(const nlohmann::json& lead, int peak) {
+  const nlohmann::json* best = nullptr;
+  int bestDist = kTol + 1;
+  for (const auto& w : lead) {
+    if (w["wave"] != "QRS") continue;
+    const int d = std::abs(To250(w["peak"].get<int>()) - peak);
+    if (d < bestDist) best = &w, bestDist = d;
+  }
+  return best;
+}
+
+MarkedBeat BeatAt(const nlohmann::json& leads, int peak) {
+  MarkedBeat b;
+  b.peak = peak;
+  for (int l = 1; l <= 12; ++l) {
+    const nlohmann::json* w = NearestQrs(leads[kLeadKeys[l - 1]], peak);
+    if (!w) continue;
+    b.on[l] = To250((*w)["on"].get<int>());
+    b.off[l] = To250((*w)["off"].get<int>());
+    b.earliestOn = b.earliestOn == 0 ? b.on[l] : std::min(b.earliestOn, b.on[l]);
+    b.latestOff = std::max(b.latestOff, b.off[l]);
+  }
+  return b;
+}
 
 Marks ReadMarks(const fs::path& json) {
   std::ifstream f(json);
@@ -45,8 +112,10 @@ Marks ReadMarks(const fs::path& json) {
     for (const auto& w : lead) {
       if (w["wave"] != "QRS") continue;
       const int p = To250(w["peak"].get<int>());
-      if (std::none_of(m.peaks.begin(), m.peaks.end(), [&](int q) { return std::abs(q - p) <= kTol; }))
+      if (std::none_of(m.peaks.begin(), m.peaks.end(), [&](int q) { return std::abs(q - p) <= kTol; })) {
         m.peaks.push_back(p);
+        m.peaks500.push_back(w["peak"].get<int>());
+      }
       const int on = To250(w["on"].get<int>()), off = To250(w["off"].get<int>());
       m.spanLo = m.spanLo == 0 ? on : std::min(m.spanLo, on);
       m.spanHi = std::max(m.spanHi, off);
@@ -56,6 +125,8 @@ Marks ReadMarks(const fs::path& json) {
   if (m.peaks.empty())
     for (const auto& [name, lead] : j["leads"].items()) collect(lead);
   std::sort(m.peaks.begin(), m.peaks.end());
+  std::sort(m.peaks500.begin(), m.peaks500.end());
+  for (int p : m.peaks) m.beats.push_back(BeatAt(j["leads"], p));
   m.spanLo -= kTol;
   m.spanHi += kTol;
   return m;
@@ -101,6 +172,48 @@ std::vector<int> Peaks(const nlohmann::json& out) {
   return v;
 }
 
+const MarkedBeat* MatchingBeat(const Marks& m, int r) {
+  const MarkedBeat* best = nullptr;
+  int bestDist = kTol + 1;
+  for (const auto& b : m.beats) {
+    const int d = std::abs(b.peak - r);
+    if (d < bestDist) best = &b, bestDist = d;
+  }
+  return best;
+}
+
+// Found minus marked, in ms; a point that was not found (0) is left out.
+void AddError(ErrorStat& s, int found, int marked) {
+  if (found > 0 && marked > 0) s.Add((found - marked) * kMsPerSample);
+}
+
+// QRS bounds of every cycle (class 3 left out) that lies on a marked beat.
+void ScoreBounds(const Marks& m, const nlohmann::json& out, RecordResult& r) {
+  if (!out.contains("rows")) return;
+  for (const auto& row : out["rows"]) {
+    if (!row.contains("cycles")) continue;
+    for (const auto& c : row["cycles"]) {
+      if (c["class"].get<int>() == kExcludedClass) continue;
+      const MarkedBeat* b = MatchingBeat(m, c["r"].get<int>());
+      if (!b) continue;
+      ++r.matchedCycles;
+      AddError(r.onset, c["qrs_on"].get<int>(), b->earliestOn);
+      AddError(r.offset, c["qrs_off"].get<int>(), b->latestOff);
+      for (int l = 1; l <= 12; ++l) {
+        AddError(r.leadQn, c["leads_qn"][l - 1].get<int>(), b->on[l]);
+        AddError(r.leadSt, c["leads_st"][l - 1].get<int>(), b->off[l]);
+      }
+    }
+  }
+}
+
+// 60000 / the mean marked RR in ms (2 ms per sample of the marks).
+double MarkedRate(const Marks& m) {
+  if (m.peaks500.size() < 2) return 0;
+  const double meanMs = 2.0 * (m.peaks500.back() - m.peaks500.front()) / (m.peaks500.size() - 1);
+  return 60000.0 / meanMs;
+}
+
 RecordResult Analyse(const std::string& tool, const fs::path& archive, int exam, int record, const Marks& m) {
   RecordResult r;
   r.record = record;
@@ -115,38 +228,73 @@ RecordResult Analyse(const std::string& tool, const fs::path& archive, int exam,
   const nlohmann::json out = nlohmann::json::parse(text);
   r.refused = out["failed"].get<bool>();
   Score(m, Peaks(out), r);
+  ScoreBounds(m, out, r);
+  r.heartRate = out.value("heart_rate", 0);
+  r.markedRate = MarkedRate(m);
   return r;
 }
 
 void PrintHeader() {
-  std::printf("%6s %6s %6s %6s %6s %6s %6s %8s\n", "record", "marked", "TP", "det", "first", "last", "refus", "ms");
+  std::printf("mean errors per record in ms, found minus marked; cyc: cycles on a marked beat; HRref: from the marks\n");
+  std::printf("%6s %6s %5s %5s %5s %5s %6s %5s | %7s %7s %7s %7s | %4s %6s | %8s\n", "record", "marked", "TP", "det",
+              "first", "last", "refus", "cyc", "on", "off", "lead Qn", "lead ST", "HR", "HRref", "ms");
 }
 
 void PrintRow(const RecordResult& r) {
-  std::printf("%6d %6d %6d %6d %6s %6s %6s %8.1f\n", r.record, r.marked, r.truePos, r.detections,
-              r.firstFound ? "found" : "MISS", r.lastFound ? "found" : "MISS", r.refused ? "yes" : "", r.ms);
+  std::printf("%6d %6d %5d %5d %5s %5s %6s %5d | %7.1f %7.1f %7.1f %7.1f | %4d %6.1f | %8.1f\n", r.record, r.marked,
+              r.truePos, r.detections, r.firstFound ? "found" : "MISS", r.lastFound ? "found" : "MISS",
+              r.refused ? "yes" : "", r.matchedCycles, r.onset.Mean(), r.offset.Mean(), r.leadQn.Mean(),
+              r.leadSt.Mean(), r.heartRate, r.markedRate, r.ms);
+}
+
+struct Totals {
+  int marked = 0, tp = 0, det = 0, good = 0, first = 0, last = 0, refused = 0, cycles = 0;
+  double ms = 0;
+  ErrorStat onset, offset, leadQn, leadSt, heartRate;
+};
+
+Totals Sum(const std::vector<RecordResult>& rs) {
+  Totals t;
+  for (const auto& r : rs) {
+    t.marked += r.marked;
+    t.tp += r.truePos;
+    t.det += r.detections;
+    t.good += r.goodDetections;
+    t.first += r.firstFound;
+    t.last += r.lastFound;
+    t.refused += r.refused;
+    t.cycles += r.matchedCycles;
+    t.ms += r.ms;
+    t.onset.Add(r.onset);
+    t.offset.Add(r.offset);
+    t.leadQn.Add(r.leadQn);
+    t.leadSt.Add(r.leadSt);
+    if (!r.refused && r.heartRate > 0 && r.markedRate > 0) t.heartRate.Add(r.heartRate - r.markedRate);
+  }
+  return t;
+}
+
+void PrintError(const char* what, const ErrorStat& s) {
+  std::printf("  %-44s %8.1f %8.1f %8d\n", what, s.Mean(), s.SD(), s.n);
 }
 
 void PrintSummary(const std::vector<RecordResult>& rs) {
-  int marked = 0, tp = 0, det = 0, good = 0, first = 0, last = 0, refused = 0;
-  double ms = 0;
-  for (const auto& r : rs) {
-    marked += r.marked;
-    tp += r.truePos;
-    det += r.detections;
-    good += r.goodDetections;
-    first += r.firstFound;
-    last += r.lastFound;
-    refused += r.refused;
-    ms += r.ms;
-  }
+  const Totals t = Sum(rs);
   const int n = static_cast<int>(rs.size());
-  std::printf("\nrecords %d, refused %d\n", n, refused);
-  std::printf("QRS sensitivity %.2f %% (%d of %d marked)\n", marked ? 100.0 * tp / marked : 0.0, tp, marked);
+  std::printf("\nrecords %d, refused %d\n", n, t.refused);
+  std::printf("QRS sensitivity %.2f %% (%d of %d marked)\n", t.marked ? 100.0 * t.tp / t.marked : 0.0, t.tp, t.marked);
   std::printf("QRS positive predictivity %.2f %% (%d of %d detections inside the marked span)\n",
-              det ? 100.0 * good / det : 0.0, good, det);
-  std::printf("first marked beat found %d of %d, last %d of %d\n", first, n, last, n);
-  std::printf("time per record %.1f ms (whole veltrum-tool analyze run)\n", n ? ms / n : 0.0);
+              t.det ? 100.0 * t.good / t.det : 0.0, t.good, t.det);
+  std::printf("first marked beat found %d of %d, last %d of %d\n", t.first, n, t.last, n);
+  std::printf("\ncycles on a marked beat (class 3 left out): %d\n", t.cycles);
+  std::printf("  %-44s %8s %8s %8s\n", "error, found minus marked", "mean", "SD", "count");
+  PrintError("QRS onset X6 vs earliest onset of 12 leads, ms", t.onset);
+  PrintError("QRS end QrsEnd vs latest end of 12 leads, ms", t.offset);
+  PrintError("lead QRS onset Qn vs the lead's onset, ms", t.leadQn);
+  PrintError("lead QRS end ST vs the lead's end, ms", t.leadSt);
+  PrintError("heart rate Css vs 60000 / marked RR, per min", t.heartRate);
+  std::printf("  %-44s %8.1f\n", "heart rate, mean absolute error, per min", t.heartRate.MeanAbs());
+  std::printf("\ntime per record %.1f ms (whole veltrum-tool analyze run)\n", n ? t.ms / n : 0.0);
 }
 
 }  // namespace

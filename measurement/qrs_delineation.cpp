@@ -1,3 +1,4 @@
+#include "measurement/fall_walk.h"
 #include "measurement/qrs_delineation.h"
 
 #include <cmath>
@@ -60,22 +61,9 @@ int FirstFall(const Walk& w, int c) {
 
 // Steps 1.1 and 1.2: climb to the top (never past the buffer end) and settle the bottom.
 void ClimbAndSettle(const Walk& w, int& c, int& d) {
-  for (;;) {
-    while (c < kLastSample && w.X(c + 1) >= w.X(c)) ++c;
-    if (c + 2 <= d && w.X(c + 2) >= w.X(c)) {
-      c += 2;
-      continue;
-    }
-    break;
-  }
-  for (;;) {
-    while (d > 1 && w.X(d - 1) <= w.X(d)) --d;
-    if (d - 2 >= c && w.X(d - 2) <= w.X(d)) {
-      d -= 2;
-      continue;
-    }
-    break;
-  }
+  const auto x = [&w](int i) { return w.X(i); };
+  ClimbToTop(x, c, d, kLastSample);
+  SettleBottom(x, c, d);
 }
 
 enum class TopResult { Found, Restart };

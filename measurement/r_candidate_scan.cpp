@@ -1,3 +1,4 @@
+#include "measurement/fall_walk.h"
 #include "measurement/r_candidate_scan.h"
 
 #include <algorithm>
@@ -51,22 +52,8 @@ enum class Next { kApex, kSWalk, kEndWalk, kEndCheck, kMeasures, kReject };
 
 // Step 4: climb to the apex (bounded by the row's last sample); step 5: back down to the S end.
 void FindApexAndSEnd(const LeadView& L, Candidate& k) {
-  for (;;) {
-    while (k.i < L.Last() && L(k.i + 1) >= L(k.i)) ++k.i;
-    if (k.i + 2 <= k.e && L(k.i + 2) >= L(k.i)) {
-      k.i += 2;
-      continue;
-    }
-    break;
-  }
-  for (;;) {
-    while (k.e > 1 && L(k.e - 1) <= L(k.e)) --k.e;
-    if (k.e - 2 >= k.i && L(k.e - 2) <= L(k.e)) {
-      k.e -= 2;
-      continue;
-    }
-    break;
-  }
+  ClimbToTop(L, k.i, k.e, L.Last());
+  SettleBottom(L, k.i, k.e);
 }
 
 // Step 6: an apex a little earlier and higher wins. False: reject.

@@ -1,3 +1,4 @@
+#include "measurement/fall_walk.h"
 #include "measurement/rr_irregularity.h"
 
 #include <cmath>
@@ -267,29 +268,6 @@ struct BeatScan {
   int X(int i) const { return PaddedSample(buf, i); }
 };
 
-// Step 3: climb to the top (never past the buffer end).
-void ClimbTop(const BeatScan& w, int& t, int s) {
-  for (;;) {
-    while (t < kLastSample && w.X(t + 1) >= w.X(t)) ++t;
-    if (t + 2 <= s && w.X(t + 2) >= w.X(t)) {
-      t += 2;
-      continue;
-    }
-    return;
-  }
-}
-
-// Step 4: settle the bottom.
-void SettleBottom(const BeatScan& w, int t, int& s) {
-  for (;;) {
-    while (s > 1 && w.X(s - 1) <= w.X(s)) --s;
-    if (s - 2 >= t && w.X(s - 2) <= w.X(s)) {
-      s -= 2;
-      continue;
-    }
-    return;
-  }
-}
 
 // Step 5: false when the top lies too close to the lead start.
 bool RefineBeatTop(const BeatScan& w, int& t) {
@@ -452,8 +430,9 @@ int ExamineFall(const BeatScan& w, int pos, int n, int j) {
   b.s = pos + 5;
   FallEnd end;
   do {
-    ClimbTop(w, b.t, b.s);
-    SettleBottom(w, b.t, b.s);
+    const auto x = [&w](int i) { return w.X(i); };
+    ClimbToTop(x, b.t, b.s, kLastSample);  // step 3, never past the buffer end
+    SettleBottom(x, b.t, b.s);             // step 4
     if (!RefineBeatTop(w, b.t)) return b.s;
     b.o = BeatOnset(w, b.t);
     end = WalkDownToS(w, b.t, b.s);

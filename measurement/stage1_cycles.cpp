@@ -475,12 +475,11 @@ void LeadSlopes(int row, int n) {
     sR.s[k] = sS.s[k] = sQ.s[k] = kNone;
     const int rr = a.RR[row][k];
     if (rr <= 0) continue;
-    if (a.Eks[row][k] == 0 && a.Eks[row][k + 1] == 0 && a.R[n][k] > 0 && a.R[n][k + 1] > 0) {
+    const bool normalPair = a.Eks[row][k] == 0 && a.Eks[row][k + 1] == 0;
+    if (normalPair && a.R[n][k] > 0 && a.R[n][k + 1] > 0)
       sR.s[k] = static_cast<double>(X(n, a.R[n][k + 1]) - X(n, a.R[n][k])) / rr;
-      // The S slope is taken under the same condition, between the S troughs.
-      if (a.S0[n][k] > 0 && a.S0[n][k + 1] > 0)
-        sS.s[k] = static_cast<double>(X(n, a.S0[n][k + 1]) - X(n, a.S0[n][k])) / rr;
-    }
+    if (normalPair && a.S0[n][k] > 0 && a.S0[n][k + 1] > 0)
+      sS.s[k] = static_cast<double>(X(n, a.S0[n][k + 1]) - X(n, a.S0[n][k])) / rr;
     if (a.Q0[n][k] > 0 && a.Q0[n][k + 1] > 0)
       sQ.s[k] = static_cast<double>(X(n, a.Q0[n][k + 1]) - X(n, a.Q0[n][k])) / rr;
   }

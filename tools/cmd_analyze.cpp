@@ -1,5 +1,8 @@
 // veltrum-tool analyze DIR N: prepares examination N of the archive in DIR and runs what exists of the
-// analysis, printing one JSON object. Later stages add their results to the same object.
+// analysis the way the analysis driver runs it (t_zakl.txt rewritten with the tag "1", the stages, the
+// refusal lines "2" and "Отказ" on failure), printing one JSON object. "stage" names the last stage whose
+// values are printed; later stages add their results to the same object.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -11,6 +14,7 @@
 #include "measurement/analysis_arrays.h"
 #include "measurement/ecg_prepare.h"
 #include "measurement/r_peak_search.h"
+#include "measurement/stage1_cycles.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/status.h"
@@ -19,6 +23,10 @@
 namespace veltrum::tool {
 namespace {
 
+using Json = nlohmann::ordered_json;
+
+constexpr int kMaxPrintedCycles = 30;  // the per-cycle result tables of the later stages hold 30
+
 struct AnalyzeArgs {
   std::string Dir;
   int Num = 0;
@@ -26,44 +34,155 @@ struct AnalyzeArgs {
 
 std::string LeadName(int lead) { return codepage::Ansi1251ToUtf8(LeadNames()[lead].Str()); }
 
-// The refusal lines of the later stages, read back from the conclusion text file when there is one.
-nlohmann::ordered_json RefusalLines(const std::string& dir) {
-  nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-  const auto path = ResolveInFolder(dir, files::kZakl);
-  std::ifstream f(path, std::ios::binary);
+// The text lines of the conclusion file; tag lines (at most 2 characters) are left out.
+Json RefusalLines(const std::string& dir) {
+  Json lines = Json::array();
+  std::ifstream f(ResolveInFolder(dir, files::kZakl), std::ios::binary);
   std::string line;
   while (f && std::getline(f, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(codepage::Ansi1251ToUtf8(line));
+    if (line.size() > 2) lines.push_back(codepage::Ansi1251ToUtf8(line));
   }
   return lines;
 }
 
+// ---- Preparation ----
+
 // The beats of each row: BeatPos holds those of the row searched last only, so each row is searched
-// again on the prepared signal. Sets failed when a row has no usable lead.
-nlohmann::ordered_json Rows(bool& failed) {
+// again on the prepared signal. A row without a usable lead has no r_peaks (stage 1 searches again).
+Json PreparationRows() {
   AnalysisGlobals& g = Glob();
   const AnalysisArrays& a = Arrays();
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  Json rows = Json::array();
   for (int r = 1; r <= g.RowCount && r <= 2; ++r) {
-    nlohmann::ordered_json leads = nlohmann::ordered_json::array(), peaks = nlohmann::ordered_json::array();
+    Json leads = Json::array(), peaks = Json::array();
     for (int c = 1; c <= g.LeadsPerRow; ++c) leads.push_back(LeadName(LeadOfColumn(r, c, g.LeadsPerRow)));
     g.AnalysisFailed = false;
     FindRPeaks(0, r);
-    if (g.AnalysisFailed) {
-      failed = true;
-    } else {
+    if (!g.AnalysisFailed)
       for (int k = 1; k <= a.Cikl[r]; ++k) peaks.push_back(a.BeatPos[k]);
-    }
     rows.push_back({{"row", r}, {"leads", leads}, {"r_peaks", peaks}});
   }
   return rows;
 }
 
-nlohmann::ordered_json Noise() {
-  nlohmann::ordered_json noise = nlohmann::ordered_json::object();
+// The repeated searches above must not leave their tables to stage 1, which the driver runs straight
+// after the preparation: everything they write is put back as the preparation left it.
+class SearchStateGuard {
+ public:
+  SearchStateGuard()
+      : arrays_(std::make_unique<AnalysisArrays>(Arrays())),
+        leadBuf2_(Glob().LeadBuf2),
+        rSearchEnd_(Glob().RSearchEnd),
+        failed_(Glob().AnalysisFailed) {}
+  SearchStateGuard(const SearchStateGuard&) = delete;
+  SearchStateGuard& operator=(const SearchStateGuard&) = delete;
+  ~SearchStateGuard() {
+    Arrays() = *arrays_;
+    Glob().LeadBuf2 = leadBuf2_;
+    Glob().RSearchEnd = rSearchEnd_;
+    Glob().AnalysisFailed = failed_;
+  }
+
+ private:
+  std::unique_ptr<AnalysisArrays> arrays_;
+  LeadBuffer leadBuf2_;
+  std::int16_t rSearchEnd_;
+  bool failed_;
+};
+
+Json Noise() {
+  Json noise = Json::object();
   for (int l = 1; l <= 12; ++l) noise[LeadName(l)] = Arrays().Trem[l];
   return noise;
+}
+
+// ---- The driver's run ----
+
+// As the analysis driver does: t_zakl.txt rewritten with the tag "1", the failure flag cleared, the
+// stages, and on failure the tag "2" and "Отказ" before the file is closed. Stage 1 is not reached when
+// the preparation left no row to analyse (its refusal of the lead table); the run then fails as a stage
+// that refuses without a reason. Returns the I/O status of the conclusion file.
+int RunStages(const std::string& dir, bool& stage1Reached) {
+  AnalysisGlobals& g = Glob();
+  g.ZaklFile.Close();
+  g.ZaklFile.IOResult();  // a status left by an earlier run is not this run's
+  g.ZaklFile.Assign(ResolveInFolder(dir, files::kZakl));
+  g.ZaklFile.Rewrite();
+  g.ZaklFile.WriteLine("1");
+  g.AnalysisFailed = false;
+  stage1Reached = g.RowCount >= 1;
+  if (stage1Reached) Stage1Cycles();
+  else g.AnalysisFailed = true;
+  if (g.AnalysisFailed) {
+    g.ZaklFile.WriteLine("2");
+    g.ZaklFile.WriteLine(Ansi("Отказ"));
+  }
+  g.ZaklFile.Close();
+  return g.ZaklFile.IOResult();
+}
+
+// ---- Stage 1 values ----
+
+// R of cycle k of the row: the first lead in the row's lead order that has an R there.
+int RowR(int row, int k) {
+  const AnalysisArrays& a = Arrays();
+  for (int p = 1; p <= Glob().LeadsPerRow; ++p) {
+    const int n = a.RLeadOrder[row][p];
+    if (n >= 1 && n <= 12 && a.R[n][k] > 0) return a.R[n][k];
+  }
+  return 0;
+}
+
+// One QRS point of every lead 1..12 for cycle k of the row; 0 for the leads of the other row.
+Json LeadPoints(int row, int k, const LeadCyc40& point) {
+  const int perRow = Glob().LeadsPerRow;
+  Json v = Json::array();
+  for (int l = 1; l <= 12; ++l) {
+    bool inRow = false;
+    for (int c = 1; c <= perRow; ++c) inRow = inRow || LeadOfColumn(row, c, perRow) == l;
+    v.push_back(inRow ? point[l][k] : 0);
+  }
+  return v;
+}
+
+Json Cycles(int row) {
+  const AnalysisArrays& a = Arrays();
+  Json cycles = Json::array();
+  const int count = std::min<int>(a.Cikl[row], kMaxPrintedCycles);
+  for (int k = 1; k <= count; ++k)
+    cycles.push_back({{"qrs_on", a.X6[row][k]},
+                      {"r", RowR(row, k)},
+                      {"qrs_off", a.QrsEnd[row][k]},
+                      {"class", a.Eks[row][k]},
+                      {"rr", a.RR[row][k]},
+                      {"rhythm", a.Arit[row][k]},
+                      {"leads_qn", LeadPoints(row, k, a.Qn)},
+                      {"leads_st", LeadPoints(row, k, a.ST)}});
+  return cycles;
+}
+
+void AddStage1Values(Json& out) {
+  const AnalysisArrays& a = Arrays();
+  for (auto& row : out["rows"]) {
+    const int r = row["row"].get<int>();
+    row["cycles"] = Cycles(r);
+    row["mean_rr"] = a.RR_[r];
+  }
+  out["heart_rate"] = a.Css;
+  out["hr_min"] = a.micss;
+  out["hr_max"] = a.macss;
+  out["rr_irregular"] = a.Ar_w == 1;
+}
+
+// ---- Command ----
+
+bool LoadExamination(TVeltrumECG_DB& db, const AnalyzeArgs& args) {
+  TPacientInfo& p = db.Pacient();
+  if (args.Num < 1 || args.Num > p.DBSize()) return false;
+  p.SetPacientNum(args.Num);
+  if (p.PacientNum() != args.Num) p.LoadInfo(true);
+  return p.PacientNum() == args.Num;
 }
 
 void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
@@ -75,13 +194,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   auto db = std::make_unique<TVeltrumECG_DB>();
   db->SetDBPath(args.Dir);
   SetMainDB(db.get());
-  TPacientInfo& p = db->Pacient();
-  const int status = (args.Num < 1 || args.Num > p.DBSize()) ? status::kOutsideArchive : 0;
-  if (status == 0) {
-    p.SetPacientNum(args.Num);
-    if (p.PacientNum() != args.Num) p.LoadInfo(true);
-  }
-  if (status != 0 || p.PacientNum() != args.Num) {
+  if (!LoadExamination(*db, args)) {
     std::cerr << status::Text(status::kOutsideArchive) << ": " << args.Num << "\n";
     SetMainDB(nullptr);
     exitCode = kExitRefused;
@@ -91,15 +204,25 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   g.AnExamNum = args.Num;
   g.AnalysisFailed = false;
   PrepareEcg(true, false);
-  bool failed = g.AnalysisFailed;
-  nlohmann::ordered_json rows = Rows(failed);
-  g.AnalysisFailed = failed;
-  nlohmann::ordered_json out = {{"exam", args.Num}, {"failed", failed}, {"refusal", RefusalLines(args.Dir)}};
+  Json rows;
+  {
+    const SearchStateGuard guard;
+    rows = PreparationRows();
+  }
+  bool stage1Reached = false;
+  const int io = RunStages(args.Dir, stage1Reached);
+  SetMainDB(nullptr);
+  if (io != 0) {
+    std::cerr << "Ошибка записи файла " << files::kZakl << ": " << status::Text(io) << "\n";
+    exitCode = 1;
+    return;
+  }
+  Json out = {{"exam", args.Num}, {"failed", g.AnalysisFailed}, {"refusal", RefusalLines(args.Dir)}};
   out["rows"] = rows;
   out["noise"] = Noise();
-  out["stage"] = "preparation";
+  out["stage"] = stage1Reached ? "stage1" : "preparation";
+  if (stage1Reached) AddStage1Values(out);
   std::cout << out.dump() << "\n";
-  SetMainDB(nullptr);
   exitCode = 0;
 }
 
@@ -107,7 +230,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
 
 void AddAnalyzeCommand(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<AnalyzeArgs>();
-  CLI::App* cmd = app.add_subcommand("analyze", "prepare examination N and print the analysis as JSON");
+  CLI::App* cmd = app.add_subcommand("analyze", "prepare examination N, run the analysis and print it as JSON");
   cmd->add_option("DIR", args->Dir, "data folder")->required();
   cmd->add_option("N", args->Num, "examination number")->required();
   cmd->callback([args, &exitCode] { RunAnalyze(*args, exitCode); });

@@ -1,6 +1,8 @@
 // veltrum-tool import-wfdb and show: a record imported into a fresh archive comes back from show
 // as the input within the delta code's clipping rule; bad input is refused with nothing written.
 #include <gtest/gtest.h>
+
+#include "tests/tools/tool_runner.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,51 +20,15 @@
 
 namespace {
 
+using namespace veltrum::tooltest;
+
 namespace fs = std::filesystem;
 
 const char* const kKeys[] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6"};
 const char* const kWfdbNames[] = {"i", "ii", "iii", "avr", "avl", "avf", "v1", "v2", "v3", "v4", "v5", "v6"};
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-class ToolTest : public ::testing::Test {
+class ToolTest : public ToolArchiveTest {
  protected:
-  void SetUp() override {
-    static std::atomic<int> counter{0};
-    root_ = fs::temp_directory_path() / ("veltrum_import_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::create_directories(root_);
-    archive_ = root_ / "DTA";
-    ASSERT_EQ(Run({"make-archive", archive_.string(), "--size", "5"}).exitCode, 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
-  RunResult Run(const std::vector<std::string>& args) const {
-    std::string cmd = std::string("'") + VELTRUM_TOOL_PATH + "'";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    const fs::path err = root_ / "stderr.txt";
-    cmd += " 2>'" + err.string() + "'";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadText(err);
-    return r;
-  }
 
   nlohmann::json Show(int n, bool samples) const {
     std::vector<std::string> args = {"show", archive_.string(), std::to_string(n)};
@@ -75,12 +41,10 @@ class ToolTest : public ::testing::Test {
   // Every file of the archive, for "nothing written".
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(archive_)) m[e.path().filename().string()] = ReadText(e.path());
+    for (const auto& e : fs::directory_iterator(archive_)) m[e.path().filename().string()] = ReadFileBytes(e.path());
     return m;
   }
 
-  fs::path root_;
-  fs::path archive_;
 };
 
 // ---- A WFDB writer for the fixtures (formats 16 and 212, one signal file).
@@ -124,7 +88,7 @@ fs::path WriteWfdb(const fs::path& dir, const std::string& record, const WfdbSpe
 // Raw samples of a LUDB record: 12 signals of format 16, interleaved, 100 units per mV, baseline 0.
 std::vector<std::vector<int>> ReadLudb(int record) {
   const fs::path dat = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / (std::to_string(record) + ".dat");
-  const std::string bytes = ReadText(dat);
+  const std::string bytes = ReadFileBytes(dat);
   std::vector<std::vector<int>> leads(12);
   for (std::size_t off = 0; off + 1 < bytes.size(); off += 2) {
     const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[off]) |

@@ -1,0 +1,70 @@
+#pragma once
+// Runs the built veltrum-tool (VELTRUM_TOOL_PATH, set by the build) and captures what it printed,
+// and a fixture with a fresh archive of 5 examinations for each test.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace veltrum::tooltest {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadFileBytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+/// Runs veltrum-tool with args (each quoted); stderr goes through a file in scratch.
+inline RunResult RunTool(const std::vector<std::string>& args, const fs::path& scratch) {
+  std::string cmd = std::string("'") + VELTRUM_TOOL_PATH + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  const fs::path err = scratch / "stderr.txt";
+  cmd += " 2>'" + err.string() + "'";
+  RunResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[65536];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFileBytes(err);
+  return r;
+}
+
+/// A fresh temporary folder with an archive of 5 examinations made by make-archive.
+class ToolArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    root_ = fs::temp_directory_path() /
+            ("veltrum_tool_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::create_directories(root_);
+    archive_ = root_ / "DTA";
+    ASSERT_EQ(Run({"make-archive", archive_.string(), "--size", "5"}).exitCode, 0);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  RunResult Run(const std::vector<std::string>& args) const { return RunTool(args, root_); }
+
+  fs::path root_;
+  fs::path archive_;
+};
+
+}  // namespace veltrum::tooltest
