@@ -1,7 +1,7 @@
 #include "archive/glob.h"
 
-#include <ctime>
-#include <filesystem>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/codepage.h"
@@ -60,55 +60,129 @@ NameTable<N, Lo, Hi> Names(std::initializer_list<std::string_view> texts) {
 }
 }  // namespace
 
-#define VELTRUM_NAME_TABLE(name, N, Lo, Hi, ...)            \
-  const NameTable<N, Lo, Hi>& name() {                       \
-    static const NameTable<N, Lo, Hi> t = Names<N, Lo, Hi>({__VA_ARGS__}); \
-    return t;                                                \
-  }
-
-VELTRUM_NAME_TABLE(LeadNames, 3, 1, 18, "I", "II", "III", "AVR", "AVL", "AVF", "V1", "V2", "V3", "V4", "V5", "V6",
-                   "CS2", "SM5", "IS", "D", "A", "J")
-VELTRUM_NAME_TABLE(LeadShortNames, 3, 1, 15, "I", "II", "III", "R", "L", "F", "V1", "V2", "V3", "V4", "V5", "V6", "D",
-                   "A", "J")
-VELTRUM_NAME_TABLE(RhythmNames, 11, 0, 15, "Нет", "Аритмия", "Мигр.?", "Трепет ?", "Мигр.водит.", "Прех.AV-бл.",
+const NameTable<3, 1, 18>& LeadNames() {
+  static const auto t = Names<3, 1, 18>({"I", "II", "III", "AVR", "AVL", "AVF", "V1", "V2", "V3", "V4", "V5", "V6",
+                   "CS2", "SM5", "IS", "D", "A", "J"});
+  return t;
+}
+const NameTable<3, 1, 15>& LeadShortNames() {
+  static const auto t = Names<3, 1, 15>({"I", "II", "III", "R", "L", "F", "V1", "V2", "V3", "V4", "V5", "V6", "D",
+                   "A", "J"});
+  return t;
+}
+const NameTable<11, 0, 15>& RhythmNames() {
+  static const auto t = Names<11, 0, 15>({"Нет", "Аритмия", "Мигр.?", "Трепет ?", "Мигр.водит.", "Прех.AV-бл.",
                    "Полн.AV-бл.", "Синоаур.бл.", "AV.Мобитц-2", "Мерц.аритм.", "AV.Мобитц-1", "SA-бл.Венке",
-                   "Треп. прав.", "Треп.не пр.", "Предс.тахи.", "Бл_предс_Э.")
-VELTRUM_NAME_TABLE(PShapeNames, 10, 1, 11, "отсутств.", "положит.", "отрицат.", "двухфазн.", "двухгорб.", "с зазубр.",
-                   "сглажен", " QS ", " RS ", "слабо-отр.", " Qr ")
-VELTRUM_NAME_TABLE(AxisNames, 12, 1, 8, "резко вправо", "откл.вправо", "вертикальная", "нормальная", "горизонтальн",
-                   "откл.влево", "резко влево", "SI-SII-SIII")
-VELTRUM_NAME_TABLE(HeartPositionNames, 12, 1, 6, "промежут.", "вертикальн.", "полувертик.", "полугоризонт",
-                   "горизонт.", "неопред.")
-VELTRUM_NAME_TABLE(SexNames, 4, 1, 2, "Муж.", "Жен.")
-VELTRUM_NAME_TABLE(LevelNames, 7, 0, 2, "нет", "в норме", "высокое")
-VELTRUM_NAME_TABLE(SharpnessNames, 9, 1, 2, "острый", "не острый")
-VELTRUM_NAME_TABLE(BradyTachyNames, 6, 1, 3, "нет", "брадик", "тахик")
-VELTRUM_NAME_TABLE(PresenceNames, 4, 1, 3, "нет ", "есть", "ярко")
-VELTRUM_NAME_TABLE(ExtrasystoleTimeNames, 5, 1, 4, "нет ", "ранн", "Р/Т", "встав")
-VELTRUM_NAME_TABLE(ExtrasystoleKindNames, 10, 1, 4, "нет ", "политоп", "парасист ?", "парасист")
-VELTRUM_NAME_TABLE(ExpressionNames, 10, 1, 3, "нет", "невыражен", "выраженная")
-VELTRUM_NAME_TABLE(FlutterNames, 7, 1, 5, "P-блок ", "мелко  ", "ярко   ", "Не_треп", "Трепет ")
-VELTRUM_NAME_TABLE(ConductionRatioNames, 5, 1, 3, "нет", "2:1", "3,4:1")
-VELTRUM_NAME_TABLE(STShapeNames, 12, 1, 5, "горизонтальн", "косо вверх", "косо вниз", "бугр вверх", "бугр вниз")
-VELTRUM_NAME_TABLE(TShapeNames, 12, 1, 3, "ровный", "выпукл вниз", "выпукл вверх")
-VELTRUM_NAME_TABLE(SymmetryNames, 14, 1, 2, "симметричный", "несимметричный")
-VELTRUM_NAME_TABLE(ConstitutionNames, 11, 0, 2, "Нормостеник", "Гиперстеник", "Астеник ")
-VELTRUM_NAME_TABLE(MedicamentNames, 19, 1, 9, "сердечные гликозиды", "хинидин", "кордарон", "пр. антиритмические",
-                   "нитропрепараты", "Антогонисты Ca", "Б-блокаторы", "антигипертензионные", "диуретики")
-VELTRUM_NAME_TABLE(ExtrasystoleGroupNames, 11, 1, 5, "Нет", "Единичн ", "Тригемин.", "Бигемин.", "Парная")
-VELTRUM_NAME_TABLE(EctopicRhythmNames, 11, 1, 6, "Нет", "AV-ритм", "Надж.ритм", "Мерц.аритм", "Надж.абер", "Жел.ритм")
-VELTRUM_NAME_TABLE(BlockNames, 3, 1, 4, "Нет", "БПН", "БЛН", "WPW")
-VELTRUM_NAME_TABLE(PacemakerNames, 19, 1, 4, "Нет", "Импульс", "Экстр-я", "зам Импульс")
-VELTRUM_NAME_TABLE(ParamShortNames, 5, 1, 44, "P+", "P-", "P", "Q", "R^", "R\"", "R", "S^", "S\"", "S", "ST-T", "ST",
+                   "Треп. прав.", "Треп.не пр.", "Предс.тахи.", "Бл_предс_Э."});
+  return t;
+}
+const NameTable<10, 1, 11>& PShapeNames() {
+  static const auto t = Names<10, 1, 11>({"отсутств.", "положит.", "отрицат.", "двухфазн.", "двухгорб.", "с зазубр.",
+                   "сглажен", " QS ", " RS ", "слабо-отр.", " Qr "});
+  return t;
+}
+const NameTable<12, 1, 8>& AxisNames() {
+  static const auto t = Names<12, 1, 8>({"резко вправо", "откл.вправо", "вертикальная", "нормальная", "горизонтальн",
+                   "откл.влево", "резко влево", "SI-SII-SIII"});
+  return t;
+}
+const NameTable<12, 1, 6>& HeartPositionNames() {
+  static const auto t = Names<12, 1, 6>({"промежут.", "вертикальн.", "полувертик.", "полугоризонт",
+                   "горизонт.", "неопред."});
+  return t;
+}
+const NameTable<4, 1, 2>& SexNames() {
+  static const auto t = Names<4, 1, 2>({"Муж.", "Жен."});
+  return t;
+}
+const NameTable<7, 0, 2>& LevelNames() {
+  static const auto t = Names<7, 0, 2>({"нет", "в норме", "высокое"});
+  return t;
+}
+const NameTable<9, 1, 2>& SharpnessNames() {
+  static const auto t = Names<9, 1, 2>({"острый", "не острый"});
+  return t;
+}
+const NameTable<6, 1, 3>& BradyTachyNames() {
+  static const auto t = Names<6, 1, 3>({"нет", "брадик", "тахик"});
+  return t;
+}
+const NameTable<4, 1, 3>& PresenceNames() {
+  static const auto t = Names<4, 1, 3>({"нет ", "есть", "ярко"});
+  return t;
+}
+const NameTable<5, 1, 4>& ExtrasystoleTimeNames() {
+  static const auto t = Names<5, 1, 4>({"нет ", "ранн", "Р/Т", "встав"});
+  return t;
+}
+const NameTable<10, 1, 4>& ExtrasystoleKindNames() {
+  static const auto t = Names<10, 1, 4>({"нет ", "политоп", "парасист ?", "парасист"});
+  return t;
+}
+const NameTable<10, 1, 3>& ExpressionNames() {
+  static const auto t = Names<10, 1, 3>({"нет", "невыражен", "выраженная"});
+  return t;
+}
+const NameTable<7, 1, 5>& FlutterNames() {
+  static const auto t = Names<7, 1, 5>({"P-блок ", "мелко  ", "ярко   ", "Не_треп", "Трепет "});
+  return t;
+}
+const NameTable<5, 1, 3>& ConductionRatioNames() {
+  static const auto t = Names<5, 1, 3>({"нет", "2:1", "3,4:1"});
+  return t;
+}
+const NameTable<12, 1, 5>& STShapeNames() {
+  static const auto t = Names<12, 1, 5>({"горизонтальн", "косо вверх", "косо вниз", "бугр вверх", "бугр вниз"});
+  return t;
+}
+const NameTable<12, 1, 3>& TShapeNames() {
+  static const auto t = Names<12, 1, 3>({"ровный", "выпукл вниз", "выпукл вверх"});
+  return t;
+}
+const NameTable<14, 1, 2>& SymmetryNames() {
+  static const auto t = Names<14, 1, 2>({"симметричный", "несимметричный"});
+  return t;
+}
+const NameTable<11, 0, 2>& ConstitutionNames() {
+  static const auto t = Names<11, 0, 2>({"Нормостеник", "Гиперстеник", "Астеник "});
+  return t;
+}
+const NameTable<19, 1, 9>& MedicamentNames() {
+  static const auto t = Names<19, 1, 9>({"сердечные гликозиды", "хинидин", "кордарон", "пр. антиритмические",
+                   "нитропрепараты", "Антогонисты Ca", "Б-блокаторы", "антигипертензионные", "диуретики"});
+  return t;
+}
+const NameTable<11, 1, 5>& ExtrasystoleGroupNames() {
+  static const auto t = Names<11, 1, 5>({"Нет", "Единичн ", "Тригемин.", "Бигемин.", "Парная"});
+  return t;
+}
+const NameTable<11, 1, 6>& EctopicRhythmNames() {
+  static const auto t = Names<11, 1, 6>({"Нет", "AV-ритм", "Надж.ритм", "Мерц.аритм", "Надж.абер", "Жел.ритм"});
+  return t;
+}
+const NameTable<3, 1, 4>& BlockNames() {
+  static const auto t = Names<3, 1, 4>({"Нет", "БПН", "БЛН", "WPW"});
+  return t;
+}
+const NameTable<19, 1, 4>& PacemakerNames() {
+  static const auto t = Names<19, 1, 4>({"Нет", "Импульс", "Экстр-я", "зам Импульс"});
+  return t;
+}
+const NameTable<5, 1, 44>& ParamShortNames() {
+  static const auto t = Names<5, 1, 44>({"P+", "P-", "P", "Q", "R^", "R\"", "R", "S^", "S\"", "S", "ST-T", "ST",
                    "T+", "T-", "Возр", "Эл.О.", "Ос.P", "Ос.T", "УгST", "ВыST", "СимT", "R-S", "ВВО", "P", "PQ", "Q",
                    "S", "QRS", "QT", "СП", "ЧСС", "миЧСС", "маЧСС", "Дней", "ЭпЧСС", "ЧПС", "PQmin", "PQmax",
-                   "Сокол", "НормЭ", "НормД", "T+-", "А_фиб", "Трем")
-VELTRUM_NAME_TABLE(FeatureNames, 5, 1, 49, "P", "WPW", "R", "S", "T", "RS", "P", "Компл", "Мерц", "Ос.P", "Ос.T",
+                   "Сокол", "НормЭ", "НормД", "T+-", "А_фиб", "Трем"});
+  return t;
+}
+const NameTable<5, 1, 49>& FeatureNames() {
+  static const auto t = Names<5, 1, 49>({"P", "WPW", "R", "S", "T", "RS", "P", "Компл", "Мерц", "Ос.P", "Ос.T",
                    "УгST", "ВыST ", "Репол", "СимT", " Пол", "Э.ось", "АДгип", "Диагн", "Диагн", "Ритм", "ВыскЭ",
                    "Эпизо", "Аритм", "Э.поз", "Альт.", "Сниж.", "Медик", "ИзмPQ", "ПерЗо", "Конст", "Над.Э", "Н.п/т",
                    "Н.ран", "ВыскН", "Жел.Э", "Ж.п/т", "Ж.п/м", "Ж.ран", "ВыскЖ", "Абер.", "А.п/т", "А.п/м",
-                   "А.ран", "ВыскА", "Прех ", "Тахи ", "ВырЖЭ", " N:1 ")
-#undef VELTRUM_NAME_TABLE
+                   "А.ран", "ВыскА", "Прех ", "Тахи ", "ВырЖЭ", " N:1 "});
+  return t;
+}
 
 const CheckedArray<std::string, 1, 6>& AdditLeadNames() {
   static const auto t = [] {
@@ -178,13 +252,11 @@ Kod0 StrToKod0(std::string_view oem866) {
 
 std::string GetVersionText() {
   // The program's own version and build date stand in for the version resource of the program file.
-  std::tm tm{};
   const char* date = __DATE__;  // "Mmm dd yyyy"
   static const char* months = "JanFebMarAprMayJunJulAugSepOctNovDec";
   const int month = static_cast<int>((std::string_view(months).find(std::string_view(date, 3))) / 3) + 1;
   const int day = std::atoi(date + 4);
   const int year = std::atoi(date + 7);
-  (void)tm;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", day, month, year);
   std::string text = std::to_string(VELTRUM_VERSION_MAJOR) + "." + std::to_string(VELTRUM_VERSION_BUILD) + Ansi(" от ") + buf;

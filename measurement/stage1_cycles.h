@@ -1,7 +1,7 @@
 #pragma once
 // Stage 1 of the analysis: the R peaks of each row become cardiocycles; every QRS complex of every
 // lead is delineated, the cycles are classed and the mean RR, heart rate and its range computed.
-// (Written by the lead engineer; the module state lives in measurement/cycle_stage_state.h.)
+// The module state of the stage lives in measurement/cycle_stage_state.h.
 
 namespace veltrum {
 
