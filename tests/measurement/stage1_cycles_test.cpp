@@ -438,5 +438,39 @@ TEST_P(Stage1CapTest, KeepsAtMost30Cycles) {
 
 INSTANTIATE_TEST_SUITE_P(Beats, Stage1CapTest, ::testing::Values(30, 31, 40, 41));
 
+// ---- Base-line drift: a lead drifting 0.16 units per sample (0.4 mV/s) or more is excluded.
+
+struct DriftCase {
+  double unitsPerSecond;
+  bool excluded;
+};
+
+class Stage1DriftTest : public Stage1Test, public ::testing::WithParamInterface<DriftCase> {};
+
+TEST_P(Stage1DriftTest, DriftingLeadIsExcludedFromItsCycles) {
+  synth::SynthOptions o = Sinus(75);
+  o.Drift = GetParam().unitsPerSecond;
+  o.DriftLeads = {kLeadV1 + 1};  // V2 only
+  Run(synth::Synthesize(o));
+  ASSERT_FALSE(Glob().AnalysisFailed);
+  const AnalysisArrays& a = Arrays();
+  const int cikl = a.Cikl[1];
+  ASSERT_GE(cikl, 8);
+  const int v2 = kLeadV1 + 1;
+  for (int k = 1; k <= cikl - 1; ++k) {
+    ASSERT_GT(a.uiz[v2][k], kMissingReal) << k;
+    EXPECT_NEAR(a.uiz[v2][k], GetParam().unitsPerSecond / 250, 0.03) << k;
+    EXPECT_EQ(a.isk[v2][k] == 5, GetParam().excluded) << k;
+    EXPECT_LT(a.isk[kLeadV1 + 2][k], 4) << "V3 does not drift, cycle " << k;
+  }
+  // The last interval excludes the last cycle as well.
+  EXPECT_EQ(a.isk[v2][cikl] == 5, GetParam().excluded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drifts, Stage1DriftTest,
+                         ::testing::Values(DriftCase{50, true},     // 0.2 units per sample
+                                           DriftCase{-50, true},    // falling the same way
+                                           DriftCase{25, false}));  // 0.1 units per sample
+
 }  // namespace
 }  // namespace veltrum
