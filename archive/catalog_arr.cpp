@@ -21,13 +21,6 @@ constexpr int kMaxBudget = 5;
 constexpr std::int32_t kFirstFilteringBirthYear = 1915;
 constexpr std::uint16_t kNoName = 65535;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 std::string_view View(const char* chars, int len) { return {chars, static_cast<std::size_t>(len)}; }
 template <int N>
@@ -40,7 +33,7 @@ std::string_view View(const FixedString<N>& f) {
 // without a heap string per entry, so that a full archive loads at once.
 template <int M, int N>
 void NormaliseOem(FixedString<M>& dst, const FixedString<N>& src) {
-  const std::string_view t = Trim(View(src));
+  const std::string_view t = codepage::Trim(View(src));
   const int n = std::min<int>(static_cast<int>(t.size()), M);
   for (int i = 0; i < n; ++i) {
     const auto c = static_cast<unsigned char>(t[static_cast<std::size_t>(i)]);
@@ -62,7 +55,7 @@ void ConvertOem(FixedString<M>& dst, const FixedString<N>& src) {
 
 // A criterion text: trimmed and upper-cased with the locale.
 FixedString<255> CriterionText(std::string_view s) {
-  return FixedString<255>::From(codepage::UpperLocaleStr(Trim(s)));
+  return FixedString<255>::From(codepage::UpperLocaleStr(codepage::Trim(s)));
 }
 
 bool SameLatinNoCase(std::string_view a, std::string_view b) {
@@ -149,7 +142,7 @@ DinParts SplitDin(std::string_view s) {
   const std::size_t blank = s.find(' ');
   p.surname = s.substr(0, blank);
   if (blank == std::string_view::npos) return p;
-  const std::string_view rest = Trim(s.substr(blank));
+  const std::string_view rest = codepage::Trim(s.substr(blank));
   if (!rest.empty()) p.initial = rest.front();
   return p;
 }

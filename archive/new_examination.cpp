@@ -43,8 +43,7 @@ int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput
   }
   pat.SetOO(table);
   pat.SetT_WithOut_Filter(ecg);
-  // Without the reload: reading the record back before SaveECG would replace the new ECG by the empty slot.
-  if (s == 0) s = db.SaveNewRecord(false);
+  if (s == 0) s = db.SaveNewRecord(true);
   if (s == 0) s = db.LastNum().Save();
   if (s != 0) {
     db.LastNum().Load();

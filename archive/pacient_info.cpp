@@ -39,11 +39,8 @@ std::span<std::uint8_t> Bytes(Code& c) {
 // A passport string as the examination shows it: 1251, a..z in capitals, trimmed of codes 0..32.
 template <int N>
 void FromArchive(FixedString<N>& f) {
-  std::string s = codepage::UpperLatinStr(OemToAnsiStr(f.Str()));
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  f.Assign(std::string_view(s).substr(b, e - b));
+  const std::string s = codepage::UpperLatinStr(OemToAnsiStr(f.Str()));
+  f.Assign(codepage::Trim(s));
 }
 
 template <int N>

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
@@ -25,8 +27,9 @@ int LeadsPerRow() { return G().LeadsPerRow; }
 int Lead(int row, int column) { return LeadOfColumn(row, column, LeadsPerRow()); }
 int X(int lead, int i) { return G().AnalysisECG[lead][i]; }
 
-void Trace(const std::string& line) {
-  if (G().TraceStage1 > 0) FDebug().AddLine(line);
+// A trace line given in UTF-8; converted to the working code page only while the trace is on.
+void Trace(std::string_view utf8) {
+  if (G().TraceStage1 > 0) FDebug().AddLine(Ansi(utf8));
 }
 
 // The refusal of stage 1: the common failure flag and its line in the conclusion file.
@@ -179,7 +182,7 @@ bool ClassificationPass(const char* traceLine) {
     for (int r = 1; r <= G().RowCount; ++r) {
       for (int k = 1; k <= a.Cikl[r]; ++k)
         if (a.Eks[r][k] == 0) ClassifyCycles(r, k);
-      Trace(Ansi(traceLine));
+      Trace(traceLine);
       MeanRowRR(r);
       if (G().AnalysisFailed) return false;
     }
@@ -243,7 +246,7 @@ void ProcessingOrder(int row) {
     a.Porad[row][i] = static_cast<std::uint8_t>(chosen);
     line += std::to_string(chosen) + "  ";
   }
-  Trace(Ansi("Порядок обработки строк "));
+  Trace("Порядок обработки строк ");
   Trace(line);
 }
 
@@ -550,18 +553,17 @@ void TypicalComplex(int row, int n, int length) {
   const CycleStageState& s = CycleState();
   const int m0 = RoundHalfEven(0.6 * length);
   a.DW[n] = a.QS[n] = a.HR0[n] = a.HS0[n] = 0;
+  // The candidates are the shorter complexes, from list position m0 to the end.
+  std::vector<int> qualifying;
+  for (int i = m0; i <= length; ++i)
+    if (QualifiesAsTypical(row, n, s.QrsOrder[n][i])) qualifying.push_back(s.QrsOrder[n][i]);
   int typical = 0;
   long bestScore = 0;
-  for (int i = m0; i <= length; ++i) {
-    const int c = s.QrsOrder[n][i];
-    if (!QualifiesAsTypical(row, n, c)) continue;
+  for (const int c : qualifying) {
     long score = 0;
-    for (int j = m0; j <= length; ++j) {
-      const int o = s.QrsOrder[n][j];
-      if (!QualifiesAsTypical(row, n, o)) continue;
+    for (const int o : qualifying)
       score += 10L * std::abs(a.QS1[n][c] - a.QS1[n][o]) + std::abs(a.RAmp[n][c] - a.RAmp[n][o]) +
                std::abs(a.SAmp[n][c] - a.SAmp[n][o]);
-    }
     if (typical == 0 || score < bestScore) typical = c, bestScore = score;
   }
   if (typical == 0) {
@@ -607,7 +609,7 @@ void RecordQrsDuration(int row) {
 void SelectQrsDuration(int row) {
   AnalysisArrays& a = A();
   CycleStageState& s = CycleState();
-  Trace(Ansi("Длительность QRS (ci:QS1)"));
+  Trace("Длительность QRS (ci:QS1)");
   for (int c = 1; c <= LeadsPerRow(); ++c)
     for (int k = 1; k <= a.Cikl[row]; ++k) s.QrsOrder[Lead(row, c)][k] = 0;
   for (int c = 1; c <= LeadsPerRow(); ++c) {
@@ -628,7 +630,7 @@ void SelectQrsDuration(int row) {
   }
   RecordQrsDuration(row);
   if (G().TraceStage1 > 0) {
-    Trace(Ansi("Qs00=" + std::to_string(a.Qs00) + "    ср.DW-QS-HR-HS по стр"));
+    Trace("Qs00=" + std::to_string(a.Qs00) + "    ср.DW-QS-HR-HS по стр");
     std::string line;
     for (int c = 1; c <= LeadsPerRow(); ++c) {
       const int n = Lead(row, c);

@@ -18,6 +18,13 @@ std::string Utf8ToOem866(std::string_view s);
 unsigned char AnsiToOemByte(unsigned char c);
 unsigned char OemToAnsiByte(unsigned char c);
 
+/// Removes the characters with codes 0 to 32 at both ends, as the platform's Trim does.
+inline std::string_view Trim(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
 /// Upper case of a 1251 byte for the Latin letters a..z only.
 inline char UpperLatin(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 /// Upper case of a 1251 byte as the Russian locale does it: Latin, Cyrillic а..я and ё.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace veltrum {
@@ -60,6 +61,14 @@ int CurrentYear() {
   int y, m, d;
   DecodeDate(Today(), y, m, d);
   return y;
+}
+
+std::string FormatIsoDate(TDateTime d) {
+  int y, m, day;
+  DecodeDate(d, y, m, day);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
+  return buf;
 }
 
 int FourDigitYear(int yy, int currentYear) { return yy <= currentYear % 100 ? 2000 + yy : 1900 + yy; }

@@ -1,6 +1,7 @@
 #pragma once
 // Dates as the platform's date serial: a double counting days from 30 December 1899, time as fraction.
 #include <cstdint>
+#include <string>
 
 namespace veltrum {
 
@@ -15,6 +16,9 @@ void DecodeDate(TDateTime d, int& year, int& month, int& day);
 TDateTime Today();
 /// The current year (four digits).
 int CurrentYear();
+
+/// "YYYY-MM-DD" of a day number.
+std::string FormatIsoDate(TDateTime d);
 
 /// Two-digit years: yy not above the current year's last two digits is 20yy, otherwise 19yy.
 int FourDigitYear(int yy, int currentYear);

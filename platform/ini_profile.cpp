@@ -20,13 +20,6 @@ namespace {
 
 constexpr std::string_view kIniName = "ecg.ini";
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Names are compared as the locale compares them (1251: Latin and Cyrillic letters alike).
 bool SameName(std::string_view a, std::string_view b) {
@@ -63,21 +56,21 @@ IniLines SplitLines(const std::vector<std::uint8_t>& bytes) {
 
 // The section name of a "[name]" line, or nothing.
 std::optional<std::string_view> SectionName(std::string_view line) {
-  const std::string_view t = Trim(line);
+  const std::string_view t = codepage::Trim(line);
   if (t.size() < 2 || t.front() != '[') return std::nullopt;
   const std::size_t close = t.find(']');
   if (close == std::string_view::npos) return std::nullopt;
-  return Trim(t.substr(1, close - 1));
+  return codepage::Trim(t.substr(1, close - 1));
 }
 
 // Key and raw value of a "key=value" line (comment lines start with ';').
 bool SplitKeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  const std::string_view t = Trim(line);
+  const std::string_view t = codepage::Trim(line);
   if (t.empty() || t.front() == ';') return false;
   const std::size_t eq = t.find('=');
   if (eq == std::string_view::npos) return false;
-  key = Trim(t.substr(0, eq));
-  value = Trim(t.substr(eq + 1));
+  key = codepage::Trim(t.substr(0, eq));
+  value = codepage::Trim(t.substr(eq + 1));
   return true;
 }
 
@@ -135,7 +128,7 @@ void SetKeyLine(IniLines& ini, std::string_view section, std::string_view key, s
   std::string line = std::string(key) + "=" + std::string(value);
   const SectionSpan s = FindSection(ini, section);
   if (s.header < 0) {
-    if (!ini.lines.empty() && !Trim(ini.lines.back()).empty()) ini.lines.emplace_back();
+    if (!ini.lines.empty() && !codepage::Trim(ini.lines.back()).empty()) ini.lines.emplace_back();
     std::string header(1, '[');
     header.append(section).push_back(']');
     ini.lines.push_back(std::move(header));
@@ -148,7 +141,7 @@ void SetKeyLine(IniLines& ini, std::string_view section, std::string_view key, s
     return;
   }
   int insertAt = s.end;
-  while (insertAt > s.header + 1 && Trim(ini.lines[static_cast<std::size_t>(insertAt - 1)]).empty()) --insertAt;
+  while (insertAt > s.header + 1 && codepage::Trim(ini.lines[static_cast<std::size_t>(insertAt - 1)]).empty()) --insertAt;
   ini.lines.insert(ini.lines.begin() + insertAt, std::move(line));
 }
 

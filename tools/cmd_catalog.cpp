@@ -52,14 +52,6 @@ bool ParseDate(const std::string& text, TDateTime& date) {
   return true;
 }
 
-std::string FormatDate(std::int32_t day) {
-  int y, m, d;
-  DecodeDate(day, y, m, d);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
-}
-
 // Checks every option; the first bad one gives its Russian refusal text.
 std::optional<std::string> CheckCriteria(const CatalogArgs& a, Criteria& c) {
   if (a.Name) c.name = codepage::Utf8ToAnsi1251(*a.Name);
@@ -94,7 +86,7 @@ void PrintList(const TCatalogArr& cat) {
     nlohmann::ordered_json line;
     line["number"] = index + 1;
     line["name"] = codepage::Ansi1251ToUtf8(r.FIO.Str());
-    line["date"] = FormatDate(r.Date);
+    line["date"] = FormatIsoDate(r.Date);
     line["birth_year"] = r.BirthYear;
     line["sex"] = r.Gender ? "M" : "F";
     line["exact"] = cat.GetExactFit(i);

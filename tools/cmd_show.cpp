@@ -20,14 +20,6 @@ struct ShowArgs {
   bool Samples = false;
 };
 
-std::string IsoDate(TDateTime d) {
-  int y, m, day;
-  DecodeDate(d, y, m, day);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
-  return buf;
-}
-
 // The leads of the lead table; a recording that writes no channel leads holds all twelve.
 int LeadMask(const Otved& o) {
   int mask = 0;
@@ -53,7 +45,7 @@ nlohmann::json Describe(TPacientInfo& pat, bool samples) {
   j["name"] = codepage::Ansi1251ToUtf8(pat.FIO());
   j["birth_year"] = pat.BirthYear();
   j["sex"] = pat.Sex() == sFemale ? "F" : "M";
-  j["input_date"] = IsoDate(pat.InputDate());
+  j["input_date"] = FormatIsoDate(pat.InputDate());
   j["doctor"] = codepage::Ansi1251ToUtf8(pat.Doctor());
   j["area"] = codepage::Ansi1251ToUtf8(pat.Area());
   j["lead_mask"] = LeadMask(pat.OO());
