@@ -64,6 +64,7 @@ void ClearStage3PassTables() {
     }
   }
   FillAll(a.RowPApexInT, std::int16_t{0});
+  for (RowByte30* t : {&a.RowPInTMark, &a.RowPInTLarge, &a.RowCycleOk}) FillAll(*t, std::uint8_t{0});
 }
 
 }  // namespace veltrum

@@ -84,6 +84,10 @@ struct AnalysisArrays {
   LeadCyc30 PApexInT{}, POnsetInT{}, PAmpInT{}, PPosBlocked{}, PAmpBlocked{};
   RowArr30 RowPApexInT{};
   RowByte30 RowPConfirmed{}, RowPSteep{};
+  // Per row and cycle, filled by stage 3 for stage 4: 1 when enough leads of the row confirm a P wave
+  // hidden in the cycle's T; 1 when, besides, most of the confirming leads show it large; non-zero
+  // when the cycle was accepted at the end of stage 3.
+  RowByte30 RowPInTMark{}, RowPInTLarge{}, RowCycleOk{};
 
   // Cycle-selection tables.
   std::uint8_t WideQrsClass = 0;

@@ -68,6 +68,9 @@ class ClearRoutinesTest : public ::testing::Test {
     FillAll(a.C3, 5.0);
     FillAll(a.RecogFail, std::uint8_t{kMark});
     FillAll(a.RowPApexInT, kMark);
+    FillAll(a.RowPInTMark, std::uint8_t{kMark});
+    FillAll(a.RowPInTLarge, std::uint8_t{kMark});
+    FillAll(a.RowCycleOk, std::uint8_t{kMark});
     FillAll(a.PAmpBlocked, kMark);
     FillAll(a.CycRejected, std::uint8_t{kMark});
   }
@@ -123,11 +126,17 @@ TEST_F(ClearRoutinesTest, Stage3StartAndPassClearTheirListsOnly) {
   EXPECT_EQ(a.AvgOnsetPos, 0);
   EXPECT_EQ(a.C3[1][0][1], 5.0);  // the pass clears C3, not the start
   EXPECT_EQ(a.RowPApexInT[1][1], kMark);
+  EXPECT_EQ(a.RowCycleOk[1][1], kMark);
   ClearStage3PassTables();
   EXPECT_EQ(a.C3[12][0][29], 0.0);
   EXPECT_EQ(a.C3[1][30][1], 0.0);
   EXPECT_EQ(a.RecogFail[5][0], 0);
   EXPECT_EQ(a.RowPApexInT[2][30], 0);
+  // The hidden-P marks and the acceptance of a cycle are cleared with the hidden P positions.
+  EXPECT_EQ(a.RowPInTMark[1][1], 0);
+  EXPECT_EQ(a.RowPInTLarge[2][30], 0);
+  EXPECT_EQ(a.RowCycleOk[2][30], 0);
+  EXPECT_EQ(a.RowCycleOk[1][1], 0);
   // Not on either list: blocked P amplitudes and the cycle selection's rejections.
   EXPECT_EQ(a.PAmpBlocked[1][1], kMark);
   EXPECT_EQ(a.CycRejected[1][1], kMark);
