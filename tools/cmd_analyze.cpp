@@ -14,10 +14,12 @@
 #include "measurement/analysis_arrays.h"
 #include "measurement/ecg_prepare.h"
 #include "measurement/r_peak_search.h"
+#include "measurement/repol_stage.h"
 #include "measurement/stage1_cycles.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/status.h"
+#include "tools/analyze_stage2.h"
 #include "tools/commands.h"
 
 namespace veltrum::tool {
@@ -114,6 +116,7 @@ int RunStages(const std::string& dir, bool& stage1Reached) {
   stage1Reached = g.RowCount >= 1;
   if (stage1Reached) Stage1Cycles();
   else g.AnalysisFailed = true;
+  if (!g.AnalysisFailed) Stage2Repolarization();
   if (g.AnalysisFailed) {
     g.ZaklFile.WriteLine("2");
     g.ZaklFile.WriteLine(Ansi("Отказ"));
@@ -202,6 +205,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   }
   AnalysisGlobals& g = Glob();
   g.AnExamNum = args.Num;
+  g.AnAge = static_cast<std::int16_t>(db->Pacient().InputYear() - db->Pacient().BirthYear());
   g.AnalysisFailed = false;
   PrepareEcg(true, false);
   Json rows;
@@ -222,6 +226,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   out["noise"] = Noise();
   out["stage"] = stage1Reached ? "stage1" : "preparation";
   if (stage1Reached) AddStage1Values(out);
+  if (!g.AnalysisFailed) AddStage2Values(out);
   std::cout << out.dump() << "\n";
   exitCode = 0;
 }

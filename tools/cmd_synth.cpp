@@ -121,6 +121,20 @@ void AddSignalOptions(CLI::App& cmd, synth::SynthOptions& o) {
   cmd.add_option("--ecg-type", o.EcgType, "ecg_type of the lead table (1: 2500 samples)");
 }
 
+void AddWaveFormOptions(CLI::App& cmd, synth::SynthOptions& o) {
+  cmd.add_option_function<std::string>(
+      "--t-shape",
+      [&o](const std::string& v) {
+        if (!synth::ParseTShape(v, o.TWave))
+          throw CLI::ValidationError("--t-shape", "форма T: table, positive, negative, biphasic или flat");
+      },
+      "T form: table, positive, negative, biphasic or flat");
+  cmd.add_option("--u-scale", o.UScale, "scale of the U waves, 0..10 (0: none)");
+  cmd.add_option("--flutter-period", o.FlutterPeriod, "samples per flutter wave, 20..100");
+  cmd.add_option("--flutter-ratio", o.FlutterRatio, "N:1 conduction of the flutter waves, 1..8");
+  cmd.add_option("--atrial-scale", o.AtrialWaveScale, "scale of the flutter and fibrillation waves");
+}
+
 }  // namespace
 
 void AddSynthCommand(CLI::App& app, int& exitCode) {
@@ -133,6 +147,7 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--sex", args->Sex, "М or Ж");
   AddRhythmOptions(*cmd, args->Options);
   AddSignalOptions(*cmd, args->Options);
+  AddWaveFormOptions(*cmd, args->Options);
   cmd->callback([args, &exitCode] { RunSynth(*args, exitCode); });
 }
 

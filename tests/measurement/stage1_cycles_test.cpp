@@ -17,6 +17,7 @@
 #include "measurement/stage1_cycles.h"
 #include "platform/rounding.h"
 #include "tests/measurement/analysis_fixture.h"
+#include "tests/measurement/stage_run_fixture.h"
 
 namespace veltrum {
 namespace {
@@ -46,48 +47,7 @@ void AddBeat(tarr& to, const tarr& from, int at, const std::vector<int>& leads, 
       to[lead][i] = static_cast<std::int16_t>(to[lead][i] + RoundHalfEven(scale * from[lead][i]));
 }
 
-/// Runs the preparation and stage 1 on a stored examination; the conclusion file is a temporary file.
-class Stage1Test : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string name = "veltrum_s1_" + std::to_string(::getpid()) + "_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-    std::replace(name.begin(), name.end(), '/', '_');
-    zakl_ = std::filesystem::temp_directory_path() / name;
-  }
-  void TearDown() override {
-    Glob().ZaklFile.Close();
-    std::filesystem::remove(zakl_);
-  }
-
-  void Run(const tarr& ecg, int channels = 12) {
-    TECG e{};
-    e.data = ecg;
-    e.strok = channels;
-    e.ekgtype = 1;
-    pacient_.SetECG(e);
-    Glob().AnExamNum = 1;
-    Glob().AnalysisFailed = false;
-    Glob().TraceStage1 = 0;
-    PrepareEcgFrom(pacient_, true);
-    ASSERT_FALSE(Glob().AnalysisFailed) << "preparation";
-    Glob().ZaklFile.Assign(zakl_);
-    Glob().ZaklFile.Rewrite();
-    Stage1Cycles();
-    Glob().ZaklFile.Close();
-  }
-  void Run(const synth::SynthResult& s) { Run(s.Ecg, s.Truth.Channels); }
-
-  std::string ZaklBytes() const {
-    std::ifstream f(zakl_, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
-
-  std::filesystem::path zakl_;
-  TPacientInfo pacient_;
-};
+using Stage1Test = test::StageRunTest;
 
 /// Truth beat of the row whose R lies between the row onset and end of cycle k; null when none does.
 const synth::TruthBeat* TruthOfCycle(const synth::SynthResult& s, int row, int k) {

@@ -139,7 +139,7 @@ void CheckCycles(const json& row, const std::vector<json>& beats, int samplesPer
 TEST_P(RegularRecord, CyclesFollowTheTrueBeats) {
   json truth;
   const json out = Analyze(Synth(GetParam().options, truth));
-  EXPECT_EQ(out["stage"], "stage1");
+  EXPECT_EQ(out["stage"], "stage2");
   EXPECT_FALSE(out["failed"].get<bool>());
   EXPECT_TRUE(out["refusal"].empty());
   EXPECT_EQ(Zakl(), "1\r\n");
@@ -173,7 +173,7 @@ TEST_F(AnalyzeTool, VentricularBeatIsClassedOnItsOwnCycle) {
   json truth;
   const json out = Analyze(Synth("--hr 70 --pvc 4", truth));
   const auto beats = RowBeats(truth, 1);
-  ASSERT_EQ(out["stage"], "stage1");
+  ASSERT_EQ(out["stage"], "stage2");
   int ectopic = 0;
   for (const auto& c : out["rows"][0]["cycles"]) {
     if (c["class"] != 4) continue;

@@ -58,9 +58,28 @@ void LayoutRepolarisation(const SynthOptions& o, const ScheduledBeat& b, int qrs
   w.U = Span(uOn, uOn + (uDur - 1) / 2, uOn + uDur - 1);
 }
 
+// The T form of the options on a conducted beat's T amplitude (a biphasic T keeps its first lobe's).
+double ShapedT(TShape shape, double t) {
+  switch (shape) {
+    case TShape::kPositive: return std::fabs(t);
+    case TShape::kNegative: return -std::fabs(t);
+    case TShape::kFlat: return kFlatTPart * t;
+    default: return t;
+  }
+}
+
+// A biphasic T: the first lobe to the middle of the wave, the second to its end.
+void SplitBiphasicT(BeatWaves& w) {
+  const int mid = w.T.On + RoundHalfEven(0.5 * (w.T.Off - w.T.On));
+  w.TLobe1 = Span(w.T.On, (w.T.On + mid) / 2, mid);
+  w.TLobe2 = Span(mid + 1, (mid + 1 + w.T.Off) / 2, w.T.Off);
+}
+
 RecordedAmps BeatAmps(const SynthOptions& o, const ScheduledBeat& b) {
   RecordedAmps a = IsVentricular(b) ? o.VentricularBeat : o.Sinus;
   for (int k = 1; k <= kRecordedCount; ++k) {
+    if (!IsVentricular(b)) a[k].T = ShapedT(o.TWave, a[k].T);
+    a[k].U *= o.UScale;
     if (!HasP(o, b)) a[k].P = 0;
     else if (b.Kind == BeatKind::kSupraventricular) a[k].P = o.EctopicP[k].P;
     if (b.Kind == BeatKind::kBlockedP) a[k] = WaveAmps{a[k].P};
@@ -95,6 +114,7 @@ BeatWaves LayoutBeat(const SynthOptions& o, const ScheduledBeat& b) {
   if (b.Kind == BeatKind::kBlockedP) return w;
   LayoutQrs(qrsOn, width, w);
   LayoutRepolarisation(o, b, qrsOn, width, w);
+  if (o.TWave == TShape::kBiphasic && !IsVentricular(b)) SplitBiphasicT(w);
   w.ST.Present = AnyAmp(w.Amps, &WaveAmps::ST);
   w.U.Present = AnyAmp(w.Amps, &WaveAmps::U);
   return w;

@@ -8,6 +8,7 @@ namespace veltrum::synth {
 struct BeatWaves {
   WaveSpan P, Q, R, S, ST, T, U;
   WaveSpan Qrs;        ///< the whole complex, Peak = R apex
+  WaveSpan TLobe1, TLobe2;  ///< the two lobes of a biphasic T (T is then the whole wave)
   RecordedAmps Amps;   ///< amplitudes of this beat's waves in I, II, V1..V6
 };
 

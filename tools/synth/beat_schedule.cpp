@@ -69,6 +69,7 @@ void AddBlockedP(const SynthOptions& o, int length, std::vector<ScheduledBeat>& 
 int NominalRR(const SynthOptions& o) {
   const double rr = 15000 / o.HeartRate;
   if (!o.Flutter) return RoundHalfEven(rr);
+  if (o.FlutterRatio > 0) return o.FlutterRatio * o.FlutterPeriod;
   const int waves = std::max(2, RoundHalfEven(rr / o.FlutterPeriod));
   return waves * o.FlutterPeriod;
 }

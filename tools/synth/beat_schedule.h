@@ -16,8 +16,8 @@ struct ScheduledBeat {
   int RRBefore = 0;    ///< samples from the previous QRS; 0 for the first beat and for blocked P waves
 };
 
-/// The sinus interval of the options in samples: round(15000 / rate); with flutter, the multiple of the
-/// flutter period nearest to it (at least two periods).
+/// The sinus interval of the options in samples: round(15000 / rate); with flutter, FlutterRatio
+/// periods, or without a ratio the multiple of the flutter period nearest to it (at least two).
 int NominalRR(const SynthOptions& o);
 
 /// Samples from the onset of a sinus beat's first wave (the P, or the QRS without P) to its R apex.

@@ -117,10 +117,45 @@ std::string ValidateSynthOptions(const SynthOptions& o) {
       o.SinusArrhythmia > 0.5 || o.FibrillationIrregularity < 0 || o.FibrillationIrregularity > 0.6 ||
       o.PauseFactor < 1 || o.WideEvery < 0)
     return "Параметр помех или ритма вне допустимых пределов";
+  if (std::string e = ValidateWaveFormOptions(o); !e.empty()) return e;
   if (!std::all_of(o.DriftLeads.begin(), o.DriftLeads.end(),
                    [](int l) { return l >= 1 && l <= 12 && RecordedIndex(l) > 0; }))
     return "Дрейф задаётся только для отведений I, II и V1-V6";
   return {};
+}
+
+namespace {
+
+struct TShapeEntry {
+  TShape shape;
+  const char* name;
+};
+constexpr TShapeEntry kTShapes[] = {{TShape::kTable, "table"},       {TShape::kPositive, "positive"},
+                                     {TShape::kNegative, "negative"}, {TShape::kBiphasic, "biphasic"},
+                                     {TShape::kFlat, "flat"}};
+
+}  // namespace
+
+std::string ValidateWaveFormOptions(const SynthOptions& o) {
+  if (!(o.UScale >= 0 && o.UScale <= 10)) return "Масштаб волн U должен быть от 0 до 10";
+  if (o.FlutterRatio < 0 || o.FlutterRatio > 8) return "Проведение волн трепетания задаётся от 1:1 до 8:1";
+  if (o.FlutterRatio > 0 && !o.Flutter) return "Проведение N:1 задаётся только при трепетании предсердий";
+  return {};
+}
+
+const char* TShapeName(TShape t) {
+  for (const TShapeEntry& e : kTShapes)
+    if (e.shape == t) return e.name;
+  return "table";
+}
+
+bool ParseTShape(const std::string& name, TShape& t) {
+  for (const TShapeEntry& e : kTShapes)
+    if (name == e.name) {
+      t = e.shape;
+      return true;
+    }
+  return false;
 }
 
 }  // namespace veltrum::synth

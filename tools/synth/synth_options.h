@@ -32,6 +32,15 @@ RecordedAmps DefaultVentricularAmps();
 RecordedAmps DefaultEctopicPAmps();
 CheckedArray<double, 1, kRecordedCount> DefaultAtrialWaveAmps();
 
+/// Form of the T waves of the conducted beats in the recorded leads (the derived limb leads follow):
+/// as the amplitude table has them, all upright, all inverted, biphasic (a lobe of the table's sign,
+/// then one of the other sign half as deep; the wave ends where the table's T ends), or flat (a tenth).
+enum class TShape { kTable, kPositive, kNegative, kBiphasic, kFlat };
+
+/// Depth of the second lobe of a biphasic T against the first, and the height of a flat T.
+constexpr double kBiphasicSecondLobe = 0.5;
+constexpr double kFlatTPart = 0.1;
+
 struct SynthOptions {
   std::uint64_t Seed = 1;
 
@@ -54,6 +63,7 @@ struct SynthOptions {
   bool Fibrillation = false;      ///< f waves, no P, irregular intervals
   double FibrillationIrregularity = 0.3;  ///< intervals vary uniformly by +- this part
   double AtrialWaveScale = 1;     ///< scale of the flutter and fibrillation waves
+  int FlutterRatio = 0;           ///< N:1 conduction of the flutter waves (1..8); 0: the multiple nearest HeartRate
   bool Block21 = false;           ///< 2:1 block: a blocked P between every two conducted beats
 
   // ---- Waves.
@@ -63,6 +73,8 @@ struct SynthOptions {
   double PRMs = 160;              ///< P onset to QRS onset
   double QTcS = 0.40;             ///< QT = QTc * sqrt(preceding interval in seconds)
   double UMs = 100;
+  TShape TWave = TShape::kTable;
+  double UScale = 1;              ///< scale of the U waves (0: none)
   RecordedAmps Sinus = DefaultSinusAmps();
   RecordedAmps VentricularBeat = DefaultVentricularAmps();
   RecordedAmps EctopicP = DefaultEctopicPAmps();
@@ -89,5 +101,13 @@ int SamplesForEcgType(int ecgType);
 
 /// Empty when the options can be synthesised, else the reason in Russian (UTF-8).
 std::string ValidateSynthOptions(const SynthOptions& o);
+
+/// The part of ValidateSynthOptions for the wave forms and the flutter conduction.
+std::string ValidateWaveFormOptions(const SynthOptions& o);
+
+/// Name of a T form in the options and the truth file ("table", "positive", "negative", "biphasic",
+/// "flat"), and the form of a name; false for an unknown name.
+const char* TShapeName(TShape t);
+bool ParseTShape(const std::string& name, TShape& t);
 
 }  // namespace veltrum::synth

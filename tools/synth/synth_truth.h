@@ -42,6 +42,8 @@ struct SynthTruth {
   int EcgType = 1;
   int NominalRR = 0;
   bool Flutter = false, Fibrillation = false, Block21 = false;
+  TShape TWave = TShape::kTable;
+  int FlutterPeriod = 0, FlutterRatio = 0;  ///< flutter only: samples per wave, beats per wave (N:1)
   double Noise = 0, Hum = 0, Wander = 0, Drift = 0;
   int Clip = 0;
   CheckedArray2<int, 1, 2, 1, 12> RowLeads{};  ///< lead of each channel of each row (0 past the channels)

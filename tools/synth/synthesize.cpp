@@ -49,7 +49,12 @@ void RenderBeat(RecordedSignals& s, const BeatWaves& w) {
     AddBump(x, s.Length, w.P, a.P);
     if (w.Qrs.Present) RenderQrs(x, s.Length, w, a);
     RenderSt(x, s.Length, w, a.ST);
-    AddBump(x, s.Length, w.T, a.T);
+    if (w.TLobe2.Present) {
+      AddBump(x, s.Length, w.TLobe1, a.T);
+      AddBump(x, s.Length, w.TLobe2, -kBiphasicSecondLobe * a.T);
+    } else {
+      AddBump(x, s.Length, w.T, a.T);
+    }
     AddBump(x, s.Length, w.U, a.U);
   }
 }
@@ -169,6 +174,8 @@ void FillTruthHeader(const SynthOptions& o, const Shape& sh, SynthTruth& t) {
   t.Flutter = o.Flutter;
   t.Fibrillation = o.Fibrillation;
   t.Block21 = o.Block21;
+  t.TWave = o.TWave;
+  if (o.Flutter) t.FlutterPeriod = o.FlutterPeriod, t.FlutterRatio = NominalRR(o) / o.FlutterPeriod;
   t.Noise = o.Noise;
   t.Hum = o.Hum;
   t.Wander = o.Wander;

@@ -75,6 +75,9 @@ std::string TruthToJson(const SynthTruth& t, int indent) {
             {"flutter", t.Flutter},
             {"fibrillation", t.Fibrillation},
             {"block21", t.Block21},
+            {"t_shape", TShapeName(t.TWave)},
+            {"flutter_period", t.FlutterPeriod},
+            {"flutter_ratio", t.FlutterRatio},
             {"artefacts", {{"noise", t.Noise}, {"hum", t.Hum}, {"wander", t.Wander}, {"drift", t.Drift}, {"clip", t.Clip}}}};
   j["rows"] = RowsJson(t);
   json beats = json::array();
