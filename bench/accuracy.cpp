@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -55,13 +56,23 @@ struct MarkedBeat {
   int peak = 0;
   std::array<int, 13> on{}, off{};
   int earliestOn = 0, latestOff = 0;
+  int latestTOff = 0;  // latest end of the beat's T wave over the 12 leads; 0 when no lead marks one
 };
 
 struct Marks {
+  std::string rhythm;      // the record's rhythm label
+  int age = 0;             // years; 0 when not given
+  std::string sex = "M";   // M or F
   std::vector<int> peaks;  // 1-based samples at 250 Hz, lead ii (the union over leads when ii has none)
   std::vector<int> peaks500;  // the same marks at 500 Hz, for the marked intervals
   std::vector<MarkedBeat> beats;  // one per entry of peaks
   int spanLo = 0, spanHi = 0;
+};
+
+// Stage 2 against the marks: T end Xt and QT of the cycles on a marked beat, the atrial-wave results.
+struct RepolResult {
+  ErrorStat tEnd, qt;  // ms, found minus marked
+  int atrialRate = 0, trepet = 0, trepS = 0;
 };
 
 struct RecordResult {
@@ -74,6 +85,8 @@ struct RecordResult {
   ErrorStat onset, offset, leadQn, leadSt;  // ms, found minus marked
   int heartRate = 0;                        // Css
   double markedRate = 0;                    // 60000 / mean marked RR in ms; 0 with fewer than 2 marks
+  RepolResult repol;
+  std::string rhythm;
 };
 
 int To250(int mark500) { return mark500 / 2 + 1; }
@@ -90,6 +103,21 @@ const nlohmann::json* NearestQrs(const nlohmann::json& lead, int peak) {
   return best;
 }
 
+// The latest end over the 12 leads of the T waves that start within 700 ms after the QRS peak.
+int LatestTEnd(const nlohmann::json& leads, int peak) {
+  constexpr int kTSearch = 175;  // 700 ms
+  int latest = 0;
+  for (const char* key : kLeadKeys)
+    for (const auto& w : leads[key]) {
+      const int on = To250(w["on"].get<int>());
+      if (w["wave"] == "T" && on > peak && on < peak + kTSearch) {
+        latest = std::max(latest, To250(w["off"].get<int>()));
+        break;
+      }
+    }
+  return latest;
+}
+
 MarkedBeat BeatAt(const nlohmann::json& leads, int peak) {
   MarkedBeat b;
   b.peak = peak;
@@ -101,13 +129,25 @@ MarkedBeat BeatAt(const nlohmann::json& leads, int peak) {
     b.earliestOn = b.earliestOn == 0 ? b.on[l] : std::min(b.earliestOn, b.on[l]);
     b.latestOff = std::max(b.latestOff, b.off[l]);
   }
+  b.latestTOff = LatestTEnd(leads, peak);
   return b;
+}
+
+// Rhythm, age (">89" counts as 90) and sex of the record.
+void ReadLabels(const nlohmann::json& j, Marks& m) {
+  const nlohmann::json& l = j["labels"];
+  m.rhythm = l.value("Rhythms", "");
+  const std::string age = l.value("Age", "");
+  const std::size_t digit = age.find_first_of("0123456789");
+  if (digit != std::string::npos) m.age = std::atoi(age.c_str() + digit) + (age[0] == '>' ? 1 : 0);
+  if (l.value("Sex", "M") == "F") m.sex = "F";
 }
 
 Marks ReadMarks(const fs::path& json) {
   std::ifstream f(json);
   const nlohmann::json j = nlohmann::json::parse(f);
   Marks m;
+  ReadLabels(j, m);
   auto collect = [&](const nlohmann::json& lead) {
     for (const auto& w : lead) {
       if (w["wave"] != "QRS") continue;
@@ -207,6 +247,24 @@ void ScoreBounds(const Marks& m, const nlohmann::json& out, RecordResult& r) {
   }
 }
 
+// T end and QT of every cycle (class 3 left out) on a marked beat with a marked T; a QT of 0 (no T end
+// found, the fallback end) is left out of the QT. The atrial-wave values of the record.
+void ScoreRepolarisation(const Marks& m, const nlohmann::json& out, RepolResult& r) {
+  if (out.value("stage", "") != "stage2") return;
+  for (const auto& row : out["rows"])
+    for (const auto& c : row["cycles"]) {
+      if (c["class"].get<int>() == kExcludedClass) continue;
+      const MarkedBeat* b = MatchingBeat(m, c["r"].get<int>());
+      if (!b || b->latestTOff == 0) continue;
+      AddError(r.tEnd, c["t_end"].get<int>(), b->latestTOff);
+      if (c["qt"].get<int>() > 0 && b->earliestOn > 0)
+        r.qt.Add((c["qt"].get<int>() - (b->latestTOff - b->earliestOn)) * kMsPerSample);
+    }
+  r.atrialRate = out["atrial"]["rate"].get<int>();
+  r.trepet = out["atrial"]["trepet"].get<int>();
+  r.trepS = out["atrial"]["trep_s"].get<int>();
+}
+
 // 60000 / the mean marked RR in ms (2 ms per sample of the marks).
 double MarkedRate(const Marks& m) {
   if (m.peaks500.size() < 2) return 0;
@@ -217,6 +275,7 @@ double MarkedRate(const Marks& m) {
 RecordResult Analyse(const std::string& tool, const fs::path& archive, int exam, int record, const Marks& m) {
   RecordResult r;
   r.record = record;
+  r.rhythm = m.rhythm;
   int rc = 0;
   const auto t0 = std::chrono::steady_clock::now();
   const std::string text = Run("'" + tool + "' analyze '" + archive.string() + "' " + std::to_string(exam), rc);
@@ -229,6 +288,7 @@ RecordResult Analyse(const std::string& tool, const fs::path& archive, int exam,
   r.refused = out["failed"].get<bool>();
   Score(m, Peaks(out), r);
   ScoreBounds(m, out, r);
+  ScoreRepolarisation(m, out, r.repol);
   r.heartRate = out.value("heart_rate", 0);
   r.markedRate = MarkedRate(m);
   return r;
@@ -297,6 +357,52 @@ void PrintSummary(const std::vector<RecordResult>& rs) {
   std::printf("\ntime per record %.1f ms (whole veltrum-tool analyze run)\n", n ? t.ms / n : 0.0);
 }
 
+// The record's age and sex on the passport (the normal QT depends on them), and a name.
+std::string PassportOptions(const Marks& m, int record) {
+  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  std::string o = " --name 'LUDB " + std::to_string(record) + "' --sex " + m.sex;
+  if (m.age > 0) o += " --birth-year " + std::to_string(tm.tm_year + 1900 - m.age);
+  return o;
+}
+
+// Flutter and fibrillation records have no T end a cardiologist marks with confidence: they are listed
+// apart and left out of the T end and QT figures.
+bool AtrialRhythm(const std::string& rhythm) {
+  return rhythm.find("flutter") != std::string::npos || rhythm.find("fibrillation") != std::string::npos;
+}
+
+void PrintRepolarisation(const std::vector<int>& records, const std::vector<RecordResult>& rs) {
+  std::printf("\nstage 2: T end Xt vs the latest marked T end of the 12 leads, QT vs latest T end minus earliest QRS"
+              " onset (ms, found minus marked); atrial waves\n");
+  std::printf("%6s %-28s %5s %7s %7s %5s %7s %7s | %5s %6s %6s\n", "record", "rhythm", "n", "T end", "SD", "nQT", "QT",
+              "SD", "rate", "trepet", "trep_s");
+  ErrorStat tEnd, qt;
+  int sinusWithAtrial = 0, sinus = 0;
+  auto row = [&](std::size_t i) {
+    const RepolResult& p = rs[i].repol;
+    std::printf("%6d %-28.28s %5d %7.1f %7.1f %5d %7.1f %7.1f | %5d %6d %6d\n", records[i], rs[i].rhythm.c_str(),
+                p.tEnd.n, p.tEnd.Mean(), p.tEnd.SD(), p.qt.n, p.qt.Mean(), p.qt.SD(), p.atrialRate, p.trepet, p.trepS);
+  };
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    if (AtrialRhythm(rs[i].rhythm)) continue;
+    row(i);
+    tEnd.Add(rs[i].repol.tEnd);
+    qt.Add(rs[i].repol.qt);
+    ++sinus;
+    sinusWithAtrial += rs[i].repol.trepet > 0;
+  }
+  std::printf("flutter and fibrillation records:\n");
+  for (std::size_t i = 0; i < rs.size(); ++i)
+    if (AtrialRhythm(rs[i].rhythm)) row(i);
+  std::printf("\nwithout flutter and fibrillation (%d records; tolerance of QT: mean 25 ms, SD 30 ms)\n", sinus);
+  std::printf("  %-44s %8s %8s %8s\n", "error, found minus marked", "mean", "SD", "count");
+  PrintError("T end Xt vs latest marked T end of 12 leads, ms", tEnd);
+  PrintError("QT (Xt - X6) vs marked QT, ms", qt);
+  std::printf("  records with an accepted atrial-wave search: %d of %d\n", sinusWithAtrial, sinus);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,8 +423,9 @@ int main(int argc, char** argv) {
   PrintHeader();
   for (int record : records) {
     const fs::path hea = data / (std::to_string(record) + ".hea");
-    const std::string num = Run("'" + tool + "' import-wfdb '" + archive.string() + "' '" + hea.string() + "'", rc);
     const Marks m = ReadMarks(data / (std::to_string(record) + ".json"));
+    const std::string num = Run("'" + tool + "' import-wfdb '" + archive.string() + "' '" + hea.string() + "'" +
+                                    PassportOptions(m, record), rc);
     RecordResult r;
     if (rc != 0) {
       r.record = record;
@@ -331,6 +438,7 @@ int main(int argc, char** argv) {
     results.push_back(r);
   }
   PrintSummary(results);
+  PrintRepolarisation(records, results);
   fs::remove_all(archive);
   return 0;
 }

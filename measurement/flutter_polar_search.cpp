@@ -34,9 +34,9 @@ bool Candidate(int i, int s, int noise) {
 
 // The most extreme unblanked sample in the polarity within i-4..i+4 (the first of equals).
 int PeakNear(int i, int s) {
-  int p = i;
+  int p = 0;
   for (int j = i - 4; j <= i + 4; ++j)
-    if (!Blank(j) && s * Buf(j) > s * Buf(p)) p = j;
+    if (!Blank(j) && (p == 0 || s * Buf(j) > s * Buf(p))) p = j;
   return p;
 }
 

@@ -218,6 +218,7 @@ TEST_P(Refusal, ConclusionFileHoldsTheReasonAndTheRefusal) {
   EXPECT_EQ(Zakl(), expected);
   EXPECT_TRUE(out["failed"].get<bool>());
   EXPECT_EQ(out["stage"], "stage1");
+  EXPECT_FALSE(out.contains("atrial"));  // stage 2 does not run after a refusal
   EXPECT_EQ(out["refusal"].get<std::vector<std::string>>(), GetParam().refusal);
   EXPECT_LE(out["rows"][0]["cycles"].size(), 30u);
 }
@@ -231,6 +232,55 @@ const RefusalCase kRefusalCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Synthetic, Refusal, ::testing::ValuesIn(kRefusalCases),
                          CaseName<RefusalCase>);
+
+// ---- Stage 2 values: T end, QT, normal QT, atrial waves ----
+
+TEST_F(AnalyzeTool, CyclesCarryTheirTEndAndQt) {
+  json truth;
+  const json out = Analyze(Synth("--hr 75 --u-scale 0 --sex М --birth-year 1960", truth));
+  ASSERT_EQ(out["stage"], "stage2");
+  EXPECT_EQ(out["normal_qt"], 82);  // a man at 75 per minute: 0.33 s, 82.5 samples to the even 82
+  const auto beats = RowBeats(truth, 1);
+  int measured = 0;
+  for (const auto& c : out["rows"][0]["cycles"]) {
+    if (c["class"].get<int>() == 3) continue;
+    const json* b = BeatNear(beats, c["r"].get<int>(), 2);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(c["t_end"].get<int>(), (*b)["t"]["off"].get<int>(), 4) << "cycle at " << c["r"];
+    EXPECT_EQ(c["qt"].get<int>(), c["t_end"].get<int>() - c["qrs_on"].get<int>());
+    ++measured;
+  }
+  EXPECT_GE(measured, 11);
+  const int trueQt = beats[1]["t"]["off"].get<int>() - beats[1]["qrs"]["on"].get<int>();
+  EXPECT_NEAR(out["typical_qt"].get<int>(), trueQt, 4);
+  EXPECT_EQ(out["atrial"]["rate"], 0);
+  EXPECT_EQ(out["atrial"]["trepet"], 0);
+  ASSERT_EQ(out["atrial"]["amplitudes"].size(), 12u);
+  for (const auto& [lead, amp] : out["atrial"]["amplitudes"].items()) EXPECT_EQ(amp, 0) << lead;
+}
+
+TEST_F(AnalyzeTool, WomanGetsTheLongerNormalQt) {
+  json truth;
+  const json out = Analyze(Synth("--hr 75 --sex Ж --birth-year 1960", truth));
+  EXPECT_EQ(out["normal_qt"], 90);  // 0.36 s
+}
+
+TEST_F(AnalyzeTool, FlutterGivesTheAtrialRate) {
+  json truth;
+  const json out = Analyze(Synth("--flutter --flutter-period 60 --flutter-ratio 4", truth));
+  ASSERT_EQ(out["stage"], "stage2");
+  EXPECT_NEAR(out["atrial"]["rate"].get<int>(), 250, 25);
+  EXPECT_GE(out["atrial"]["trepet"].get<int>(), out["atrial"]["trep_s"].get<int>());
+  int leads = 0;
+  for (const auto& [lead, amp] : out["atrial"]["amplitudes"].items()) leads += amp.get<int>() > 0;
+  EXPECT_GE(leads, 1);
+}
+
+TEST_F(AnalyzeTool, UnknownTFormIsRefused) {
+  const RunResult r = Run({"synth", archive_.string(), "--t-shape", "wavy"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("table, positive, negative, biphasic"), std::string::npos) << r.err;
+}
 
 // ---- The conclusion file ----
 
