@@ -99,15 +99,13 @@ void BlankedCopy(int row, int lead) {
   }
 }
 
-bool Blank(int i) { return PaddedSample(Glob().LeadBuf, i) == kBlankSample; }
-int Buf(int i) { return PaddedSample(Glob().LeadBuf, i); }
 
 // Whether the walk of NextLocalMin / NextLocalMax ends before stepping on from j (sign -1 for the
 // minimum): the end of the recording, a sample 10 past the extreme, or 20 samples without a new one.
 bool WalkEnds(int j, int m, int sign) {
   if (j >= Glob().SamplesPerRow - 5) return true;
-  if (!Blank(j) && sign * (Buf(m) - Buf(j)) >= 10) return true;
-  return j - m > 20 && !Blank(j) && !Blank(j + 1);
+  if (!LeadBufBlank(j) && sign * (LeadBufAt(m) - LeadBufAt(j)) >= 10) return true;
+  return j - m > 20 && !LeadBufBlank(j) && !LeadBufBlank(j + 1);
 }
 
 }  // namespace
@@ -117,12 +115,12 @@ int NextLocalMin(int p) {
   int m = p, lastBlank = 0;
   for (int j = p; !WalkEnds(j, m, -1);) {
     ++j;
-    if (Blank(j)) {
+    if (LeadBufBlank(j)) {
       lastBlank = j;
       continue;
     }
     // Behind a blank the new minimum must lie lower by more than 0.5 per sample.
-    if (lastBlank >= m ? static_cast<double>(Buf(m) - Buf(j)) / (j - m) > 0.5 : Buf(j) <= Buf(m)) m = j;
+    if (lastBlank >= m ? static_cast<double>(LeadBufAt(m) - LeadBufAt(j)) / (j - m) > 0.5 : LeadBufAt(j) <= LeadBufAt(m)) m = j;
   }
   s.BlankInTrough = lastBlank;
   return m;
@@ -134,11 +132,11 @@ int NextLocalMax(int p) {
   s.BlankBeforePeak = 0;
   for (int j = p; !WalkEnds(j, m, 1);) {
     ++j;
-    if (Blank(j)) {
+    if (LeadBufBlank(j)) {
       lastBlank = j;
       continue;
     }
-    if (Buf(j) > Buf(m)) {
+    if (LeadBufAt(j) > LeadBufAt(m)) {
       m = j;
       if (lastBlank > 0) s.BlankBeforePeak = lastBlank;
     }

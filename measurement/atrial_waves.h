@@ -7,6 +7,9 @@
 // AtrialRate (round(15000 / typical interval), per minute). Positions are 1-based samples (4 ms).
 #include <cstdint>
 
+#include "archive/analysis_globals.h"
+#include "measurement/analysis_arrays.h"
+#include "measurement/qrs_delineation.h"
 #include "platform/checked_array.h"
 
 namespace veltrum {
@@ -32,6 +35,13 @@ struct AtrialWaveState {
 
 /// The one instance of the module state.
 AtrialWaveState& AtrialState();
+
+/// Sample i of LeadBuf (a zero pad outside 1..2700), and whether it is blanked; for the searches' walks.
+inline int LeadBufAt(int i) {
+  static const LeadBuffer& buf = Glob().LeadBuf;
+  return PaddedSample(buf, i);
+}
+inline bool LeadBufBlank(int i) { return LeadBufAt(i) == kBlankSample; }
 
 /// The whole search for one row: every examined lead blanked and searched.
 void DetectAtrialWaves(int row);

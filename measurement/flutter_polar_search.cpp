@@ -15,8 +15,6 @@ namespace {
 constexpr int kFootReach = 25;  // samples from the peak to its foot or end at most
 
 AtrialWaveState& W() { return AtrialState(); }
-int Buf(int i) { return PaddedSample(Glob().LeadBuf, i); }
-bool Blank(int i) { return Buf(i) == kBlankSample; }
 std::int16_t To16(int v) { return static_cast<std::int16_t>(v); }
 
 void ClearTables() {
@@ -27,8 +25,8 @@ void ClearTables() {
 }
 
 bool Candidate(int i, int s, int noise) {
-  if (Blank(i - 5) || Blank(i) || Blank(i + 5)) return false;
-  const int l = Buf(i - 5), c = Buf(i), r = Buf(i + 5);
+  if (LeadBufBlank(i - 5) || LeadBufBlank(i) || LeadBufBlank(i + 5)) return false;
+  const int l = LeadBufAt(i - 5), c = LeadBufAt(i), r = LeadBufAt(i + 5);
   return s * (c - l) >= 2 * noise + 3 && s * (c - r) >= 2 * noise + 3 && s * (2 * c - l - r) >= 4 * noise + 8;
 }
 
@@ -36,7 +34,7 @@ bool Candidate(int i, int s, int noise) {
 int PeakNear(int i, int s) {
   int p = 0;
   for (int j = i - 4; j <= i + 4; ++j)
-    if (!Blank(j) && (p == 0 || s * Buf(j) > s * Buf(p))) p = j;
+    if (!LeadBufBlank(j) && (p == 0 || s * LeadBufAt(j) > s * LeadBufAt(p))) p = j;
   return p;
 }
 
@@ -44,12 +42,12 @@ int PeakNear(int i, int s) {
 // the first sample where the signal turns back or flattens. 0 when not within 25 samples, or when the
 // test would read before the lead's first sample or after its last.
 int FootOf(int p, int s, int dir) {
-  const int top = Buf(p), last = Glob().SamplesPerRow;
+  const int top = LeadBufAt(p), last = Glob().SamplesPerRow;
   int x = p;
-  while (std::abs(x - p) < kFootReach && s * (top - Buf(x + dir)) <= 3) x += dir;
+  while (std::abs(x - p) < kFootReach && s * (top - LeadBufAt(x + dir)) <= 3) x += dir;
   for (; std::abs(x - p) <= kFootReach; x += dir) {
     if (x + 2 * dir < 1 || x + 2 * dir > last) return 0;
-    const int d1 = s * (Buf(x) - Buf(x + dir)), d2 = s * (Buf(x) - Buf(x + 2 * dir));
+    const int d1 = s * (LeadBufAt(x) - LeadBufAt(x + dir)), d2 = s * (LeadBufAt(x) - LeadBufAt(x + 2 * dir));
     if (d1 < -1 || (d1 <= 0 && d2 <= 1)) return x;
   }
   return 0;
@@ -68,13 +66,13 @@ int CollectPeaks(int lead, int s) {
     }
     const int p = PeakNear(i, s);
     const int foot = FootOf(p, s, -1), end = FootOf(p, s, 1);
-    if (foot > 0 && end > 0 && s * (Buf(p) - Buf(foot)) < 40 && s * (Buf(p) - Buf(end)) < 40) {
+    if (foot > 0 && end > 0 && s * (LeadBufAt(p) - LeadBufAt(foot)) < 40 && s * (LeadBufAt(p) - LeadBufAt(end)) < 40) {
       ++n;
       w.WavePeak[n] = To16(p);
-      w.WavePeakVal[n] = To16(Buf(p));
+      w.WavePeakVal[n] = To16(LeadBufAt(p));
       if (n >= 2) w.WaveDist[n] = To16(p - w.WavePeak[n - 1]);
-      w.WaveAmpUp[n] = To16(s * (Buf(p) - Buf(foot)));
-      w.WaveAmpDown[n] = To16(s * (Buf(p) - Buf(end)));
+      w.WaveAmpUp[n] = To16(s * (LeadBufAt(p) - LeadBufAt(foot)));
+      w.WaveAmpDown[n] = To16(s * (LeadBufAt(p) - LeadBufAt(end)));
       w.WaveWidth[n] = To16(end - foot);
     }
     i = end > 0 ? end + 5 : p + 6;

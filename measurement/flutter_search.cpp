@@ -16,8 +16,6 @@ constexpr std::int16_t kNone = -100;  // slope or sharpness not measured
 constexpr int kSlowRR = 270;          // mean RR of a slow rhythm (under 56 per minute)
 
 AtrialWaveState& W() { return AtrialState(); }
-int Buf(int i) { return PaddedSample(Glob().LeadBuf, i); }
-bool Blank(int i) { return Buf(i) == kBlankSample; }
 std::int16_t To16(int v) { return static_cast<std::int16_t>(v); }
 
 void ClearWave(int f) {
@@ -30,8 +28,8 @@ void ClearWave(int f) {
 
 // Slope x 70 per sample between the peak and u, u moved off the blanked samples towards the peak.
 void Slope(int peak, int u, int dir, std::int16_t& out) {
-  while (u != peak && Blank(u)) u -= dir;
-  if (u != peak) out = To16(RoundHalfEven(70.0 * (Buf(peak) - Buf(u)) / std::abs(u - peak)));
+  while (u != peak && LeadBufBlank(u)) u -= dir;
+  if (u != peak) out = To16(RoundHalfEven(70.0 * (LeadBufAt(peak) - LeadBufAt(u)) / std::abs(u - peak)));
 }
 
 // The rising slope start (dir -1) or falling slope end (dir +1) of a wave; 0 when there is none.
@@ -50,10 +48,10 @@ int SlopeEnd(int peak, int gap, int trough, int dir) {
 bool TailOfBlankedQrs(int lead, int peak) {
   const AtrialWaveState& w = W();
   const LeadBuffer& raw = Glob().AnalysisECG[lead];
-  const int peakVal = Buf(peak);
+  const int peakVal = LeadBufAt(peak);
   int above = 0, below = 0, mn = w.PrevTroughVal;
   for (int i = w.PrevTrough; i <= peak; ++i) {
-    if (!Blank(i)) continue;
+    if (!LeadBufBlank(i)) continue;
     const int v = PaddedSample(raw, i);
     (v >= peakVal ? above : below) += 1;
     mn = std::min(mn, v);
@@ -65,12 +63,12 @@ bool TailOfBlankedQrs(int lead, int peak) {
 void Sharpness(int f, int peak, int trough) {
   const AtrialWaveState& w = W();
   int lo = peak, hi = peak;
-  while (hi - lo < 25 && !Blank(lo - 1) && !Blank(hi + 1)) {
-    if (lo > w.PrevTrough && Buf(lo - 1) >= Buf(hi + 1)) --lo;
-    else if (trough > hi && Buf(hi + 1) >= Buf(lo - 1)) ++hi;
+  while (hi - lo < 25 && !LeadBufBlank(lo - 1) && !LeadBufBlank(hi + 1)) {
+    if (lo > w.PrevTrough && LeadBufAt(lo - 1) >= LeadBufAt(hi + 1)) --lo;
+    else if (trough > hi && LeadBufAt(hi + 1) >= LeadBufAt(lo - 1)) ++hi;
     else break;
   }
-  if (hi - lo >= 25) W().WaveSharp[f] = To16(Buf(peak) - std::max(Buf(lo), Buf(hi)));
+  if (hi - lo >= 25) W().WaveSharp[f] = To16(LeadBufAt(peak) - std::max(LeadBufAt(lo), LeadBufAt(hi)));
 }
 
 // Step 3: the waves of the lead; returns their number.
@@ -78,9 +76,9 @@ int CollectWaves(int lead) {
   AtrialWaveState& w = W();
   const int spr = Glob().SamplesPerRow;
   int i = 30;
-  while (i < spr - 100 && Blank(i)) ++i;
+  while (i < spr - 100 && LeadBufBlank(i)) ++i;
   w.PrevTrough = NextLocalMin(i);
-  w.PrevTroughVal = Buf(w.PrevTrough);
+  w.PrevTroughVal = LeadBufAt(w.PrevTrough);
   int troughBlank = w.BlankInTrough;
   int keptTroughVal = w.PrevTroughVal;
   for (int f = 1;;) {
@@ -91,30 +89,30 @@ int CollectWaves(int lead) {
     const int peak = NextLocalMax(start);
     if (w.BlankBeforePeak > 0) gapBefore = w.BlankBeforePeak;
     w.WavePeak[f] = To16(peak);
-    w.WavePeakVal[f] = To16(Buf(peak));
+    w.WavePeakVal[f] = To16(LeadBufAt(peak));
     if (f >= 2) w.WaveSpacing[f] = To16(peak - w.WavePeak[f - 1]);
     w.WaveGapBefore[f] = To16(gapBefore);
-    w.WaveRise[f] = To16(Buf(peak) - w.PrevTroughVal);
+    w.WaveRise[f] = To16(LeadBufAt(peak) - w.PrevTroughVal);
     if (const int u = SlopeEnd(peak, gapBefore, w.PrevTrough, -1); u > 0) Slope(peak, u, -1, w.WaveSlopeUp[f]);
     // Trough.
     const int trough = NextLocalMin(peak);
     const int gapAfter = w.BlankInTrough;
     w.WaveTrough[f] = To16(trough);
-    w.WaveTroughVal[f] = To16(Buf(trough));
+    w.WaveTroughVal[f] = To16(LeadBufAt(trough));
     w.WaveGapAfter[f] = To16(gapAfter);
     w.WaveWidth[f] = To16(trough - peak);
-    w.WaveAmpUp[f] = To16(Buf(peak) - keptTroughVal);
-    w.WaveAmpDown[f] = To16(Buf(peak) - Buf(trough));
+    w.WaveAmpUp[f] = To16(LeadBufAt(peak) - keptTroughVal);
+    w.WaveAmpDown[f] = To16(LeadBufAt(peak) - LeadBufAt(trough));
     if (gapBefore > 0 && peak - gapBefore < 5 && w.WaveAmpUp[f] < 5 && TailOfBlankedQrs(lead, peak)) {
-      w.PrevTrough = trough, w.PrevTroughVal = Buf(trough), troughBlank = gapAfter;
+      w.PrevTrough = trough, w.PrevTroughVal = LeadBufAt(trough), troughBlank = gapAfter;
       continue;  // dropped: wave f is searched again from its trough
     }
     Sharpness(f, peak, trough);
     if (const int u = SlopeEnd(peak, gapAfter, trough, 1); u > 0) Slope(peak, u, 1, w.WaveSlopeDown[f]);
     w.WaveDist[f] = To16(trough - w.PrevTrough);
     if (f == kMaxAtrialWaves || trough > spr - 60) return f;
-    w.PrevTrough = trough, w.PrevTroughVal = Buf(trough), troughBlank = gapAfter;
-    keptTroughVal = Buf(trough);
+    w.PrevTrough = trough, w.PrevTroughVal = LeadBufAt(trough), troughBlank = gapAfter;
+    keptTroughVal = LeadBufAt(trough);
     ++f;
   }
 }
@@ -226,10 +224,10 @@ bool FlatBetween(int lead, int j) {
   const double low2 = w.WavePeakVal[j + 1] - 0.8 * w.WaveAmpUp[j + 1];
   int from = 0, to = 0;
   for (int x = p1 + 10; x < p2 - 20 && from == 0; ++x)
-    if (!Blank(x) && Buf(x) <= low1) from = x;
+    if (!LeadBufBlank(x) && LeadBufAt(x) <= low1) from = x;
   if (from == 0) return false;
   for (int x = p2 - 10; x > from + 20 && to == 0; --x)
-    if (!Blank(x) && Buf(x) <= low2) to = x;
+    if (!LeadBufBlank(x) && LeadBufAt(x) <= low2) to = x;
   if (to == 0) return false;
   const int limit = Arrays().Trem[lead] + 2;
   for (int x = from; x <= to - 25; ++x) {
@@ -237,7 +235,7 @@ bool FlatBetween(int lead, int j) {
     for (int s = 0; s < 5 && flat; ++s) {
       const int u = x + 5 * s, v = u + 5;
       // A blanked sample carries no value: it never makes a flat step.
-      flat = !Blank(u) && !Blank(v) && std::abs(Buf(v) - Buf(u)) < limit;
+      flat = !LeadBufBlank(u) && !LeadBufBlank(v) && std::abs(LeadBufAt(v) - LeadBufAt(u)) < limit;
     }
     if (flat) return true;
   }
