@@ -1,6 +1,7 @@
 #pragma once
 // Test fixtures of the measurement: synthetic records put straight into the analysis globals, and the
 // real annotated records of the shared data folder.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,8 @@
 
 #include "archive/analysis_globals.h"
 #include "measurement/analysis_arrays.h"
+#include "measurement/ecg_prepare.h"
+#include "measurement/stage1_cycles.h"
 #include "tools/synth/synthesize.h"
 
 namespace veltrum::test {
@@ -88,6 +91,35 @@ inline bool ReadWfdb16(const std::filesystem::path& dat, tarr& ecg) {
     }
   }
   return true;
+}
+
+/// The real annotated records (.dat files) of the shared data folder; empty when it is missing.
+inline std::vector<std::filesystem::path> LudbRecords() {
+  std::vector<std::filesystem::path> v;
+  const std::filesystem::path dir = SharedData() / "ludb";
+  if (!std::filesystem::exists(dir)) return v;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".dat") v.push_back(e.path());
+  return v;
+}
+
+/// Reads a real record into the analysis globals, filters it and runs stage 1 as the driver does; false
+/// when the record cannot be read.
+inline bool PrepareAndRunStage1(const std::filesystem::path& dat) {
+  tarr ecg;
+  if (!ReadWfdb16(dat, ecg)) return false;
+  LoadIntoAnalysis(ecg, Otved::Default(1));
+  PrepareRow(1);
+  Glob().AnalysisFailed = false;
+  Stage1Cycles();
+  return true;
+}
+
+/// A test-name part made of the letters and digits of a case description.
+inline std::string CaseName(const char* what) {
+  std::string n;
+  for (const char* c = what; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return n;
 }
 
 }  // namespace veltrum::test

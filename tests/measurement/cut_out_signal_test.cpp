@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cctype>
 #include <string>
 
 #include "measurement/cut_out_signal.h"
 #include "measurement/qrs_point_merge.h"
 #include "platform/rounding.h"
+#include "tests/measurement/analysis_fixture.h"
 #include "tests/measurement/cycle_fixture.h"
 
 namespace veltrum {
@@ -99,7 +99,9 @@ TEST_P(QrsSpanWeightTest, NoisyLeadsAreFilteredInTheSpan) {
   const double w = GetParam().w;
   for (int i : {101, 103, 106, 110}) {
     const double v = (X()[i] * w + X()[i - 1] + X()[i + 1]) / (w + 2);
-    if (S()[i] != kBlankSample) EXPECT_EQ(S()[i], RoundHalfEven(v)) << "sample " << i;
+    if (S()[i] != kBlankSample) {
+      EXPECT_EQ(S()[i], RoundHalfEven(v)) << "sample " << i;
+    }
   }
   EXPECT_NE(S()[106], kBlankSample);
 }
@@ -200,11 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"small r' and trough fold into S", kFlat, {98, 98, 0, 0, 100, 106, 110, 114, 118}, {98, 98, 0, 0, 100, 106, 0, 0, 106}},
         MergeCase{"small initial r becomes the onset", kFlat, {96, 96, 97, 98, 100, 106, 0, 0, 118}, {98, 98, 0, 0, 100, 106, 0, 0, 118}},
         MergeCase{"an absent S1 is never copied", kFlat, {96, 96, 97, 0, 100, 106, 0, 0, 118}, {97, 96, 0, 0, 100, 106, 0, 0, 118}}),
-    [](const ::testing::TestParamInfo<MergeCase>& p) {
-      std::string n;
-      for (const char* c = p.param.what; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      return n;
-    });
+    [](const ::testing::TestParamInfo<MergeCase>& p) { return test::CaseName(p.param.what); });
 
 }  // namespace
 }  // namespace veltrum

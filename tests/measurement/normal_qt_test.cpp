@@ -2,12 +2,12 @@
 // step for a slowest rate well below the mean, the caps by age and the rounding to samples.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "archive/analysis_globals.h"
 #include "measurement/analysis_arrays.h"
 #include "measurement/normal_qt.h"
+#include "tests/measurement/analysis_fixture.h"
 
 namespace veltrum {
 namespace {
@@ -65,11 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         QtCase{"age 3: cap 43", 30, 30, kWoman866, 3, 43, 108},
         QtCase{"age 15: long group, cap 48", 30, 30, kWoman866, 15, 48, 120},
         QtCase{"no heart rate: the cap", 0, 0, kMan866, 40, 50, 125}),
-    [](const ::testing::TestParamInfo<QtCase>& p) {
-      std::string n;
-      for (const char* c = p.param.what; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      return n;
-    });
+    [](const ::testing::TestParamInfo<QtCase>& p) { return test::CaseName(p.param.what); });
 
 }  // namespace
 }  // namespace veltrum

@@ -5,7 +5,6 @@
 // of outlying QT. Every real annotated record runs through the stage within the tables' ranges.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,12 +27,6 @@ const synth::TruthBeat* TruthOfCycle(const synth::SynthResult& s, int row, int k
   for (const auto& b : s.Truth.Beats)
     if (b.Row == row && b.R > 0 && b.R >= a.X6[row][k] && b.R <= a.QrsEnd[row][k]) return &b;
   return nullptr;
-}
-
-std::string Name(const char* what) {
-  std::string n;
-  for (const char* c = what; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return n;
 }
 
 // ---- T end and QT against the truth.
@@ -98,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TEndCase{"rate 100", synth::TShape::kTable, 100, 0, 12, 4},
                       TEndCase{"rate 120", synth::TShape::kTable, 120, 0, 12, 4},
                       TEndCase{"rate 150", synth::TShape::kTable, 150, 0, 12, 8}),
-    [](const ::testing::TestParamInfo<TEndCase>& p) { return Name(p.param.what); });
+    [](const ::testing::TestParamInfo<TEndCase>& p) { return test::CaseName(p.param.what); });
 
 // A flat T has no end to find: the cycles keep no QT, and the T end falls back to the expected end
 // in the row's last lead.
@@ -279,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {100, 100, 100, 100, 100, 100, 100, 100, 100}},
         CorrectionCase{"no T end found: the typical QT", {100, 100, 100, 0, 100, 100, 100, 100, 100},
                        {100, 100, 100, 100, 100, 100, 100, 100, 100}}),
-    [](const ::testing::TestParamInfo<CorrectionCase>& p) { return Name(p.param.what); });
+    [](const ::testing::TestParamInfo<CorrectionCase>& p) { return test::CaseName(p.param.what); });
 
 // A shortened QT keeps its T end when the typical one would come within 10 samples of the next onset.
 TEST_F(Stage2TablesTest, ShortQtKeptBeforeACloseOnset) {
@@ -298,35 +291,29 @@ TEST_F(Stage2TablesTest, ShortQtKeptBeforeACloseOnset) {
 // ---- Real records.
 
 TEST(Stage2LudbTest, EveryRecordGivesTEndsInsideItsCycles) {
-  const std::filesystem::path dir = test::SharedData() / "ludb";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no shared data";
+  const auto files = test::LudbRecords();
+  if (files.empty()) GTEST_SKIP() << "no shared data";
   int records = 0, measured = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    if (e.path().extension() != ".dat") continue;
-    tarr ecg;
-    ASSERT_TRUE(test::ReadWfdb16(e.path(), ecg)) << e.path();
-    test::LoadIntoAnalysis(ecg, Otved::Default(1));
-    PrepareRow(1);
-    Glob().AnalysisFailed = false;
-    Stage1Cycles();
+  for (const auto& path : files) {
+    ASSERT_TRUE(test::PrepareAndRunStage1(path)) << path;
     if (Glob().AnalysisFailed) continue;
     Glob().AnAge = 50;
     Stage2Repolarization();
     ++records;
     const AnalysisArrays& a = Arrays();
-    EXPECT_FALSE(Glob().AnalysisFailed) << e.path();
+    EXPECT_FALSE(Glob().AnalysisFailed) << path;
     for (int k = 1; k <= a.Cikl[1]; ++k) {
       if (RepolState().CycleQT[1][k] <= 0) continue;
       ++measured;
-      EXPECT_GT(a.Xt[1][k], a.X6[1][k]) << e.path() << " cycle " << k;
-      EXPECT_LE(a.Xt[1][k], Glob().SamplesPerRow) << e.path() << " cycle " << k;
+      EXPECT_GT(a.Xt[1][k], a.X6[1][k]) << path << " cycle " << k;
+      EXPECT_LE(a.Xt[1][k], Glob().SamplesPerRow) << path << " cycle " << k;
       if (k < a.Cikl[1] && a.X6[1][k + 1] > 0) {
-        EXPECT_LT(a.Xt[1][k], a.X6[1][k + 1]) << e.path() << " cycle " << k;
+        EXPECT_LT(a.Xt[1][k], a.X6[1][k + 1]) << path << " cycle " << k;
       }
     }
-    EXPECT_LT(a.Xt[1][0], a.X6[1][1] > 0 ? a.X6[1][1] : Glob().SamplesPerRow) << e.path();
+    EXPECT_LT(a.Xt[1][0], a.X6[1][1] > 0 ? a.X6[1][1] : Glob().SamplesPerRow) << path;
     EXPECT_GE(a.AtrialRate, 0);
-    EXPECT_LE(a.trep_s, a.trepet) << e.path();
+    EXPECT_LE(a.trep_s, a.trepet) << path;
   }
   EXPECT_GE(records, 50);
   EXPECT_GE(measured, 400);
