@@ -48,7 +48,7 @@ int RowR(int row, int k) {
 }
 
 void CopyLeadToBuffer(int lead) {
-  for (int i = 1; i <= 2700; ++i) G().LeadBuf2[i] = G().AnalysisECG[lead][i];
+  G().LeadBuf2 = G().AnalysisECG[lead];  // one copy of the whole lead (2700 samples)
 }
 
 // ---- First survey (step 2) ----
