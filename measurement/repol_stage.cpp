@@ -1,5 +1,6 @@
 #include "measurement/repol_stage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
