@@ -204,3 +204,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace veltrum
+
+namespace veltrum {
+namespace {
+
+// A tremor-like flank fills all 30 vertices; the left recognisers read up to three vertices past the
+// last one (the zero pad) and end in a rejection or with their points inside the window.
+TEST(LeftRecognisersTest, ThirtyVertexFlank) {
+  test::ResetRecognition();
+  test::DrawnComplex d;
+  d.signal = {{1, 0}};
+  for (int p = 300; p < 466; p += 6) d.signal.insert(d.signal.end(), {{p, 0}, {p + 3, 20}});
+  d.signal.insert(d.signal.end(), {{470, 0}, {490, 100}, {505, -20}, {520, 0}, {2700, 0}});
+  d.qn = 300;  // the whole window at full rate, as the QRS span is
+  d.st = 522;
+  d.q0 = 470;
+  d.r = 490;
+  d.s0 = 505;
+  d.rowQrsOnset = 470;
+  test::RecognizeLeftSide(1, 1, d);
+  EXPECT_EQ(Flank().jk, kMaxVertices);
+  const int fail = Arrays().RecogFail[1][1];
+  ASSERT_TRUE(fail == 0 || fail == 1);
+  if (fail == 0) {
+    EXPECT_EQ(Pt(9), 490);
+    for (int k : {1, 4, 5, 6}) {
+      if (Pt(k) != 0) {
+        EXPECT_TRUE(Pt(k) >= Flank().D1 && Pt(k) <= 490) << k << " " << Pt(k);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veltrum
