@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "measurement/p_wave_parts.h"
 #include "measurement/p_wave_recognition.h"
 #include "tests/measurement/recognition_fixture.h"
 
@@ -154,6 +155,87 @@ TEST(PWaveAssemblyTest, PWaveOnThePreviousTEndIsHandedBack) {
   RecognizeAfterT(12, 2, c, 400);
   EXPECT_GT(Param(24), 30);
   EXPECT_GT(Param(25), 52);
+}
+
+// ---- The final assembly on hand-set points (as the parse would hand them over).
+
+/// A lead drawn at full rate, the window from 400, a short polyline, and the QRS start at 470 / R 500.
+void AssemblyScene(const test::Corners& signal, int rowQrsOnset) {
+  test::ResetRecognition();
+  test::DrawLead(1, signal);
+  test::SetLeftWindow(1, 400, 469, 600);
+  test::SetContext({.rowQrsOnset = rowQrsOnset});
+  test::SetPolyline({{505, 70, 15, -20}, {500, -60, 30, 100, 0, 500}, {470, 0, 70, 0}});
+  Pt(6) = Pt(8) = 470;
+  Pt(9) = 500;
+  Shape(1) = 1;
+}
+
+void Assemble() {
+  std::int16_t cursor = 3;
+  PWaveJob job{cursor, 1, 1, 1};
+  AssemblePWave(job);
+}
+
+struct AmplitudeCase {
+  int amp, form;
+};
+
+class PAmplitudeFormTest : public ::testing::TestWithParam<AmplitudeCase> {};
+
+// A positive P of 4 units is no P wave, one of 5 is; a negative one needs 7.
+TEST_P(PAmplitudeFormTest, SmallestAmplitudeOfEachForm) {
+  const AmplitudeCase& c = GetParam();
+  AssemblyScene({{1, 0}, {430, 0}, {437, c.amp}, {447, c.amp}, {455, 0}, {470, 0}, {500, 100}, {505, -20}, {520, 0},
+                 {2700, 0}},
+                470);
+  Pt(1) = 428;
+  Pt(4) = 443;
+  Pt(5) = 458;
+  Glob().WorkSign = c.amp > 0 ? 1 : -1;
+  Assemble();
+  ASSERT_EQ(Arrays().RecogFail[1][1], 0);
+  EXPECT_EQ(Param(3), std::abs(c.amp));
+  EXPECT_EQ(Shape(1), c.form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Amplitudes, PAmplitudeFormTest,
+                         ::testing::Values(AmplitudeCase{4, 1}, AmplitudeCase{5, 2}, AmplitudeCase{-5, 1},
+                                           AmplitudeCase{-6, 1}, AmplitudeCase{-7, 3}));
+
+// Correction (a): the first R of an M-shaped QRS that rises slowly, with no P wave above it, is the P
+// wave; its second R the only R.
+TEST(PWaveAssemblyTest, SlowFirstROfAnMShapeIsThePWave) {
+  AssemblyScene({{1, 0}, {470, 0}, {480, 14}, {488, -5}, {500, 100}, {510, -20}, {520, 0}, {2700, 0}}, 485);
+  Pt(9) = 480;
+  Pt(10) = 488;
+  Pt(11) = 500;
+  Shape(3) = 5;
+  Glob().WorkSign = 0;
+  Assemble();
+  ASSERT_EQ(Arrays().RecogFail[1][1], 0);
+  EXPECT_EQ(Pt(4), 480);
+  EXPECT_EQ(Pt(9), 500);
+  EXPECT_EQ(Pt(10), 0);
+  EXPECT_EQ(Pt(11), 0);
+  EXPECT_EQ(Pt(6), 486);  // where the signal is back at the old onset's level
+  EXPECT_EQ(Shape(3), 2);
+  EXPECT_EQ(Shape(1), 2);
+}
+
+// Correction (e): a positive apex 2 samples before the row's onset, hardly above its own onset and
+// 16 units above the QRS onset, is the start of the QRS.
+TEST(PWaveAssemblyTest, PositiveWaveTouchingTheQrsIsItsStart) {
+  AssemblyScene({{1, 0}, {440, 12}, {455, 12}, {466, 16}, {470, 0}, {500, 100}, {510, -20}, {520, 0}, {2700, 0}}, 468);
+  Pt(1) = 455;
+  Pt(4) = 466;
+  Glob().WorkSign = 1;
+  Assemble();
+  ASSERT_EQ(Arrays().RecogFail[1][1], 0);
+  EXPECT_EQ(Pt(6), 466);
+  EXPECT_EQ(Pt(7), 470);
+  EXPECT_EQ(Pt(4), 0);
+  EXPECT_EQ(Shape(1), 1);
 }
 
 // ---- Rejections.
