@@ -23,16 +23,9 @@ class QrsStartTest : public ::testing::TestWithParam<QrsStartCase> {};
 TEST_P(QrsStartTest, PointsAtTheDrawnCorners) {
   const QrsStartCase& c = GetParam();
   test::ResetRecognition();
-  test::DrawnComplex d;
-  d.signal = {{1, 0}};
+  test::DrawnComplex d{.signal = {{1, 0}}, .q0 = c.q0, .r = c.r, .s0 = c.s0};
   d.signal.insert(d.signal.end(), c.qrs.begin(), c.qrs.end());
   d.signal.push_back({2700, 0});
-  d.qn = 468;
-  d.st = 522;
-  d.q0 = c.q0;
-  d.r = c.r;
-  d.s0 = c.s0;
-  d.rowQrsOnset = 470;
   test::PrepareLeftFlank(1, 1, d);
   std::int16_t cursor = 0;
   RecognizeQOnset(cursor, 1, 1);
@@ -176,15 +169,18 @@ class ThreeApexTest : public ::testing::TestWithParam<ThreeApexCase> {};
 TEST_P(ThreeApexTest, SecondRChoice) {
   const ThreeApexCase& c = GetParam();
   test::ResetRecognition();
-  test::DrawnComplex d;
-  d.signal = {{1, 0},         {470, 0},         {478, 75},        {482, c.leftDip}, {488, c.middleApex},
-              {492, c.rightDip}, {498, c.rightApex}, {510, -10}, {520, 0}, {2700, 0}};
-  d.qn = 468;
-  d.st = 522;
-  d.q0 = 470;
-  d.r = 498;
-  d.s0 = 510;
-  d.rowQrsOnset = 470;
+  const test::DrawnComplex d{.signal = {{1, 0},
+                                        {470, 0},
+                                        {478, 75},
+                                        {482, c.leftDip},
+                                        {488, c.middleApex},
+                                        {492, c.rightDip},
+                                        {498, c.rightApex},
+                                        {510, -10},
+                                        {520, 0},
+                                        {2700, 0}},
+                             .r = 498,
+                             .s0 = 510};
   test::PrepareLeftFlank(1, 1, d);
   std::int16_t cursor = 0;
   RecognizeQOnset(cursor, 1, 1);
@@ -212,16 +208,9 @@ namespace {
 // last one (the zero pad) and end in a rejection or with their points inside the window.
 TEST(LeftRecognisersTest, ThirtyVertexFlank) {
   test::ResetRecognition();
-  test::DrawnComplex d;
-  d.signal = {{1, 0}};
+  test::DrawnComplex d{.signal = {{1, 0}}, .qn = 300};  // the whole window at full rate, as the QRS span is
   for (int p = 300; p < 466; p += 6) d.signal.insert(d.signal.end(), {{p, 0}, {p + 3, 20}});
   d.signal.insert(d.signal.end(), {{470, 0}, {490, 100}, {505, -20}, {520, 0}, {2700, 0}});
-  d.qn = 300;  // the whole window at full rate, as the QRS span is
-  d.st = 522;
-  d.q0 = 470;
-  d.r = 490;
-  d.s0 = 505;
-  d.rowQrsOnset = 470;
   test::RecognizeLeftSide(1, 1, d);
   EXPECT_EQ(Flank().jk, kMaxVertices);
   const int fail = Arrays().RecogFail[1][1];

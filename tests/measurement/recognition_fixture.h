@@ -134,12 +134,13 @@ inline void SetQrsPoints(int lead, int cycle, int q0, int r, int s0) {
   a.S0[lead][cycle] = static_cast<std::int16_t>(s0);
 }
 
-/// A drawn complex of one lead and cycle of row 1 and what the driver knows of it.
+/// A drawn complex of one lead and cycle of row 1 and what the driver knows of it; by default a QRS
+/// from 470 (its span kept at full rate from 468 to 522) with R at 490 and S at 505.
 struct DrawnComplex {
-  Corners signal;              ///< AnalysisECG of the lead; Sig is laid out from it as stage 2 does
-  int qn = 0, st = 0;          ///< the QRS span kept at full rate
-  int q0 = 0, r = 0, s0 = 0;   ///< the cycle's QRS points (far point and centre of the flank)
-  int rowQrsOnset = 0;         ///< the row's QRS onset
+  Corners signal;                    ///< AnalysisECG of the lead; Sig is laid out from it as stage 2 does
+  int q0 = 470, r = 490, s0 = 505;   ///< the cycle's QRS points (far point and centre of the flank)
+  int qn = 468, st = 522;            ///< the QRS span kept at full rate
+  int rowQrsOnset = 470;             ///< the row's QRS onset
   int windowStart = 300;       ///< the previous T end (left window end)
   int windowEnd = 700;         ///< the cycle's T end
 };
@@ -174,12 +175,6 @@ inline DrawnComplex WithP(const Corners& p) {
   c.signal = {{1, 0}};
   c.signal.insert(c.signal.end(), p.begin(), p.end());
   c.signal.insert(c.signal.end(), {{470, 0}, {490, 100}, {505, -20}, {520, 0}, {2700, 0}});
-  c.qn = 468;
-  c.st = 522;
-  c.q0 = 470;
-  c.r = 490;
-  c.s0 = 505;
-  c.rowQrsOnset = 470;
   return c;
 }
 
