@@ -20,6 +20,7 @@
 #include "platform/file_names.h"
 #include "platform/status.h"
 #include "tools/analyze_stage2.h"
+#include "tools/analyze_complex.h"
 #include "tools/commands.h"
 
 namespace veltrum::tool {
@@ -32,6 +33,7 @@ constexpr int kMaxPrintedCycles = 30;  // the per-cycle result tables of the lat
 struct AnalyzeArgs {
   std::string Dir;
   int Num = 0;
+  std::string Complex;  ///< ROW,CYCLE,LEAD of --complex; empty without it
 };
 
 std::string LeadName(int lead) { return codepage::Ansi1251ToUtf8(LeadNames()[lead].Str()); }
@@ -178,6 +180,17 @@ void AddStage1Values(Json& out) {
   out["rr_irregular"] = a.Ar_w == 1;
 }
 
+// ---- One complex (--complex) ----
+
+// A request the record cannot answer: the reason on stderr, exit code 2, nothing printed.
+bool RefusedComplex(const std::string& why, int& exitCode) {
+  if (why.empty()) return false;
+  std::cerr << why << "\n";
+  SetMainDB(nullptr);
+  exitCode = kExitRefused;
+  return true;
+}
+
 // ---- Command ----
 
 bool LoadExamination(TVeltrumECG_DB& db, const AnalyzeArgs& args) {
@@ -203,11 +216,15 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
     exitCode = kExitRefused;
     return;
   }
+  ComplexRequest complex;
+  const bool withComplex = !args.Complex.empty();
+  if (withComplex && RefusedComplex(ParseComplexRequest(args.Complex, complex), exitCode)) return;
   AnalysisGlobals& g = Glob();
   g.AnExamNum = args.Num;
   g.AnAge = static_cast<std::int16_t>(db->Pacient().InputYear() - db->Pacient().BirthYear());
   g.AnalysisFailed = false;
   PrepareEcg(true, false);
+  if (withComplex && RefusedComplex(CheckComplexLead(complex), exitCode)) return;  // before t_zakl.txt is written
   Json rows;
   {
     const SearchStateGuard guard;
@@ -227,6 +244,10 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   out["stage"] = stage1Reached ? "stage1" : "preparation";
   if (stage1Reached) AddStage1Values(out);
   if (!g.AnalysisFailed) AddStage2Values(out);
+  if (withComplex) {
+    if (RefusedComplex(CheckComplexCycle(complex), exitCode)) return;
+    out["complex"] = StageDescribesComplexes(out["stage"].get<std::string>()) ? ComplexDescriptionJson(complex) : Json();
+  }
   std::cout << out.dump() << "\n";
   exitCode = 0;
 }
@@ -238,6 +259,9 @@ void AddAnalyzeCommand(CLI::App& app, int& exitCode) {
   CLI::App* cmd = app.add_subcommand("analyze", "prepare examination N, run the analysis and print it as JSON");
   cmd->add_option("DIR", args->Dir, "data folder")->required();
   cmd->add_option("N", args->Num, "examination number")->required();
+  cmd->add_option("--complex", args->Complex,
+                  "ROW,CYCLE,LEAD: also print the stored description of that complex (\"complex\": ref_pts by "
+                  "name, c3 parameters 1..29, p3 shape codes 1..15, recog_fail; null before stage 3)");
   cmd->callback([args, &exitCode] { RunAnalyze(*args, exitCode); });
 }
 
