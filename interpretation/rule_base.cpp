@@ -9,6 +9,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
 #include "archive/glob.h"
+#include "archive/services.h"
 #include "interpretation/rule_truth.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
@@ -33,11 +34,13 @@ std::array<std::FILE*, kRuleFileCount>& OpenFiles() {
   return files;
 }
 
-void CloseOpenFiles(bool statics) {
+// Closes the open rule files of one group; the close result goes into RuleIOResult when asked.
+void CloseOpenFiles(bool statics, bool storeResult) {
   for (int id = 0; id < kRuleFileCount; ++id) {
     std::FILE*& f = OpenFiles()[static_cast<std::size_t>(id)];
     if (f == nullptr || IsStaticFile(id) != statics) continue;
-    Glob().RuleIOResult = static_cast<std::int16_t>(std::fclose(f) == 0 ? 0 : status::kReadError);
+    const int r = std::fclose(f) == 0 ? 0 : status::kReadError;
+    if (storeResult) Glob().RuleIOResult = static_cast<std::int16_t>(r);
     f = nullptr;
   }
 }
@@ -219,6 +222,10 @@ RuleLoadReport LoadRuleBase(const std::filesystem::path& usDir) {
   return run.report;
 }
 
+void InstallRuleBaseService() {
+  services::Interpretation().LoadRuleBase = [] { LoadRuleBase(); };
+}
+
 RuleLoadReport ReadRuleFiles(const std::filesystem::path& usDir, RuleBase& rb) {
   rb = RuleBase{};
   LoadRun run{usDir, false, EmptyReport()};
@@ -254,11 +261,11 @@ void CheckRuleFileIO(std::string_view file, int ioStatus) {
   }
   FDebug().AddLine(codepage::Utf8ToAnsi1251(file));
   g.RuleLoadError = 1;
-  CloseStaticRuleFiles();
+  CloseOpenFiles(true, false);  // RuleIOResult keeps the failure
 }
 
-void CloseStaticRuleFiles() { CloseOpenFiles(true); }
-void CloseDynamicRuleFiles() { CloseOpenFiles(false); }
+void CloseStaticRuleFiles() { CloseOpenFiles(true, true); }
+void CloseDynamicRuleFiles() { CloseOpenFiles(false, true); }
 
 int OpenRuleFileCount() {
   int n = 0;

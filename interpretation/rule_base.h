@@ -79,6 +79,10 @@ struct RuleLoadReport {
 RuleLoadReport LoadRuleBase();
 RuleLoadReport LoadRuleBase(const std::filesystem::path& usDir);
 
+/// Installs LoadRuleBase() as the rule-base service the start-up of the database calls
+/// (archive/services.h).
+void InstallRuleBaseService();
+
 /// Reads every rule file of a folder into rules, each on its own, without the loader's stop rules,
 /// checks, dumps or globals (for the tools: decompiling, comparing).
 RuleLoadReport ReadRuleFiles(const std::filesystem::path& usDir, RuleBase& rules);

@@ -7,6 +7,7 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
+#include "archive/services.h"
 #include "interpretation/rule_truth.h"
 #include "platform/status.h"
 #include "rule_folder.h"
@@ -258,6 +259,17 @@ TEST_F(Loader, CheckAndCloseOperations) {
   CloseStaticRuleFiles();
   CloseDynamicRuleFiles();
   EXPECT_EQ(g.RuleIOResult, 55) << "with nothing open the closes have no effect";
+}
+
+TEST_F(Loader, StartUpServiceLoadsTheRuleFolder) {
+  folder.Write(kSmallRuleSource);
+  const std::string saved = Startup().USDir;
+  Startup().USDir = folder.Dir().string();
+  InstallRuleBaseService();
+  services::LoadRuleBase();
+  EXPECT_EQ(Rules().Statements.Count, 115);
+  services::Interpretation().LoadRuleBase = nullptr;
+  Startup().USDir = saved;
 }
 
 TEST(OppositeLeads, Table) {
