@@ -42,7 +42,7 @@ std::string Quote(const std::string& utf8) {
 // A name as a plain scalar when it is safe in flow lists, else quoted.
 std::string Plain(const std::string& s) {
   const bool safe = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == ' ';
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-';
   }) && !std::isdigit(static_cast<unsigned char>(s[0])) && s[0] != '-';
   return safe ? s : Quote(s);
 }
