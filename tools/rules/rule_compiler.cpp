@@ -531,15 +531,11 @@ class Compiler {
         if (r.LeadA == 0 && PerLeadColumn(r.ColumnA)) d_.Error(it.line, Name(i) + ": " + PerLeadText(r.ColumnA));
         if (r.LeadB == 0 && PerLeadColumn(r.ColumnB)) d_.Error(it.line, Name(i) + ": " + PerLeadText(r.ColumnB));
       });
-      WithRecord<ColumnCondRec>(it.rec, [&](ColumnCondRec& r) {
-        if (r.Form == 2 && r.Limit == 0) d_.Error(it.line, Name(i) + ": форма ratio с limit 0 делит на 0");
-        if (r.Form < 1 || r.Form > 4) d_.Error(it.line, Name(i) + ": форма вне 1..4");
-      });
-      WithRecord<LeadPairCondRec>(it.rec, [&](LeadPairCondRec& r) {
-        if (r.Form == 2 && r.Limit == 0) d_.Error(it.line, Name(i) + ": форма ratio с limit 0 делит на 0");
-        if (r.Form < 1 || r.Form > 4) d_.Error(it.line, Name(i) + ": форма вне 1..4");
-      });
       std::visit([&](auto& r) {
+        if constexpr (requires { r.Form; }) {
+          if (r.Form == 2 && r.Limit == 0) d_.Error(it.line, Name(i) + ": форма ratio с limit 0 делит на 0");
+          if (r.Form < 1 || r.Form > 4) d_.Error(it.line, Name(i) + ": форма вне 1..4");
+        }
         if constexpr (requires { r.Op; }) {
           if (r.Op < 1 || r.Op > 5) d_.Error(it.line, Name(i) + ": оператор сравнения вне 1..5");
         }
