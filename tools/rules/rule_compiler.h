@@ -1,0 +1,24 @@
+#pragma once
+// The rule compiler: the YAML rule source (format in tools/rules/README.md) into the tables of the
+// rule-base folder. It numbers the records from free pools that avoid the numbers the writers read by
+// number, resolves the names, derives the programs from what each record reads (or checks the given
+// ones), validates, and fills the gaps of every table with records that never hold.
+#include <string>
+
+#include "tools/rules/rule_output.h"
+#include "tools/rules/rule_source.h"
+
+namespace veltrum::rules {
+
+struct CompileResult {
+  CompiledRules compiled;  ///< complete only when diags has no errors
+  Diagnostics diags;
+};
+
+/// Compiles a rule source; fileName is the name the diagnostics begin with.
+CompileResult CompileRuleSource(const std::string& yamlText, const std::string& fileName);
+
+/// The record a gap of a table is filled with: it never holds (statements: the phrase " ").
+SourceRecord GapRecord(Kind kind, int num);
+
+}  // namespace veltrum::rules
