@@ -7,6 +7,7 @@ PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libsamplerate0-dev
+  qt6-base-dev fonts-liberation2 libreoffice-writer-nogui poppler-utils
 )
 
 missing=()
