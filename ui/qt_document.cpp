@@ -134,7 +134,9 @@ class Renderer {
   void StartBlock(const QTextBlockFormat& bf, const QTextCharFormat& cf) {
     if (fresh_) {
       c_.setBlockFormat(bf);
-      c_.setBlockCharFormat(cf);
+      // A cell's spans live in the character format of its first block: merge, never replace it.
+      if (inCell_) c_.mergeBlockCharFormat(cf);
+      else c_.setBlockCharFormat(cf);
       fresh_ = false;
     } else {
       c_.insertBlock(bf, cf);
@@ -314,13 +316,19 @@ void RegisterPictureHandler(QTextDocument& doc) {
 }
 
 void RenderToQTextDocument(const RichDocument& doc, const StyleSheet& sheet, QTextDocument& target) {
+  const bool undo = target.isUndoRedoEnabled();
+  target.setUndoRedoEnabled(false);  // the content given is where editing starts
   target.clear();
   RegisterPictureHandler(target);
   const TextStyle& base = sheet.Text(0);
   target.setDefaultFont(MakeFont(base.fontName, base.size, base.bold, base.italic));
+  QTextCursor edit(&target);
+  edit.beginEditBlock();  // one layout at the end, not one per insertion
   Renderer r(sheet, target);
   for (const auto& item : doc.Items()) std::visit(r, item);
   r.Finish();
+  edit.endEditBlock();
+  target.setUndoRedoEnabled(undo);
 }
 
 RichDocument FromQTextDocument(const QTextDocument& source, const StyleSheet& sheet) {

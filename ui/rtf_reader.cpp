@@ -369,6 +369,7 @@ class Reader {
 
   void Text(char16_t c) {
     if (G().dest != Dest::Body) return;
+    if (c < 0x20 && c != u'\t' && c != u'\n') return;  // control characters are no text
     const CharState& cs = G().chars;
     const int style = RunStyle(cs);
     if (style != runStyle_ && !runText_.isEmpty()) FlushRun();
@@ -620,7 +621,7 @@ class Reader {
       const CellDef def = i < row.defs.size() ? row.defs[i] : CellDef{grid.empty() ? 0 : grid.back()};
       const int end = std::max(col, ColumnOf(grid, def.right));
       std::pair<int, int> o{r, col};
-      if (def.hNext && lastOrigin.first == r) o = lastOrigin;
+      if (def.hNext && lastOrigin.first >= 0) o = lastOrigin;
       else if (def.vNext && r > 0 && origin[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(col)].first >= 0) o = origin[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(col)];
       for (int c = col; c <= end; ++c) origin[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = o;
       auto& s = span[o];
