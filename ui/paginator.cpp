@@ -59,7 +59,9 @@ void Paginator::PaintPage(int page, QPainter& painter) const {
   const double y = (page - 1) * bodyPage_.height();
   painter.setClipRect(QRectF(QPointF(0, 0), bodyPage_), Qt::IntersectClip);
   painter.translate(0, -y);
-  ctx.clip = QRectF(QPointF(0, y), bodyPage_);
+  // The layout draws every line that touches the clip; a line that starts where the next page starts
+  // would land, clipped away but present, in this page's text.
+  ctx.clip = QRectF(0, y + 0.5, bodyPage_.width(), bodyPage_.height() - 1);
   body_->documentLayout()->draw(&painter, ctx);
   painter.restore();
 }
