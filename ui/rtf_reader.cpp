@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/rtf_codepage.h"
+#include "ui/rtf_writer.h"
 
 namespace veltrum::ui {
 namespace {
@@ -195,7 +196,7 @@ bool IsSkippedDestination(const std::string& w) {
 
 class Reader {
  public:
-  explicit Reader(const StyleSheet& sheet) : sheet_(sheet) { stack_.emplace_back(); }
+  explicit Reader(const StyleSheet& sheet) : sheet_(sheet), ourNames_(RtfStyleNames(sheet)) { stack_.emplace_back(); }
 
   RtfReadResult Read(std::string_view bytes) {
     RtfReadResult r;
@@ -448,10 +449,11 @@ class Reader {
   }
 
   int FindRunStyle(const CharState& cs) const {
-    if (cs.charStyle >= 0 && cs.charStyle < static_cast<int>(sheet_.textStyles.size())) {
+    const int ours = cs.charStyle - RtfTextStyleBase(sheet_);
+    if (ours >= 0 && ours < static_cast<int>(sheet_.textStyles.size())) {
       const auto it = fileStyles_.find({true, cs.charStyle});
-      if (it != fileStyles_.end() && it->second == sheet_.textStyles[static_cast<std::size_t>(cs.charStyle)].name) {
-        return cs.charStyle;
+      if (it != fileStyles_.end() && it->second == ourNames_.value(static_cast<qsizetype>(sheet_.paraStyles.size()) + ours)) {
+        return ours;
       }
     }
     TextStyle look;
@@ -467,7 +469,7 @@ class Reader {
   int ParagraphStyle(const ParaState& ps) const {
     if (ps.style >= 0 && ps.style < static_cast<int>(sheet_.paraStyles.size())) {
       const auto it = fileStyles_.find({false, ps.style});
-      if (it != fileStyles_.end() && it->second == sheet_.paraStyles[static_cast<std::size_t>(ps.style)].name) {
+      if (it != fileStyles_.end() && it->second == ourNames_.value(ps.style)) {
         return ps.style;
       }
     }
@@ -745,6 +747,7 @@ class Reader {
   }
 
   const StyleSheet& sheet_;
+  const QStringList ourNames_;
   std::vector<GroupState> stack_;
   int overflow_ = 0;
   bool ignorableNext_ = false;

@@ -1,6 +1,6 @@
 #pragma once
-// Reads RTF into the rich-text model. Our own files come back as written: the \s and \cs numbers are the
-// model's style numbers when the file's style sheet gives them the sheet's names. Any other RTF is read
+// Reads RTF into the rich-text model. Our own files come back as written: the \s and \cs numbers give the
+// model's style numbers (rtf_writer.h) when the file's style sheet gives them the sheet's names. Any other RTF is read
 // tolerantly: its text is kept, each run and paragraph takes the nearest style of the sheet, groups we do
 // not read are skipped whole, nesting is bounded, and the result says what was left out.
 #include <QStringList>

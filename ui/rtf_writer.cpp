@@ -24,10 +24,15 @@ constexpr int kLandscapeTextTwips = 16840 - 363 - 363;
 
 int MmToTwips(double mm) { return static_cast<int>(std::lround(mm / 25.4 * kTwipsPerInch)); }
 
-// Text in code page 1251, with \u for what lies beyond it.
+// Text in code page 1251, with \u for what lies beyond it. A blank that follows a blank stands after an
+// empty group: some readers turn a row of blanks inside one piece of text into narrow spaces, and the
+// report's columns are aligned with blanks.
 void AppendText(std::string& out, const QString& s) {
+  char16_t previous = 0;
   for (const QChar ch : s) {
     const char16_t c = ch.unicode();
+    if (c == ' ' && previous == ' ') out += "{}";
+    previous = c;
     switch (c) {
       case '\\': out += "\\\\"; continue;
       case '{': out += "\\{"; continue;
@@ -116,22 +121,26 @@ class Writer {
     out += "}\n";
   }
   void WriteStyleSheet(std::string& out) {
+    const QStringList names = RtfStyleNames(sheet_);
+    const auto paraCount = static_cast<qsizetype>(sheet_.paraStyles.size());
     out += "{\\stylesheet\n";
     for (std::size_t i = 0; i < sheet_.paraStyles.size(); ++i) {
       const ParaStyle& p = sheet_.paraStyles[i];
       out += "{\\s" + Num(static_cast<long long>(i)) + ParaWords(p);
       if (p.nextStyle >= 0) out += "\\snext" + Num(p.nextStyle);
       out += " ";
-      AppendText(out, p.name);
+      AppendText(out, names[static_cast<qsizetype>(i)]);
       out += ";}\n";
     }
     for (std::size_t i = 0; i < sheet_.textStyles.size(); ++i) {
-      out += "{\\*\\cs" + Num(static_cast<long long>(i)) + CharWords(sheet_.textStyles[i]) + " ";
-      AppendText(out, sheet_.textStyles[i].name);
+      out += "{\\*\\cs" + Num(CsNumber(static_cast<int>(i))) + CharWords(sheet_.textStyles[i]) + " ";
+      AppendText(out, names[paraCount + static_cast<qsizetype>(i)]);
       out += ";}\n";
     }
     out += "}\n";
   }
+
+  int CsNumber(int textStyle) const { return RtfTextStyleBase(sheet_) + textStyle; }
 
   std::string CharWords(const TextStyle& t) {
     std::string w = "\\f" + Num(FontIndex(t.fontName)) + "\\fs" + Num(std::lround(t.size * 2));
@@ -160,11 +169,11 @@ class Writer {
   }
   void WriteRuns(std::string& out, const Paragraph& p) {
     if (p.runs.size() == 1 && p.runs.front().text.isEmpty()) {  // an empty line keeps its style
-      out += "\\cs" + Num(p.runs.front().style) + CharWords(sheet_.Text(p.runs.front().style)) + " ";
+      out += "\\cs" + Num(CsNumber(p.runs.front().style)) + CharWords(sheet_.Text(p.runs.front().style)) + " ";
       return;
     }
     for (const auto& r : p.runs) {
-      out += "{\\cs" + Num(r.style) + CharWords(sheet_.Text(r.style)) + " ";
+      out += "{\\cs" + Num(CsNumber(r.style)) + CharWords(sheet_.Text(r.style)) + " ";
       AppendText(out, r.text);
       out += "}";
     }
@@ -296,6 +305,18 @@ class Writer {
 };
 
 }  // namespace
+
+QStringList RtfStyleNames(const StyleSheet& sheet) {
+  QStringList names;
+  auto add = [&](const QString& name, std::size_t n) {
+    names << (names.contains(name, Qt::CaseInsensitive) ? name + QLatin1Char(' ') + QString::number(n) : name);
+  };
+  for (std::size_t i = 0; i < sheet.paraStyles.size(); ++i) add(sheet.paraStyles[i].name, i);
+  for (std::size_t i = 0; i < sheet.textStyles.size(); ++i) add(sheet.textStyles[i].name, i);
+  return names;
+}
+
+int RtfTextStyleBase(const StyleSheet& sheet) { return std::max<int>(10, static_cast<int>(sheet.paraStyles.size())); }
 
 const char* RtfPageSetupWords(PageOrientation orientation) {
   return orientation == PageOrientation::Portrait
