@@ -227,6 +227,20 @@ class RtfTest : public QObject {
     }
   }
 
+  // The fuzzer's seeds (and any input it once broke on) read without a fault.
+  void fuzzCorpusReads() {
+    const QDir corpus(QStringLiteral(VELTRUM_RTF_CORPUS));
+    const QStringList files = corpus.entryList(QDir::Files);
+    QVERIFY(files.size() >= 4);
+    for (const QString& name : files) {
+      QFile f(corpus.filePath(name));
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      const QByteArray bytes = f.readAll();
+      const RtfReadResult r = ReadRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), PrintStyleSheet());
+      if (name.endsWith(QStringLiteral(".rtf"))) QVERIFY2(r.isRtf && !r.document.IsEmpty(), qPrintable(name));
+    }
+  }
+
   void brokenInputIsBounded() {
     // Deep nesting: the groups beyond the bound are dropped whole; what follows them is read.
     std::string deep = "{\\rtf1 before";
