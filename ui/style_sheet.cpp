@@ -67,6 +67,13 @@ ParaStyle Para(const char* name, ParaAlignment a, bool noWrap = false, int next 
   return p;
 }
 
+// Paragraph styles 0..4, alike in both sheets.
+std::vector<ParaStyle> SharedParaStyles() {
+  return {Para("Paragraph Style", ParaAlignment::Left), Para("Centered", ParaAlignment::Center),
+          Para("IndentParagraph", ParaAlignment::Left, false, 0), Para("Paragraph Style", ParaAlignment::Justify),
+          Para("Right", ParaAlignment::Right)};
+}
+
 }  // namespace
 
 int NearestTextStyle(const StyleSheet& sheet, const TextStyle& look) {
@@ -91,15 +98,9 @@ StyleSheet WorkStyleSheet() {
       Courier("sErrForGrid", 8, true, false, red),
       Courier("ECGInfoErr", 10, true, false, red),
   };
-  s.paraStyles = {
-      Para("Paragraph Style", ParaAlignment::Left),
-      Para("Centered", ParaAlignment::Center),
-      Para("IndentParagraph", ParaAlignment::Left, false, 0),
-      Para("Paragraph Style", ParaAlignment::Justify),
-      Para("Right", ParaAlignment::Right),
-      Para("Centerd for Grid", ParaAlignment::Center, true),
-      Para("RigthForGrid", ParaAlignment::Right, true),
-  };
+  s.paraStyles = SharedParaStyles();
+  s.paraStyles.push_back(Para("Centerd for Grid", ParaAlignment::Center, true));
+  s.paraStyles.push_back(Para("RigthForGrid", ParaAlignment::Right, true));
   for (auto& p : s.paraStyles) {
     p.borderColor = QColor(192, 192, 192);  // silver, the frame is off
     p.lineSpacing = 80;
@@ -119,13 +120,7 @@ StyleSheet PrintStyleSheet() {
       Courier("FS for AppointmentCard", 12, false, false, black),
       {QStringLiteral("Velt_Caption"), QStringLiteral("Arial"), 6, false, false, black},
   };
-  s.paraStyles = {
-      Para("Paragraph Style", ParaAlignment::Left),
-      Para("Centered", ParaAlignment::Center),
-      Para("IndentParagraph", ParaAlignment::Left, false, 0),
-      Para("Paragraph Style", ParaAlignment::Justify),
-      Para("Right", ParaAlignment::Right),
-  };
+  s.paraStyles = SharedParaStyles();
   s.paraStyles[3].border = true;
   s.background = Qt::white;
   return s;
