@@ -26,3 +26,9 @@ endif()
 
 # The annotated records of ../shared/data, for whole-record tests.
 get_filename_component(VELTRUM_SHARED_DATA "${PROJECT_SOURCE_DIR}/../shared/data" ABSOLUTE)
+
+# Qt 6 for the workstation's windows, printing and its Qt Test programs.
+find_package(Qt6 QUIET COMPONENTS Widgets PrintSupport Test)
+if(NOT Qt6_FOUND)
+  message(FATAL_ERROR "Qt 6 not found: install the Debian package qt6-base-dev")
+endif()

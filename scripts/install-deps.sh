@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libsamplerate0-dev
   libyaml-cpp-dev
+  qt6-base-dev fonts-liberation2 libreoffice-writer-nogui poppler-utils
 )
 
 missing=()

@@ -1,0 +1,25 @@
+# Qt Test programs of the user interface: registered with CTest under one label, run on the offscreen
+# platform with temporary XDG_CONFIG_HOME and XDG_RUNTIME_DIR folders made for each run, so no test
+# reads or writes the user's ecg.ini or runtime folder.
+set(VELTRUM_QT_TEST_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run_qt_test.cmake)
+# Qt and fontconfig keep a few allocations until the process ends; the sanitizer build ignores those
+# (and only those) through this file.
+set(VELTRUM_QT_LEAK_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/qt_leaks.supp)
+
+function(veltrum_qt_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL ui)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE veltrum_build_options Qt6::Test ${ARG_LIBS})
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/${name}.xdg
+            -P ${VELTRUM_QT_TEST_RUNNER})
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELTRUM_SHARED_DATA=${VELTRUM_SHARED_DATA};LSAN_OPTIONS=suppressions=${VELTRUM_QT_LEAK_SUPPRESSIONS}:print_suppressions=0")
+endfunction()
