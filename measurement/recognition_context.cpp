@@ -55,4 +55,28 @@ void SetLeftFlankBase(int row, int lead, int cycle) {
   f.B0 = -57.29578 * std::atan(f.BaseSlope / 2);
 }
 
+void SetRightFlankBase(int lead, int cycle) {
+  FlankApproxState& f = Flank();
+  f.BaseY = SigAt(lead, f.BaseX);
+  f.ValD1 = SigAt(lead, f.D1);
+  f.ValD2 = SigAt(lead, f.D2);
+  if (f.BaseX < f.D2) {
+    f.BaseSlope = SlopeOf(f.BaseX, f.BaseY, f.D2, f.ValD2);
+  } else {
+    f.BaseSlope = SlopeOf(f.D1, f.ValD1, f.BaseX, f.BaseY);  // 0 when D1 is not before BaseX either
+  }
+  const double uiz = Arrays().uiz[lead][cycle];
+  if (std::abs(uiz) < std::abs(f.BaseSlope) - 0.05) f.BaseSlope = uiz;
+  f.B0 = 57.29578 * std::atan(f.BaseSlope / 2);
+}
+
+void CheckRecognizedComplex(int lead, int cycle) {
+  AnalysisArrays& a = Arrays();
+  if (Param(4) == 0 && Param(7) == 0 && Param(10) == 0) {
+    a.RecogFail[lead][cycle] = 1;
+  } else if (a.Trem[lead] > 4) {
+    Shape(2) = 0;
+  }
+}
+
 }  // namespace veltrum

@@ -18,4 +18,14 @@ void SetCycleContext(int row, int cycle);
 /// base-line angle in the direction of the left walk.
 void SetLeftFlankBase(int row, int lead, int cycle);
 
+/// The base line of the right flank of cycle `cycle` (0 = averaged complex) of `lead` once the left
+/// side is recognised: BaseY, ValD1, ValD2 on Sig at BaseX, D1, D2; BaseSlope from BaseX to D2 (else from
+/// D1 to BaseX, else 0), replaced by the isoline slope uiz when that is flatter by more than 0.05; and
+/// B0, the base-line angle in the direction of the right walk. The caller tests B0 before the walk.
+void SetRightFlankBase(int lead, int cycle);
+
+/// After the right side: a complex with no Q, R or S amplitude is rejected (RecogFail 1); in a lead
+/// whose noise Trem exceeds 4 the initial-slur code 2 is cleared.
+void CheckRecognizedComplex(int lead, int cycle);
+
 }  // namespace veltrum

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "archive/analysis_globals.h"
+#include "measurement/cut_out_signal.h"
 #include "measurement/signal_reads.h"
 #include "platform/rounding.h"
 
@@ -20,17 +21,7 @@ void SetRefPointAlt(int k, int v) {
   Pt(k) = f.Biz[v] != 0 ? f.Biz[v] : f.B[v];
 }
 
-int NearestValidSample(int lead, int pos) {
-  const int hi = std::max(1, Glob().SamplesPerRow - 1);
-  const auto clamp = [hi](int p) { return std::clamp(p, 1, hi); };
-  pos = clamp(pos);
-  for (int d = 0; pos - d >= 1 || pos + d <= hi; ++d) {
-    const int left = clamp(pos - d), right = clamp(pos + d);
-    if (!SigBlanked(lead, left)) return left;
-    if (!SigBlanked(lead, right)) return right;
-  }
-  return pos;  // the whole row is blanked
-}
+int NearestValidSample(int lead, int pos) { return NearestUnblanked(lead, pos); }
 
 int LocalMaxNear(int lead, int pos) {
   int best = -1000, at = pos;
@@ -91,6 +82,46 @@ int EcgBaseHeight(int lead, int x) {
   if (x == 0) return 0;
   const FlankApproxState& f = Flank();
   return RoundHalfEven(EcgAt(lead, x) - ((x - f.BaseX) * f.BaseSlope + f.BaseY));
+}
+
+double BaseLineAt(int x) {
+  const FlankApproxState& f = Flank();
+  return f.BaseY + (x - f.BaseX) * f.BaseSlope;
+}
+
+int BaselineCrossing(int lead, int a, int b) {
+  const int pa = Pt(a), pb = Pt(b), ha = Ht(a), hb = Ht(b);
+  if (ha == hb) return pa;
+  if (pa == 0) return pb;
+  if (pb == 0) return pa;
+  const int estimate = RoundHalfEven(static_cast<double>(ha) / (ha - hb) * (pb - pa)) + pa;
+  const int d = pa < pb ? 1 : -1;
+  int below = 0;  // last sample at or below the base line
+  for (int x = pa + d; d > 0 ? x < pb : x > pb; x += d) {
+    if (SigBlanked(lead, x)) {
+      below = 0;
+      continue;
+    }
+    if (RoundHalfEven(SigAt(lead, x) - BaseLineAt(x)) > 0) break;
+    below = x;
+  }
+  return below != 0 ? below : estimate;
+}
+
+int ValidSampleLeft(int lead, int y, int lo) {
+  while (y > lo && SigBlanked(lead, y)) --y;
+  return y;
+}
+
+int ValidSampleRight(int lead, int y, int hi) {
+  while (y < hi && SigBlanked(lead, y)) ++y;
+  return y;
+}
+
+double ArcTanDegrees(double x) { return std::atan(x) * 180.0 / std::numbers::pi; }
+
+double ChordAngle(int x0, int y0, int x1, int y1) {
+  return x1 == x0 ? 0.0 : ArcTanDegrees((y1 - y0) / (2.0 * (x1 - x0)));
 }
 
 }  // namespace veltrum

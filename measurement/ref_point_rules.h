@@ -26,7 +26,7 @@ void SetRefPointAlt(int k, int v);
 
 /// The sample nearest to pos whose Sig value is not -900: pos clamped to 1..SamplesPerRow - 1, then
 /// pos - 1, pos + 1, pos - 2, ... (each clamped; the left side wins a tie). A lead with no such sample
-/// in that range gives the clamped pos.
+/// in that range gives the clamped pos. The recognisers' name for stage 2's NearestUnblanked.
 int NearestValidSample(int lead, int pos);
 
 /// Sharpness of the apex near pos in degrees (the angle between the 5-sample slopes into and out of the
@@ -47,6 +47,28 @@ inline int RuleSign(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
 int BaseHeight(int lead, int x);
 /// The same height on AnalysisECG.
 int EcgBaseHeight(int lead, int x);
+
+/// The flank's base line at x: BaseY + (x - BaseX) * BaseSlope, not rounded.
+double BaseLineAt(int x);
+
+/// The sample where Sig crosses the base line between points a and b (1..20): point a when their
+/// heights are equal, the other point when one is absent; else the last sample at or below the base
+/// line on the walk from a towards b (b itself not visited) before the first one above it, a blanked
+/// sample forgetting the one remembered; the linear estimate from the two heights when there is none.
+/// The callers pass the negative point (Q, S) as a.
+int BaselineCrossing(int lead, int a, int b);
+
+/// The first unblanked sample of Sig from y leftwards, not going below lo (lo itself when all are
+/// blanked down to it); the first one from y rightwards, not beyond hi.
+int ValidSampleLeft(int lead, int y, int lo = 1);
+int ValidSampleRight(int lead, int y, int hi = 2700);
+
+/// arctan(x) in degrees.
+double ArcTanDegrees(double x);
+
+/// Chord angle in degrees of two samples, arctan((y1 - y0) / (2 * (x1 - x0))) (one sample step counts
+/// as two amplitude units); 0 when x1 = x0.
+double ChordAngle(int x0, int y0, int x1, int y1);
 
 /// Slope (y1 - y0) / (x1 - x0) of two samples; 0 when x1 = x0 (no span, no slope).
 inline double SlopeOf(int x0, int y0, int x1, int y1) {
