@@ -135,6 +135,27 @@ void AddWaveFormOptions(CLI::App& cmd, synth::SynthOptions& o) {
   cmd.add_option("--atrial-scale", o.AtrialWaveScale, "scale of the flutter and fibrillation waves");
 }
 
+void AddFormOptions(CLI::App& cmd, synth::SynthOptions& o) {
+  cmd.add_option_function<std::string>(
+      "--qrs-form",
+      [&o](const std::string& v) {
+        if (!synth::ParseQrsForm(v, o.QrsShape))
+          throw CLI::ValidationError("--qrs-form", "форма QRS: table, rsr, qs или notched");
+      },
+      "QRS form of the conducted beats: table, rsr (rSR'), qs or notched");
+  cmd.add_option("--qrs-form-leads", o.QrsFormLeads, "lead numbers (1, 2, 7..12) of the QRS form; all when not given")
+      ->delimiter(',');
+  cmd.add_option_function<std::string>(
+      "--st-form",
+      [&o](const std::string& v) {
+        if (!synth::ParseStForm(v, o.StShape))
+          throw CLI::ValidationError("--st-form", "форма ST: table, horizontal, upsloping, downsloping или kinked");
+      },
+      "ST form: table, horizontal, upsloping, downsloping or kinked");
+  cmd.add_option("--st-level", o.StLevel, "ST level at J of the form, units (+ elevation, - depression)");
+  cmd.add_option("--p-in-t", o.PInT, "a P without QRS on every T, its apex at this part of the T (0..1)");
+}
+
 }  // namespace
 
 void AddSynthCommand(CLI::App& app, int& exitCode) {
@@ -148,6 +169,7 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   AddRhythmOptions(*cmd, args->Options);
   AddSignalOptions(*cmd, args->Options);
   AddWaveFormOptions(*cmd, args->Options);
+  AddFormOptions(*cmd, args->Options);
   cmd->callback([args, &exitCode] { RunSynth(*args, exitCode); });
 }
 

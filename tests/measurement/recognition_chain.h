@@ -1,15 +1,12 @@
 #pragma once
 // The chain harness of the stage-3 recognisers: a synthetic record goes through the preparation and
-// stage 1 as the analysis runs them; the harness then stands in for stage 2 (Sig laid out as stage 2
-// leaves it around each lead's QRS span, the T end Xt of every cycle taken from the truth) and for the
-// stage-3 driver's window of one complex, and runs the left-side recognisers on it.
+// stages 1 and 2 as the analysis runs them; the harness then stands in for the stage-3 driver's window
+// of one complex and runs the recognisers on it.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "archive/analysis_globals.h"
 #include "archive/pacient_info.h"
@@ -20,8 +17,11 @@
 #include "measurement/p_wave_recognition.h"
 #include "measurement/q_onset_recognition.h"
 #include "measurement/recognition_context.h"
+#include "measurement/repol_stage.h"
+#include "measurement/sj_recognition.h"
 #include "measurement/ref_point_rules.h"
 #include "measurement/stage1_cycles.h"
+#include "measurement/stt_recognition.h"
 #include "tests/measurement/analysis_fixture.h"
 #include "tests/measurement/recognition_fixture.h"
 
@@ -29,8 +29,8 @@ namespace veltrum::test {
 
 class RecognitionChain {
  public:
-  /// Synthesises the record and runs the preparation, stage 1 and the stand-in for stage 2. Ok() tells
-  /// whether stage 1 accepted the record.
+  /// Synthesises the record and runs the preparation and stages 1 and 2. Ok() tells whether they
+  /// accepted the record.
   explicit RecognitionChain(const synth::SynthOptions& o) : synth_(SynthOrDie(o)) {
     zakl_ = std::filesystem::temp_directory_path() / ("veltrum_chain_" + std::to_string(::getpid()) + ".txt");
     TECG e{};
@@ -48,11 +48,11 @@ class RecognitionChain {
     g.ZaklFile.Assign(zakl_);
     g.ZaklFile.Rewrite();
     Stage1Cycles();
+    if (!g.AnalysisFailed) Stage2Repolarization();
     g.ZaklFile.Close();
     if (g.AnalysisFailed) return;
     ClearStage3Tables();
     ClearStage3PassTables();
-    StandInForStage2();
     ok_ = true;
   }
   ~RecognitionChain() { std::filesystem::remove(zakl_); }
@@ -70,10 +70,21 @@ class RecognitionChain {
     return nullptr;
   }
 
+  /// True when stage 2 found the T end of cycle k (a cycle cut by the record's end has none, and its
+  /// complex no right window).
+  bool TEndFound(int row, int k) const { return Arrays().Xt[row][k] > 0; }
+
   /// The left side of cycle `cycle` of `lead` in pass 1, as the stage-3 driver runs it: the context of
   /// the cycle, the base-line anchor before the row's QRS onset, the window from the previous T end,
   /// the left polyline, RecognizeQOnset and RecognizePWave; the description is stored in RefPts, C3, P3.
-  void RecognizeLeft(int row, int lead, int cycle) {
+  void RecognizeLeft(int row, int lead, int cycle) { Recognize(row, lead, cycle, false); }
+
+  /// The whole complex: the left side, then the right flank's base line and polyline, RecognizeSJ,
+  /// RecognizeSTT and the driver's check of the result; stored likewise, with the hidden P.
+  void RecognizeComplex(int row, int lead, int cycle) { Recognize(row, lead, cycle, true); }
+
+ private:
+  void Recognize(int row, int lead, int cycle, bool rightSide) {
     AnalysisArrays& a = Arrays();
     FlankApproxState& f = Flank();
     RecogCtx().Stage3Pass = 1;
@@ -91,49 +102,32 @@ class RecognitionChain {
         a.RecogFail[lead][cycle] = 1;
       } else {
         SetLeftFlankBase(row, lead, cycle);
+        std::int16_t cursor = 0;
         if (std::abs(f.B0) <= 15 || f.BaseX - f.D1 < 15) {
           ApproxFlank(lead, cycle, -1);
-          std::int16_t cursor = 0;
           if (a.RecogFail[lead][cycle] == 0) RecognizeQOnset(cursor, lead, cycle);
           if (a.RecogFail[lead][cycle] == 0) RecognizePWave(cursor, row, lead, cycle);
         } else {
           a.RecogFail[lead][cycle] = 1;
         }
+        if (rightSide && a.RecogFail[lead][cycle] == 0) RecognizeRight(cursor, row, lead, cycle);
       }
     }
     StoreComplexDescription(lead, cycle);
   }
 
- private:
-  // Stage 2 as far as the recognisers need it: the T end of each cycle and the cut-out signal.
-  void StandInForStage2() {
+  static void RecognizeRight(std::int16_t& cursor, int row, int lead, int cycle) {
     AnalysisArrays& a = Arrays();
-    const int perRow = Glob().LeadsPerRow;
-    for (int r = 1; r <= Glob().RowCount; ++r) {
-      const int n = a.Cikl[r];
-      for (int k = 1; k <= n && k <= 30; ++k) {
-        const synth::TruthBeat* b = Truth(r, k);
-        a.Xt[r][k] = static_cast<std::int16_t>(b != nullptr && b->T.Present ? b->T.Off : 0);
-      }
-      const synth::TruthBeat* first = Truth(r, 1);
-      const synth::TruthBeat* before = nullptr;
-      for (const auto& b : synth_.Truth.Beats)
-        if (first != nullptr && b.Row == r && b.R > 0 && b.R < first->R) before = &b;
-      if (before != nullptr && before->T.Present && before->T.Off > 0) {
-        a.Xt[r][0] = static_cast<std::int16_t>(before->T.Off);
-      } else if (n >= 2 && a.Xt[r][1] > 0) {  // as stage 2 estimates it: one interval R to T end earlier
-        const int lead = a.Porad[r][1];
-        const int t0 = a.R[lead][1] - (a.R[lead][2] - a.Xt[r][1]);
-        if (t0 > 0) a.Xt[r][0] = static_cast<std::int16_t>(t0);
-      }
-      for (int c = 1; c <= perRow; ++c) {
-        const int lead = LeadOfColumn(r, c, perRow);
-        std::vector<std::pair<int, int>> spans;
-        for (int k = 1; k <= n; ++k)
-          if (a.R[lead][k] > 0 && a.Qn[lead][k] > 1 && a.ST[lead][k] > a.Qn[lead][k])
-            spans.emplace_back(a.Qn[lead][k], a.ST[lead][k]);
-        LayOutSig(lead, spans);
-      }
+    SetRightFlankBase(lead, cycle);
+    if (std::abs(Flank().B0) > 14) {
+      a.RecogFail[lead][cycle] = 1;
+      return;
+    }
+    ApproxFlank(lead, cycle, 1);
+    if (a.RecogFail[lead][cycle] == 0) RecognizeSJ(cursor, lead, cycle);
+    if (a.RecogFail[lead][cycle] == 0) {
+      RecognizeSTT(cursor, row, lead, cycle);
+      CheckRecognizedComplex(lead, cycle);
     }
   }
 

@@ -30,6 +30,7 @@ TEST_P(RecognitionChainTest, LeftSideMatchesTheTruth) {
   int measured = 0;
   for (int row = 1; row <= Glob().RowCount; ++row) {
     for (int k = 2; k <= a.Cikl[row]; ++k) {
+      if (!chain.TEndFound(row, k)) continue;
       const synth::TruthBeat* t = chain.Truth(row, k);
       ASSERT_NE(t, nullptr) << "row " << row << " cycle " << k;
       for (int lead : {2, 8, 10, 12}) {  // II, V2, V4, V6
@@ -71,6 +72,7 @@ TEST(RecognitionChainBlockTest, BlockedPWaveOfEachCycle) {
   const AnalysisArrays& a = Arrays();
   int blocked = 0;
   for (int k = 2; k <= a.Cikl[1]; ++k) {
+    if (!chain.TEndFound(1, k)) continue;
     chain.RecognizeLeft(1, 2, k);
     ASSERT_EQ(a.RecogFail[2][k], 0) << k;
     const synth::TruthBeat* t = chain.Truth(1, k);

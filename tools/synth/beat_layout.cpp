@@ -115,6 +115,7 @@ BeatWaves LayoutBeat(const SynthOptions& o, const ScheduledBeat& b) {
   LayoutQrs(qrsOn, width, w);
   LayoutRepolarisation(o, b, qrsOn, width, w);
   if (o.TWave == TShape::kBiphasic && !IsVentricular(b)) SplitBiphasicT(w);
+  if (!IsVentricular(b)) LayoutForms(o, w);
   w.ST.Present = AnyAmp(w.Amps, &WaveAmps::ST);
   w.U.Present = AnyAmp(w.Amps, &WaveAmps::U);
   return w;

@@ -10,6 +10,7 @@ struct BeatWaves {
   WaveSpan Qrs;        ///< the whole complex, Peak = R apex
   WaveSpan TLobe1, TLobe2;  ///< the two lobes of a biphasic T (T is then the whole wave)
   RecordedAmps Amps;   ///< amplitudes of this beat's waves in I, II, V1..V6
+  FormWaves Forms;     ///< QRS, ST and hidden-P forms of a conducted beat (qrs_st_forms.h)
 };
 
 /// QRS width in samples of a beat kind.

@@ -121,6 +121,7 @@ std::string ValidateSynthOptions(const SynthOptions& o) {
   if (!std::all_of(o.DriftLeads.begin(), o.DriftLeads.end(),
                    [](int l) { return l >= 1 && l <= 12 && RecordedIndex(l) > 0; }))
     return "Дрейф задаётся только для отведений I, II и V1-V6";
+  if (std::string e = ValidateFormOptions(o); !e.empty()) return e;
   return {};
 }
 

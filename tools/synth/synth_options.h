@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/checked_array.h"
+#include "tools/synth/qrs_st_forms.h"
 
 namespace veltrum::synth {
 
@@ -79,6 +80,13 @@ struct SynthOptions {
   RecordedAmps VentricularBeat = DefaultVentricularAmps();
   RecordedAmps EctopicP = DefaultEctopicPAmps();
   CheckedArray<double, 1, kRecordedCount> AtrialWaves = DefaultAtrialWaveAmps();
+
+  // ---- QRS, ST and hidden-P forms of the conducted beats (tools/synth/qrs_st_forms.h).
+  QrsForm QrsShape = QrsForm::kTable;  ///< QRS form in the leads of QrsFormLeads
+  std::vector<int> QrsFormLeads;       ///< lead numbers (1, 2, 7..12) of the QRS form; empty: all recorded leads
+  StForm StShape = StForm::kTable;     ///< ST form in every recorded lead
+  double StLevel = 0;                  ///< ST level at J of the form, units (+ elevation, - depression)
+  double PInT = -1;                    ///< a P without QRS with its apex at this part of each T (0 onset .. 1 end); < 0: none
 
   // ---- Artefacts, on the recorded signals (so the derived leads carry them as a recorder's would).
   double Noise = 0;               ///< deviation of the white noise, signal units

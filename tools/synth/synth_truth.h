@@ -20,6 +20,7 @@ struct TruthBeat {
   int RRBefore = 0;          ///< samples from the previous QRS of the timeline; 0 for the first
   WaveSpan P, Qrs, ST, T, U;
   CheckedArray<WaveAmps, 1, 12> Amps{};  ///< peak of each wave in every lead (limb leads derived)
+  FormTruth Forms;           ///< QRS waves as drawn in the QRS form's leads, ST form, hidden P
 };
 
 struct TruthAtrialWave {  ///< one flutter wave; Peak is its trough

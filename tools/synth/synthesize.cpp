@@ -47,7 +47,7 @@ void RenderBeat(RecordedSignals& s, const BeatWaves& w) {
     const WaveAmps& a = w.Amps[k];
     Timeline& x = s.X[k];
     AddBump(x, s.Length, w.P, a.P);
-    if (w.Qrs.Present) RenderQrs(x, s.Length, w, a);
+    if (w.Qrs.Present && !DrawsQrsForm(w, k)) RenderQrs(x, s.Length, w, a);
     RenderSt(x, s.Length, w, a.ST);
     if (w.TLobe2.Present) {
       AddBump(x, s.Length, w.TLobe1, a.T);
@@ -56,6 +56,7 @@ void RenderBeat(RecordedSignals& s, const BeatWaves& w) {
       AddBump(x, s.Length, w.T, a.T);
     }
     AddBump(x, s.Length, w.U, a.U);
+    RenderForms(w, k, x, s.Length);
   }
 }
 
@@ -161,6 +162,7 @@ TruthBeat MakeTruthBeat(const SynthOptions& o, const Shape& sh, const ScheduledB
     t.U = Shift(w.U, by);
   }
   for (int l = 1; l <= 12; ++l) t.Amps[l] = LeadAmps(w.Amps, l);
+  t.Forms = FormTruthOf(w, by);
   return t;
 }
 

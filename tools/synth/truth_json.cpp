@@ -26,6 +26,13 @@ json AmpsJson(const TruthBeat& b) {
   return a;
 }
 
+json FormsJson(const FormTruth& f) {
+  return {{"qrs_form", QrsFormName(f.Qrs)}, {"st_form", StFormName(f.St)}, {"st_level", f.StLevel},
+          {"q", SpanJson(f.Q)},            {"r", SpanJson(f.R)},          {"s", SpanJson(f.S)},
+          {"r2", SpanJson(f.R2)},          {"shelf", SpanJson(f.Shelf)},  {"st_kink", SpanJson(f.StKink)},
+          {"hidden_p", SpanJson(f.HiddenP)}};
+}
+
 json BeatJson(const TruthBeat& b) {
   json j = {{"row", b.Row},
             {"kind", BeatKindName(b.Kind)},
@@ -39,6 +46,7 @@ json BeatJson(const TruthBeat& b) {
             {"t", SpanJson(b.T)},
             {"u", SpanJson(b.U)}};
   j["amplitudes"] = AmpsJson(b);
+  j["forms"] = FormsJson(b.Forms);
   return j;
 }
 
