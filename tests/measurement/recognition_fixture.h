@@ -18,6 +18,8 @@
 #include "measurement/qrs_delineation.h"
 #include "measurement/recognition_context.h"
 #include "measurement/ref_point_rules.h"
+#include "measurement/sj_recognition.h"
+#include "measurement/stt_recognition.h"
 #include "platform/rounding.h"
 #include "tests/measurement/cycle_fixture.h"
 
@@ -90,6 +92,19 @@ inline void SetLeftWindow(int lead, int d1, int baseX, int d2) {
   RecogCtx().D1Orig = static_cast<std::int16_t>(d1);
 }
 
+/// The base line of a right flank: through Sig at baseX (BaseY) and at d2 (ValD2), its angle B0 in the
+/// direction of the right walk.
+inline void SetRightWindow(int lead, int baseX, int d2) {
+  FlankApproxState& f = Flank();
+  const auto& sig = Arrays().Sig[lead];
+  f.BaseX = static_cast<std::int16_t>(baseX);
+  f.D2 = static_cast<std::int16_t>(d2);
+  f.BaseY = sig[baseX];
+  f.ValD2 = sig[d2];
+  f.BaseSlope = static_cast<double>(f.ValD2 - f.BaseY) / (d2 - baseX);
+  f.B0 = std::atan(f.BaseSlope / 2) * 180 / std::numbers::pi;
+}
+
 /// One vertex of a hand-made polyline: position, segment angle, segment length, height, isoline point
 /// and apex (0 = none).
 struct HandVertex {
@@ -97,7 +112,7 @@ struct HandVertex {
 };
 
 /// Writes a hand-made polyline into the vertex tables (jk = number of vertices); the rest stay 0.
-inline void SetPolyline(std::initializer_list<HandVertex> vertices) {
+inline void SetPolyline(const std::vector<HandVertex>& vertices) {
   FlankApproxState& f = Flank();
   for (VertexColumn* t : {&f.B, &f.Biz, &f.Bwer, &f.A, &f.Anach, &f.D, &f.H}) t->Fill(0);
   int k = 0;
@@ -167,6 +182,18 @@ inline void RecognizeLeftSide(int lead, int cycle, const DrawnComplex& c) {
   std::int16_t cursor = 0;
   if (Arrays().RecogFail[lead][cycle] == 0) RecognizeQOnset(cursor, lead, cycle);
   if (Arrays().RecogFail[lead][cycle] == 0) RecognizePWave(cursor, cycle == 0 ? 0 : 1, lead, cycle);
+}
+
+/// The whole of a drawn complex as the driver runs it: the left side, then the right flank's base line
+/// and polyline, RecognizeSJ and RecognizeSTT, each while RecogFail stays 0 (cycle 1 of row 1).
+inline void RecognizeWholeComplex(int lead, const DrawnComplex& c) {
+  RecognizeLeftSide(lead, 1, c);
+  if (Arrays().RecogFail[lead][1] != 0) return;
+  std::int16_t cursor = 0;
+  SetRightFlankBase(lead, 1);
+  ApproxFlank(lead, 1, 1);
+  if (Arrays().RecogFail[lead][1] == 0) RecognizeSJ(cursor, lead, 1);
+  if (Arrays().RecogFail[lead][1] == 0) RecognizeSTT(cursor, 1, lead, 1);
 }
 
 /// A sinus complex with the given P wave corners before it (QRS onset 470, R 100 at 490, S -20 at 505).

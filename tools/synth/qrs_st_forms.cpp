@@ -118,7 +118,7 @@ void StKnots(const FormWaves& f, double& atJ, double& atKink, double& atTOn) {
   switch (f.St) {
     case StForm::kUpsloping: atKink = l + d / 2, atTOn = l + d; break;
     case StForm::kDownsloping: atKink = l - d / 2, atTOn = l - d; break;
-    case StForm::kKinked: atKink = l + d / 4; break;
+    case StForm::kKinked: atKink = l - d / 2; break;
     default: break;
   }
 }

@@ -21,8 +21,8 @@ enum class QrsForm { kTable, kRsr, kQs, kNotched };
 
 /// ST form at the level StLevel at J (positive: elevation, negative: depression), reached from the
 /// last QRS apex on, held to the T apex and ending with the T: horizontal; upsloping (rising by |level|
-/// to the T onset); downsloping (falling by |level|); kinked (rising by a quarter of |level| to mid-ST, then back to
-/// the level at the T onset).
+/// to the T onset); downsloping (falling by |level|); kinked (falling by half of |level| to
+/// mid-ST, then rising back to the level at the T onset: a kink between two opposite slopes).
 enum class StForm { kTable, kHorizontal, kUpsloping, kDownsloping, kKinked };
 
 constexpr int kFormLeadCount = 8;  ///< the recorded signals I, II, V1..V6
