@@ -89,7 +89,8 @@ void WeighCyclePQ(int r, int k) {
     if (!pwave::TakesPart(c, r, k, C3(c, k, pmPQ)) || A().RecogFail[c][k] != 0 || !pwave::ClearP(c, k, 0.2, false))
       continue;
     bool scaled = false;
-    const double w = WithSupport(r, k, c, LeadWeight(r, k, c, false, scaled), scaled);
+    const double own = LeadWeight(r, k, c, false, scaled);
+    const double w = WithSupport(r, k, c, own, scaled);
     if (w > p.CyclePQWeight[r][k]) {
       p.CyclePQ[r][k] = C3(c, k, pmPQ);
       p.CyclePQWeight[r][k] = w;
