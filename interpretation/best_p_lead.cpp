@@ -14,24 +14,17 @@
 namespace veltrum {
 namespace {
 
-using pwave::CycleCount;
-using pwave::LeadsPerRow;
-using pwave::RowLead;
-using pwave::Trace;
-using pwave::TraceOn;
+using namespace pwave;
 
 AnalysisArrays& A() { return Arrays(); }
 PWaveState& P() { return PWaves(); }
 const CheckedArray<double, 1, 44>& TC(int lead) { return Glob().CurMeas.TC[lead]; }
 
-// The lead's reference P is seen in more than 3 of 10 marked cycles of its row.
-bool SeenInEnough(int r, int lead) { return P().LeadPSimilar[lead] > 0.3 * P().PCycleCount[r]; }
-
 template <typename F>
 void ForEachPLead(F f) {
   for (int r = 1; r <= Glob().RowCount; ++r)
     for (int c = 1; c <= LeadsPerRow(); ++c)
-      if (pwave::IsPLead(RowLead(r, c))) f(r, RowLead(r, c));
+      if (IsPLead(RowLead(r, c))) f(r, RowLead(r, c));
 }
 
 // Step 1: a P lead with a steady reference P of 0.8 mm or more; among them the one of least tremor
@@ -43,7 +36,7 @@ int BestPLead() {
   ForEachPLead([&](int r, int d) {
     const bool large = p.LeadPPlusMean[d] >= 0.8 || p.LeadPMinusMean[d] >= 0.8 || TC(d)[pmPPlus] >= 0.8 ||
                        TC(d)[pmPMinus] >= 0.8;
-    if (!SeenInEnough(r, d) || !large) return;
+    if (!SimilarInEnough(r, d) || !large) return;
     const bool better = (TC(d)[pmPDur] > p.PWaveDur && TC(d)[pmP] > amplitude / 1.3) || TC(d)[pmP] > 1.3 * amplitude;
     if (best == 0 || (A().Trem[d] <= A().Trem[best] && better)) {
       best = d;
@@ -60,12 +53,12 @@ void WeighedPDuration() {
   double sum = 0, weights = 0;
   ForEachPLead([&](int r, int e) {
     const double dur = TC(e)[pmPDur];
-    if (!SeenInEnough(r, e) || p.LeadPSimilar[e] <= 1 || !(p.LeadPPlusMean[e] >= 0.4 || p.LeadPMinusMean[e] >= 0.4) ||
+    if (!SimilarInEnough(r, e) || p.LeadPSimilar[e] <= 1 || !(p.LeadPPlusMean[e] >= 0.4 || p.LeadPMinusMean[e] >= 0.4) ||
         !(dur > 0.05 && dur < 0.17))
       return;
     const double v = p.LeadPSimilar[e] * TC(e)[pmP];
     if (TraceOn())
-      Trace(pwave::PDurCandidateLine(e, p.LeadPSimilar[e], p.LeadPPlusMean[e], p.LeadPMinusMean[e], TC(e)[pmP], v, dur));
+      Trace(PDurCandidateLine(e, p.LeadPSimilar[e], p.LeadPPlusMean[e], p.LeadPMinusMean[e], TC(e)[pmP], v, dur));
     sum += v * dur;
     weights += v;
   });
@@ -137,12 +130,12 @@ void FindBestPLead() {
   p.PWaveDur = 0;
   const int best = BestPLead();
   if (best == 0) WeighedPDuration();
-  if (TraceOn()) Trace(pwave::BestPLeadLine(best, p.PWaveDur));
+  if (TraceOn()) Trace(BestPLeadLine(best, p.PWaveDur));
   PPositions();
   const std::vector<Interval> intervals = PositiveIntervals();
   p.PPMean = static_cast<std::int16_t>(Medoid(intervals));
   p.PPMin = static_cast<std::int16_t>(ConfirmedMinimum(intervals, p.PPMean));
-  if (TraceOn()) Trace(pwave::PPIntervalsLine(p.PPMean, p.PPMin));
+  if (TraceOn()) Trace(PPIntervalsLine(p.PPMean, p.PPMin));
 }
 
 }  // namespace veltrum

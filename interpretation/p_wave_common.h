@@ -23,6 +23,15 @@ constexpr bool IsPLead(int lead) { return (lead >= 1 && lead <= 7) || lead == 12
 /// Cycles 1..n of row r that the per-cycle tables hold.
 inline int CycleCount(int r) { return std::min<int>(Arrays().Cikl[r], kMaxCycles); }
 
+/// Parameter p of lead `lead` in cycle k (stage 3's per-cycle table; cycle 0 the representative one).
+inline double C3(int lead, int k, int p) { return Arrays().C3[lead][k][p]; }
+
+/// The cycle is marked for P waves and PQ.
+inline bool Marked(int r, int k) { return PWaves().PCycleUsed[r][k] == 1; }
+
+/// The lead's reference P is seen in more than 3 of 10 marked cycles of row r.
+inline bool SimilarInEnough(int r, int lead) { return PWaves().LeadPSimilar[lead] > 0.3 * PWaves().PCycleCount[r]; }
+
 /// Number of channels of a row and the lead of channel c.
 inline int LeadsPerRow() { return Glob().LeadsPerRow; }
 inline int RowLead(int r, int c) { return LeadOfColumn(r, c, LeadsPerRow()); }

@@ -16,31 +16,19 @@
 namespace veltrum {
 namespace {
 
-using pwave::CycleCount;
-using pwave::Exceeds;
-using pwave::IsPLead;
-using pwave::LeadsPerRow;
-using pwave::NarrowP;
-using pwave::RowLead;
-using pwave::Trace;
-using pwave::TraceOn;
-using pwave::Under;
-using pwave::ZeroBelow;
+using namespace pwave;
 
 AnalysisArrays& A() { return Arrays(); }
 PWaveState& P() { return PWaves(); }
 TMeasRec& Meas() { return Glob().CurMeas; }
-double C3(int lead, int k, int p) { return Arrays().C3[lead][k][p]; }
-
-bool Marked(int r, int k) { return P().PCycleUsed[r][k] == 1; }
 
 // ---- Step 2: usable cycles ----
 
 // Work state of one row: leads that contributed to each cycle, their P sum, and the usable cycles.
 struct RowWork {
-  CheckedArray<int, 1, pwave::kMaxCycles> n{};
-  CheckedArray<double, 1, pwave::kMaxCycles> s{};
-  CheckedArray<bool, 1, pwave::kMaxCycles> usable{};
+  CheckedArray<int, 1, kMaxCycles> n{};
+  CheckedArray<double, 1, kMaxCycles> s{};
+  CheckedArray<bool, 1, kMaxCycles> usable{};
   int count = 0;  ///< usable cycles
 };
 
@@ -96,7 +84,7 @@ void TraceUsableCycles(int r, const RowWork& w) {
   std::vector<std::pair<int, double>> marked;
   for (int k = 1; k <= CycleCount(r); ++k)
     if (Marked(r, k)) marked.emplace_back(k, w.s[k]);
-  Trace(pwave::UsableCyclesLine(P().PCycleCount[r], marked));
+  Trace(UsableCyclesLine(P().PCycleCount[r], marked));
 }
 
 void Refuse() {
@@ -107,7 +95,7 @@ void Refuse() {
 // Step 2 for row r; false when the row refuses the ECG.
 bool MarkUsableCycles(int r) {
   PWaveState& p = P();
-  for (int k = 1; k <= pwave::kMaxCycles; ++k) p.PCycleUsed[r][k] = 0;
+  for (int k = 1; k <= kMaxCycles; ++k) p.PCycleUsed[r][k] = 0;
   if (A().RowPt6[r][1] < 60) A().RowPt6[r][1] = 0;
   p.PCycleCount[r] = 0;
   RowWork w;
@@ -140,15 +128,15 @@ void MeasureCycles() {
       const double pq = (a.RowPt6[r][k] - a.RowPt1[r][k]) / 250.0;
       p.CyclePQ[r][k] = pq;
       const bool extreme = a.Eks[r][k] == 0 && Marked(r, k) && pq > 0.06;
-      if (extreme) pwave::EnterExtremes(pq, p.PQMax1, p.PQMax2, p.PQMin1, p.PQMin2);
+      if (extreme) EnterExtremes(pq, p.PQMax1, p.PQMax2, p.PQMin1, p.PQMin2);
       if (a.RowPt5[r][k] > 0) {
         const double dur = (a.RowPt5[r][k] - a.RowPt1[r][k]) / 250.0;
         p.CyclePDur[r][k] = dur;
-        if (extreme) pwave::EnterExtremes(dur, p.PDurMax1, p.PDurMax2, p.PDurMin1, p.PDurMin2);
+        if (extreme) EnterExtremes(dur, p.PDurMax1, p.PDurMax2, p.PDurMin1, p.PDurMin2);
       }
-      if (TraceOn()) Trace(pwave::CyclePQLine(k, pq, p.CyclePDur[r][k]));
+      if (TraceOn()) Trace(CyclePQLine(k, pq, p.CyclePDur[r][k]));
     }
-  if (TraceOn()) Trace(pwave::PreliminaryRangesLine(p.PQMin2, p.PQMax2, p.PDurMin2, p.PDurMax2));
+  if (TraceOn()) Trace(PreliminaryRangesLine(p.PQMin2, p.PQMax2, p.PDurMin2, p.PDurMax2));
 }
 
 // ---- Step 4: narrow P waves next to T ----
@@ -188,7 +176,7 @@ void SeparateNarrowP() {
     for (int k = 1; k <= CycleCount(r) - 1; ++k) AddTPPair(r, k, tP, tPQ, t);
   if (t.narrow <= 1 || t.wide <= 1) return;
   const double a = t.narrowTP / t.narrow, b = t.wideTP / t.wide;
-  if (TraceOn()) Trace(pwave::TPIntervalsLine(a, b));
+  if (TraceOn()) Trace(TPIntervalsLine(a, b));
   if (a < 50 && ((b < 15 && a - b > 7) || (b <= 20 && a - b > 15))) p.NarrowPDur = t.narrowDur / t.narrow;
 }
 
@@ -234,7 +222,7 @@ void TraceTemplate(int r, int i0, int j0) {
     plus.push_back(P().PairPPlus[l]);
     minus.push_back(P().PairPMinus[l]);
   }
-  for (const std::string& line : pwave::TemplateLines(i0, j0, leads, plus, minus)) Trace(line);
+  for (const std::string& line : TemplateLines(i0, j0, leads, plus, minus)) Trace(line);
 }
 
 void FormTemplate(int r) {
@@ -284,7 +272,7 @@ void FirstRefPQ() {
     for (int r = 1; r <= rows; ++r) total += p.PCycleCount[r];
     p.RefPQWeight /= total;
   }
-  if (TraceOn()) Trace(pwave::RefPQLine(p.RefPQ, bestRow, bestCycle, p.RefPQWeight));
+  if (TraceOn()) Trace(RefPQLine(p.RefPQ, bestRow, bestCycle, p.RefPQWeight));
 }
 
 // ---- Step 7: the reference P cycle of each lead ----
@@ -329,7 +317,7 @@ void FindReferenceP(int r, int lead, int& c0, double& best) {
     }
   }
   if (TraceOn())
-    Trace(pwave::LeadReferenceLine(lead, c0, best, p.LeadPSimilar[lead], p.LeadPPlusMean[lead],
+    Trace(LeadReferenceLine(lead, c0, best, p.LeadPSimilar[lead], p.LeadPPlusMean[lead],
                                    p.LeadPMinusMean[lead], p.LeadPDurMean[lead]));
 }
 
@@ -339,7 +327,7 @@ void FindReferenceP(int r, int lead, int& c0, double& best) {
 void PValuesWithoutReference(int r, int lead) {
   PWaveState& p = P();
   TMeasRec& m = Meas();
-  m.TP[lead][pwave::kCodeDoubleHump] = 0;
+  m.TP[lead][kCodeDoubleHump] = 0;
   double plus = 0, minus = 0;
   int n = 0;
   for (int e = 1; e <= CycleCount(r); ++e)
@@ -352,7 +340,7 @@ void PValuesWithoutReference(int r, int lead) {
   p.LeadPMinusMean[lead] = n > 0 ? ZeroBelow(minus / n, 0.151) : 0;
   if (p.LeadPPlusMean[lead] > m.TC[lead][pmPPlus]) m.TC[lead][pmPPlus] = p.LeadPPlusMean[lead];
   if (p.LeadPMinusMean[lead] > m.TC[lead][pmPMinus]) m.TC[lead][pmPMinus] = p.LeadPMinusMean[lead];
-  if (TraceOn()) Trace(pwave::NoReferenceLine());
+  if (TraceOn()) Trace(NoReferenceLine());
 }
 
 // Step 8b: the means over the cycles like the reference cycle c0 (c0 included).
@@ -368,7 +356,7 @@ void PValuesFromReference(int r, int lead, int c0) {
     minus += C3(lead, e, pmPMinus);
     dur += C3(lead, e, pmPDur);
     if (C3(lead, e, pmPSharp) > 0) sharp += C3(lead, e, pmPSharp), ++sharpCount;
-    if (A().P3[lead][e][pwave::kCodeDoubleHump] == 5) ++humps;
+    if (A().P3[lead][e][kCodeDoubleHump] == 5) ++humps;
   }
   p.LeadPPlusMean[lead] = ZeroBelow(plus / q, 0.2);
   p.LeadPMinusMean[lead] = ZeroBelow(minus / q, 0.2);
@@ -378,8 +366,8 @@ void PValuesFromReference(int r, int lead, int c0) {
   m.TC[lead][pmPDur] = p.LeadPDurMean[lead];
   if (sharpCount > 0) m.TC[lead][pmPSharp] = RoundHalfEven(sharp / sharpCount);
   const bool doubleHump = humps > 0.4 * q && A().Trem[lead] <= 2 && A().AtrAmp[lead] == 0;
-  m.TP[lead][pwave::kCodeDoubleHump] = doubleHump ? 5 : 0;
-  if (TraceOn()) Trace(pwave::AveragedLine(p.LeadPPlusMean[lead], p.LeadPMinusMean[lead], p.LeadPDurMean[lead]));
+  m.TP[lead][kCodeDoubleHump] = doubleHump ? 5 : 0;
+  if (TraceOn()) Trace(AveragedLine(p.LeadPPlusMean[lead], p.LeadPMinusMean[lead], p.LeadPDurMean[lead]));
 }
 
 // P form: 2 positive, 3 negative, 4 biphasic (both above 0.45 mm, or both above 0.1 mm with neither
@@ -397,9 +385,9 @@ void PCodes(int lead) {
   TMeasRec& m = Meas();
   auto& tc = m.TC[lead];
   tc[pmP] = std::max(tc[pmPPlus], tc[pmPMinus]);
-  m.TP[lead][pwave::kCodePForm] = PForm(tc[pmPPlus], tc[pmPMinus]);
+  m.TP[lead][kCodePForm] = PForm(tc[pmPPlus], tc[pmPMinus]);
   if (C3(lead, 0, pmPSharp) > tc[pmPSharp]) tc[pmPSharp] = C3(lead, 0, pmPSharp);
-  m.TP[lead][pwave::kCodePSharp] = tc[pmPSharp] >= 75 ? 1 : 2;
+  m.TP[lead][kCodePSharp] = tc[pmPSharp] >= 75 ? 1 : 2;
 }
 
 void LeadPValues(int r) {

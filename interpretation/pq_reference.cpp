@@ -12,19 +12,10 @@
 namespace veltrum {
 namespace {
 
-using pwave::CycleCount;
-using pwave::Exceeds;
-using pwave::IsPLead;
-using pwave::LeadsPerRow;
-using pwave::RowLead;
-using pwave::Trace;
-using pwave::TraceOn;
-using pwave::Under;
+using namespace pwave;
 
 AnalysisArrays& A() { return Arrays(); }
 PWaveState& P() { return PWaves(); }
-double C3(int lead, int k, int p) { return Arrays().C3[lead][k][p]; }
-bool Marked(int r, int k) { return P().PCycleUsed[r][k] == 1; }
 
 int MarkedTotal() {
   int total = 0;
@@ -34,11 +25,8 @@ int MarkedTotal() {
 
 // ---- Step 1: the PQ of each cycle ----
 
-// The lead's reference P is seen in more than 3 of 10 marked cycles of the row.
-bool SimilarInEnough(int r, int lead) {
-  const int count = P().PCycleCount[r];
-  return count > 0 && P().LeadPSimilar[lead] > 0.3 * count;
-}
+// Step b scales by the share of similar cycles: only for a row with marked cycles.
+bool ScalesBySimilar(int r, int lead) { return P().PCycleCount[r] > 0 && SimilarInEnough(r, lead); }
 
 // Steps a to c: the weight of lead n's PQ in cycle k of row r. For the lead being weighed (not
 // supporting) a lead with a reference P is scaled when its P is close to it and set to 0 when far;
@@ -48,15 +36,15 @@ double LeadWeight(int r, int k, int n, bool supporting, bool& scaled) {
   const PWaveState& p = P();
   scaled = false;
   double w = C3(n, k, pmPPlus) + C3(n, k, pmPMinus) / 2 - A().Trem[n] / 10.0;
-  const int atrial = A().P3[n][k][pwave::kCodeAtrialWaves];
+  const int atrial = A().P3[n][k][kCodeAtrialWaves];
   if (atrial == 2) w -= 0.3;
   if (atrial == 3) w -= 0.7;
   if (w < 0) w = 0;
-  const bool stepB = supporting ? SimilarInEnough(r, n) : p.LeadPSimilar[n] > 0;
+  const bool stepB = supporting ? ScalesBySimilar(r, n) : p.LeadPSimilar[n] > 0;
   if (stepB) {
     const double dA = std::fabs(C3(n, k, pmPPlus) - p.LeadPPlusMean[n]);
     const double dB = std::fabs(C3(n, k, pmPMinus) - p.LeadPMinusMean[n]);
-    if (SimilarInEnough(r, n) && Under(dA, 0.5) && Under(dB, 0.5)) {
+    if (ScalesBySimilar(r, n) && Under(dA, 0.5) && Under(dB, 0.5)) {
       w = (static_cast<double>(p.LeadPSimilar[n]) / p.PCycleCount[r] + 1) * w * (1.4 - dA) * (1.4 - dB);
       scaled = true;
     }
@@ -72,7 +60,7 @@ double WithSupport(int r, int k, int c, double w, bool scaledC) {
   for (int col = 1; col <= LeadsPerRow(); ++col) {
     const int p = RowLead(r, col);
     if (p == c && !scaledC) continue;
-    if (!IsPLead(p) || A().RecogFail[p][k] != 0 || !pwave::ClearP(p, k, 0.2, false)) continue;
+    if (!IsPLead(p) || A().RecogFail[p][k] != 0 || !ClearP(p, k, 0.2, false)) continue;
     bool unused = false;
     const double w2 = LeadWeight(r, k, p, true, unused);
     const double m = std::fabs(C3(c, k, pmPQ) - C3(p, k, pmPQ));
@@ -86,7 +74,7 @@ void WeighCyclePQ(int r, int k) {
   int from = 0;
   for (int col = 1; col <= LeadsPerRow(); ++col) {
     const int c = RowLead(r, col);
-    if (!pwave::TakesPart(c, r, k, C3(c, k, pmPQ)) || A().RecogFail[c][k] != 0 || !pwave::ClearP(c, k, 0.2, false))
+    if (!TakesPart(c, r, k, C3(c, k, pmPQ)) || A().RecogFail[c][k] != 0 || !ClearP(c, k, 0.2, false))
       continue;
     bool scaled = false;
     const double own = LeadWeight(r, k, c, false, scaled);
@@ -97,7 +85,7 @@ void WeighCyclePQ(int r, int k) {
       from = c;
     }
   }
-  if (TraceOn()) Trace(pwave::CyclePQWeightLine(k, from, p.CyclePQ[r][k], p.CyclePQWeight[r][k]));
+  if (TraceOn()) Trace(CyclePQWeightLine(k, from, p.CyclePQ[r][k], p.CyclePQWeight[r][k]));
 }
 
 // ---- Steps 2 and 4: the reference PQ ----
@@ -171,9 +159,9 @@ void PQRange() {
   p.PQMax1 = p.PQMax2 = p.PQMin1 = p.PQMin2 = 0;
   for (int r = 1; r <= Glob().RowCount; ++r)
     for (int k = 1; k <= CycleCount(r); ++k)
-      if (A().Eks[r][k] == 0 && Marked(r, k) && p.CyclePQ[r][k] > 0.08 && pwave::NarrowP(p.CyclePDur[r][k]))
-        pwave::EnterExtremes(p.CyclePQ[r][k], p.PQMax1, p.PQMax2, p.PQMin1, p.PQMin2);
-  if (TraceOn()) Trace(pwave::PQRangeLine(p.PQMin2, p.PQMax2));
+      if (A().Eks[r][k] == 0 && Marked(r, k) && p.CyclePQ[r][k] > 0.08 && NarrowP(p.CyclePDur[r][k]))
+        EnterExtremes(p.CyclePQ[r][k], p.PQMax1, p.PQMax2, p.PQMin1, p.PQMin2);
+  if (TraceOn()) Trace(PQRangeLine(p.PQMin2, p.PQMax2));
   if (Exceeds(p.PQMax2 - p.PQMin2, 0.04)) {
     Glob().CurMeas.TC[0][pmPQMin] = p.PQMin2;
     Glob().CurMeas.TC[0][pmPQMax] = p.PQMax2;
@@ -198,7 +186,7 @@ void MeasurePQPerCycle() {
   PQRange();
   if (P().RefPQWeight < 3) FallbackRefPQ(src);
   CheckPlausible();
-  if (TraceOn()) Trace(pwave::RefPQLine(P().RefPQ, src.row, src.cycle, P().RefPQWeight));
+  if (TraceOn()) Trace(RefPQLine(P().RefPQ, src.row, src.cycle, P().RefPQWeight));
 }
 
 }  // namespace veltrum

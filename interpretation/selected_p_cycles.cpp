@@ -14,10 +14,7 @@
 namespace veltrum {
 namespace {
 
-using pwave::CycleCount;
-using pwave::Exceeds;
-using pwave::LeadsPerRow;
-using pwave::RowLead;
+using namespace pwave;
 
 using CycleSet = std::array<int, 4>;
 
@@ -25,7 +22,6 @@ constexpr int kWindow = 200;  // samples of an averaged complex
 
 AnalysisArrays& A() { return Arrays(); }
 PWaveState& P() { return PWaves(); }
-double C3(int lead, int k, int p) { return Arrays().C3[lead][k][p]; }
 
 bool Fits(int r, int k) {
   return P().PCycleUsed[r][k] == 1 && !Exceeds(std::fabs(P().CyclePQ[r][k] - P().RefPQ), 0.02);
@@ -79,7 +75,7 @@ double Deviation(int r, const CycleSet& set) {
 }
 
 bool AgreementLead(int lead, int r, int c) {
-  return TakesPart(lead, r, c) && A().RecogFail[lead][c] == 0 && pwave::ClearP(lead, c, 0.3, true);
+  return TakesPart(lead, r, c) && A().RecogFail[lead][c] == 0 && ClearP(lead, c, 0.3, true);
 }
 
 double PAboveTremor(int lead, int c) { return C3(lead, c, pmP) - A().Trem[lead] / 10.0; }
@@ -149,8 +145,8 @@ void RebuildComplex(int r, int lead, const CycleSet& slots) {
     return;
   }
   for (int w = 1; w <= kWindow; ++w) a.AvgCplx[lead][w] = static_cast<std::int16_t>(RoundHalfEven(static_cast<double>(sum[w]) / n));
-  p.LeadPPlusMean[lead] = pwave::ZeroBelow(plus / n, 0.2);
-  p.LeadPMinusMean[lead] = pwave::ZeroBelow(minus / n, 0.2);
+  p.LeadPPlusMean[lead] = ZeroBelow(plus / n, 0.2);
+  p.LeadPMinusMean[lead] = ZeroBelow(minus / n, 0.2);
 }
 
 }  // namespace
@@ -173,7 +169,7 @@ void AverageSelectedP() {
   for (int r = 1; r <= Glob().RowCount; ++r) {
     const CycleSet slots = ChooseSet(r);
     for (int s = 1; s <= 4; ++s) p.ChosenPCycles[r][s] = static_cast<std::uint8_t>(slots[static_cast<std::size_t>(s - 1)]);
-    if (pwave::TraceOn()) pwave::Trace(pwave::ChosenCyclesLine(slots));
+    if (TraceOn()) Trace(ChosenCyclesLine(slots));
     for (int col = 1; col <= LeadsPerRow(); ++col) RebuildComplex(r, RowLead(r, col), slots);
   }
 }

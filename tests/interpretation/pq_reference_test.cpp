@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 #include "archive/analysis_globals.h"
@@ -268,6 +269,25 @@ TEST(ChosenCycles, RowWithoutAChoiceLosesItsComplexes) {
 
 // ---- FindBestPLead ----
 
+// Reference P values of P leads of row 1 (10 marked cycles) as the P-wave analysis leaves them.
+struct PLeadValues {
+  int lead;
+  double amp, dur;
+  int similar;
+};
+
+void SetPLeads(std::initializer_list<PLeadValues> leads) {
+  PWaveState& p = P();
+  TMeasRec& m = Glob().CurMeas;
+  p.PCycleCount[1] = 10;
+  for (const PLeadValues& l : leads) {
+    p.LeadPSimilar[l.lead] = static_cast<std::int16_t>(l.similar);
+    p.LeadPPlusMean[l.lead] = l.amp;
+    m.TC[l.lead][pmPPlus] = m.TC[l.lead][pmP] = l.amp;
+    m.TC[l.lead][pmPDur] = l.dur;
+  }
+}
+
 struct PDurCase {
   const char* what;
   double p2, dur2;   // P and P duration of lead II; lead I has 1.0 mm and 0.1 s
@@ -280,23 +300,10 @@ class PWaveDurTest : public ::testing::TestWithParam<PDurCase> {};
 TEST_P(PWaveDurTest, ClearestPLeadGivesThePDuration) {
   const PDurCase& c = GetParam();
   ResetPWaveFixture(12, 10);
-  PWaveState& p = P();
-  TMeasRec& m = Glob().CurMeas;
-  p.PCycleCount[1] = 10;
-  const struct {
-    int lead;
-    double amp, dur;
-    int similar;
-  } leads[] = {{kLeadI, 1.0, 0.1, 9}, {kLeadII, c.p2, c.dur2, 5}};
-  for (const auto& l : leads) {
-    p.LeadPSimilar[l.lead] = static_cast<std::int16_t>(l.similar);
-    p.LeadPPlusMean[l.lead] = l.amp;
-    m.TC[l.lead][pmPPlus] = m.TC[l.lead][pmP] = l.amp;
-    m.TC[l.lead][pmPDur] = l.dur;
-  }
+  SetPLeads({{kLeadI, 1.0, 0.1, 9}, {kLeadII, c.p2, c.dur2, 5}});
   A().Trem[kLeadII] = static_cast<std::int16_t>(c.trem2);
   FindBestPLead();
-  EXPECT_NEAR(p.PWaveDur, c.pWaveDur, 1e-12) << c.what;
+  EXPECT_NEAR(P().PWaveDur, c.pWaveDur, 1e-12) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -309,23 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PWaveDur, WithoutAClearLeadTheSteadyLeadsAreWeighed) {
   ResetPWaveFixture(12, 10);
-  PWaveState& p = P();
-  TMeasRec& m = Glob().CurMeas;
-  p.PCycleCount[1] = 10;
-  const struct {
-    int lead;
-    double amp, dur;
-    int similar;
-  } leads[] = {{kLeadI, 0.5, 0.1, 9}, {kLeadII, 0.6, 0.12, 5}, {kLeadIII, 0.6, 0.17, 5}, {kLeadAVR, 0.6, 0.1, 1}};
-  for (const auto& l : leads) {
-    p.LeadPSimilar[l.lead] = static_cast<std::int16_t>(l.similar);
-    p.LeadPPlusMean[l.lead] = l.amp;
-    m.TC[l.lead][pmPPlus] = m.TC[l.lead][pmP] = l.amp;
-    m.TC[l.lead][pmPDur] = l.dur;
-  }
+  SetPLeads({{kLeadI, 0.5, 0.1, 9}, {kLeadII, 0.6, 0.12, 5}, {kLeadIII, 0.6, 0.17, 5}, {kLeadAVR, 0.6, 0.1, 1}});
   FindBestPLead();
   // III lasts 0.17 s and aVR has one similar cycle: (9 x 0.5 x 0.1 + 5 x 0.6 x 0.12) / (4.5 + 3).
-  EXPECT_NEAR(p.PWaveDur, 0.108, 1e-12);
+  EXPECT_NEAR(P().PWaveDur, 0.108, 1e-12);
 }
 
 struct PPCase {
