@@ -73,7 +73,7 @@ TEST(PWavesOnSynthetic, ReferencePQAndPDurationAreTheRecordsOwn) {
       LoadTruthAsStage3(s);
       RunPWaveProcedures();
       SCOPED_TRACE(testing::Message() << "PR " << pr << " ms, P " << pMs << " ms");
-      const synth::TruthBeat& b = Conducted(s)[2];
+      const synth::TruthBeat b = Conducted(s)[2];
       EXPECT_NEAR(250 * PWaves().RefPQ, b.Qrs.On - b.P.On, 1);
       EXPECT_NEAR(250 * PWaves().PWaveDur, b.P.Off - b.P.On, 1);
       // The complex of lead II rebuilt from four cycles, its P apex where the window puts it.

@@ -496,8 +496,8 @@ TEST(SynthPWaves, UprightFormTurnsAnInvertedTableP) {
   SynthOptions o;
   o.Supraventricular = {3};
   o.PShapes = {PShape::kTable, PShape::kTable, PShape::kPositive};
-  const TruthBeat& b = *QrsBeats(Make(o).Truth)[2];
-  EXPECT_EQ(b.Amps[kLeadII].P, 10);
+  const SynthResult r = Make(o);
+  EXPECT_EQ(QrsBeats(r.Truth)[2]->Amps[kLeadII].P, 10);
 }
 
 // ---- Options refused and the truth file.
