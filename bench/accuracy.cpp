@@ -4,7 +4,9 @@
 // marked beats found or missed, refusals, and the time per record; the QRS bounds of the cycles (the row's
 // onset X6 and end QrsEnd against the earliest marked onset and latest marked end over the 12 leads of the
 // matching beat; each lead's Qn and ST against that lead's marks), and the heart rate against the marked
-// intervals. Further columns (wave boundaries, findings) go into RecordResult and the table printers.
+// intervals; the P waves and PQ of the cycles (CyclePQ and CyclePDur against the PR and P of the marked
+// beat, RefPQ against the record's median marked PR), records with atrial fibrillation or flutter apart.
+// Further columns (wave boundaries, findings) go into RecordResult and the table printers.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -59,10 +61,16 @@ struct MarkedBeat {
   int latestTOff = 0;  // latest end of the beat's T wave over the 12 leads; 0 when no lead marks one
 };
 
+// The marked P wave before one beat: earliest onset and latest end over the 12 leads; 0 = none.
+struct MarkedP {
+  int on = 0, off = 0;
+};
+
 struct Marks {
   std::string rhythm;      // the record's rhythm label
   int age = 0;             // years; 0 when not given
   std::string sex = "M";   // M or F
+  std::vector<MarkedP> pWaves;  // one per entry of beats
   std::vector<int> peaks;  // 1-based samples at 250 Hz, lead ii (the union over leads when ii has none)
   std::vector<int> peaks500;  // the same marks at 500 Hz, for the marked intervals
   std::vector<MarkedBeat> beats;  // one per entry of peaks
@@ -73,6 +81,15 @@ struct Marks {
 struct RepolResult {
   ErrorStat tEnd, qt;  // ms, found minus marked
   int atrialRate = 0, trepet = 0, trepS = 0;
+};
+
+// P waves and PQ of one record: found minus marked in ms over the cycles on a beat with a marked P.
+struct PWaveScore {
+  bool present = false;       // the analysis printed its P waves
+  int markedP = 0, withPQ = 0;  // cycles on a beat with a marked P, and those of them with a PQ
+  ErrorStat pq, pDur;
+  double refPQ = 0;           // ms, 0 = none
+  double medianPR = 0;        // ms, 0 = no marked PR
 };
 
 struct RecordResult {
@@ -87,6 +104,7 @@ struct RecordResult {
   double markedRate = 0;                    // 60000 / mean marked RR in ms; 0 with fewer than 2 marks
   RepolResult repol;
   std::string rhythm;
+  PWaveScore p;
 };
 
 int To250(int mark500) { return mark500 / 2 + 1; }
@@ -143,6 +161,31 @@ void ReadLabels(const nlohmann::json& j, Marks& m) {
   if (l.value("Sex", "M") == "F") m.sex = "F";
 }
 
+// The P wave of each lead that ends at most 2 samples after the lead's QRS onset and starts at most
+// 500 ms before it (the nearest such), joined over the leads.
+MarkedP PBefore(const nlohmann::json& leads, const MarkedBeat& b) {
+  MarkedP p;
+  for (int l = 1; l <= 12; ++l) {
+    const int qrsOn = b.on[l] > 0 ? b.on[l] : b.earliestOn;
+    if (qrsOn <= 0) continue;
+    const nlohmann::json* best = nullptr;
+    for (const auto& w : leads[kLeadKeys[l - 1]]) {
+      if (w["wave"] != "P") continue;
+      const int on = To250(w["on"].get<int>()), off = To250(w["off"].get<int>());
+      if (off <= qrsOn + 2 && on >= qrsOn - 125 && (!best || on > To250((*best)["on"].get<int>()))) best = &w;
+    }
+    if (!best) continue;
+    const int on = To250((*best)["on"].get<int>()), off = To250((*best)["off"].get<int>());
+    p.on = p.on == 0 ? on : std::min(p.on, on);
+    p.off = std::max(p.off, off);
+  }
+  return p;
+}
+
+void ReadPMarks(const nlohmann::json& j, Marks& m) {
+  for (const MarkedBeat& b : m.beats) m.pWaves.push_back(PBefore(j["leads"], b));
+}
+
 Marks ReadMarks(const fs::path& json) {
   std::ifstream f(json);
   const nlohmann::json j = nlohmann::json::parse(f);
@@ -167,6 +210,7 @@ Marks ReadMarks(const fs::path& json) {
   std::sort(m.peaks.begin(), m.peaks.end());
   std::sort(m.peaks500.begin(), m.peaks500.end());
   for (int p : m.peaks) m.beats.push_back(BeatAt(j["leads"], p));
+  ReadPMarks(j, m);
   m.spanLo -= kTol;
   m.spanHi += kTol;
   return m;
@@ -265,6 +309,50 @@ void ScoreRepolarisation(const Marks& m, const nlohmann::json& out, RepolResult&
   r.trepS = out["atrial"]["trep_s"].get<int>();
 }
 
+double MedianMarkedPR(const Marks& m) {
+  std::vector<int> pr;
+  for (std::size_t i = 0; i < m.beats.size(); ++i)
+    if (m.pWaves[i].on > 0 && m.beats[i].earliestOn > m.pWaves[i].on) pr.push_back(m.beats[i].earliestOn - m.pWaves[i].on);
+  if (pr.empty()) return 0;
+  std::sort(pr.begin(), pr.end());
+  const std::size_t n = pr.size();
+  return kMsPerSample * (n % 2 ? pr[n / 2] : 0.5 * (pr[n / 2 - 1] + pr[n / 2]));
+}
+
+// Each cycle (class 3 left out) on a beat with a marked P: its PQ against the marked PR (earliest P
+// onset to earliest QRS onset) and its P duration against the marked P (earliest onset to latest end).
+void ScorePWaves(const Marks& m, const nlohmann::json& out, PWaveScore& s) {
+  s.medianPR = MedianMarkedPR(m);
+  if (!out.contains("p_waves") || !out.contains("rows")) return;
+  const nlohmann::json& pw = out["p_waves"];
+  s.present = true;
+  s.refPQ = 1000 * pw["ref_pq"].get<double>();
+  for (const auto& row : out["rows"]) {
+    if (!row.contains("cycles")) continue;
+    const int r = row["row"].get<int>();
+    const nlohmann::json* prow = nullptr;
+    for (const auto& pr : pw["rows"])
+      if (pr["row"].get<int>() == r) prow = &pr;
+    if (!prow) continue;
+    const auto& cycles = row["cycles"];
+    for (std::size_t k = 0; k < cycles.size() && k < (*prow)["cycles"].size(); ++k) {
+      if (cycles[k]["class"].get<int>() == kExcludedClass) continue;
+      const MarkedBeat* b = MatchingBeat(m, cycles[k]["r"].get<int>());
+      if (!b) continue;
+      const MarkedP& mp = m.pWaves[static_cast<std::size_t>(b - m.beats.data())];
+      if (mp.on <= 0) continue;
+      ++s.markedP;
+      const double pq = 1000 * (*prow)["cycles"][k]["pq"].get<double>();
+      const double pDur = 1000 * (*prow)["cycles"][k]["p_dur"].get<double>();
+      if (pq > 0) {
+        ++s.withPQ;
+        s.pq.Add(pq - kMsPerSample * (b->earliestOn - mp.on));
+      }
+      if (pDur > 0) s.pDur.Add(pDur - kMsPerSample * (mp.off - mp.on));
+    }
+  }
+}
+
 // 60000 / the mean marked RR in ms (2 ms per sample of the marks).
 double MarkedRate(const Marks& m) {
   if (m.peaks500.size() < 2) return 0;
@@ -291,6 +379,7 @@ RecordResult Analyse(const std::string& tool, const fs::path& archive, int exam,
   ScoreRepolarisation(m, out, r.repol);
   r.heartRate = out.value("heart_rate", 0);
   r.markedRate = MarkedRate(m);
+  ScorePWaves(m, out, r.p);
   return r;
 }
 
@@ -403,6 +492,58 @@ void PrintRepolarisation(const std::vector<int>& records, const std::vector<Reco
   std::printf("  records with an accepted atrial-wave search: %d of %d\n", sinusWithAtrial, sinus);
 }
 
+// ---- P waves and PQ ----
+
+struct PWaveTotals {
+  int records = 0, withRefPQ = 0, markedP = 0, withPQ = 0;
+  ErrorStat pq, pDur, refPQ;
+};
+
+PWaveTotals SumPWaves(const std::vector<RecordResult>& rs, bool atrial) {
+  PWaveTotals t;
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    const PWaveScore& s = rs[i].p;
+    if (AtrialRhythm(rs[i].rhythm) != atrial || !s.present) continue;
+    ++t.records;
+    t.markedP += s.markedP;
+    t.withPQ += s.withPQ;
+    t.pq.Add(s.pq);
+    t.pDur.Add(s.pDur);
+    if (s.refPQ > 0) {
+      ++t.withRefPQ;
+      if (s.medianPR > 0) t.refPQ.Add(s.refPQ - s.medianPR);
+    }
+  }
+  return t;
+}
+
+void PrintPWaveTotals(const char* title, const PWaveTotals& t) {
+  std::printf("\n%s: %d records, %d with a RefPQ\n", title, t.records, t.withRefPQ);
+  std::printf("  share of marked P waves (cycles on a beat with a marked P) with a PQ: %.1f %% (%d of %d)\n",
+              t.markedP ? 100.0 * t.withPQ / t.markedP : 0.0, t.withPQ, t.markedP);
+  std::printf("  %-44s %8s %8s %8s\n", "error, found minus marked", "mean", "SD", "count");
+  PrintError("CyclePQ vs marked PR, ms", t.pq);
+  PrintError("CyclePDur vs marked P, ms", t.pDur);
+  PrintError("RefPQ vs median marked PR, ms (per record)", t.refPQ);
+}
+
+void PrintPWaveSummary(const std::vector<RecordResult>& rs) {
+  std::printf("\nP waves and PQ\n");
+  if (std::none_of(rs.begin(), rs.end(), [](const RecordResult& r) { return r.p.present; })) {
+    std::printf("  no record printed p_waves: the analysis does not reach the P-wave step of stage 4\n");
+    return;
+  }
+  std::printf("%6s %5s %5s %8s %8s %8s %8s  %s\n", "record", "P", "PQ", "PQ err", "P err", "RefPQ", "med PR", "");
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    const PWaveScore& s = rs[i].p;
+    if (!s.present) continue;
+    std::printf("%6d %5d %5d %8.1f %8.1f %8.0f %8.0f  %s\n", rs[i].record, s.markedP, s.withPQ, s.pq.Mean(),
+                s.pDur.Mean(), s.refPQ, s.medianPR, AtrialRhythm(rs[i].rhythm) ? "atrial fibrillation/flutter" : "");
+  }
+  PrintPWaveTotals("without atrial fibrillation or flutter", SumPWaves(rs, false));
+  PrintPWaveTotals("atrial fibrillation or flutter", SumPWaves(rs, true));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -439,6 +580,7 @@ int main(int argc, char** argv) {
   }
   PrintSummary(results);
   PrintRepolarisation(records, results);
+  PrintPWaveSummary(results);
   fs::remove_all(archive);
   return 0;
 }

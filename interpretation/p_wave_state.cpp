@@ -14,7 +14,8 @@ void ClearPWaveAnalysis() {
   FillAll(p.CyclePPInterval, std::int16_t{0});
   p.PPMean = p.PPMin = 0;
   p.RefPQ = p.RefPQWeight = p.PWaveDur = p.NarrowPDur = 0;
-  for (LeadReal12* t : {&p.LeadPPlusMean, &p.LeadPMinusMean, &p.PairPPlus, &p.PairPMinus, &p.PairFlag}) t->Fill(0);
+  for (LeadReal12* t : {&p.LeadPPlusMean, &p.LeadPMinusMean, &p.LeadPDurMean, &p.PairPPlus, &p.PairPMinus, &p.PairFlag})
+    t->Fill(0);
   p.LeadPSimilar.Fill(0);
 }
 

@@ -57,9 +57,10 @@ PWaveState& PWaves();
 
 /// What the P-wave analysis clears at its start: per cycle CyclePQ, CyclePDur, CyclePQWeight, CyclePPos
 /// and CyclePPInterval; PPMean, PPMin, RefPQ, RefPQWeight, PWaveDur, NarrowPDur; per lead LeadPPlusMean,
-/// LeadPMinusMean, LeadPSimilar, PairPPlus, PairPMinus and PairFlag. LeadPDurMean stays (the reference
-/// P search sets it), and so do the usable-cycle marks and the extremes, which the analysis's own steps
-/// set per row and per pass.
+/// LeadPMinusMean, LeadPDurMean, LeadPSimilar, PairPPlus, PairPMinus and PairFlag. LeadPDurMean is
+/// cleared too, though the reference P search sets it: the averaged complexes' second pass reads it for
+/// leads without a reference P, which must not keep the previous ECG's. The usable-cycle marks and the
+/// extremes stay; the analysis's own steps set them per row and per pass.
 void ClearPWaveAnalysis();
 
 }  // namespace veltrum

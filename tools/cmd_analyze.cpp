@@ -21,6 +21,7 @@
 #include "platform/status.h"
 #include "tools/analyze_stage2.h"
 #include "tools/analyze_complex.h"
+#include "tools/analyze_p_waves.h"
 #include "tools/commands.h"
 
 namespace veltrum::tool {
@@ -248,6 +249,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
     if (RefusedComplex(CheckComplexCycle(complex), exitCode)) return;
     out["complex"] = StageDescribesComplexes(out["stage"].get<std::string>()) ? ComplexDescriptionJson(complex) : Json();
   }
+  if (out["stage"] == "stage4") out["p_waves"] = PWavesJson();  // after stage 4's P-wave step
   std::cout << out.dump() << "\n";
   exitCode = 0;
 }

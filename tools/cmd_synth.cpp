@@ -156,6 +156,33 @@ void AddFormOptions(CLI::App& cmd, synth::SynthOptions& o) {
   cmd.add_option("--p-in-t", o.PInT, "a P without QRS on every T, its apex at this part of the T (0..1)");
 }
 
+const char* const kPShapeHelp = "table, positive, negative, biphasic, notched, flat или absent";
+
+void AddPWaveOptions(CLI::App& cmd, synth::SynthOptions& o) {
+  cmd.add_option("--pr-ms", o.PRMs, "PR interval in ms, 40..400");
+  cmd.add_option("--pr-list", o.PRListMs, "PR of each beat in ms (comma list); later beats take --pr-ms")
+      ->delimiter(',');
+  cmd.add_option("--p-ms", o.PMs, "P duration in ms, 20..200");
+  cmd.add_option_function<std::string>(
+      "--p-shape",
+      [&o](const std::string& v) {
+        if (!synth::ParsePShape(v, o.PWave)) throw CLI::ValidationError("--p-shape", std::string("форма P: ") + kPShapeHelp);
+      },
+      "P form of every beat: table, positive, negative, biphasic, notched, flat or absent");
+  cmd.add_option_function<std::vector<std::string>>(
+         "--p-shapes",
+         [&o](const std::vector<std::string>& v) {
+           o.PShapes.clear();
+           for (const std::string& name : v) {
+             synth::PShape s{};
+             if (!synth::ParsePShape(name, s)) throw CLI::ValidationError("--p-shapes", std::string("форма P: ") + kPShapeHelp);
+             o.PShapes.push_back(s);
+           }
+         },
+         "P form of each beat (comma list); later beats take --p-shape")
+      ->delimiter(',');
+}
+
 }  // namespace
 
 void AddSynthCommand(CLI::App& app, int& exitCode) {
@@ -170,6 +197,7 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   AddSignalOptions(*cmd, args->Options);
   AddWaveFormOptions(*cmd, args->Options);
   AddFormOptions(*cmd, args->Options);
+  AddPWaveOptions(*cmd, args->Options);
   cmd->callback([args, &exitCode] { RunSynth(*args, exitCode); });
 }
 

@@ -194,14 +194,14 @@ TEST(ClearPWaveAnalysisTest, ClearsItsListOnly) {
   EXPECT_EQ(p.RefPQWeight, 0.0);
   EXPECT_EQ(p.PWaveDur, 0.0);
   EXPECT_EQ(p.NarrowPDur, 0.0);
-  for (const LeadReal12* t : {&p.LeadPPlusMean, &p.LeadPMinusMean, &p.PairPPlus, &p.PairPMinus, &p.PairFlag}) {
+  for (const LeadReal12* t :
+       {&p.LeadPPlusMean, &p.LeadPMinusMean, &p.LeadPDurMean, &p.PairPPlus, &p.PairPMinus, &p.PairFlag}) {
     EXPECT_EQ((*t)[1], 0.0);
     EXPECT_EQ((*t)[12], 0.0);
   }
   EXPECT_EQ(p.LeadPSimilar[12], 0);
-  // Set by the analysis's own later steps: the reference P duration, the usable-cycle marks, the
-  // extremes, and the cycles of the rebuilt complexes.
-  EXPECT_EQ(p.LeadPDurMean[1], 1.0);
+  // Set by the analysis's own later steps: the usable-cycle marks, the extremes, and the cycles of the
+  // rebuilt complexes.
   EXPECT_EQ(p.PCycleUsed[2][30], 1);
   EXPECT_EQ(p.PCycleCount[1], 12);
   EXPECT_EQ(p.PQMax1, 0.16);

@@ -426,6 +426,80 @@ TEST(SynthArtefacts, SpikesAndClipping) {
   }
 }
 
+// ---- P waves per beat.
+
+TEST(SynthPWaves, EachBeatTakesItsPRFromTheList) {
+  SynthOptions o;
+  o.PRListMs = {120, 240, 200};
+  const SynthResult r = Make(o);
+  const auto beats = QrsBeats(r.Truth);
+  ASSERT_GE(beats.size(), 5u);
+  const int want[] = {30, 60, 50, 40, 40};  // samples; beats past the list take the 160 ms of PRMs
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(beats[k]->Qrs.On - beats[k]->P.On, want[k]) << "beat " << k + 1;
+  EXPECT_GE(beats[0]->P.On, 1);  // the first P lies in the record with the longest PR
+}
+
+struct PFormCase {
+  PShape shape;
+  int firstApex, middle, secondApex;  // lead II, signal units; the table's P is 15 there
+};
+
+class SynthPFormTest : public ::testing::TestWithParam<PFormCase> {};
+
+TEST_P(SynthPFormTest, FormOfTheThirdBeatsP) {
+  const PFormCase& c = GetParam();
+  SynthOptions o;
+  o.PShapes = {PShape::kTable, PShape::kTable, c.shape};
+  const SynthResult r = Make(o);
+  const TruthBeat& b = *QrsBeats(r.Truth)[2];
+  const TruthBeat& before = *QrsBeats(r.Truth)[1];
+  EXPECT_EQ(b.PForm, c.shape);
+  EXPECT_EQ(before.PForm, PShape::kTable);
+  const nlohmann::json j = nlohmann::json::parse(TruthToJson(r.Truth));
+  EXPECT_EQ(j["beats"][2]["p_shape"], PShapeName(c.shape));
+  if (c.shape == PShape::kAbsent) {
+    EXPECT_FALSE(b.P.Present);
+    EXPECT_EQ(b.Amps[kLeadII].P, 0);
+    const int on = b.Qrs.On - 40;  // where the P would lie
+    for (int i = on; i < b.Qrs.On; ++i) ASSERT_EQ(r.Ecg[kLeadII][i], 0) << i;
+    return;
+  }
+  ASSERT_TRUE(b.P.Present);
+  const int on = b.P.On;  // 25 samples: humps at on + 6 and on + 18, the middle at on + 12
+  EXPECT_EQ(b.P.Peak, c.secondApex == 0 ? on + 12 : on + 6);
+  EXPECT_NEAR(r.Ecg[kLeadII][b.P.Peak], c.firstApex, 1);
+  EXPECT_NEAR(b.Amps[kLeadII].P, c.firstApex, 1);
+  EXPECT_NEAR(r.Ecg[kLeadII][on + 12], c.middle, 1);
+  if (c.secondApex != 0) {
+    EXPECT_NEAR(r.Ecg[kLeadII][on + 18], c.secondApex, 1);
+  }
+  for (int l = 1; l <= 12; ++l) {
+    EXPECT_EQ(r.Ecg[l][b.P.On - 1], 0) << l;
+    EXPECT_EQ(r.Ecg[l][b.P.Off + 1], 0) << l;
+  }
+  if (c.shape != PShape::kFlat) {  // 1.5 units rise to a whole unit only inside the wave
+    EXPECT_NE(r.Ecg[kLeadII][b.P.On], 0);
+    EXPECT_NE(r.Ecg[kLeadII][b.P.Off], 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SynthPFormTest,
+                         ::testing::Values(PFormCase{PShape::kPositive, 15, 15, 0},
+                                           PFormCase{PShape::kNegative, -15, -15, 0},
+                                           PFormCase{PShape::kBiphasic, 15, 3, -15},  // the first half ends
+                                           PFormCase{PShape::kNotched, 15, 8, 15},  // the notch at half height
+                                           PFormCase{PShape::kFlat, 2, 2, 0},
+                                           PFormCase{PShape::kAbsent, 0, 0, 0}));
+
+TEST(SynthPWaves, UprightFormTurnsAnInvertedTableP) {
+  // The supraventricular P of the table is inverted in II; the upright form shows it positive.
+  SynthOptions o;
+  o.Supraventricular = {3};
+  o.PShapes = {PShape::kTable, PShape::kTable, PShape::kPositive};
+  const SynthResult r = Make(o);
+  EXPECT_EQ(QrsBeats(r.Truth)[2]->Amps[kLeadII].P, 10);
+}
+
 // ---- Options refused and the truth file.
 
 TEST(SynthOptionsCheck, OutOfRangeOptionsAreRefused) {
@@ -442,7 +516,11 @@ TEST(SynthOptionsCheck, OutOfRangeOptionsAreRefused) {
                {"two kinds", [](SynthOptions& o) { o.Ventricular = {4}; o.Supraventricular = {4}; }},
                {"negative noise", [](SynthOptions& o) { o.Noise = -1; }},
                {"drift on III", [](SynthOptions& o) { o.DriftLeads = {kLeadIII}; }},
-               {"interval 0", [](SynthOptions& o) { o.RRList = {200, 0}; }}};
+               {"interval 0", [](SynthOptions& o) { o.RRList = {200, 0}; }},
+               {"PR 39 ms", [](SynthOptions& o) { o.PRMs = 39; }},
+               {"PR 401 ms in the list", [](SynthOptions& o) { o.PRListMs = {160, 401}; }},
+               {"P 19 ms", [](SynthOptions& o) { o.PMs = 19; }},
+               {"2:1 block without P", [](SynthOptions& o) { o.Block21 = true; o.PWave = PShape::kAbsent; }}};
   for (const Case& c : cases) {
     SynthOptions o;
     c.set(o);

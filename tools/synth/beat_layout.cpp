@@ -36,10 +36,15 @@ void LayoutQrs(int qrsOn, int width, BeatWaves& w) {
   w.Qrs = Span(qrsOn, w.R.Peak, qrsOn + width - 1);
 }
 
-void LayoutP(const SynthOptions& o, int qrsOn, BeatWaves& w) {
+// The P of the beat's PR and form; an absent P leaves no wave and no amplitude.
+void LayoutP(const SynthOptions& o, const ScheduledBeat& b, int qrsOn, BeatWaves& w) {
+  w.PForm = PShapeOfBeat(o, b.Number);
+  for (int k = 1; k <= kRecordedCount; ++k) w.Amps[k].P = ShapedPAmplitude(w.PForm, w.Amps[k].P);
+  if (w.PForm == PShape::kAbsent) return;
   const int dur = std::max(3, MsToSamples(o.PMs));
-  const int on = qrsOn - MsToSamples(o.PRMs);
+  const int on = qrsOn - MsToSamples(PRMsOfBeat(o, b.Number));
   w.P = Span(on, on + (dur - 1) / 2, on + dur - 1);
+  w.P.Peak = PApex(w.P, w.PForm);
 }
 
 // T end from the QT of the preceding interval; the ST segment takes a quarter of the time after the QRS.
@@ -110,7 +115,7 @@ BeatWaves LayoutBeat(const SynthOptions& o, const ScheduledBeat& b) {
   w.Amps = BeatAmps(o, b);
   const int width = QrsSamples(o, b);
   const int qrsOn = b.R - ROffsetInQrs(width);
-  if (HasP(o, b)) LayoutP(o, qrsOn, w);
+  if (HasP(o, b)) LayoutP(o, b, qrsOn, w);
   if (b.Kind == BeatKind::kBlockedP) return w;
   LayoutQrs(qrsOn, width, w);
   LayoutRepolarisation(o, b, qrsOn, width, w);

@@ -6,6 +6,7 @@
 namespace veltrum::synth {
 
 struct BeatWaves {
+  PShape PForm = PShape::kTable;  ///< form of the P wave (Amps hold its shaped amplitudes)
   WaveSpan P, Q, R, S, ST, T, U;
   WaveSpan Qrs;        ///< the whole complex, Peak = R apex
   WaveSpan TLobe1, TLobe2;  ///< the two lobes of a biphasic T (T is then the whole wave)

@@ -78,7 +78,7 @@ int LeadInBeforeR(const SynthOptions& o) {
   const int width = QrsSamples(o, ScheduledBeat{});
   const int rOffset = ROffsetInQrs(width);
   if (o.Flutter || o.Fibrillation) return rOffset;
-  return RoundHalfEven(o.PRMs * 0.25) + rOffset;
+  return RoundHalfEven(LongestPRMs(o) * 0.25) + rOffset;
 }
 
 std::vector<ScheduledBeat> ScheduleBeats(const SynthOptions& o, int length) {
@@ -86,7 +86,7 @@ std::vector<ScheduledBeat> ScheduleBeats(const SynthOptions& o, int length) {
   IntervalSource intervals(o);
   int pos = o.FirstR > 0 ? o.FirstR : AutoFirstR(o);
   if (pos > length) return beats;
-  beats.push_back({pos, BeatKind::kNormal, o.WideEvery == 1, 0});
+  beats.push_back({pos, BeatKind::kNormal, o.WideEvery == 1, 0, 1});
   int next = intervals.After(1, pos);
   int sinusNext = pos + next;
   for (int k = 2; next > 0; ++k) {
@@ -114,7 +114,7 @@ std::vector<ScheduledBeat> ScheduleBeats(const SynthOptions& o, int length) {
     }
     if (pos > length) break;
     const bool wide = kind == BeatKind::kNormal && o.WideEvery > 0 && k % o.WideEvery == 0;
-    beats.push_back({pos, kind, wide, pos - prev});
+    beats.push_back({pos, kind, wide, pos - prev, k});
   }
   if (o.Block21) AddBlockedP(o, length, beats);
   return beats;

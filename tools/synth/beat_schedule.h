@@ -14,13 +14,15 @@ struct ScheduledBeat {
   BeatKind Kind = BeatKind::kNormal;
   bool Wide = false;   ///< a sinus beat conducted with a wide QRS
   int RRBefore = 0;    ///< samples from the previous QRS; 0 for the first beat and for blocked P waves
+  int Number = 0;      ///< beat number of the per-beat lists (1 = first); 0 for a blocked P
 };
 
 /// The sinus interval of the options in samples: round(15000 / rate); with flutter, FlutterRatio
 /// periods, or without a ratio the multiple of the flutter period nearest to it (at least two).
 int NominalRR(const SynthOptions& o);
 
-/// Samples from the onset of a sinus beat's first wave (the P, or the QRS without P) to its R apex.
+/// Samples from the onset of a sinus beat's first wave (the P, or the QRS without P) to its R apex,
+/// with the longest PR of any beat.
 int LeadInBeforeR(const SynthOptions& o);
 
 /// Beats of a timeline of `length` samples, in time order (blocked P waves included).

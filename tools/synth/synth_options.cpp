@@ -118,6 +118,7 @@ std::string ValidateSynthOptions(const SynthOptions& o) {
       o.PauseFactor < 1 || o.WideEvery < 0)
     return "Параметр помех или ритма вне допустимых пределов";
   if (std::string e = ValidateWaveFormOptions(o); !e.empty()) return e;
+  if (std::string e = ValidatePWaveOptions(o); !e.empty()) return e;
   if (!std::all_of(o.DriftLeads.begin(), o.DriftLeads.end(),
                    [](int l) { return l >= 1 && l <= 12 && RecordedIndex(l) > 0; }))
     return "Дрейф задаётся только для отведений I, II и V1-V6";

@@ -7,6 +7,7 @@
 
 #include "platform/checked_array.h"
 #include "tools/synth/qrs_st_forms.h"
+#include "tools/synth/p_wave_forms.h"
 
 namespace veltrum::synth {
 
@@ -72,6 +73,9 @@ struct SynthOptions {
   double WideQrsMs = 140;         ///< QRS of ventricular and intermittently wide beats
   double PMs = 100;
   double PRMs = 160;              ///< P onset to QRS onset
+  std::vector<double> PRListMs;   ///< PR of beat k (ms, 1 = first beat); beats past the list take PRMs
+  PShape PWave = PShape::kTable;  ///< P form of every beat
+  std::vector<PShape> PShapes;    ///< P form of beat k; beats past the list take PWave
   double QTcS = 0.40;             ///< QT = QTc * sqrt(preceding interval in seconds)
   double UMs = 100;
   TShape TWave = TShape::kTable;

@@ -16,6 +16,7 @@ struct TruthBeat {
   int R = 0;                 ///< R apex; 0 for a blocked P
   BeatKind Kind = BeatKind::kNormal;
   bool Wide = false;
+  PShape PForm = PShape::kTable;  ///< form of the P wave (kAbsent: P not Present)
   int QrsWidth = 0;          ///< samples
   int RRBefore = 0;          ///< samples from the previous QRS of the timeline; 0 for the first
   WaveSpan P, Qrs, ST, T, U;

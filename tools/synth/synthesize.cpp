@@ -25,6 +25,12 @@ void AddBump(Timeline& x, int length, const WaveSpan& w, double amp) {
   for (int t = std::max(1, w.On); t <= std::min(length, w.Off); ++t) x[static_cast<std::size_t>(t)] += Bump(t, w, amp);
 }
 
+void RenderP(Timeline& x, int length, const BeatWaves& w, double amp) {
+  if (!w.P.Present || amp == 0) return;
+  for (int t = std::max(1, w.P.On); t <= std::min(length, w.P.Off); ++t)
+    x[static_cast<std::size_t>(t)] += PWaveValue(t, w.P, w.PForm, amp);
+}
+
 // A lead without a Q (or S) lets its R start at the QRS onset (or end at the QRS end), so that the
 // complex of every lead begins and ends where the truth says.
 void RenderQrs(Timeline& x, int length, const BeatWaves& w, const WaveAmps& a) {
@@ -46,7 +52,7 @@ void RenderBeat(RecordedSignals& s, const BeatWaves& w) {
   for (int k = 1; k <= kRecordedCount; ++k) {
     const WaveAmps& a = w.Amps[k];
     Timeline& x = s.X[k];
-    AddBump(x, s.Length, w.P, a.P);
+    RenderP(x, s.Length, w, a.P);
     if (w.Qrs.Present && !DrawsQrsForm(w, k)) RenderQrs(x, s.Length, w, a);
     RenderSt(x, s.Length, w, a.ST);
     if (w.TLobe2.Present) {
@@ -153,6 +159,7 @@ TruthBeat MakeTruthBeat(const SynthOptions& o, const Shape& sh, const ScheduledB
   t.Wide = b.Wide;
   t.RRBefore = b.RRBefore;
   t.P = Shift(w.P, by);
+  t.PForm = w.PForm;
   if (b.Kind != BeatKind::kBlockedP) {
     t.R = b.R - by;
     t.QrsWidth = QrsSamples(o, b);

@@ -41,6 +41,7 @@ json BeatJson(const TruthBeat& b) {
             {"qrs_width", b.QrsWidth},
             {"rr_before", b.RRBefore},
             {"p", SpanJson(b.P)},
+            {"p_shape", PShapeName(b.PForm)},
             {"qrs", SpanJson(b.Qrs)},
             {"st", SpanJson(b.ST)},
             {"t", SpanJson(b.T)},
