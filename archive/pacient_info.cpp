@@ -72,7 +72,10 @@ bool TPacientInfo::FileExists(std::string_view name) const {
 }
 
 std::filesystem::path TPacientInfo::DoctorDecisionPath() const {
-  return FilePath("d" + std::to_string(FPacientNum) + ".dta");
+  std::string name = std::to_string(FPacientNum);
+  name.insert(name.begin(), 'd');
+  name += ".dta";
+  return FilePath(name);
 }
 
 // ---- Folder and number.

@@ -178,7 +178,7 @@ void TVeltrumECG_DB::LoadDecision() {
 bool TVeltrumECG_DB::FillDiaList(std::vector<DiaListEntry>& list, bool NewStyle) const {
   // 1. 45 empty slots, slot 0 "-".
   list.assign(45, DiaListEntry{});
-  list[0].text = "-";
+  list[0].text.assign(1, '-');
   // 2. Standard entry i before own entry i; a later write replaces an earlier one.
   for (int i = 1; i <= 22; ++i) {
     const int std_slot = FStdDiagns.ndia[i];
