@@ -234,7 +234,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   const int io = RunStages(args.Dir, stage1Reached);
   SetMainDB(nullptr);
   if (io != 0) {
-    std::cerr << "Ошибка записи файла " << files::kZakl << ": " << status::Text(io) << "\n";
+    std::cerr << "Ошибка записи файла " << files::kZakl << ": " << status::Text(io, status::Operation::File) << "\n";
     exitCode = 1;
     return;
   }

@@ -167,7 +167,7 @@ bool ReadArchive(const fs::path& dir, ArchiveFiles& a, int& exitCode) {
   a.hasOtv = FileExistsInFolder(dir, files::kOtv);
   for (const NamedBuffer& b : Buffers(a)) {
     if (int s = ReadWholeFile(ResolveInFolder(dir, b.name), *b.bytes)) {
-      Refuse(exitCode, "Не удалось прочитать файл " + std::string(b.name) + ": " + status::Text(s));
+      Refuse(exitCode, "Не удалось прочитать файл " + std::string(b.name) + ": " + status::Text(s, status::Operation::File));
       return false;
     }
   }
@@ -268,7 +268,7 @@ int WriteEcgs(const ArchiveFiles& a, const std::vector<Examination>& exams) {
 
 bool WriteArchive(ArchiveFiles& a, const std::vector<Examination>& exams, TPosObj& pos) {
   auto fail = [](std::string_view name, int s) {
-    std::cerr << "Не удалось записать файл " << name << ": " << status::Text(s) << "\n";
+    std::cerr << "Не удалось записать файл " << name << ": " << status::Text(s, status::Operation::File) << "\n";
     return false;
   };
   if (int s = WriteEcgs(a, exams)) return fail(files::kEkg2, s);
