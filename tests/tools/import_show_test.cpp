@@ -244,6 +244,38 @@ TEST_F(ToolTest, FolderWithoutArchiveIsRefused) {
   EXPECT_TRUE(fs::is_empty(empty));
 }
 
+// ---- Examinations that cannot be read whole.
+
+struct DamageCase {
+  const char* name;
+  std::function<void(const fs::path& archive)> damage;
+  const char* message;
+};
+
+class DamagedExamination : public ToolTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedExamination, ShowAndAnalyzeReportTheFailedRead) {
+  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea";
+  ASSERT_EQ(Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Иванов И.И."}).exitCode, 0);
+  GetParam().damage(archive_);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"show", archive_.string(), "1", "--samples"},
+                                               std::vector<std::string>{"analyze", archive_.string(), "1"}}) {
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << args[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedExamination,
+    ::testing::Values(
+        DamageCase{"EmptyEcgFile", [](const fs::path& a) { fs::resize_file(a / "ekg2.dta", 0); },
+                   "ЭКГ исследования 1 не прочитана из ekg2.dta"},
+        DamageCase{"ConclusionUnreadable", [](const fs::path& a) { fs::create_directory(a / "d1.dta"); },
+                   "Заключение врача исследования 1 не прочитано из d1.dta"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 TEST_F(ToolTest, ShowOutsideTheArchiveGivesStatus103) {
   for (const char* n : {"0", "6", "-1"}) {
     const RunResult r = Run({"show", archive_.string(), n});
