@@ -22,7 +22,7 @@
 #include "tools/analyze_stage2.h"
 #include "tools/analyze_complex.h"
 #include "tools/commands.h"
-#include "tools/load_report.h"
+#include "tools/exam_report.h"
 
 namespace veltrum::tool {
 namespace {

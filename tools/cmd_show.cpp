@@ -10,7 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/status.h"
 #include "tools/commands.h"
-#include "tools/load_report.h"
+#include "tools/exam_report.h"
 
 namespace veltrum::tool {
 namespace {
