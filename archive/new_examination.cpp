@@ -46,6 +46,12 @@ void ReloadLastNum(TVeltrumECG_DB& db) {
 
 }  // namespace
 
+void StorableBirthYears(TDateTime inputDate, int& first, int& last) {
+  int m = 0, d = 0;
+  DecodeDate(inputDate, last, m, d);
+  first = last - 99;
+}
+
 int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput& p, int& number,
                         const Otved* leads, ReplacedExamination* replaced) {
   number = 0;

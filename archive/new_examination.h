@@ -19,6 +19,10 @@ struct PassportInput {
   std::int16_t ecgTime = 0;  ///< minutes after midnight
 };
 
+/// The birth years the passport's two-digit field holds for an examination of that date: the hundred
+/// years up to the examination's year (stored as two digits, read back through BirthYear).
+void StorableBirthYears(TDateTime inputDate, int& first, int& last);
+
 /// The examination whose number a new one took: the archive was full and the ring came round to it.
 struct ReplacedExamination {
   std::int32_t number = 0;  ///< 0: the number held no examination
