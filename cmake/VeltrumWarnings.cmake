@@ -4,8 +4,9 @@ target_compile_options(veltrum_build_options INTERFACE -Wall -Wextra -Wpedantic 
   -Wno-missing-field-initializers)
 if(VELTRUM_SANITIZE)
   target_compile_options(veltrum_build_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # GCC's "undefined" leaves out float-cast-overflow: a double too large for its integer is caught too.
+  target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 # Out-of-range access of the checked arrays traps in every build but Release without sanitizers.
 if(VELTRUM_SANITIZE OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")

@@ -442,7 +442,19 @@ TEST(SynthOptionsCheck, OutOfRangeOptionsAreRefused) {
                {"two kinds", [](SynthOptions& o) { o.Ventricular = {4}; o.Supraventricular = {4}; }},
                {"negative noise", [](SynthOptions& o) { o.Noise = -1; }},
                {"drift on III", [](SynthOptions& o) { o.DriftLeads = {kLeadIII}; }},
-               {"interval 0", [](SynthOptions& o) { o.RRList = {200, 0}; }}};
+               {"interval 0", [](SynthOptions& o) { o.RRList = {200, 0}; }},
+               // Not numbers or absurd: they would reach float-to-integer conversions that are undefined.
+               {"rate nan", [](SynthOptions& o) { o.HeartRate = std::nan(""); }},
+               {"qrs nan", [](SynthOptions& o) { o.QrsMs = std::nan(""); }},
+               {"noise 1e9", [](SynthOptions& o) { o.Noise = 1e9; }},
+               {"noise inf", [](SynthOptions& o) { o.Noise = INFINITY; }},
+               {"hum nan", [](SynthOptions& o) { o.Hum = std::nan(""); }},
+               {"wander 1e300", [](SynthOptions& o) { o.Wander = 1e300; }},
+               {"drift -inf", [](SynthOptions& o) { o.Drift = -INFINITY; }},
+               {"drift nan", [](SynthOptions& o) { o.Drift = std::nan(""); }},
+               {"arrhythmia nan", [](SynthOptions& o) { o.SinusArrhythmia = std::nan(""); }},
+               {"first R 2e9", [](SynthOptions& o) { o.FirstR = 2000000000; }},
+               {"two billion spikes", [](SynthOptions& o) { o.Spikes = 2000000000; }}};
   for (const Case& c : cases) {
     SynthOptions o;
     c.set(o);
