@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Fuzzes every reader of outside bytes: builds the libFuzzer targets of fuzz/ with clang under ASan and
+# UBSan (float-cast-overflow included) in build/fuzz, writes their seed inputs with the system's own
+# writers, and runs the targets side by side for SECONDS each. The corpus grown by a run is kept in
+# build/fuzz/corpus for the next one. An input that crashes, leaks, hangs or breaks a target's rule is
+# left in fuzz/crashes/<target>/: keep it there, the replay tests of the ordinary build run it.
+# Usage: scripts/fuzz.sh SECONDS [TARGET...]      Exit 1 when any target found something.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
+  echo "Использование: scripts/fuzz.sh СЕКУНДЫ [ЦЕЛЬ...] (секунды - целое число больше 0)" >&2
+  exit 2
+fi
+SECONDS_EACH=$1
+shift
+./scripts/install-deps.sh
+BUILD=build/fuzz
+cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRUM_FUZZ=ON \
+  -DVELTRUM_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target fuzz_targets >/dev/null
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$BUILD"/fuzz/fuzz_*; do
+    name=$(basename "$f")
+    [ "$name" = fuzz_make_seeds ] || targets+=("${name#fuzz_}")
+  done
+fi
+rm -rf "$BUILD/seeds" "$BUILD/logs"
+mkdir -p "$BUILD/logs"
+"$BUILD/fuzz/fuzz_make_seeds" "$BUILD/seeds"
+
+# The readers write their files in a scratch folder: in memory where there is one, for speed.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$BUILD/corpus/$t" "fuzz/crashes/$t"
+  "$BUILD/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="fuzz/crashes/$t/" "$BUILD/corpus/$t" "$BUILD/seeds/$t" >"$BUILD/logs/$t.log" 2>&1 &
+  pids+=($!)
+done
+
+failed=0
+printf '%-14s %12s %8s %8s %8s  %s\n' target runs cov ft corpus result
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  result=ok
+  wait "${pids[$i]}" || { result="НАЙДЕНА ОШИБКА: fuzz/crashes/$t, журнал $BUILD/logs/$t.log"; failed=1; }
+  log="$BUILD/logs/$t.log"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+  corp=$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$last")
+  printf '%-14s %12s %8s %8s %8s  %s\n' "$t" "${runs:--}" "${cov:--}" "${ft:--}" "${corp:--}" "$result"
+  rmdir "fuzz/crashes/$t" 2>/dev/null || true
+done
+exit $failed
