@@ -53,7 +53,7 @@ TEST_F(MainJob, WithTheSharedDataStoresAndAnalysesTheRecords) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("\"listed\":5"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Анализ исследования 5:"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"stage\":\"stage1\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("{\"exam\":5,"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(root_ / "caller" / "DTA" / "dan.dta"));
 }
 
