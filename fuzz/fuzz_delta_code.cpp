@@ -35,26 +35,18 @@ void Main(std::span<const std::uint8_t> bytes) {
   fuzz::Check(*t2 == *t, "main ECG decodes the same after coding it again");
 }
 
-void Long(std::span<const std::uint8_t> bytes, int lead) {
-  const auto code = CodeOf<tarrd>(bytes);
-  auto ecg = std::make_unique<TLongECG>();
-  DecodeLongECG(*code, lead, *ecg);
-  auto again = std::make_unique<tarrd>();
-  EncodeLongECG(*ecg, *again);
-  auto ecg2 = std::make_unique<TLongECG>();
-  DecodeLongECG(*again, lead, *ecg2);
-  fuzz::Check(*ecg2 == *ecg, "long recording decodes the same after coding it again");
-}
-
-void Test(std::span<const std::uint8_t> bytes, int kind) {
-  const auto code = CodeOf<tarrp>(bytes);
-  auto ecg = std::make_unique<TTestECG>();
-  DecodeTestECG(*code, kind, *ecg);
-  auto again = std::make_unique<tarrp>();
-  EncodeTestECG(*ecg, *again);
-  auto ecg2 = std::make_unique<TTestECG>();
-  DecodeTestECG(*again, kind, *ecg2);
-  fuzz::Check(*ecg2 == *ecg, "test recording decodes the same after coding it again");
+// The long and the test recording: decoded with their lead or kind, coded again, decoded the same.
+template <typename Code, typename Samples>
+void Recording(std::span<const std::uint8_t> bytes, int param, void (*decode)(const Code&, int, Samples&),
+               void (*encode)(const Samples&, Code&), const char* rule) {
+  const auto code = CodeOf<Code>(bytes);
+  auto samples = std::make_unique<Samples>();
+  decode(*code, param, *samples);
+  auto again = std::make_unique<Code>();
+  encode(*samples, *again);
+  auto samples2 = std::make_unique<Samples>();
+  decode(*again, param, *samples2);
+  fuzz::Check(*samples2 == *samples, rule);
 }
 
 }  // namespace
@@ -65,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int param = static_cast<std::int8_t>(in.Byte());
   const auto bytes = in.Rest();
   if (kind == 0) Main(bytes);
-  else if (kind == 1) Long(bytes, param);
-  else Test(bytes, param);
+  else if (kind == 1) Recording(bytes, param, DecodeLongECG, EncodeLongECG, "long recording decodes the same again");
+  else Recording(bytes, param, DecodeTestECG, EncodeTestECG, "test recording decodes the same again");
   return 0;
 }
