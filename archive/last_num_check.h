@@ -23,9 +23,8 @@ struct LastNumCheck {
 /// Checks pos (loaded from folder) and takes the newest examination when the number is in doubt and that
 /// examination is later than the loaded one. The newest is chosen as the catalogue chooses it with no last
 /// number known (FindLastNum over the unfiltered list: the last of the leading run of dates that do not go
-/// back). Later means a later examination date, or
-/// the same date and a higher number; a loaded number outside the archive or on an empty record counts
-/// as earlier than any. The caller tells the user (LastNumCheckText) and saves with its next examination.
+/// back). Later means a later examination date, or the same date and a higher number; a loaded number
+/// outside the archive or on an empty record counts as earlier than any. The caller tells the user (LastNumCheckText) and saves with its next examination.
 LastNumCheck CheckLastNum(TPosObj& pos, const std::string& folder);
 
 /// The user's line for a replaced number (working code page 1251); empty when nothing was replaced.
