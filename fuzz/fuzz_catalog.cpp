@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cat.SetActive(true);
   fuzz::Check(cat.DBLoaded() && cat.DBSize() == n, "every record of dan.dta loaded");
   CheckList(cat);
-  const std::string name(reinterpret_cast<const char*>(criteria.Take(8).data()), flags & 7);
+  const std::string name = criteria.Text(8).substr(0, flags & 7);
   cat.SetFilter(name, flags & 8 ? "-" : "", flags & 16 ? "DOCTOR" : "", 1900 + criteria.Byte(),
                 static_cast<TGender>(flags >> 6 & 1 ? fgFemale : fgAny), flags & 32 ? 46000 : 0, 0);
   cat.SetDinMode(flags & 1);
