@@ -5,10 +5,15 @@
 # build/fuzz/corpus for the next one. An input that crashes, leaks, hangs or breaks a target's rule is
 # left in fuzz/crashes/<target>/: keep it there, the replay tests of the ordinary build run it.
 # Usage: scripts/fuzz.sh SECONDS [TARGET...]      Exit 1 when any target found something.
+# FUZZ_JOBS=N runs at most N targets at a time (default: all at once), for a machine shared with others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
   echo "Использование: scripts/fuzz.sh СЕКУНДЫ [ЦЕЛЬ...] (секунды - целое число больше 0)" >&2
+  exit 2
+fi
+if [ -n "${FUZZ_JOBS:-}" ] && ! [[ $FUZZ_JOBS =~ ^[1-9][0-9]*$ ]]; then
+  echo "FUZZ_JOBS - целое число больше 0" >&2
   exit 2
 fi
 SECONDS_EACH=$1
@@ -30,31 +35,51 @@ rm -rf "$BUILD/seeds" "$BUILD/logs"
 mkdir -p "$BUILD/logs"
 "$BUILD/fuzz/fuzz_make_seeds" "$BUILD/seeds"
 
-# The readers write their files in a scratch folder: in memory where there is one, for speed.
-[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+# The readers write their files in a scratch folder of this run: in memory where there is one, for speed.
+# A target stopped by a fault leaves its files behind; the whole folder goes when the run ends.
+scratch_root=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_root=/dev/shm
+TMPDIR=$(mktemp -d "$scratch_root/veltrum-fuzz.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
+trap 'exit 1' INT TERM
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-pids=()
+at_once=${FUZZ_JOBS:-${#targets[@]}}
+
+# One target; its exit status goes to logs/<target>.rc. An input that takes longer than 25 s is a hang:
+# the readers take well under a second on any input, the margin is for a loaded machine.
+fuzz_one() {
+  local t=$1 rc=0
+  "$BUILD/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="fuzz/crashes/$t/" "$BUILD/corpus/$t" "$BUILD/seeds/$t" >"$BUILD/logs/$t.log" 2>&1 || rc=$?
+  echo "$rc" >"$BUILD/logs/$t.rc"
+}
+running=0
 for t in "${targets[@]}"; do
   mkdir -p "$BUILD/corpus/$t" "fuzz/crashes/$t"
-  "$BUILD/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="fuzz/crashes/$t/" "$BUILD/corpus/$t" "$BUILD/seeds/$t" >"$BUILD/logs/$t.log" 2>&1 &
-  pids+=($!)
+  if [ "$running" -ge "$at_once" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  fuzz_one "$t" &
+  running=$((running + 1))
 done
+wait
 
 failed=0
-printf '%-14s %12s %8s %8s %8s  %s\n' target runs cov ft corpus result
-for i in "${!targets[@]}"; do
-  t=${targets[$i]}
+printf '%-14s %12s %8s %8s %8s %8s  %s\n' target runs cov ft corpus slowest result
+for t in "${targets[@]}"; do
   result=ok
-  wait "${pids[$i]}" || { result="НАЙДЕНА ОШИБКА: fuzz/crashes/$t, журнал $BUILD/logs/$t.log"; failed=1; }
+  [ "$(cat "$BUILD/logs/$t.rc")" = 0 ] || { result="НАЙДЕНА ОШИБКА: fuzz/crashes/$t, журнал $BUILD/logs/$t.log"; failed=1; }
   log="$BUILD/logs/$t.log"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log" | tail -n 1)
   last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
   corp=$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$last")
-  printf '%-14s %12s %8s %8s %8s  %s\n' "$t" "${runs:--}" "${cov:--}" "${ft:--}" "${corp:--}" "$result"
+  printf '%-14s %12s %8s %8s %8s %8s  %s\n' "$t" "${runs:--}" "${cov:--}" "${ft:--}" "${corp:--}" "${slowest:--}" "$result"
   rmdir "fuzz/crashes/$t" 2>/dev/null || true
 done
 exit $failed
