@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of outside bytes: builds the libFuzzer targets of fuzz/ with clang under ASan and
 # UBSan (float-cast-overflow included) in build/fuzz, writes their seed inputs with the system's own
-# writers, and runs the targets side by side for SECONDS each. The corpus grown by a run is kept in
-# build/fuzz/corpus for the next one. An input that crashes, leaks, hangs or breaks a target's rule is
-# left in fuzz/crashes/<target>/: keep it there, the replay tests of the ordinary build run it.
+# writers (the RTF reader's are the documents of fuzz/rtf/corpus), and runs the targets side by side for
+# SECONDS each. The corpus grown by a run is kept in build/fuzz/corpus for the next one. An input that
+# crashes, leaks, hangs or breaks a target's rule is left in fuzz/crashes/<target>/: keep it there, the
+# replay tests of the ordinary build run it.
 # Usage: scripts/fuzz.sh SECONDS [TARGET...]      Exit 1 when any target found something.
 # FUZZ_JOBS=N runs at most N targets at a time (default: all at once), for a machine shared with others.
 set -euo pipefail
@@ -22,7 +23,10 @@ shift
 BUILD=build/fuzz
 cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRUM_FUZZ=ON \
   -DVELTRUM_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target fuzz_targets >/dev/null
+# At most 6 compile jobs: the machine may be shared.
+jobs=$(nproc)
+[ "$jobs" -le 6 ] || jobs=6
+cmake --build "$BUILD" -j"$jobs" --target fuzz_targets >/dev/null
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -34,6 +38,7 @@ fi
 rm -rf "$BUILD/seeds" "$BUILD/logs"
 mkdir -p "$BUILD/logs"
 "$BUILD/fuzz/fuzz_make_seeds" "$BUILD/seeds"
+cp -r fuzz/rtf/corpus "$BUILD/seeds/rtf"
 
 # The readers write their files in a scratch folder of this run: in memory where there is one, for speed.
 # A target stopped by a fault leaves its files behind; the whole folder goes when the run ends.

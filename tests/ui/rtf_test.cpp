@@ -227,17 +227,17 @@ class RtfTest : public QObject {
     }
   }
 
-  // The fuzzer's seeds (and any input it once broke on) read without a fault.
+  // The fuzzer's seeds and any input it once broke on (kept under fuzz/crashes/rtf) read without a fault.
   void fuzzCorpusReads() {
-    const QDir corpus(QStringLiteral(VELTRUM_RTF_CORPUS));
-    const QStringList files = corpus.entryList(QDir::Files);
-    QVERIFY(files.size() >= 4);
-    for (const QString& name : files) {
-      QFile f(corpus.filePath(name));
-      QVERIFY(f.open(QIODevice::ReadOnly));
-      const QByteArray bytes = f.readAll();
-      const RtfReadResult r = ReadRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), PrintStyleSheet());
-      if (name.endsWith(QStringLiteral(".rtf"))) QVERIFY2(r.isRtf && !r.document.IsEmpty(), qPrintable(name));
+    QVERIFY(QDir(QStringLiteral(VELTRUM_RTF_CORPUS)).entryList(QDir::Files).size() >= 4);
+    for (const QDir& folder : {QDir(QStringLiteral(VELTRUM_RTF_CORPUS)), QDir(QStringLiteral(VELTRUM_RTF_CRASHES))}) {
+      for (const QString& name : folder.entryList(QDir::Files)) {
+        QFile f(folder.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const RtfReadResult r = ReadRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), PrintStyleSheet());
+        if (name.endsWith(QStringLiteral(".rtf"))) QVERIFY2(r.isRtf && !r.document.IsEmpty(), qPrintable(name));
+      }
     }
   }
 
