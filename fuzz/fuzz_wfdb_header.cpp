@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(h.frequency >= tool::kWfdbMinFrequency && h.frequency <= tool::kWfdbMaxFrequency, "rate in range");
   fuzz::Check(h.samples >= 0 && h.samples <= tool::kWfdbMaxSeconds * h.frequency, "at most 3 min");
   fuzz::Check(!h.signals.empty(), "at least one signal");
-  std::map<std::string, const tool::WfdbSignalSpec*> files;
-  for (const tool::WfdbSignalSpec& s : h.signals) {
+  std::map<std::string, const tool::WfdbSignalLine*> files;
+  for (const tool::WfdbSignalLine& s : h.signals) {
     fuzz::Check(s.format == 16 || s.format == 212, "format 16 or 212");
     fuzz::Check(std::isfinite(s.gain) && s.gain > 0, "finite gain above 0");
     fuzz::Check(std::isfinite(s.baseline), "finite baseline");

@@ -253,6 +253,14 @@ class RtfTest : public QObject {
     // Unbalanced and cut short, numbers out of range, a \bin past the end: text kept, no crash.
     const RtfReadResult cut = ReadRtf("{\\rtf1 }}}a\\fs99999999999 b\\u-3913?\\'z\\bin999999 xyz", PrintStyleSheet());
     QCOMPARE(std::get<Paragraph>(cut.document.Items().at(0)).PlainText(), QStringLiteral("ab\uF0B7z"));
+    // Cell edges at the ends of the number range: the table is read, its text kept.
+    const RtfReadResult wide = ReadRtf("{\\rtf1\\trowd\\cellx-2147483648\\cellx2147483647 a\\cell b\\cell\\row}", PrintStyleSheet());
+    const auto& wideTable = std::get<Table>(wide.document.Items().at(0));
+    QString cellTexts;
+    for (const TableCell& c : wideTable.cells) {
+      for (const Paragraph& p : c.paragraphs) cellTexts += p.PlainText();
+    }
+    QCOMPARE(cellTexts, QStringLiteral("ab"));
     QVERIFY(!ReadRtf("plain text", PrintStyleSheet()).isRtf);
     QVERIFY(ReadRtf("", PrintStyleSheet()).document.IsEmpty());
   }

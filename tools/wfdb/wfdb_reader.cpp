@@ -74,7 +74,7 @@ bool ParseRecordLine(std::string_view line, WfdbHeader& h, long long& nsig, std:
 
 // ---- A signal line: "file format[xN][:skew][+offset] [gain[(baseline)][/units] adcres adczero ...]".
 
-bool ParseFormat(std::string_view s, WfdbSignalSpec& sig) {
+bool ParseFormat(std::string_view s, WfdbSignalLine& sig) {
   const std::size_t plus = s.find('+');
   if (plus != std::string_view::npos && !Digits(s.substr(plus + 1), sig.byteOffset)) return false;
   s = s.substr(0, plus);
@@ -91,7 +91,7 @@ bool ParseFormat(std::string_view s, WfdbSignalSpec& sig) {
   return true;
 }
 
-bool ParseUnits(std::string_view unit, WfdbSignalSpec& sig) {
+bool ParseUnits(std::string_view unit, WfdbSignalLine& sig) {
   if (unit == "mV") sig.unitsPerMv = 1;
   else if (unit == "uV" || unit == "\xC2\xB5V") sig.unitsPerMv = 1000;
   else if (unit == "V") sig.unitsPerMv = 0.001;
@@ -99,7 +99,7 @@ bool ParseUnits(std::string_view unit, WfdbSignalSpec& sig) {
   return true;
 }
 
-bool ParseGain(std::string_view s, WfdbSignalSpec& sig, bool& hasBaseline, std::string& error) {
+bool ParseGain(std::string_view s, WfdbSignalLine& sig, bool& hasBaseline, std::string& error) {
   const std::size_t slash = s.find('/');
   const std::string_view unit = slash == std::string_view::npos ? "mV" : s.substr(slash + 1);
   std::string_view g = s.substr(0, slash);
@@ -116,7 +116,7 @@ bool ParseGain(std::string_view s, WfdbSignalSpec& sig, bool& hasBaseline, std::
   return true;
 }
 
-bool ParseSignalLine(std::string_view line, WfdbSignalSpec& sig, std::string& error) {
+bool ParseSignalLine(std::string_view line, WfdbSignalLine& sig, std::string& error) {
   std::string_view rest;
   const auto f = Fields(line, 8, rest);
   if (f.size() < 2 || !ParseFormat(f[1], sig))
@@ -135,9 +135,9 @@ bool ParseSignalLine(std::string_view line, WfdbSignalSpec& sig, std::string& er
 }
 
 // The signals of one file share its format and byte offset.
-bool CheckFiles(const std::vector<WfdbSignalSpec>& specs, std::string& error) {
-  std::map<std::string, const WfdbSignalSpec*> first;
-  for (const WfdbSignalSpec& s : specs) {
+bool CheckFiles(const std::vector<WfdbSignalLine>& lines, std::string& error) {
+  std::map<std::string, const WfdbSignalLine*> first;
+  for (const WfdbSignalLine& s : lines) {
     const auto [it, added] = first.emplace(s.file, &s);
     if (added) continue;
     if (it->second->format != s.format)
@@ -195,7 +195,7 @@ bool ReadHeaderText(const std::filesystem::path& hea, std::string& text, std::st
 
 // The frames of one signal file to read: those asked for, at most the header's count and what the file
 // holds; a file whose length stands for a record above 3 min (the header giving no count) is refused.
-bool FramesToRead(const WfdbHeader& h, const WfdbSignalSpec& first, std::size_t signals, std::uintmax_t fileSize,
+bool FramesToRead(const WfdbHeader& h, const WfdbSignalLine& first, std::size_t signals, std::uintmax_t fileSize,
                   double seconds, std::size_t& frames, std::string& error) {
   const std::uintmax_t data = fileSize > static_cast<std::uintmax_t>(first.byteOffset) ? fileSize - first.byteOffset : 0;
   std::size_t available = static_cast<std::size_t>(data / WfdbFrameBytes(first.format, signals, 2) * 2);
@@ -226,7 +226,7 @@ bool ParseWfdbHeader(std::string_view text, WfdbHeader& h, std::string& error) {
       if (!ParseRecordLine(line, h, nsig, error)) return false;
       continue;
     }
-    WfdbSignalSpec s;
+    WfdbSignalLine s;
     if (!ParseSignalLine(line, s, error)) return false;
     h.signals.push_back(std::move(s));
   }
@@ -262,7 +262,7 @@ void DecodeWfdbFrames(std::span<const std::uint8_t> b, int format, std::size_t s
     for (std::size_t k = 0; k < signals; ++k) raw[k].push_back(flat[t * signals + k]);
 }
 
-double WfdbUnits(const WfdbSignalSpec& s, int raw) { return (raw - s.baseline) / s.gain / s.unitsPerMv * 100.0; }
+double WfdbUnits(const WfdbSignalLine& s, int raw) { return (raw - s.baseline) / s.gain / s.unitsPerMv * 100.0; }
 
 bool ReadWfdbRecord(const std::filesystem::path& hea, double seconds, WfdbRecord& rec, std::string& error) {
   rec = {};
@@ -275,7 +275,7 @@ bool ReadWfdbRecord(const std::filesystem::path& hea, double seconds, WfdbRecord
   for (std::size_t k = 0; k < h.signals.size(); ++k) byFile[h.signals[k].file].push_back(k);
   rec.signals.resize(h.signals.size());
   for (const auto& [file, members] : byFile) {
-    const WfdbSignalSpec& first = h.signals[members.front()];
+    const WfdbSignalLine& first = h.signals[members.front()];
     const std::filesystem::path path = hea.parent_path() / file;
     std::uintmax_t size = 0;
     if (!IsRegularFile(path, size)) return Fail(error, "Файл сигналов WFDB не является обычным файлом: " + file);
@@ -287,7 +287,7 @@ bool ReadWfdbRecord(const std::filesystem::path& hea, double seconds, WfdbRecord
     std::vector<std::vector<int>> raw;
     DecodeWfdbFrames(bytes, first.format, members.size(), raw);
     for (std::size_t m = 0; m < members.size(); ++m) {
-      const WfdbSignalSpec& s = h.signals[members[m]];
+      const WfdbSignalLine& s = h.signals[members[m]];
       WfdbSignal& out = rec.signals[members[m]];
       out.name = s.name;
       out.units.reserve(raw[m].size());

@@ -22,7 +22,7 @@ constexpr double kWfdbMaxFrequency = 10000;
 constexpr double kWfdbMaxSeconds = 180;
 
 /// One signal line of the header.
-struct WfdbSignalSpec {
+struct WfdbSignalLine {
   std::string file;
   int format = 0;           ///< 16 or 212
   long long byteOffset = 0;
@@ -35,7 +35,7 @@ struct WfdbSignalSpec {
 struct WfdbHeader {
   double frequency = 0;        ///< samples per second per signal
   long long samples = 0;       ///< samples per signal; 0 when the header does not say
-  std::vector<WfdbSignalSpec> signals;
+  std::vector<WfdbSignalLine> signals;
 };
 
 struct WfdbSignal {
@@ -61,7 +61,7 @@ void DecodeWfdbFrames(std::span<const std::uint8_t> bytes, int format, std::size
                       std::vector<std::vector<int>>& raw);
 
 /// Signal units of one raw ADC value.
-double WfdbUnits(const WfdbSignalSpec& spec, int raw);
+double WfdbUnits(const WfdbSignalLine& line, int raw);
 
 /// Reads the record of header file hea: at most the first `seconds` of every signal (the whole record
 /// when shorter). On failure returns false with a Russian message (UTF-8).
