@@ -1,36 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in Release, prepares the default data folder and runs the main job.
-# Usage: ./run.sh [DATA_FOLDER]   (default: DTA beside this script)
+# Usage: ./run.sh [DATA_FOLDER]   (default: DTA beside this script; a relative folder is taken from the
+# folder you run it in)
 set -euo pipefail
-cd "$(dirname "$0")"
-./scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j"$(nproc)" --target veltrum-tool
-TOOL=build/release/tools/veltrum-tool
-DATA=${1:-DTA}
-LUDB=../shared/data/ludb
-
-"$TOOL" --version
-if [ ! -e "$DATA/dan.dta" ]; then
-  echo "Готовлю архив: $DATA"
-  "$TOOL" make-archive "$DATA" --size 1000
-  # A few annotated real records, so there is something to look at.
-  if [ -d "$LUDB" ]; then
-    for n in 1 2 3 4 5; do
-      age=$(sed -n 's/^#<age>: *\([0-9]*\).*/\1/p' "$LUDB/$n.hea")
-      sex=$(sed -n 's/^#<sex>: *\([MF]\).*/\1/p' "$LUDB/$n.hea")
-      args=(--name "Пациент $n")
-      [ -n "$age" ] && args+=(--birth-year $(( $(date +%Y) - age )))
-      [ -n "$sex" ] && args+=(--sex "$sex")
-      "$TOOL" import-wfdb "$DATA" "$LUDB/$n.hea" "${args[@]}" >/dev/null
-    done
-  fi
-fi
-
-echo "Архив $DATA:"
-"$TOOL" catalog "$DATA"
-LAST=$("$TOOL" catalog "$DATA" | grep '"number"' | tail -n 1 | sed 's/.*"number":\([0-9]*\).*/\1/')
-if [ -n "$LAST" ]; then
-  echo "Анализ исследования $LAST:"
-  "$TOOL" analyze "$DATA" "$LAST"
-fi
+HERE=$(cd "$(dirname "$0")" && pwd)
+"$HERE/scripts/install-deps.sh"
+cmake -S "$HERE" -B "$HERE/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$HERE/build/release" -j"$(nproc)" --target veltrum-tool
+exec "$HERE/scripts/main-job.sh" "$HERE/build/release/tools/veltrum-tool" "${1:-$HERE/DTA}"

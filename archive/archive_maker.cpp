@@ -115,7 +115,7 @@ int CreateFolder(const fs::path& dir, CreatedSet& created, std::string& errorTex
 }
 
 int WriteFailed(const fs::path& file, int s, std::string& errorText) {
-  errorText = "Не удалось записать файл " + PathText(file) + ": " + status::Text(s);
+  errorText = "Не удалось записать файл " + PathText(file) + ": " + status::Text(s, status::Operation::File);
   return kMakeArchiveWriteFailed;
 }
 

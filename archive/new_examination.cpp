@@ -1,5 +1,9 @@
 #include "archive/new_examination.h"
 
+#include <memory>
+
+#include "archive/last_num_check.h"
+#include "platform/codepage.h"
 #include "platform/status.h"
 
 namespace veltrum {
@@ -22,17 +26,43 @@ Otved RecordingLeadTable(std::int32_t n) {
   return o;
 }
 
+// The examination stored under n, read from the files (an empty name: none).
+ReplacedExamination StoredUnder(const std::string& folder, std::int32_t n) {
+  auto old = std::make_unique<TPacientInfo>();
+  old->SetAutoLoadInfo(false);
+  old->SetGroupeLoad(true);
+  old->SetDBPath(folder);
+  old->SetPacientNum(n);
+  old->LoadInfo(false);  // a passport that cannot be read holds no name
+  if (codepage::Trim(old->FIO()).empty()) return {};
+  return {n, old->FIO(), old->InputDate()};
+}
+
+// After a failed store the number is read again as the folder was opened, checked the same way.
+void ReloadLastNum(TVeltrumECG_DB& db) {
+  db.LastNum().Load();
+  CheckLastNum(db.LastNum(), db.DBPath());
+}
+
 }  // namespace
 
+void StorableBirthYears(TDateTime inputDate, int& first, int& last) {
+  int m = 0, d = 0;
+  DecodeDate(inputDate, last, m, d);
+  first = last - 99;
+}
+
 int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput& p, int& number,
-                        const Otved* leads) {
+                        const Otved* leads, ReplacedExamination* replaced) {
   number = 0;
+  if (replaced != nullptr) *replaced = {};
   db.NewRecord();
   TPacientInfo& pat = db.Pacient();
   if (pat.PacientNum() < 1) {
-    db.LastNum().Load();
+    ReloadLastNum(db);
     return status::kNoValidNumber;
   }
+  const ReplacedExamination old = StoredUnder(db.DBPath(), pat.PacientNum());
   SetPassport(pat, p);
   pat.FZaklu() = Zaklu{};
   int s = pat.DeleteDoctorDecision();
@@ -46,10 +76,11 @@ int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput
   if (s == 0) s = db.SaveNewRecord(true);
   if (s == 0) s = db.LastNum().Save();
   if (s != 0) {
-    db.LastNum().Load();
+    ReloadLastNum(db);
     return s;
   }
   number = pat.PacientNum();
+  if (replaced != nullptr) *replaced = old;
   return 0;
 }
 

@@ -19,11 +19,24 @@ struct PassportInput {
   std::int16_t ecgTime = 0;  ///< minutes after midnight
 };
 
+/// The birth years the passport's two-digit field holds for an examination of that date: the hundred
+/// years up to the examination's year (stored as two digits, read back through BirthYear).
+void StorableBirthYears(TDateTime inputDate, int& first, int& last);
+
+/// The examination whose number a new one took: the archive was full and the ring came round to it.
+struct ReplacedExamination {
+  std::int32_t number = 0;  ///< 0: the number held no examination
+  std::string name;         ///< FIO, code page 1251
+  TDateTime date = 0;       ///< its examination date
+};
+
 /// NewRecord, passport, DeleteDoctorDecision, the ECG with a 12-channel lead table of a recording,
 /// SaveNewRecord, LastNum.Save. Result: 0 and the new number, or the first failed step's status
-/// (the last number is then re-read from the folder, so the failed number is not taken).
-/// `leads`, when given, replaces the recording's lead table (its nkat_w becomes the new number).
+/// (the last number is then re-read from the folder and checked as at its opening, so the failed number
+/// is not taken).
+/// `leads`, when given, replaces the recording's lead table (its nkat_w becomes the new number);
+/// `replaced`, when given, receives the examination that held the number before.
 int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput& p, int& number,
-                        const Otved* leads = nullptr);
+                        const Otved* leads = nullptr, ReplacedExamination* replaced = nullptr);
 
 }  // namespace veltrum

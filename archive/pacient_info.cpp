@@ -72,7 +72,10 @@ bool TPacientInfo::FileExists(std::string_view name) const {
 }
 
 std::filesystem::path TPacientInfo::DoctorDecisionPath() const {
-  return FilePath("d" + std::to_string(FPacientNum) + ".dta");
+  std::string name = std::to_string(FPacientNum);
+  name.insert(name.begin(), 'd');
+  name += ".dta";
+  return FilePath(name);
 }
 
 // ---- Folder and number.
@@ -245,22 +248,22 @@ void TPacientInfo::ClearKat() {
 // ---- Loading.
 
 int TPacientInfo::LoadInfo(bool ReladMainECG) {
-  const int result = LoadPassport();
+  int result = LoadPassport();
   LoadPassportEx();
   LoadCatalogueEntry();
   LoadLeadTable();
   LoadResultCodes();
+  FMainECGStatus = 0;
   if (!ValidNum()) {
     ClearECGData();
   } else if (ReladMainECG) {
-    LoadMainECG();
+    result = FirstFailure(result, LoadMainECG());
   }
   if (!FGroupeLoad) {
     LoadLongECG();
     LoadTestECG();
   }
-  LoadDoctorDecision();
-  return result;
+  return FirstFailure(result, LoadDoctorDecision());
 }
 
 // Step 1 and 2: the passport, its strings as the examination shows them; cleared after a failure.
@@ -336,12 +339,15 @@ void TPacientInfo::LoadResultCodes() {
   FZaklu_ = z;
 }
 
-// Step 6: the coded main ECG; a failed read gives a zero code (a flat ECG), never the previous one.
-void TPacientInfo::LoadMainECG() {
+// Step 6: the coded main ECG; a failed read gives a zero code (a flat ECG), never the previous one,
+// and its status, so that a missing or short ekg2.dta is not taken for a recorded flat line.
+int TPacientInfo::LoadMainECG() {
   tarr3 code{};
-  if (ReadRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(code)) != 0) code = tarr3{};
+  FMainECGStatus = ReadRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(code));
+  if (FMainECGStatus != 0) code = tarr3{};
   FT3 = code;
   DecodeMainECGIntoSamples();
+  return FMainECGStatus;
 }
 
 void TPacientInfo::DecodeMainECGIntoSamples() {
@@ -383,11 +389,16 @@ void TPacientInfo::LoadTestECG() {
 
 int TPacientInfo::LoadDoctorDecision() {
   FDoctorDecision.clear();
+  FDoctorDecisionStatus = 0;
+  FUnreadDecisionNum = 0;
   if (FPacientNum < 1 || FDBPath.empty()) return 0;
   const auto p = DoctorDecisionPath();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(p, ec)) return 0;
-  return ReadWholeFile(p, FDoctorDecision);
+  if (!std::filesystem::exists(p, ec)) return 0;
+  // Anything of that name that cannot be read (no permission, a folder) is a failed load, not "none".
+  FDoctorDecisionStatus = ReadWholeFile(p, FDoctorDecision);
+  if (FDoctorDecisionStatus != 0) FUnreadDecisionNum = FPacientNum;
+  return FDoctorDecisionStatus;
 }
 
 // ---- Saving.
@@ -465,6 +476,7 @@ int TPacientInfo::SaveTestECG() {
 
 int TPacientInfo::SaveDoctorDecision() {
   if (FPacientNum < 1 || FDBPath.empty()) return 0;
+  if (FUnreadDecisionNum == FPacientNum) return FDoctorDecisionStatus;  // what the file holds is unknown
   const auto p = DoctorDecisionPath();
   if (FDoctorDecision.empty()) return DeleteFileIfExists(p);
   return WriteWholeFileAtomic(p, FDoctorDecision);
@@ -473,6 +485,7 @@ int TPacientInfo::SaveDoctorDecision() {
 int TPacientInfo::DeleteDoctorDecision() {
   int s = 0;
   if (FPacientNum >= 1 && !FDBPath.empty()) s = DeleteFileIfExists(DoctorDecisionPath());
+  if (s == 0 && FUnreadDecisionNum == FPacientNum) FUnreadDecisionNum = 0;
   FDoctorDecision.clear();
   return s;
 }

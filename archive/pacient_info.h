@@ -7,7 +7,9 @@
 // Data safety: two-digit years follow FourDigitYear; after a failed or missing read the object holds
 // empty data for that number (never the previous examination's); the extended passport is read from
 // dan2.dta so a save never wipes it; every save returns its real status; d<N>.dta is rewritten
-// through a temporary file.
+// through a temporary file. A main ECG or a doctor's conclusion that cannot be read is reported (the
+// load's result and its own status below); a conclusion that could not be read is never deleted or
+// replaced by a save, since the empty stream does not stand for what the file holds.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -146,8 +148,14 @@ class TPacientInfo {
   void ClearKat();
 
   // ---- Loading and saving. Results are status codes (platform/status.h).
-  /// 0, 103 (number outside the archive) or the I/O status of the passport read.
+  /// 0, 103 (number outside the archive) or the I/O status of the passport read; when the passport
+  /// was read, the status of the main ECG read (ReladMainECG) and then of the conclusion load.
   int LoadInfo(bool ReladMainECG);
+  /// The status of the last read of the main ECG from ekg2.dta (0 when read or not asked for); after a
+  /// failure the ECG is all zero.
+  int MainECGStatus() const { return FMainECGStatus; }
+  /// The status of the last load of d<N>.dta (0 when read or when there is none).
+  int DoctorDecisionStatus() const { return FDoctorDecisionStatus; }
   /// 1 without a valid number (nothing written); else the first failed step (103 for a missing dan.dta).
   int SaveInfo(bool ReloadInfo, bool ReladMainECG);
   /// Encodes and writes the main ECG and the lead table, then reloads; the first failed step.
@@ -160,11 +168,12 @@ class TPacientInfo {
   void LoadLongECGFromT(const tarr& t);
   void SaveTestECGToT(tarr& t) const;
   void LoadTestECGFromT(const tarr& t);
-  /// Empties the stream, then loads d<N>.dta when it exists; its I/O status.
+  /// Empties the stream, then loads d<N>.dta when it exists; its I/O status (also DoctorDecisionStatus).
   int LoadDoctorDecision();
-  /// Deletes d<N>.dta when the stream is empty, else rewrites it through a temporary file.
+  /// Deletes d<N>.dta when the stream is empty, else rewrites it through a temporary file. After a failed
+  /// load of this number's conclusion the file is left as it is and the load's status is returned.
   int SaveDoctorDecision();
-  /// Deletes d<N>.dta and empties the stream.
+  /// Deletes d<N>.dta and empties the stream (a new examination taking a reused number).
   int DeleteDoctorDecision();
 
  private:
@@ -178,7 +187,7 @@ class TPacientInfo {
   void LoadCatalogueEntry();
   void LoadLeadTable();
   void LoadResultCodes();
-  void LoadMainECG();
+  int LoadMainECG();
   void DecodeMainECGIntoSamples();
   void ClearECGData();
   // Steps of SaveInfo.
@@ -206,6 +215,9 @@ class TPacientInfo {
   tarr FT_WithOut_Filter{};
   bool FGroupeLoad = false;
   std::vector<std::uint8_t> FDoctorDecision;
+  int FMainECGStatus = 0;
+  int FDoctorDecisionStatus = 0;
+  std::int32_t FUnreadDecisionNum = 0;  ///< the number whose d<N>.dta could not be read; 0 = none
   Otved FOO{};
   TECG FECG{};
   TTestECG FTestECG_{};

@@ -57,7 +57,7 @@ bool StartUpDatabase(TVeltrumECG_DB& db, const std::string& dbDir, const std::st
   db.SetDBPath(dbDir);
   if (Interpretation().LoadRuleBase) LoadRuleBase();
   if (const int s = db.CreateMissingFiles(archiveOrSingleMode); s != 0)
-    Messages().Show(MessageKind::Error, codepage::Utf8ToAnsi1251(status::Text(s)));
+    Messages().Show(MessageKind::Error, codepage::Utf8ToAnsi1251(status::Text(s, status::Operation::File)));
   SetMainDB(&db);
   return true;
 }

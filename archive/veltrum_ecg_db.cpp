@@ -65,6 +65,35 @@ std::string DiagnosisText(const TString35& oem) { return codepage::UpperLatinStr
 
 TVeltrumECG_DB* g_mainDB = nullptr;
 
+// The records of one examination that a save writes, as they were before it.
+class ExaminationRecords {
+ public:
+  ExaminationRecords(const std::string& folder, std::int32_t n) {
+    if (n < 1) return;
+    for (const auto& [name, size] : kFiles) {
+      if (!FileExistsInFolder(folder, name)) continue;
+      Record r{ResolveInFolder(folder, name), std::vector<std::uint8_t>(size)};
+      if (ReadRecord(r.file, n - 1, r.bytes) == 0) records_.push_back(std::move(r));
+    }
+    number_ = n;
+  }
+  /// Writes every record back (each as far as it goes: a full disk may refuse part of it again).
+  void Restore() const {
+    for (const Record& r : records_) WriteRecord(r.file, number_ - 1, r.bytes);
+  }
+
+ private:
+  struct Record {
+    std::filesystem::path file;
+    std::vector<std::uint8_t> bytes;
+  };
+  static constexpr std::pair<std::string_view, std::size_t> kFiles[] = {
+      {files::kDan, Ishod::kSize},        {files::kDan2, ishod_d::kSize}, {files::kKat, katal::kSize},
+      {files::kDgnCodes, Zaklu::kSize}, {files::kEkg2, kTarr3Size},     {files::kOtv, Otved::kSize}};
+  std::vector<Record> records_;
+  std::int32_t number_ = 0;
+};
+
 }  // namespace
 
 TVeltrumECG_DB::TVeltrumECG_DB()
@@ -110,8 +139,10 @@ void TVeltrumECG_DB::SetDBPath(const std::string& path) {
   // 3. The last number.
   FPosObj.SetPath(path);
   FPosObj.SetMaxNum(FDBSize);
-  // 4. A last number not read, or read from a backup, is shown to the user.
+  // 4. A last number not read, or read from a backup, is shown to the user; one in doubt is checked.
   ReportLastNumLoad();
+  FLastNumCheck = CheckLastNum(FPosObj, path);
+  if (FLastNumCheck.replaced) Messages().Show(MessageKind::Warning, LastNumCheckText(FLastNumCheck));
   // 5.
   if (OnChangeDB) OnChangeDB(*this);
 }
@@ -178,7 +209,7 @@ void TVeltrumECG_DB::LoadDecision() {
 bool TVeltrumECG_DB::FillDiaList(std::vector<DiaListEntry>& list, bool NewStyle) const {
   // 1. 45 empty slots, slot 0 "-".
   list.assign(45, DiaListEntry{});
-  list[0].text = "-";
+  list[0].text.assign(1, '-');
   // 2. Standard entry i before own entry i; a later write replaces an earlier one.
   for (int i = 1; i <= 22; ++i) {
     const int std_slot = FStdDiagns.ndia[i];
@@ -209,10 +240,14 @@ void TVeltrumECG_DB::NewRecord() {
 }
 
 int TVeltrumECG_DB::SaveNewRecord(bool ReloadInfo) {
+  const ExaminationRecords before(FDBPath, FPacient->PacientNum());
   // A reload between the passport and the ECG would replace the new recording by the old
   // examination's ECG before it is written; SaveECG reloads everything afterwards anyway.
   const int s = FPacient->SaveInfo(false, ReloadInfo);
   const int e = FPacient->SaveECG();
+  if (s == 0 && e == 0) return 0;
+  before.Restore();
+  FPacient->LoadInfo(true);
   return s != 0 ? s : e;
 }
 

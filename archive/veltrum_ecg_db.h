@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/last_num_check.h"
 #include "archive/pacient_info.h"
 #include "archive/pos_obj.h"
 #include "archive/records.h"
@@ -43,8 +44,11 @@ class TVeltrumECG_DB {
 
   const std::string& DBPath() const { return FDBPath; }
   /// A new folder: both examinations, the archive size, settings and lists, the last number (with a
-  /// message box when it was not read or came from a backup), then OnChangeDB.
+  /// message box when it was not read or came from a backup; a number in doubt is checked against the
+  /// catalogue and the newest examination taken, with a warning, see CheckLastNum), then OnChangeDB.
   void SetDBPath(const std::string& path);
+  /// What the check of the last number found when the folder was set.
+  const LastNumCheck& LastNumChecked() const { return FLastNumCheck; }
   const std::string& USPath() const { return FUSPath; }
   void SetUSPath(const std::string& path) { FUSPath = path; }
   std::int32_t DBSize() const { return FDBSize; }
@@ -84,7 +88,9 @@ class TVeltrumECG_DB {
 
   /// Takes the next examination number (not saved) and loads it as the current examination, emptied.
   void NewRecord();
-  /// Saves the current examination with its ECG; the first failure, 0 when all went well.
+  /// Saves the current examination with its ECG; the first failure, 0 when all went well. A save that
+  /// fails part way (a full disk) puts the examination's records back as they were, so that no passport
+  /// is left in the catalogue without its ECG under a number the next examination takes again.
   int SaveNewRecord(bool ReloadInfo);
 
   /// Start-up: creates each missing record file at the archive's size: dgncodes.dta and Otv.dta
@@ -97,6 +103,7 @@ class TVeltrumECG_DB {
   void ReportLastNumLoad();
 
   TPosObj FPosObj;
+  LastNumCheck FLastNumCheck;
   std::int32_t FDBSize = 0;
   std::string FDBPath;
   std::unique_ptr<TPacientInfo> FPacient;

@@ -1,14 +1,21 @@
 # Warnings and sanitizers, applied per target through veltrum_target_defaults().
 add_library(veltrum_build_options INTERFACE)
-target_compile_options(veltrum_build_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
-  -Wno-missing-field-initializers)
+target_compile_options(veltrum_build_options INTERFACE -Wall -Wextra -Wpedantic
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wno-missing-field-initializers)
 if(VELTRUM_SANITIZE)
   target_compile_options(veltrum_build_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # GCC's "undefined" leaves out float-cast-overflow: a double too large for its integer is caught too.
+  target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+endif()
+# The fuzz build: every library instrumented for libFuzzer's coverage, under ASan and UBSan.
+if(VELTRUM_FUZZ)
+  target_compile_options(veltrum_build_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 # Out-of-range access of the checked arrays traps in every build but Release without sanitizers.
-if(VELTRUM_SANITIZE OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+if(VELTRUM_SANITIZE OR VELTRUM_FUZZ OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
   target_compile_definitions(veltrum_build_options INTERFACE VELTRUM_CHECKED_ARRAYS=1)
 endif()
 

@@ -97,12 +97,12 @@ void TraceCandidates(const AnalysisArrays& t, const Row& r) {
   if (Glob().TraceStage1 <= 0) return;
   FDebug().AddLine(Ansi("вершины  R "));
   std::string header;
-  for (int k = 1; k <= 25; ++k) header += "\t" + std::to_string(k);
+  for (int k = 1; k <= 25; ++k) header.append(1, '\t').append(std::to_string(k));
   FDebug().AddLine(header);
   for (int c = 1; c <= r.lpr; ++c) {
     const int lead = r.Lead(c);
     std::string line = std::to_string(lead);
-    for (int k = 1; k <= std::min<int>(t.PeakCnt[lead], 25); ++k) line += "\t" + std::to_string(t.R[lead][k]);
+    for (int k = 1; k <= std::min<int>(t.PeakCnt[lead], 25); ++k) line.append(1, '\t').append(std::to_string(t.R[lead][k]));
     FDebug().AddLine(line);
   }
 }

@@ -618,8 +618,8 @@ void SelectQrsDuration(int row) {
     if (G().TraceStage1 > 0) {
       std::string line = "n=" + std::to_string(n);
       for (int i = 1; i <= length; ++i)
-        line += "\t" + std::to_string(i) + "=" + std::to_string(s.QrsOrder[n][i]) + ":" +
-                std::to_string(a.QS1[n][s.QrsOrder[n][i]]);
+        line.append(1, '\t').append(std::to_string(i)).append("=").append(std::to_string(s.QrsOrder[n][i]))
+            .append(":").append(std::to_string(a.QS1[n][s.QrsOrder[n][i]]));
       Trace(line);
     }
     if (length > 2) {

@@ -66,7 +66,8 @@ int CurrentYear() {
 std::string FormatIsoDate(TDateTime d) {
   int y, m, day;
   DecodeDate(d, y, m, day);
-  char buf[16];
+  // Room for any int in each field, so the text is never cut.
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
   return buf;
 }

@@ -12,17 +12,7 @@
 namespace veltrum {
 namespace {
 
-int ErrnoStatus(int e) {
-  switch (e) {
-    case ENOENT: return status::kFileNotFound;
-    case ENOTDIR: return status::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return status::kAccessDenied;
-    default: return status::kWriteError;
-  }
-}
+int ErrnoStatus(int e) { return status::FromErrno(e); }
 
 // A FILE* that is closed in every case.
 class File {

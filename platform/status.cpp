@@ -1,8 +1,11 @@
 #include "platform/status.h"
 
+#include <cerrno>
+
 namespace veltrum::status {
 
-std::string Text(int s) {
+std::string Text(int s, Operation op) {
+  if (s == kNotOpen && op == Operation::File) return "Файл не открыт (код 103)";
   switch (s) {
     case kOk: return "Успешно";
     case kNoValidNumber: return "Не задан номер исследования";
@@ -16,6 +19,18 @@ std::string Text(int s) {
     case kPosRotateFailed: return "Не удалось сохранить резервную копию номера последнего исследования";
     case kPosRenameFailed: return "Не удалось записать номер последнего исследования";
     default: return "Ошибка ввода-вывода, код " + std::to_string(s);
+  }
+}
+
+int FromErrno(int e) {
+  switch (e) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return kAccessDenied;
+    default: return kWriteError;
   }
 }
 

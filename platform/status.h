@@ -17,7 +17,14 @@ constexpr int kPosVerifyFailed = 1000;  ///< pos.tmp read back with another numb
 constexpr int kPosRotateFailed = 1001;  ///< pos.dta could not be moved to pos_1.dta
 constexpr int kPosRenameFailed = 1002;  ///< pos.tmp could not become pos.dta
 
+/// What a status came from. 103 is both the I/O status "file not open" and the examination object's
+/// "number outside the archive", so the text follows the operation, not the bare code.
+enum class Operation { Examination, File };
+
 /// Russian text of a status for the user (UTF-8, for the user interface and the tools).
-std::string Text(int status);
+std::string Text(int status, Operation op = Operation::Examination);
+
+/// The I/O status of a failed system call's errno.
+int FromErrno(int e);
 
 }  // namespace veltrum::status

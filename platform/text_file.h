@@ -23,10 +23,13 @@ class TextFile {
   /// Writes text and a CR LF line end (bytes as given, working code page 1251).
   void WriteLine(std::string_view text);
   void Close();
-  /// The pending I/O status (0 = none); reading it clears it, as IOResult does.
+  /// The pending I/O status (0 = none): the first failure since the last call, so a write to a file that
+  /// could not be created reports why it could not. Reading it clears it, as IOResult does.
   int IOResult();
 
  private:
+  void Fail(int s);
+
   std::filesystem::path path_;
   std::FILE* f_ = nullptr;
   int pending_ = 0;

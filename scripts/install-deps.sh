@@ -9,6 +9,7 @@ PACKAGES=(
   libcli11-dev nlohmann-json3-dev libsamplerate0-dev
   libyaml-cpp-dev
   qt6-base-dev fonts-liberation2 libreoffice-writer-nogui poppler-utils
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -23,6 +23,7 @@
 #include "tools/analyze_complex.h"
 #include "tools/analyze_p_waves.h"
 #include "tools/commands.h"
+#include "tools/exam_report.h"
 
 namespace veltrum::tool {
 namespace {
@@ -194,12 +195,14 @@ bool RefusedComplex(const std::string& why, int& exitCode) {
 
 // ---- Command ----
 
-bool LoadExamination(TVeltrumECG_DB& db, const AnalyzeArgs& args) {
+// 103 outside the archive, else the status of the examination's load.
+int LoadExamination(TVeltrumECG_DB& db, const AnalyzeArgs& args) {
   TPacientInfo& p = db.Pacient();
-  if (args.Num < 1 || args.Num > p.DBSize()) return false;
+  if (args.Num < 1 || args.Num > p.DBSize()) return status::kOutsideArchive;
+  p.SetAutoLoadInfo(false);
   p.SetPacientNum(args.Num);
-  if (p.PacientNum() != args.Num) p.LoadInfo(true);
-  return p.PacientNum() == args.Num;
+  p.SetAutoLoadInfo(true);
+  return p.LoadInfo(true);
 }
 
 void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
@@ -211,10 +214,11 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   auto db = std::make_unique<TVeltrumECG_DB>();
   db->SetDBPath(args.Dir);
   SetMainDB(db.get());
-  if (!LoadExamination(*db, args)) {
-    std::cerr << status::Text(status::kOutsideArchive) << ": " << args.Num << "\n";
+  if (const int s = LoadExamination(*db, args); s != 0) {
+    if (s == status::kOutsideArchive) std::cerr << status::Text(s) << ": " << args.Num << "\n";
+    else ReportLoadFailure(db->Pacient(), s);
     SetMainDB(nullptr);
-    exitCode = kExitRefused;
+    exitCode = s == status::kOutsideArchive ? kExitRefused : 1;
     return;
   }
   ComplexRequest complex;
@@ -235,7 +239,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   const int io = RunStages(args.Dir, stage1Reached);
   SetMainDB(nullptr);
   if (io != 0) {
-    std::cerr << "Ошибка записи файла " << files::kZakl << ": " << status::Text(io) << "\n";
+    std::cerr << "Ошибка записи файла " << files::kZakl << ": " << status::Text(io, status::Operation::File) << "\n";
     exitCode = 1;
     return;
   }

@@ -17,9 +17,12 @@
 
 #include "archive/delta_code.h"
 #include "archive/glob.h"
+#include "archive/last_num_check.h"
 #include "archive/pos_obj.h"
 #include "archive/records.h"
+#include "platform/codepage.h"
 #include "platform/date_time.h"
+#include "platform/message_box.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
 #include "platform/rounding.h"
@@ -167,7 +170,7 @@ bool ReadArchive(const fs::path& dir, ArchiveFiles& a, int& exitCode) {
   a.hasOtv = FileExistsInFolder(dir, files::kOtv);
   for (const NamedBuffer& b : Buffers(a)) {
     if (int s = ReadWholeFile(ResolveInFolder(dir, b.name), *b.bytes)) {
-      Refuse(exitCode, "Не удалось прочитать файл " + std::string(b.name) + ": " + status::Text(s));
+      Refuse(exitCode, "Не удалось прочитать файл " + std::string(b.name) + ": " + status::Text(s, status::Operation::File));
       return false;
     }
   }
@@ -255,10 +258,35 @@ tarr3 SyntheticEcgCode() {
   return code;
 }
 
+std::span<const std::uint8_t> CodeBytes(const tarr3& code) {
+  return {reinterpret_cast<const std::uint8_t*>(&code), sizeof code};
+}
+
+// ---- Examinations this command did not make.
+
+// The first planned number holding an examination of someone else's: a name in its passport and another
+// ECG than the one this command stores (so a second run may replace the first run's examinations).
+// 0 when there is none; `count` gets how many there are.
+std::int32_t FirstForeignExamination(const ArchiveFiles& a, const std::vector<Examination>& exams, int& count) {
+  const tarr3 ours = SyntheticEcgCode();
+  const fs::path ekg2 = ResolveInFolder(a.dir, files::kEkg2);
+  std::int32_t first = 0;
+  count = 0;
+  std::vector<std::uint8_t> stored(sizeof(tarr3));
+  for (const Examination& e : exams) {
+    const Ishod ish = Ishod::Decode(a.dan.data() + static_cast<std::size_t>(e.number - 1) * Ishod::kSize);
+    if (codepage::Trim(ish.FIO.Str()).empty()) continue;
+    if (ReadRecord(ekg2, e.number - 1, stored) == 0 && std::ranges::equal(stored, CodeBytes(ours))) continue;
+    if (first == 0) first = e.number;
+    ++count;
+  }
+  return first;
+}
+
 // ---- Writing.
 int WriteEcgs(const ArchiveFiles& a, const std::vector<Examination>& exams) {
   const tarr3 code = SyntheticEcgCode();
-  const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(&code), sizeof code};
+  const std::span<const std::uint8_t> bytes = CodeBytes(code);
   const fs::path file = ResolveInFolder(a.dir, files::kEkg2);
   for (const Examination& e : exams) {
     if (int s = WriteRecord(file, e.number - 1, bytes)) return s;
@@ -268,7 +296,7 @@ int WriteEcgs(const ArchiveFiles& a, const std::vector<Examination>& exams) {
 
 bool WriteArchive(ArchiveFiles& a, const std::vector<Examination>& exams, TPosObj& pos) {
   auto fail = [](std::string_view name, int s) {
-    std::cerr << "Не удалось записать файл " << name << ": " << status::Text(s) << "\n";
+    std::cerr << "Не удалось записать файл " << name << ": " << status::Text(s, status::Operation::File) << "\n";
     return false;
   };
   if (int s = WriteEcgs(a, exams)) return fail(files::kEkg2, s);
@@ -299,6 +327,7 @@ struct FillArgs {
   std::string Dir;
   std::string Count;
   std::string Seed = "1";
+  bool Overwrite = false;
 };
 
 template <class T>
@@ -321,7 +350,14 @@ void RunFillArchive(const FillArgs& args, int& exitCode) {
   TPosObj pos;
   pos.SetPath(args.Dir);
   pos.SetMaxNum(static_cast<std::int32_t>(a.size));
+  const LastNumCheck checked = CheckLastNum(pos, args.Dir);
+  if (checked.replaced) Messages().Show(MessageKind::Warning, LastNumCheckText(checked));
   const std::vector<Examination> exams = PlanExaminations(pos, count);
+  int foreign = 0;
+  if (const std::int32_t first = FirstForeignExamination(a, exams, foreign); first != 0 && !args.Overwrite) {
+    return Refuse(exitCode, "Команда заменила бы исследования, сделанные не ею: " + std::to_string(foreign) +
+                                " (первое - номер " + std::to_string(first) + "); чтобы заменить их, задайте --overwrite");
+  }
   Rng rng(seed);
   for (const Examination& e : exams) FillExamination(a, e, rng);
   if (!WriteArchive(a, exams, pos)) {
@@ -341,6 +377,7 @@ void AddFillArchiveCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("DIR", args->Dir, "data folder made by make-archive")->required();
   cmd->add_option("--count", args->Count, "number of examinations, 1..archive size")->required();
   cmd->add_option("--seed", args->Seed, "seed of the generator (the same seed gives the same archive)");
+  cmd->add_flag("--overwrite", args->Overwrite, "replace examinations this command did not make");
   cmd->callback([args, &exitCode] { RunFillArchive(*args, exitCode); });
 }
 

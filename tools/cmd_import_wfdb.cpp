@@ -18,12 +18,15 @@
 #include "platform/rounding.h"
 #include "platform/status.h"
 #include "tools/commands.h"
-#include "tools/wfdb_reader.h"
+#include "tools/exam_report.h"
+#include "tools/wfdb/wfdb_reader.h"
 
 namespace veltrum::tool {
 namespace {
 
 constexpr double kTargetRate = 250;
+// Seconds read behind the 10 s taken, so that the resampling filter has the samples after them.
+constexpr double kResampleMarginS = 1;
 
 struct ImportArgs {
   std::string Dir;
@@ -36,12 +39,20 @@ struct ImportArgs {
 
 // The options as numbers; false with a Russian message on a bad value.
 bool ParseOptions(const ImportArgs& args, int& birthYear, double& start, std::string& error) {
+  // The catalogue lists no examination without a name: it would be stored and never found.
+  if (codepage::Trim(args.Name).empty()) {
+    error = "Не задано имя пациента: укажите --name (фамилия и инициалы)";
+    return false;
+  }
   birthYear = 0;
   if (!args.BirthYear.empty()) {
     const char* end = args.BirthYear.data() + args.BirthYear.size();
     const auto [ptr, ec] = std::from_chars(args.BirthYear.data(), end, birthYear);
-    if (ec != std::errc() || ptr != end || birthYear < 1 || birthYear > 9999) {
-      error = "Год рождения должен быть числом из четырёх цифр, задано: " + args.BirthYear;
+    int first = 0, last = 0;
+    StorableBirthYears(Today(), first, last);
+    if (ec != std::errc() || ptr != end || birthYear < first || birthYear > last) {
+      error = "Год рождения должен быть от " + std::to_string(first) + " до " + std::to_string(last) +
+              " (в паспорте хранятся две последние цифры года), задано: " + args.BirthYear;
       return false;
     }
   }
@@ -74,7 +85,9 @@ bool Resample(const std::vector<double>& in, double rate, std::vector<double>& o
     out = in;
     return true;
   }
-  std::vector<float> src(in.begin(), in.end());
+  // Values far beyond any ECG are held inside the float range the resampler works in.
+  std::vector<float> src(in.size());
+  std::transform(in.begin(), in.end(), src.begin(), [](double v) { return static_cast<float>(std::clamp(v, -1e30, 1e30)); });
   const double ratio = kTargetRate / rate;
   std::vector<float> dst(static_cast<std::size_t>(std::ceil(static_cast<double>(src.size()) * ratio)) + 16);
   SRC_DATA d{};
@@ -142,7 +155,7 @@ void RunImport(const ImportArgs& args, int& exitCode) {
     return;
   }
   WfdbRecord rec;
-  if (!ReadWfdbRecord(args.Header, rec, error)) {
+  if (!ReadWfdbRecord(args.Header, start + ECGLen / kTargetRate + kResampleMarginS, rec, error)) {
     Refuse(error, exitCode);
     return;
   }
@@ -158,11 +171,13 @@ void RunImport(const ImportArgs& args, int& exitCode) {
     return;
   }
   int number = 0;
-  if (const int s = StoreNewExamination(*db, *ecg, Passport(args, birthYear), number); s != 0) {
+  ReplacedExamination replaced;
+  if (const int s = StoreNewExamination(*db, *ecg, Passport(args, birthYear), number, nullptr, &replaced); s != 0) {
     std::cerr << "Исследование не сохранено: " << status::Text(s) << "\n";
     exitCode = 1;
     return;
   }
+  ReportReplaced(replaced);
   std::cout << number << "\n";
   exitCode = 0;
 }
@@ -174,7 +189,7 @@ void AddImportWfdbCommand(CLI::App& app, int& exitCode) {
   CLI::App* cmd = app.add_subcommand("import-wfdb", "store 10 s of a WFDB record (formats 16, 212) as a new examination");
   cmd->add_option("DIR", args->Dir, "data folder of the archive")->required();
   cmd->add_option("RECORD", args->Header, "header file RECORD.hea")->required();
-  cmd->add_option("--name", args->Name, "patient name (FIO)");
+  cmd->add_option("--name", args->Name, "patient name (FIO), required");
   cmd->add_option("--birth-year", args->BirthYear, "birth year, four digits");
   cmd->add_option("--sex", args->Sex, "M or F");
   cmd->add_option("--start", args->Start, "start of the 10 s in seconds");

@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/status.h"
 #include "tools/commands.h"
+#include "tools/exam_report.h"
 
 namespace veltrum::tool {
 namespace {
@@ -71,9 +72,14 @@ void RunShow(const ShowArgs& args, int& exitCode) {
   pat->SetDBPath(args.Dir);
   pat->SetPacientNum(args.Number);
   const int s = args.Number >= 1 && args.Number <= pat->DBSize() ? pat->LoadInfo(true) : status::kOutsideArchive;
-  if (s != 0) {
+  if (s == status::kOutsideArchive) {
     std::cerr << status::Text(s) << "\n";
-    exitCode = s == status::kOutsideArchive ? kExitRefused : 1;
+    exitCode = kExitRefused;
+    return;
+  }
+  if (s != 0) {
+    ReportLoadFailure(*pat, s);
+    exitCode = 1;
     return;
   }
   std::cout << Describe(*pat, args.Samples).dump() << "\n";

@@ -14,6 +14,7 @@
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "tools/commands.h"
+#include "tools/exam_report.h"
 #include "tools/synth/synthesize.h"
 #include "tools/synth/truth_json.h"
 
@@ -48,7 +49,8 @@ bool ParseSex(const std::string& s, TSex& sex) {
 }
 
 // Stored as a recording is: next number, passport, the ECG with its lead table, then the last number.
-int StoreExamination(const SynthArgs& a, TSex sex, const synth::SynthResult& r, std::int32_t& num) {
+int StoreExamination(const SynthArgs& a, TSex sex, const synth::SynthResult& r, std::int32_t& num,
+                     ReplacedExamination& replaced) {
   TVeltrumECG_DB db;
   db.SetDBPath(a.Dir);
   PassportInput p;
@@ -57,7 +59,7 @@ int StoreExamination(const SynthArgs& a, TSex sex, const synth::SynthResult& r, 
   p.sex = sex;
   p.inputDate = Today();
   int n = 0;
-  const int s = StoreNewExamination(db, r.Ecg, p, n, &r.Leads);
+  const int s = StoreNewExamination(db, r.Ecg, p, n, &r.Leads, &replaced);
   num = n;
   return s;
 }
@@ -73,17 +75,24 @@ void RunSynth(const SynthArgs& a, int& exitCode) {
   TSex sex = sMale;
   if (!IsArchive(a.Dir)) return Refuse("Папка " + a.Dir + " не является архивом ЭКГ", exitCode);
   if (!ParseSex(a.Sex, sex)) return Refuse("Пол задаётся буквой М или Ж", exitCode);
-  if (a.BirthYear < 1 || a.BirthYear > 9999) return Refuse("Неверный год рождения", exitCode);
+  int firstYear = 0, lastYear = 0;
+  StorableBirthYears(Today(), firstYear, lastYear);
+  if (a.BirthYear < firstYear || a.BirthYear > lastYear)
+    return Refuse("Год рождения должен быть от " + std::to_string(firstYear) + " до " + std::to_string(lastYear) +
+                      " (в паспорте хранятся две последние цифры года)",
+                  exitCode);
   const std::string invalid = synth::ValidateSynthOptions(a.Options);
   if (!invalid.empty()) return Refuse(invalid, exitCode);
   const synth::SynthResult r = synth::Synthesize(a.Options);
   std::int32_t num = 0;
-  const int stored = StoreExamination(a, sex, r, num);
+  ReplacedExamination replaced;
+  const int stored = StoreExamination(a, sex, r, num, replaced);
   if (stored != status::kOk) {
     std::cerr << "Обследование не сохранено: " << status::Text(stored) << "\n";
     exitCode = 1;
     return;
   }
+  ReportReplaced(replaced);
   if (!a.Truth.empty() && WriteTruth(a.Truth, r.Truth, num) != status::kOk) {
     std::cerr << "Не удалось записать файл " << a.Truth << "\n";
     exitCode = 1;

@@ -4,6 +4,7 @@
 
 #include "archive/glob.h"
 #include "platform/codepage.h"
+#include "tools/cli_rules.h"
 #include "tools/commands.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,12 @@ int main(int argc, char** argv) {
   veltrum::tool::AddAnalyzeCommand(app, exitCode);
   veltrum::tool::AddCatalogCommand(app, exitCode);
   veltrum::tool::AddFillArchiveCommand(app, exitCode);
-  CLI11_PARSE(app, argc, argv);
+  veltrum::tool::ApplyCommandLineRules(app);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return veltrum::tool::ReportParseError(app, e);
+  }
   if (app.get_subcommands().empty()) {
     std::cout << veltrum::codepage::Ansi1251ToUtf8(veltrum::GetVersionText()) << "\n";
   }

@@ -182,6 +182,8 @@ struct PictureData {
 
 constexpr int kMaxCellsPerRow = 64;
 constexpr int kColumnTolerance = 20;  // twips: edges closer than this are one grid line
+// twips: far beyond any page; a cell edge is held within it so the sums of the column grid stay in range.
+constexpr int kMaxCellEdge = 1000000;
 
 // Destinations whose content is not text of the document.
 bool IsSkippedDestination(const std::string& w) {
@@ -540,7 +542,7 @@ class Reader {
       tableBorderWidth_ = lastBorderWidth_;
       tableBorderColor_ = lastBorderColor_;
     }
-    cellDef_.right = right;
+    cellDef_.right = std::clamp(right, -kMaxCellEdge, kMaxCellEdge);
     row_.defs.push_back(cellDef_);
     cellDef_ = CellDef{};
   }

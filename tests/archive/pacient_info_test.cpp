@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 
 #include "platform/status.h"
+#include "tests/archive/file_faults.h"
 #include "tests/archive/temp_archive.h"
 
 namespace veltrum {
 namespace {
 
 using testing::TempArchive;
+namespace fs = std::filesystem;
 
 std::unique_ptr<TPacientInfo> NewPacient() { return std::make_unique<TPacientInfo>(); }
 
@@ -481,6 +485,84 @@ TEST_F(PacientInfoArchive, FailedConclusionWriteIsReportedAndKeepsTheOldFile) {
   EXPECT_NE(p->SaveInfo(false, false), 0);
   EXPECT_TRUE(std::filesystem::is_directory(archive.File("d9.dta")));
 }
+
+// ---- Files that cannot be read.
+
+struct UnreadableConclusionCase {
+  const char* name;
+  bool folder;  // a folder in the file's place; else a file without read permission
+};
+
+class UnreadableConclusion : public PacientInfoArchive,
+                             public ::testing::WithParamInterface<UnreadableConclusionCase> {};
+
+TEST_P(UnreadableConclusion, IsReportedAndLeftAsItIsBySaves) {
+  const fs::path file = archive.File("d4.dta");
+  if (GetParam().folder) fs::create_directory(file);
+  else std::ofstream(file, std::ios::binary) << "{\\rtf1 signed}";
+  auto p = Open(archive, 0);
+  p->SetAutoLoadInfo(false);
+  p->SetPacientNum(4);
+  {
+    testing::WithoutFileOverride asAUser;
+    if (!GetParam().folder) testing::MakeUnreadable(file);
+    const int loaded = p->LoadInfo(true);
+    EXPECT_NE(loaded, 0);
+    EXPECT_EQ(loaded, p->DoctorDecisionStatus());
+    EXPECT_TRUE(p->DoctorDecision().empty());
+    // The empty stream is not what the file holds: the save keeps the file and reports the failure.
+    p->SetFIO("NEW NAME");
+    EXPECT_EQ(p->SaveInfo(false, false), loaded);
+    EXPECT_EQ(p->SaveDoctorDecision(), loaded);
+    fs::permissions(file, fs::perms::owner_all);
+  }
+  EXPECT_EQ(OemToAnsiStr(archive.Get<Ishod>(files::kDan, 4).FIO.Str()), "NEW NAME");  // the passport is saved
+  if (GetParam().folder) EXPECT_TRUE(fs::is_directory(file));
+  else EXPECT_EQ(archive.Bytes("d4.dta"), (std::vector<std::uint8_t>{'{', '\\', 'r', 't', 'f', '1', ' ', 's', 'i', 'g', 'n', 'e', 'd', '}'}));
+  // A new examination taking the number removes the old conclusion on purpose.
+  EXPECT_EQ(p->DeleteDoctorDecision(), 0);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(p->SaveDoctorDecision(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableConclusion,
+                         ::testing::Values(UnreadableConclusionCase{"NoReadPermission", false},
+                                           UnreadableConclusionCase{"FolderInItsPlace", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+struct DamagedECGCase {
+  const char* name;
+  std::function<void(const TempArchive&)> damage;
+  int status;
+};
+
+class DamagedECGFile : public PacientInfoArchive, public ::testing::WithParamInterface<DamagedECGCase> {};
+
+TEST_P(DamagedECGFile, ReadsAsZeroAndReportsTheRead) {
+  auto p = Open(archive, 5);
+  p->SetFIO("KEPT");
+  ASSERT_EQ(p->SaveInfo(false, false), 0);
+  p->SetT_WithOut_Filter(*SmoothECG(3));
+  ASSERT_EQ(p->SaveECG(), 0);
+  GetParam().damage(archive);
+  auto q = Open(archive, 0);
+  q->SetAutoLoadInfo(false);
+  q->SetPacientNum(5);
+  EXPECT_EQ(q->LoadInfo(true), GetParam().status);
+  EXPECT_EQ(q->MainECGStatus(), GetParam().status);
+  EXPECT_EQ(q->FIO(), "KEPT");
+  EXPECT_EQ(q->T_WithOut_Filter(), tarr{});
+  EXPECT_EQ(q->LoadInfo(false), 0);  // the passport alone reads
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedECGFile,
+    ::testing::Values(
+        DamagedECGCase{"Missing", [](const TempArchive& a) { fs::remove(a.File(files::kEkg2)); }, status::kFileNotFound},
+        DamagedECGCase{"Empty", [](const TempArchive& a) { a.Truncate(files::kEkg2, kTarr3Size, 0); }, status::kReadError},
+        DamagedECGCase{"ShorterThanTheArchive", [](const TempArchive& a) { a.Truncate(files::kEkg2, kTarr3Size, 4); },
+                       status::kReadError}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(PacientInfoArchive, DataFolderSetterFindsTheSizeAndClears) {
   auto p = NewPacient();

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <array>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "archive/new_examination.h"
 #include "platform/message_box.h"
+#include "platform/record_file.h"
 #include "platform/status.h"
+#include "tests/archive/file_faults.h"
 #include "tests/archive/temp_archive.h"
 
 namespace veltrum {
@@ -317,6 +322,125 @@ TEST(StoreNewExamination, FailedSaveIsReportedAndKeepsTheLastNumber) {
   EXPECT_EQ(a.Get<Tpos>("pos.dta", 1).Posnom, 0);
   EXPECT_EQ(db->LastNum().Num(), 0);
 }
+
+TEST(StoreNewExamination, SaveFailingPartWayPutsTheOldRecordsBack) {
+  TempArchive a(3);
+  MessageCapture messages;
+  auto db = OpenDB(a);
+  auto ecg = std::make_unique<tarr>();
+  for (int i = 1; i <= 2500; ++i) (*ecg)[1][i] = static_cast<std::int16_t>(i % 100);
+  db->LastNum().SetNum(1);
+  int number = 0;
+  ASSERT_EQ(StoreNewExamination(*db, *ecg, PassportInput{"OLD PATIENT", 1950, sMale, EncodeDate(2024, 5, 6), 0}, number), 0);
+  ASSERT_EQ(number, 2);
+  const std::vector<std::string> names = {"dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta", "ekg2.dta", "Otv.dta"};
+  std::map<std::string, std::vector<std::uint8_t>> before;
+  for (const auto& n : names) before[n] = a.Bytes(n);
+  // The ring comes round to number 2 again, and the disk fills while the new ECG is written.
+  db->LastNum().SetNum(1);
+  for (int i = 1; i <= 2500; ++i) (*ecg)[2][i] = 50;
+  {
+    const testing::FileSizeLimit diskFull(kTarr3Size + 2000);
+    EXPECT_NE(StoreNewExamination(*db, *ecg, PassportInput{"NEW PATIENT", 1960, sFemale, Today(), 0}, number), 0);
+  }
+  EXPECT_EQ(number, 0);
+  for (const auto& n : names) EXPECT_EQ(a.Bytes(n), before[n]) << n;
+  EXPECT_EQ(a.Get<Tpos>("pos.dta", 1).Posnom, 2);
+  EXPECT_EQ(db->LastNum().Num(), 2);
+  EXPECT_EQ(db->Pacient().FIO(), "OLD PATIENT");
+}
+
+TEST(StoreNewExamination, TellsWhichExaminationTheRingReplaced) {
+  TempArchive a(2);
+  MessageCapture messages;
+  auto db = OpenDB(a);
+  auto ecg = std::make_unique<tarr>();
+  int number = 0;
+  ReplacedExamination replaced;
+  for (const char* name : {"FIRST", "SECOND"}) {
+    ASSERT_EQ(StoreNewExamination(*db, *ecg, PassportInput{name, 0, sMale, EncodeDate(2024, 1, 2), 0}, number,
+                                  nullptr, &replaced), 0);
+    EXPECT_EQ(replaced.number, 0) << name;  // a free number
+  }
+  ASSERT_EQ(StoreNewExamination(*db, *ecg, PassportInput{"THIRD", 0, sMale, Today(), 0}, number, nullptr, &replaced), 0);
+  EXPECT_EQ(number, 1);
+  EXPECT_EQ(replaced.number, 1);
+  EXPECT_EQ(replaced.name, "FIRST");
+  EXPECT_EQ(replaced.date, EncodeDate(2024, 1, 2));
+}
+
+// ---- A damaged last-number file.
+
+struct DamagedPosCase {
+  const char* name;
+  std::function<void(const TempArchive&)> damage;
+  int next;     // the number the next examination takes
+  bool warned;  // the number was taken from the catalogue, with a warning
+};
+
+void PutPos(const TempArchive& a, const char* file, Tpos p) {
+  std::array<std::uint8_t, Tpos::kSize> b{};
+  p.Encode(b.data());
+  ASSERT_EQ(RewriteFile(a.File(file), b), 0);
+}
+
+class DamagedLastNumber : public ::testing::TestWithParam<DamagedPosCase> {};
+
+TEST_P(DamagedLastNumber, NeverHandsOutTheNumberOfANewerExamination) {
+  TempArchive a(5);
+  {
+    MessageCapture quiet;
+    auto db = OpenDB(a);
+    auto ecg = std::make_unique<tarr>();
+    int number = 0;
+    for (int day = 1; day <= 3; ++day)
+      ASSERT_EQ(StoreNewExamination(*db, *ecg, PassportInput{"PATIENT " + std::to_string(day), 0, sMale,
+                                                              EncodeDate(2024, 3, day), 0}, number), 0);
+  }
+  // pos.dta holds 3, pos_1.dta 2, pos_2.dta 1.
+  GetParam().damage(a);
+  MessageCapture messages;
+  auto db = OpenDB(a);
+  int warnings = 0;
+  for (const auto& m : messages.Shown()) warnings += m.kind == MessageKind::Warning ? 1 : 0;
+  EXPECT_EQ(warnings, GetParam().warned ? 1 : 0);
+  EXPECT_EQ(db->LastNumChecked().replaced, GetParam().warned);
+  auto ecg = std::make_unique<tarr>();
+  int number = 0;
+  ASSERT_EQ(StoreNewExamination(*db, *ecg, PassportInput{"NEXT", 0, sMale, Today(), 0}, number), 0);
+  EXPECT_EQ(number, GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedLastNumber,
+    ::testing::Values(
+        DamagedPosCase{"CutShort", [](const TempArchive& a) { std::filesystem::resize_file(a.File("pos.dta"), 4); }, 4, true},
+        DamagedPosCase{"Emptied", [](const TempArchive& a) { std::filesystem::resize_file(a.File("pos.dta"), 0); }, 4, true},
+        DamagedPosCase{"OtherBytes",
+                       [](const TempArchive& a) {
+                         const std::uint8_t junk[] = {0xA7, 0x3C, 0x91, 0xE2, 0x5B, 0x08, 0xD4, 0x6F, 0x19, 0xC3};
+                         ASSERT_EQ(RewriteFile(a.File("pos.dta"), junk), 0);
+                       },
+                       4, true},
+        DamagedPosCase{"DateInTheFuture", [](const TempArchive& a) { PutPos(a, "pos.dta", Tpos{1, 1, 2099, 1}); }, 4, true},
+        // A save that ended with 1002 leaves no pos.dta; pos_1.dta holds the number before.
+        DamagedPosCase{"SaveEndedWithoutPosDta", [](const TempArchive& a) { std::filesystem::remove(a.File("pos.dta")); },
+                       4, true},
+        DamagedPosCase{"NoFileLeft",
+                       [](const TempArchive& a) {
+                         for (const char* f : {"pos.dta", "pos_1.dta", "pos_2.dta"}) std::filesystem::remove(a.File(f));
+                       },
+                       4, true},
+        DamagedPosCase{"BackupHoldsTheNewest",
+                       [](const TempArchive& a) {
+                         std::filesystem::remove(a.File("pos.dta"));
+                         PutPos(a, "pos_1.dta", Tpos{3, 3, 2024, 3});
+                       },
+                       4, false},
+        // A readable pos.dta beyond the archive's size keeps the ring: the next number is 1.
+        DamagedPosCase{"ReadableNumberBeyondTheArchive", [](const TempArchive& a) { PutPos(a, "pos.dta", Tpos{3, 3, 2024, 5000}); },
+                       1, false}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // ---- Settings and lists.
 

@@ -302,8 +302,11 @@ TEST_F(AnalyzeTool, UnwritableConclusionFileIsReported) {
   const int exam = Synth("--hr 70", truth);
   fs::create_directories(archive_ / "t_zakl.txt");  // a folder in its place cannot be opened for writing
   const RunResult r = Run({"analyze", archive_.string(), std::to_string(exam)});
-  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("t_zakl.txt"), std::string::npos) << r.err;
+  // The failure of the file, not the examination object's "outside the archive" of the same code 103.
+  EXPECT_NE(r.err.find("Нет доступа к файлу"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("вне архива"), std::string::npos) << r.err;
   EXPECT_TRUE(r.out.empty());
 }
 

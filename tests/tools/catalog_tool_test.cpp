@@ -150,6 +150,23 @@ TEST_F(CatalogToolTest, ABudgetForOneRunIsNotLeftInTheSettings) {
   EXPECT_EQ(ReadProfileInt(EcgIniPath(), "options", "FilterMaxErrors", -1), 3);
 }
 
+TEST_F(CatalogToolTest, FillArchiveReplacesOnlyItsOwnExaminationsUnlessTold) {
+  const fs::path d = root_ / "own";
+  ASSERT_EQ(Run("make-archive " + d.string() + " --size 4").exitCode, 0);
+  ASSERT_EQ(Run("fill-archive " + d.string() + " --count 4").exitCode, 0);
+  ASSERT_EQ(Run("fill-archive " + d.string() + " --count 2 --seed 3").exitCode, 0);  // its own: replaced freely
+  // A recorded examination comes next in the ring.
+  ASSERT_EQ(Run("synth " + d.string() + " --name RECORDED").exitCode, 0);
+  const std::string dan = Bytes(d / "dan.dta"), pos = Bytes(d / "pos.dta");
+  const RunResult refused = Run("fill-archive " + d.string() + " --count 4");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(Bytes(d / "dan.dta"), dan);
+  EXPECT_EQ(Bytes(d / "pos.dta"), pos);
+  EXPECT_EQ(Run("fill-archive " + d.string() + " --count 4 --overwrite").exitCode, 0);
+  EXPECT_EQ(Bytes(d / "dan.dta").find("RECORDED"), std::string::npos);
+}
+
 TEST_F(CatalogToolTest, BadInputIsRefusedWithNothingWritten) {
   const std::string a = (root_ / "a").string();
   const std::string dan = Bytes(root_ / "a" / "dan.dta");

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ struct WfdbSpec {
   int frames = 2500;
   std::vector<std::string> names{std::begin(kWfdbNames), std::end(kWfdbNames)};
   std::function<int(int signal, int frame)> raw = [](int, int) { return 0; };
+  std::function<std::string(int signal, std::string line)> editLine;  // rewrites signal line k when set
 };
 
 fs::path WriteWfdb(const fs::path& dir, const std::string& record, const WfdbSpec& s) {
@@ -76,9 +78,12 @@ fs::path WriteWfdb(const fs::path& dir, const std::string& record, const WfdbSpe
   }
   std::ofstream hea(dir / (record + ".hea"));
   hea << record << " " << nsig << " " << s.rate << " " << s.frames << "\n";
-  for (const auto& name : s.names)
-    hea << record << ".dat " << s.format << " " << s.gain << "(" << s.baseline << ")/mV 12 " << s.baseline
-        << " 0 0 0 " << name << "\n";
+  for (int k = 0; k < nsig; ++k) {
+    std::ostringstream line;
+    line << record << ".dat " << s.format << " " << s.gain << "(" << s.baseline << ")/mV 12 " << s.baseline
+         << " 0 0 0 " << s.names[static_cast<std::size_t>(k)];
+    hea << (s.editLine ? s.editLine(k, line.str()) : line.str()) << "\n";
+  }
   hea << "# a generated record\n";
   return dir / (record + ".hea");
 }
@@ -105,6 +110,13 @@ std::string TodayIso() {
   char buf[16];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
   return buf;
+}
+
+int ThisYear() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm.tm_year + 1900;
 }
 
 class LudbImportTest : public ToolTest, public ::testing::WithParamInterface<int> {};
@@ -156,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Records, LudbImportTest, ::testing::Values(1, 2, 10));
 TEST_F(ToolTest, NewExaminationsTakeTheNextNumbers) {
   const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "2.hea";
   for (const char* expected : {"1\n", "2\n"}) {
-    const RunResult r = Run({"import-wfdb", archive_.string(), hea.string(), "--sex", "M"});
+    const RunResult r = Run({"import-wfdb", archive_.string(), hea.string(), "--sex", "M", "--name", "Петров П.П."});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, expected);
   }
@@ -182,7 +194,7 @@ TEST_F(ToolTest, Format212At500HzIsResampledAndScaled) {
     return 1024 + 20 * lead;
   };
   const fs::path hea = WriteWfdb(root_, "gen212", s);
-  const RunResult imp = Run({"import-wfdb", archive_.string(), hea.string(), "--start", "2"});
+  const RunResult imp = Run({"import-wfdb", archive_.string(), hea.string(), "--start", "2", "--name", "Generated"});
   ASSERT_EQ(imp.exitCode, 0) << imp.err;
   const nlohmann::json j = Show(1, true);
   for (int lead : {2, 4, 6, 7, 8, 9, 10, 11, 12}) {
@@ -197,10 +209,21 @@ TEST_F(ToolTest, Format212At500HzIsResampledAndScaled) {
 
 struct RefusalCase {
   const char* name;
-  std::function<void(WfdbSpec&)> change;
-  const char* headerText;  // written instead of a generated header when set
+  std::function<void(WfdbSpec&)> change = [](WfdbSpec&) {};
+  const char* headerText = nullptr;  // written instead of a generated header when set
   std::vector<std::string> extraArgs;
+  std::function<void(const fs::path& folder)> prepare;  // changes the written files when set
+  bool withName = true;                                 // --name given
 };
+
+// A signal line with one piece of text replaced.
+std::function<std::string(int, std::string)> Replace(std::string what, std::string with, int only = -1) {
+  return [=](int k, std::string line) {
+    const std::size_t at = line.find(what);
+    if ((only < 0 || k == only) && at != std::string::npos) line.replace(at, what.size(), with);
+    return line;
+  };
+}
 
 class ImportRefusalTest : public ToolTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -210,8 +233,10 @@ TEST_P(ImportRefusalTest, RefusedWithNothingWritten) {
   GetParam().change(s);
   fs::path hea = WriteWfdb(root_, "rec", s);
   if (GetParam().headerText != nullptr) std::ofstream(hea) << GetParam().headerText;
+  if (GetParam().prepare) GetParam().prepare(root_);
   const auto before = Snapshot();
   std::vector<std::string> args = {"import-wfdb", archive_.string(), hea.string()};
+  if (GetParam().withName) args.insert(args.end(), {"--name", "Сидоров С.С."});
   args.insert(args.end(), GetParam().extraArgs.begin(), GetParam().extraArgs.end());
   const RunResult r = Run(args);
   EXPECT_EQ(r.exitCode, 2);
@@ -232,8 +257,61 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TooFewSignalLines", [](WfdbSpec&) {}, "rec 12 250 2500\nrec.dat 16 100 16 0 0 0 0 i\n", {}},
         RefusalCase{"BadSex", [](WfdbSpec&) {}, nullptr, {"--sex", "X"}},
         RefusalCase{"BadBirthYear", [](WfdbSpec&) {}, nullptr, {"--birth-year", "19x0"}},
-        RefusalCase{"NegativeStart", [](WfdbSpec&) {}, nullptr, {"--start", "-1"}}),
+        RefusalCase{"NegativeStart", [](WfdbSpec&) {}, nullptr, {"--start", "-1"}},
+        // Crashes and a hang: a folder as the signal file, a tiny rate, an endless signal file, a huge count.
+        RefusalCase{.name = "SignalFileIsAFolder",
+                    .prepare = [](const fs::path& d) { fs::remove(d / "rec.dat"); fs::create_directory(d / "rec.dat"); }},
+        RefusalCase{.name = "RateOfATenThousandthHz", .change = [](WfdbSpec& s) { s.rate = 1e-5; }},
+        RefusalCase{.name = "RateOf20000Hz", .change = [](WfdbSpec& s) { s.rate = 20000; }},
+        RefusalCase{.name = "EndlessSignalFile",
+                    .prepare = [](const fs::path& d) { fs::remove(d / "rec.dat"); fs::create_symlink("/dev/zero", d / "rec.dat"); }},
+        RefusalCase{.name = "CountBeyond3Minutes", .headerText = "rec 1 250 100000000000\nrec.dat 16 100 16 0 0 0 0 i\n"},
+        // Garbage that was stored as success.
+        RefusalCase{.name = "GainNaN", .change = [](WfdbSpec& s) { s.gain = std::nan(""); }},
+        RefusalCase{.name = "GainInfinite", .change = [](WfdbSpec& s) { s.gain = INFINITY; }},
+        RefusalCase{.name = "GainZero", .change = [](WfdbSpec& s) { s.gain = 0; }},
+        RefusalCase{.name = "GainNegative", .change = [](WfdbSpec& s) { s.gain = -100; }},
+        RefusalCase{.name = "BaselineNaN", .change = [](WfdbSpec& s) { s.editLine = Replace("(0)", "(nan)", 3); }},
+        RefusalCase{.name = "BaselineInfinite", .change = [](WfdbSpec& s) { s.editLine = Replace("(0)", "(-inf)", 3); }},
+        RefusalCase{.name = "AdcZeroNaN", .change = [](WfdbSpec& s) { s.editLine = Replace("(0)/mV 12 0", "/mV 12 nan"); }},
+        RefusalCase{.name = "TwoFormatsInOneFile", .change = [](WfdbSpec& s) { s.editLine = Replace(" 16 ", " 212 ", 5); }},
+        RefusalCase{.name = "MalformedOffset", .change = [](WfdbSpec& s) { s.editLine = Replace(" 16 ", " 16+-100 "); }},
+        // A name the catalogue can list, and a birth year the two-digit field can hold.
+        RefusalCase{.name = "NoName", .withName = false},
+        RefusalCase{.name = "BlankName", .extraArgs = {"--name", "  "}, .withName = false},
+        RefusalCase{.name = "BirthYear1890", .extraArgs = {"--birth-year", "1890"}},
+        RefusalCase{.name = "BirthYear3000", .extraArgs = {"--birth-year", "3000"}},
+        RefusalCase{.name = "BirthYearNextYear", .extraArgs = {"--birth-year", std::to_string(ThisYear() + 1)}},
+        RefusalCase{.name = "BirthYear100YearsAgo", .extraArgs = {"--birth-year", std::to_string(ThisYear() - 100)}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ToolTest, BirthYearRefusalNamesTheYearsTheFieldHolds) {
+  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea";
+  const int year = ThisYear();
+  const RunResult r = Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Орлов О.О.", "--birth-year", "1890"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("от " + std::to_string(year - 99) + " до " + std::to_string(year)), std::string::npos) << r.err;
+  for (int y : {year - 99, year}) {
+    const RunResult ok = Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Орлов О.О.", "--birth-year",
+                              std::to_string(y)});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(Show(std::stoi(ok.out), false)["birth_year"], y);
+  }
+}
+
+TEST_F(ToolTest, FullArchiveSaysWhichExaminationWasReplaced) {
+  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "3.hea";
+  for (int k = 1; k <= 5; ++k) {
+    const RunResult r = Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Пациент " + std::to_string(k)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;  // a free number: nothing to say
+  }
+  const RunResult r = Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Пациент 6"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_NE(r.err.find("Архив заполнен: исследование 1 (Пациент 1, "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(") заменено новым"), std::string::npos) << r.err;
+}
 
 TEST_F(ToolTest, FolderWithoutArchiveIsRefused) {
   const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea";
@@ -243,6 +321,38 @@ TEST_F(ToolTest, FolderWithoutArchiveIsRefused) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_TRUE(fs::is_empty(empty));
 }
+
+// ---- Examinations that cannot be read whole.
+
+struct DamageCase {
+  const char* name;
+  std::function<void(const fs::path& archive)> damage;
+  const char* message;
+};
+
+class DamagedExamination : public ToolTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedExamination, ShowAndAnalyzeReportTheFailedRead) {
+  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea";
+  ASSERT_EQ(Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Иванов И.И."}).exitCode, 0);
+  GetParam().damage(archive_);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"show", archive_.string(), "1", "--samples"},
+                                               std::vector<std::string>{"analyze", archive_.string(), "1"}}) {
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << args[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedExamination,
+    ::testing::Values(
+        DamageCase{"EmptyEcgFile", [](const fs::path& a) { fs::resize_file(a / "ekg2.dta", 0); },
+                   "ЭКГ исследования 1 не прочитана из ekg2.dta"},
+        DamageCase{"ConclusionUnreadable", [](const fs::path& a) { fs::create_directory(a / "d1.dta"); },
+                   "Заключение врача исследования 1 не прочитано из d1.dta"}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ToolTest, ShowOutsideTheArchiveGivesStatus103) {
   for (const char* n : {"0", "6", "-1"}) {

@@ -520,7 +520,19 @@ TEST(SynthOptionsCheck, OutOfRangeOptionsAreRefused) {
                {"PR 39 ms", [](SynthOptions& o) { o.PRMs = 39; }},
                {"PR 401 ms in the list", [](SynthOptions& o) { o.PRListMs = {160, 401}; }},
                {"P 19 ms", [](SynthOptions& o) { o.PMs = 19; }},
-               {"2:1 block without P", [](SynthOptions& o) { o.Block21 = true; o.PWave = PShape::kAbsent; }}};
+               {"2:1 block without P", [](SynthOptions& o) { o.Block21 = true; o.PWave = PShape::kAbsent; }},
+               // Not numbers or absurd: they would reach float-to-integer conversions that are undefined.
+               {"rate nan", [](SynthOptions& o) { o.HeartRate = std::nan(""); }},
+               {"qrs nan", [](SynthOptions& o) { o.QrsMs = std::nan(""); }},
+               {"noise 1e9", [](SynthOptions& o) { o.Noise = 1e9; }},
+               {"noise inf", [](SynthOptions& o) { o.Noise = INFINITY; }},
+               {"hum nan", [](SynthOptions& o) { o.Hum = std::nan(""); }},
+               {"wander 1e300", [](SynthOptions& o) { o.Wander = 1e300; }},
+               {"drift -inf", [](SynthOptions& o) { o.Drift = -INFINITY; }},
+               {"drift nan", [](SynthOptions& o) { o.Drift = std::nan(""); }},
+               {"arrhythmia nan", [](SynthOptions& o) { o.SinusArrhythmia = std::nan(""); }},
+               {"first R 2e9", [](SynthOptions& o) { o.FirstR = 2000000000; }},
+               {"two billion spikes", [](SynthOptions& o) { o.Spikes = 2000000000; }}};
   for (const Case& c : cases) {
     SynthOptions o;
     c.set(o);

@@ -28,9 +28,11 @@ inline std::string ReadFileBytes(const fs::path& p) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-/// Runs veltrum-tool with args (each quoted); stderr goes through a file in scratch.
-inline RunResult RunTool(const std::vector<std::string>& args, const fs::path& scratch) {
-  std::string cmd = std::string("'") + VELTRUM_TOOL_PATH + "'";
+/// Runs veltrum-tool with args (each quoted) in the caller's folder, or in `cwd` when given; stderr goes
+/// through a file in scratch.
+inline RunResult RunTool(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& cwd = {}) {
+  std::string cmd = cwd.empty() ? std::string() : "cd '" + cwd.string() + "' && ";
+  cmd += std::string("'") + VELTRUM_TOOL_PATH + "'";
   for (const auto& a : args) cmd += " '" + a + "'";
   const fs::path err = scratch / "stderr.txt";
   cmd += " 2>'" + err.string() + "'";

@@ -227,17 +227,17 @@ class RtfTest : public QObject {
     }
   }
 
-  // The fuzzer's seeds (and any input it once broke on) read without a fault.
+  // The fuzzer's seeds and any input it once broke on (kept under fuzz/crashes/rtf) read without a fault.
   void fuzzCorpusReads() {
-    const QDir corpus(QStringLiteral(VELTRUM_RTF_CORPUS));
-    const QStringList files = corpus.entryList(QDir::Files);
-    QVERIFY(files.size() >= 4);
-    for (const QString& name : files) {
-      QFile f(corpus.filePath(name));
-      QVERIFY(f.open(QIODevice::ReadOnly));
-      const QByteArray bytes = f.readAll();
-      const RtfReadResult r = ReadRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), PrintStyleSheet());
-      if (name.endsWith(QStringLiteral(".rtf"))) QVERIFY2(r.isRtf && !r.document.IsEmpty(), qPrintable(name));
+    QVERIFY(QDir(QStringLiteral(VELTRUM_RTF_CORPUS)).entryList(QDir::Files).size() >= 4);
+    for (const QDir& folder : {QDir(QStringLiteral(VELTRUM_RTF_CORPUS)), QDir(QStringLiteral(VELTRUM_RTF_CRASHES))}) {
+      for (const QString& name : folder.entryList(QDir::Files)) {
+        QFile f(folder.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const RtfReadResult r = ReadRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), PrintStyleSheet());
+        if (name.endsWith(QStringLiteral(".rtf"))) QVERIFY2(r.isRtf && !r.document.IsEmpty(), qPrintable(name));
+      }
     }
   }
 
@@ -253,6 +253,14 @@ class RtfTest : public QObject {
     // Unbalanced and cut short, numbers out of range, a \bin past the end: text kept, no crash.
     const RtfReadResult cut = ReadRtf("{\\rtf1 }}}a\\fs99999999999 b\\u-3913?\\'z\\bin999999 xyz", PrintStyleSheet());
     QCOMPARE(std::get<Paragraph>(cut.document.Items().at(0)).PlainText(), QStringLiteral("ab\uF0B7z"));
+    // Cell edges at the ends of the number range: the table is read, its text kept.
+    const RtfReadResult wide = ReadRtf("{\\rtf1\\trowd\\cellx-2147483648\\cellx2147483647 a\\cell b\\cell\\row}", PrintStyleSheet());
+    const auto& wideTable = std::get<Table>(wide.document.Items().at(0));
+    QString cellTexts;
+    for (const TableCell& c : wideTable.cells) {
+      for (const Paragraph& p : c.paragraphs) cellTexts += p.PlainText();
+    }
+    QCOMPARE(cellTexts, QStringLiteral("ab"));
     QVERIFY(!ReadRtf("plain text", PrintStyleSheet()).isRtf);
     QVERIFY(ReadRtf("", PrintStyleSheet()).document.IsEmpty());
   }

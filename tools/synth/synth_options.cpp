@@ -7,6 +7,8 @@
 namespace veltrum::synth {
 namespace {
 
+constexpr double kMaxArtefactUnits = 1000;
+
 WaveAmps Combine(const WaveAmps& a, double fa, const WaveAmps& b, double fb) {
   return {fa * a.P + fb * b.P, fa * a.Q + fb * b.Q, fa * a.R + fb * b.R, fa * a.S + fb * b.S,
           fa * a.ST + fb * b.ST, fa * a.T + fb * b.T, fa * a.U + fb * b.U};
@@ -22,6 +24,9 @@ RecordedAmps MakeAmps(const WaveAmps (&rows)[kRecordedCount]) {
 bool AllInRange(const std::vector<int>& v, int lo, int hi) {
   return std::all_of(v.begin(), v.end(), [&](int x) { return x >= lo && x <= hi; });
 }
+
+// lo <= x <= hi; false for NaN, so that no option that is not a number passes a check.
+bool Within(double x, double lo, double hi) { return x >= lo && x <= hi; }
 
 bool Overlap(const std::vector<int>& a, const std::vector<int>& b) {
   return std::any_of(a.begin(), a.end(), [&](int x) { return std::find(b.begin(), b.end(), x) != b.end(); });
@@ -95,9 +100,10 @@ int SamplesForEcgType(int ecgType) {
 }
 
 std::string ValidateSynthOptions(const SynthOptions& o) {
-  if (o.HeartRate < 30 || o.HeartRate > 250) return "Частота сердечных сокращений должна быть от 30 до 250 в минуту";
-  if (o.QrsMs < 60 || o.QrsMs > 160) return "Ширина QRS должна быть от 60 до 160 мс";
-  if (o.WideQrsMs < 60 || o.WideQrsMs > 200) return "Ширина широкого QRS должна быть от 60 до 200 мс";
+  if (!Within(o.HeartRate, 30, 250)) return "Частота сердечных сокращений должна быть от 30 до 250 в минуту";
+  if (!Within(o.QrsMs, 60, 160)) return "Ширина QRS должна быть от 60 до 160 мс";
+  if (!Within(o.WideQrsMs, 60, 200)) return "Ширина широкого QRS должна быть от 60 до 200 мс";
+  if (!Within(o.FirstR, 0, ECGLen)) return "Положение первого R должно быть от 0 до 2500 отсчётов";
   if (o.Channels != 6 && o.Channels != 12) return "Число каналов должно быть 6 или 12";
   if (!AllInRange(o.RRList, 15, 2500)) return "Интервалы RR должны быть от 15 до 2500 отсчётов";
   if (o.Flutter && o.Fibrillation) return "Трепетание и мерцание предсердий нельзя задать вместе";
@@ -110,12 +116,15 @@ std::string ValidateSynthOptions(const SynthOptions& o) {
   if (Overlap(o.Ventricular, o.Supraventricular) || Overlap(o.Ventricular, o.Interpolated) ||
       Overlap(o.Supraventricular, o.Interpolated))
     return "Один комплекс не может быть экстрасистолой двух видов";
-  if (o.VentricularCoupling < 0.3 || o.VentricularCoupling > 0.95 || o.SupraventricularCoupling < 0.3 ||
-      o.SupraventricularCoupling > 0.95)
+  if (!Within(o.VentricularCoupling, 0.3, 0.95) || !Within(o.SupraventricularCoupling, 0.3, 0.95))
     return "Интервал сцепления должен быть от 0,3 до 0,95 интервала RR";
-  if (o.Noise < 0 || o.Hum < 0 || o.Wander < 0 || o.Spikes < 0 || o.Clip < 0 || o.SinusArrhythmia < 0 ||
-      o.SinusArrhythmia > 0.5 || o.FibrillationIrregularity < 0 || o.FibrillationIrregularity > 0.6 ||
-      o.PauseFactor < 1 || o.WideEvery < 0)
+  // Artefacts up to 10 mV (1000 units) and 10 mV per second: far beyond a real recording, and the sums
+  // stay well inside the integers the samples are rounded to.
+  if (!Within(o.Noise, 0, kMaxArtefactUnits) || !Within(o.Hum, 0, kMaxArtefactUnits) ||
+      !Within(o.Wander, 0, kMaxArtefactUnits) || !Within(o.Drift, -kMaxArtefactUnits, kMaxArtefactUnits))
+    return "Помехи задаются в пределах 0..1000 единиц (дрейф -1000..1000 единиц в секунду)";
+  if (!Within(o.Spikes, 0, ECGLen) || !Within(o.Clip, 0, 32767) || !Within(o.SinusArrhythmia, 0, 0.5) ||
+      !Within(o.FibrillationIrregularity, 0, 0.6) || !(o.PauseFactor >= 1) || o.WideEvery < 0)
     return "Параметр помех или ритма вне допустимых пределов";
   if (std::string e = ValidateWaveFormOptions(o); !e.empty()) return e;
   if (std::string e = ValidatePWaveOptions(o); !e.empty()) return e;

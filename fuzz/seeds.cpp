@@ -1,0 +1,269 @@
+#include "fuzz/seeds.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "archive/delta_code.h"
+#include "archive/glob.h"
+#include "archive/records.h"
+#include "platform/ini_profile.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
+
+namespace veltrum::fuzz {
+namespace {
+
+template <typename Rec>
+Bytes Encoded(std::uint8_t kind, const Rec& r) {
+  Bytes b(1 + Rec::kSize);
+  b[0] = kind;
+  r.Encode(b.data() + 1);
+  return b;
+}
+
+void Append(Bytes& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
+
+template <typename Code>
+void AppendCode(Bytes& b, const Code& c) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(&c);
+  b.insert(b.end(), p, p + sizeof c);
+}
+
+// ---- records: [kind][record bytes]
+
+std::vector<Bytes> RecordSeeds() {
+  Ishod ish;
+  ish.FIO.Assign(AnsiToOemStr(Ansi("ИВАНОВ И.И.")));
+  ish.Gr = 51;
+  ish.POL.Assign(AnsiToOemStr(Ansi("Ж")));
+  ish.Q.Assign("comment");
+  ish.rast_el = 545;
+  ishod_d ex;
+  ex.Fam.Assign("PETROVA");
+  ex.Den_r = 30;
+  ex.Mes_r = 2;
+  katal kat;
+  kat.Fi5.Assign("IVANO");
+  kat.Godv = 26;
+  kat.Mesv = 12;
+  kat.DenV = 15;
+  Zaklu z;
+  z.cito = 4;
+  z.zakl[1] = 17;
+  z.zakl[10] = 255;
+  NameList60 names;
+  names.names[1].Assign("AREA 1");
+  names.names[60].Assign("LAST");
+  Tdia dia;
+  dia.texdia[1].Assign("DIAGNOSIS");
+  dia.ndia[1] = 44;
+  Nas nas;
+  nas.SetI16(Nas::kPr26, 1);
+  return {Encoded(0, ish), Encoded(1, ex), Encoded(2, kat), Encoded(3, Otved::Default(7)), Encoded(4, z),
+          Encoded(5, names), Encoded(6, dia), Encoded(7, Tpos{31, 12, 2026, 1000}), Encoded(8, nas)};
+}
+
+// ---- delta_code: [kind 0 main, 1 long, 2 test][lead or test kind][coded record]
+
+std::vector<Bytes> DeltaSeeds() {
+  auto ecg = std::make_unique<tarr>();
+  for (int lead = 1; lead <= 12; ++lead)
+    for (int i = 1; i <= ECGLen; ++i)
+      (*ecg)[lead][i] = static_cast<std::int16_t>(std::lround(300 * std::sin(i * lead / 40.0)) + (i % 250 == 0 ? 1200 : 0));
+  auto main = std::make_unique<tarr3>();
+  EncodeMainECG(*ecg, *main);
+  auto longEcg = std::make_unique<TLongECG>();
+  for (int i = 1; i <= 7500; ++i) (*longEcg)[i] = static_cast<std::int16_t>(i % 700 - 350);
+  auto longCode = std::make_unique<tarrd>();
+  EncodeLongECG(*longEcg, *longCode);
+  auto test = std::make_unique<TTestECG>();
+  for (int c = 1; c <= 3; ++c)
+    for (int i = 1; i <= 1250; ++i) (*test)[c][i] = static_cast<std::int16_t>(c * (i % 90));
+  auto testCode = std::make_unique<tarrp>();
+  EncodeTestECG(*test, *testCode);
+  Bytes m{0, 0}, l{1, 2}, t{2, 3};
+  AppendCode(m, *main);
+  AppendCode(l, *longCode);
+  AppendCode(t, *testCode);
+  return {m, l, t};
+}
+
+// ---- pos_file: [which files][length of each of the three][their bytes]
+
+Bytes PosFile(const Tpos& p) {
+  Bytes b(Tpos::kSize);
+  p.Encode(b.data());
+  return b;
+}
+
+std::vector<Bytes> PosSeeds() {
+  std::vector<Bytes> seeds;
+  const Tpos records[3] = {{15, 12, 2026, 3}, {14, 12, 2026, 2}, {13, 12, 2026, 1}};
+  for (std::uint8_t mask : {7, 6, 1}) {
+    Bytes b{mask, 10, 10, 10};
+    for (const Tpos& r : records) {
+      const Bytes f = PosFile(r);
+      b.insert(b.end(), f.begin(), f.end());
+    }
+    seeds.push_back(b);
+  }
+  return seeds;
+}
+
+// ---- ini_profile: [section length][section][key length][key][value length][value][file]
+
+std::vector<Bytes> IniSeeds() {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("veltrum_seed_" + std::to_string(::getpid()) + ".ini");
+  WriteProfileInt(file, "Options", "FilterMaxErrors", 2);
+  WriteProfileString(file, "ECGViewSettings", "MainECGScale", "10");
+  WriteProfileString(file, "Options", "cardiomodule", "\"CM 12\"");
+  Bytes content;
+  ReadWholeFile(file, content);
+  std::filesystem::remove(file);
+  Bytes b;
+  for (std::string_view part : {std::string_view("options"), std::string_view("filtermaxerrors"), std::string_view("4")}) {
+    b.push_back(static_cast<std::uint8_t>(part.size()));
+    Append(b, part);
+  }
+  b.insert(b.end(), content.begin(), content.end());
+  return {b};
+}
+
+// ---- decision: the conclusion file as the analysis driver and the conclusion writer write it
+
+std::vector<Bytes> DecisionSeeds() {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("veltrum_seed_" + std::to_string(::getpid()) + ".txt");
+  std::vector<Bytes> seeds;
+  const std::vector<std::vector<std::string>> runs = {
+      {"1", "2", Ansi("Отказ")},
+      {"1", "7", "0", Ansi("Ритм синусовый"), "1", Ansi("Нормальное положение ЭОС"), "8", Ansi("Без динамики"), "10",
+       Ansi("Рекомендовано повторить"), "9", "3", Ansi("Контроль")}};
+  for (const auto& lines : runs) {
+    TextFile t;
+    t.Assign(file);
+    t.Rewrite();
+    for (const std::string& l : lines) t.WriteLine(l);
+    t.Close();
+    Bytes b;
+    ReadWholeFile(file, b);
+    seeds.push_back(b);
+  }
+  std::filesystem::remove(file);
+  return seeds;
+}
+
+// ---- catalog: [records][kat.dta shorter by][dgncodes.dta shorter by][criteria, 16 bytes][dan][kat][dgn]
+
+std::vector<Bytes> CatalogSeeds() {
+  const char* names[] = {"ИВАНОВ И.И.", "ИВАНОВА А.П.", "ПЕТРОВ П.П.", ""};
+  Bytes dan, kat, dgn;
+  for (int i = 0; i < 4; ++i) {
+    Ishod ish;
+    ish.FIO.Assign(AnsiToOemStr(Ansi(names[i])));
+    ish.Gr = static_cast<std::int16_t>(40 + i);
+    ish.POL.Assign(AnsiToOemStr(Ansi(i % 2 ? "Ж" : "М")));
+    ish.wrac.Assign(AnsiToOemStr(Ansi("ДОКТОР")));
+    katal k;
+    k.Godv = 26;
+    k.Mesv = 12;
+    k.DenV = static_cast<std::uint8_t>(10 + i);
+    Zaklu z;
+    z.zakl[1] = static_cast<std::uint8_t>(i + 1);
+    std::array<std::uint8_t, Ishod::kSize> a{};
+    std::array<std::uint8_t, katal::kSize> b{};
+    std::array<std::uint8_t, Zaklu::kSize> c{};
+    ish.Encode(a.data());
+    k.Encode(b.data());
+    z.Encode(c.data());
+    dan.insert(dan.end(), a.begin(), a.end());
+    kat.insert(kat.end(), b.begin(), b.end());
+    dgn.insert(dgn.end(), c.begin(), c.end());
+  }
+  Bytes s{4, 0, 0};
+  Bytes criteria = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::string name = Ansi("ИВАНОВ");
+  std::copy(name.begin(), name.end(), criteria.begin() + 8);
+  s.insert(s.end(), criteria.begin(), criteria.end());
+  s.insert(s.end(), dan.begin(), dan.end());
+  s.insert(s.end(), kat.begin(), kat.end());
+  s.insert(s.end(), dgn.begin(), dgn.end());
+  return {s};
+}
+
+// ---- WFDB: our own writer of a 12-lead record.
+
+std::string WfdbHeader(int format, int frames, const char* extra) {
+  static const char* leads[] = {"i", "ii", "iii", "avr", "avl", "avf", "v1", "v2", "v3", "v4", "v5", "v6"};
+  std::string h = "rec 12 500 " + std::to_string(frames) + "\n";
+  for (int k = 0; k < 12; ++k)
+    h += "rec.dat " + std::to_string(format) + extra + " 200(0)/mV 12 0 0 0 0 " + leads[k] + "\n";
+  return h + "# made by the seed writer\n";
+}
+
+Bytes WfdbSamples(int format, int frames) {
+  std::vector<int> flat;
+  for (int t = 0; t < frames; ++t)
+    for (int k = 0; k < 12; ++k) flat.push_back(static_cast<int>(std::lround(150 * std::sin(t * (k + 1) / 60.0))));
+  Bytes b;
+  if (format == 16) {
+    for (int v : flat) b.insert(b.end(), {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF)});
+  } else {
+    for (std::size_t i = 0; i + 1 < flat.size(); i += 2) {
+      const int a = flat[i] & 0xFFF, c = flat[i + 1] & 0xFFF;
+      b.insert(b.end(), {static_cast<std::uint8_t>(a & 0xFF), static_cast<std::uint8_t>((a >> 8) | ((c >> 8) << 4)),
+                         static_cast<std::uint8_t>(c & 0xFF)});
+    }
+  }
+  return b;
+}
+
+std::vector<Bytes> WfdbHeaderSeeds() {
+  std::vector<Bytes> seeds;
+  for (const std::string& h : {WfdbHeader(16, 5000, ""), WfdbHeader(212, 5000, "+0"), WfdbHeader(16, 0, "x1:0+24")}) {
+    Bytes b;
+    Append(b, h);
+    seeds.push_back(b);
+  }
+  return seeds;
+}
+
+// [seconds][header length, 2 bytes][header][signal file]
+std::vector<Bytes> WfdbSignalSeeds() {
+  std::vector<Bytes> seeds;
+  for (int format : {16, 212}) {
+    const std::string h = WfdbHeader(format, 600, "");
+    Bytes b{11, static_cast<std::uint8_t>(h.size() & 0xFF), static_cast<std::uint8_t>(h.size() >> 8)};
+    Append(b, h);
+    const Bytes s = WfdbSamples(format, 600);
+    b.insert(b.end(), s.begin(), s.end());
+    seeds.push_back(b);
+  }
+  return seeds;
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& Targets() {
+  static const std::vector<std::string_view> t = {"records", "delta_code", "pos_file", "ini_profile",
+                                                  "decision", "catalog", "wfdb_header", "wfdb_signals"};
+  return t;
+}
+
+std::vector<Bytes> Seeds(std::string_view target) {
+  if (target == "records") return RecordSeeds();
+  if (target == "delta_code") return DeltaSeeds();
+  if (target == "pos_file") return PosSeeds();
+  if (target == "ini_profile") return IniSeeds();
+  if (target == "decision") return DecisionSeeds();
+  if (target == "catalog") return CatalogSeeds();
+  if (target == "wfdb_header") return WfdbHeaderSeeds();
+  if (target == "wfdb_signals") return WfdbSignalSeeds();
+  return {};
+}
+
+}  // namespace veltrum::fuzz

@@ -1,0 +1,37 @@
+#include "tools/exam_report.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "archive/records.h"
+#include "platform/codepage.h"
+#include "platform/status.h"
+
+namespace veltrum::tool {
+
+void ReportLoadFailure(const TPacientInfo& p, int status) {
+  const std::string n = std::to_string(p.PacientNum());
+  const auto text = [](int s) { return status::Text(s, status::Operation::File); };
+  if (p.MainECGStatus() != 0) {
+    std::cerr << "ЭКГ исследования " << n << " не прочитана из " << files::kEkg2 << ": " << text(p.MainECGStatus())
+              << "\n";
+  } else if (p.DoctorDecisionStatus() != 0) {
+    std::cerr << "Заключение врача исследования " << n << " не прочитано из d" << n << ".dta: "
+              << text(p.DoctorDecisionStatus()) << "\n";
+  } else {
+    std::cerr << "Паспорт исследования " << n << " не прочитан из " << files::kDan << ": " << text(status) << "\n";
+  }
+}
+
+void ReportReplaced(const ReplacedExamination& old) {
+  if (old.number < 1) return;
+  int y, m, d;
+  DecodeDate(old.date, y, m, d);
+  char date[40];
+  std::snprintf(date, sizeof date, "%02d.%02d.%04d", d, m, y);
+  std::cerr << "Архив заполнен: исследование " << old.number << " (" << codepage::Ansi1251ToUtf8(old.name) << ", "
+            << date << ") заменено новым\n";
+}
+
+}  // namespace veltrum::tool
