@@ -1,0 +1,60 @@
+#pragma once
+// Fixtures of the stage-4 tests: an empty analysis as stage 4 opens it (measurement tables blank,
+// the stage-4 clear done), and lead complexes set directly into the stage-3 tables and CurMeas.
+#include <memory>
+
+#include "archive/analysis_globals.h"
+#include "interpretation/stage4_driver_state.h"
+#include "measurement/analysis_arrays.h"
+
+namespace veltrum::test {
+
+using Columns29 = CheckedArray<double, 1, 29>;
+
+/// Blank measurement tables, an adult without passport data, lpr channels per row, 2500 samples,
+/// then the clear that opens stage 4.
+inline void ResetStage4(int lpr = 12) {
+  static const auto blank = std::make_unique<AnalysisArrays>();
+  Arrays() = *blank;
+  AnalysisGlobals& g = Glob();
+  FillAll(g.AnalysisECG, std::int16_t{0});
+  g.AnIsh = Ishod{};
+  g.AnAge = 40;
+  g.LeadsPerRow = static_cast<std::uint8_t>(lpr);
+  g.RowCount = static_cast<std::int16_t>(12 / lpr);
+  g.SamplesPerRow = 2500;
+  g.VerificationMode = false;
+  g.AvgIntervalSec = 0;
+  g.QTNormSamples = 0;
+  g.SPNorm = 0;
+  g.CurMeas = TMeasRec{};
+  ClearStage4();
+  g.TraceStage4 = 0;
+}
+
+/// Cycles 1..count of a row: normal, main amplitude group, QRS onset at 250 c.
+inline void SetNormalCycles(int row, int count) {
+  AnalysisArrays& a = Arrays();
+  a.Cikl[row] = static_cast<std::uint8_t>(count);
+  for (int c = 1; c <= count; ++c) {
+    a.Eks[row][c] = 0;
+    a.CycWideClass[row][c] = 0;
+    a.RowPt6[row][c] = static_cast<std::int16_t>(250 * c);
+  }
+}
+
+/// One lead whose averaged complex, representative cycle and every usable cycle of its row show the
+/// same values. The averaged ST is set just above the representative cycle's, so that the merge takes
+/// the representative cycle's repolarisation columns unchanged.
+inline void SetLeadComplex(int lead, const Columns29& v, int row = 1) {
+  AnalysisArrays& a = Arrays();
+  TMeasRec& m = Glob().CurMeas;
+  for (int k = 1; k <= 29; ++k) {
+    m.TC[lead][k] = v[k];
+    a.C3[lead][0][k] = v[k];
+    for (int c = 1; c <= a.Cikl[row]; ++c) a.C3[lead][c][k] = v[k];
+  }
+  m.TC[lead][pmST] = v[pmST] + (v[pmST] >= 0 ? 0.05 : -0.05);
+}
+
+}  // namespace veltrum::test
