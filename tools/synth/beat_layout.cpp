@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/rounding.h"
+#include "tools/synth/morphology.h"
 
 namespace veltrum::synth {
 namespace {
@@ -36,9 +37,9 @@ void LayoutQrs(int qrsOn, int width, BeatWaves& w) {
   w.Qrs = Span(qrsOn, w.R.Peak, qrsOn + width - 1);
 }
 
-void LayoutP(const SynthOptions& o, int qrsOn, BeatWaves& w) {
+void LayoutP(const SynthOptions& o, const ScheduledBeat& b, int qrsOn, BeatWaves& w) {
   const int dur = std::max(3, MsToSamples(o.PMs));
-  const int on = qrsOn - MsToSamples(o.PRMs);
+  const int on = qrsOn - MsToSamples(b.PRMs > 0 ? b.PRMs : o.PRMs);
   w.P = Span(on, on + (dur - 1) / 2, on + dur - 1);
 }
 
@@ -84,6 +85,7 @@ RecordedAmps BeatAmps(const SynthOptions& o, const ScheduledBeat& b) {
     else if (b.Kind == BeatKind::kSupraventricular) a[k].P = o.EctopicP[k].P;
     if (b.Kind == BeatKind::kBlockedP) a[k] = WaveAmps{a[k].P};
   }
+  ShapeBeatAmps(o, b, a);
   return a;
 }
 
@@ -110,9 +112,10 @@ BeatWaves LayoutBeat(const SynthOptions& o, const ScheduledBeat& b) {
   w.Amps = BeatAmps(o, b);
   const int width = QrsSamples(o, b);
   const int qrsOn = b.R - ROffsetInQrs(width);
-  if (HasP(o, b)) LayoutP(o, qrsOn, w);
+  if (HasP(o, b)) LayoutP(o, b, qrsOn, w);
   if (b.Kind == BeatKind::kBlockedP) return w;
   LayoutQrs(qrsOn, width, w);
+  AddDeltaWave(o, b, w);
   LayoutRepolarisation(o, b, qrsOn, width, w);
   if (o.TWave == TShape::kBiphasic && !IsVentricular(b)) SplitBiphasicT(w);
   if (!IsVentricular(b)) LayoutForms(o, w);
