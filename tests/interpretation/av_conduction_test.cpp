@@ -16,7 +16,6 @@
 #include "interpretation/stage4_steps.h"
 #include "platform/rounding.h"
 #include "stage4_fixture.h"
-#include "tools/synth/synthesize.h"
 
 namespace veltrum {
 namespace {
@@ -123,39 +122,6 @@ TEST_F(FindBlockedPTest, PreviousTEndZeroReadsNothingOutsideTheLead) {
 
 // ---- A synthetic 2:1 block.
 
-struct RowFromTruth {
-  std::vector<int> blockedApex;  // apex of the blocked P before each QRS cycle (0 = none)
-};
-
-// Row 1's cycle tables from the truth, as stages 1 to 3 would give them for a clean record.
-RowFromTruth LoadSynthetic(const synth::SynthOptions& o) {
-  const synth::SynthResult s = synth::Synthesize(o);
-  EXPECT_EQ(s.Error, "");
-  test::ResetStage4(12);
-  Glob().AnalysisECG = s.Ecg;
-  AnalysisArrays& a = Arrays();
-  RowFromTruth t{{0}};
-  int c = 0, pendingBlocked = 0;
-  for (const synth::TruthBeat& b : s.Truth.Beats) {
-    if (b.Kind == synth::BeatKind::kBlockedP) {
-      pendingBlocked = b.P.Peak;
-      continue;
-    }
-    ++c;
-    a.Eks[1][c] = 0;
-    a.RowPt1[1][c] = static_cast<std::int16_t>(b.P.On);
-    a.RowPt6[1][c] = static_cast<std::int16_t>(b.Qrs.On);
-    a.Xt[1][c] = static_cast<std::int16_t>(b.T.Off);
-    a.RR[1][c - 1] = static_cast<std::int16_t>(c > 1 ? b.RRBefore : 0);
-    if (c > 1) t.blockedApex.push_back(pendingBlocked);
-    pendingBlocked = 0;
-  }
-  a.Cikl[1] = static_cast<std::uint8_t>(c);
-  a.RR_[1] = a.R_R = static_cast<std::int16_t>(synth::NominalRR(o));
-  a.Css = a.micss = a.macss = static_cast<std::int16_t>(RoundHalfEven(15000.0 / a.R_R));
-  return t;
-}
-
 synth::SynthOptions SlowSinus() {
   synth::SynthOptions o;
   o.HeartRate = 30;  // the blocked P lies more than 50 samples after the T end
@@ -165,7 +131,7 @@ synth::SynthOptions SlowSinus() {
 TEST(BlockedPSyntheticTest, TwoToOneBlockGivesTheBlockedPOfEveryPause) {
   synth::SynthOptions o = SlowSinus();
   o.Block21 = true;
-  const RowFromTruth t = LoadSynthetic(o);
+  const test::RowFromTruth t = test::LoadSynthetic(o);
   VoteBlockedP();
   const int cycles = Arrays().Cikl[1];
   ASSERT_GE(cycles, 5);
@@ -186,7 +152,7 @@ TEST(BlockedPSyntheticTest, TwoToOneBlockGivesTheBlockedPOfEveryPause) {
 }
 
 TEST(BlockedPSyntheticTest, SinusRhythmHasNoBlockedP) {
-  LoadSynthetic(SlowSinus());
+  test::LoadSynthetic(SlowSinus());
   VoteBlockedP();
   for (int c = 1; c <= Arrays().Cikl[1]; ++c) EXPECT_EQ(Stage4().RowBlockedP[1][c], 0) << "cycle " << c;
   FindAVBlockCandidates();

@@ -1,11 +1,16 @@
 #pragma once
 // Fixtures of the stage-4 tests: an empty analysis as stage 4 opens it (measurement tables blank,
-// the stage-4 clear done), and lead complexes set directly into the stage-3 tables and CurMeas.
+// the stage-4 clear done), lead complexes set directly into the stage-3 tables and CurMeas, and the
+// row tables of a synthetic record taken from its truth.
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "archive/analysis_globals.h"
 #include "interpretation/stage4_driver_state.h"
 #include "measurement/analysis_arrays.h"
+#include "platform/rounding.h"
+#include "tools/synth/synthesize.h"
 
 namespace veltrum::test {
 
@@ -55,6 +60,40 @@ inline void SetLeadComplex(int lead, const Columns29& v, int row = 1) {
     for (int c = 1; c <= a.Cikl[row]; ++c) a.C3[lead][c][k] = v[k];
   }
   m.TC[lead][pmST] = v[pmST] + (v[pmST] >= 0 ? 0.05 : -0.05);
+}
+
+struct RowFromTruth {
+  std::vector<int> blockedApex;  ///< apex of the blocked P before each QRS cycle (index = cycle - 1; 0 = none)
+};
+
+/// Row 1's cycle tables from the truth of a 12-channel record, as stages 1 to 3 would give them for
+/// a clean record: QRS and P onsets, T ends, RR, the normal RR and the rates.
+inline RowFromTruth LoadSynthetic(const synth::SynthOptions& o) {
+  const synth::SynthResult s = synth::Synthesize(o);
+  if (!s.Error.empty()) std::abort();
+  test::ResetStage4(12);
+  Glob().AnalysisECG = s.Ecg;
+  AnalysisArrays& a = Arrays();
+  RowFromTruth t{{0}};
+  int c = 0, pendingBlocked = 0;
+  for (const synth::TruthBeat& b : s.Truth.Beats) {
+    if (b.Kind == synth::BeatKind::kBlockedP) {
+      pendingBlocked = b.P.Peak;
+      continue;
+    }
+    ++c;
+    a.Eks[1][c] = 0;
+    a.RowPt1[1][c] = static_cast<std::int16_t>(b.P.On);
+    a.RowPt6[1][c] = static_cast<std::int16_t>(b.Qrs.On);
+    a.Xt[1][c] = static_cast<std::int16_t>(b.T.Off);
+    a.RR[1][c - 1] = static_cast<std::int16_t>(c > 1 ? b.RRBefore : 0);
+    if (c > 1) t.blockedApex.push_back(pendingBlocked);
+    pendingBlocked = 0;
+  }
+  a.Cikl[1] = static_cast<std::uint8_t>(c);
+  a.RR_[1] = a.R_R = static_cast<std::int16_t>(synth::NominalRR(o));
+  a.Css = a.micss = a.macss = static_cast<std::int16_t>(RoundHalfEven(15000.0 / a.R_R));
+  return t;
 }
 
 }  // namespace veltrum::test
