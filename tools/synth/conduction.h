@@ -11,7 +11,7 @@
 namespace veltrum::synth {
 
 /// A P wave every nominal interval; P wave k conducts with ConductionPR[k mod size] ms, or is blocked
-/// (a P without QRS) where that is 0. The first conducted R lies where a sinus record's first R lies.
+/// (a P without QRS) where that is 0. The first P lies as the first P of a sinus record with its PR.
 std::vector<ScheduledBeat> ScheduleConductedP(const SynthOptions& o, int length);
 
 /// After the rhythm: with AtrialRate the QRS beats lose their P (kEscape) and P waves of their own,
