@@ -5,7 +5,6 @@
 
 #include "archive/analysis_globals.h"
 #include "interpretation/av_conduction_state.h"
-#include "interpretation/lead_shapes.h"
 #include "interpretation/migration_state.h"
 #include "interpretation/p_wave_state.h"
 #include "interpretation/row_leads.h"
@@ -77,7 +76,7 @@ bool AtrialWavesOutweighP(int row, int n) {
   const AnalysisArrays& a = Arrays();
   int waves = 0, p = 0;
   for (int lead : LeadsOfRow(row)) {
-    const int code = a.P3[lead][n][shAtrial];
+    const int code = a.P3[lead][n][tpAtrialWaves];
     const int trem = a.Trem[lead];
     if (code == 2) waves += 1;
     else if (code == 3) waves += 2;
@@ -245,7 +244,7 @@ void CheckAVConduction(int row, int n, std::uint8_t flag, std::int16_t& count) {
   }
   if (f == 0) return;
   AvConduction().BlockedBeats = static_cast<std::uint8_t>(AvConduction().BlockedBeats + f);
-  for (int lead : LeadsOfRow(row)) Arrays().P3[lead][n][shWPW] = 0;
+  for (int lead : LeadsOfRow(row)) Arrays().P3[lead][n][tpWPW] = 0;
 }
 
 void ClassifyHeartRate() {

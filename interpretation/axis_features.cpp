@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/lead_shapes.h"
 #include "interpretation/row_leads.h"
 #include "interpretation/stage4_driver_state.h"
 #include "measurement/analysis_arrays.h"
@@ -93,7 +92,7 @@ double AtrialWaveLevel(int lead) {
   for (int ci = 1; ci <= a.Cikl[row]; ++ci) {
     if (a.Eks[row][ci] != 0 || a.RowPt6[row][ci] <= 0 || a.RecogFail[lead][ci] != 0) continue;
     ++n;
-    const int code = a.P3[lead][ci][shAtrial];
+    const int code = a.P3[lead][ci][tpAtrialWaves];
     if (code == 1 || code == 3) ++k;
     else if (code == 2) ++j;
     else if (code >= 4) ++l;
@@ -121,7 +120,7 @@ void SetAtrialWaveAmplitudes() {
 // Step 3. V1 and V2 count only with a double-humped RS while the rhythm is below 4; every candidate
 // has R + S above 5 mm.
 bool IsWidthCandidate(int lead) {
-  if ((lead == kLeadV1 || lead == kLeadV2) && !(Meas().TP[lead][shRS] == 5 && Rhythm() < 4)) return false;
+  if ((lead == kLeadV1 || lead == kLeadV2) && !(Meas().TP[lead][tpRSShape] == 5 && Rhythm() < 4)) return false;
   return RPlusS(lead) > 5;
 }
 
@@ -141,7 +140,7 @@ void WidestLeads(int& e, int& g) {
 }
 
 bool SplitWide(int lead, double limit) {
-  return lead > 0 && Meas().TP[lead][shRS] == 5 && Tc(lead)[pmR1] > limit && Tc(lead)[pmR2] > limit;
+  return lead > 0 && Meas().TP[lead][tpRSShape] == 5 && Tc(lead)[pmR1] > limit && Tc(lead)[pmR2] > limit;
 }
 
 // The thresholds 0.12, 0.11 ... 0.06 s are taken in exact hundredths, as the decimal steps read.
@@ -168,7 +167,7 @@ double TypicalWidth(int e) {
   sum = 0;
   for (int l = 1; l <= 12; ++l) {
     const double w = Tc(l)[pmQRS];
-    if (l != e && IsWidthCandidate(l) && t < w && w < 0.24 && (w - mean < 0.04 || Meas().TP[l][shRS] > 4) &&
+    if (l != e && IsWidthCandidate(l) && t < w && w < 0.24 && (w - mean < 0.04 || Meas().TP[l][tpRSShape] > 4) &&
         mean - w < 0.02) {
       ++count;
       sum += w;
@@ -187,7 +186,7 @@ void SetQrsWidth() {
   else width = TypicalWidth(e);
   m.TC[0][pmQRS] = width;
   for (int l : {kLeadV1, kLeadV2})
-    if (m.TP[l][shRS] == 5 && Rhythm() < 4 && Tc(l)[pmQRS] > m.TC[0][pmQRS]) m.TC[0][pmQRS] = Tc(l)[pmQRS];
+    if (m.TP[l][tpRSShape] == 5 && Rhythm() < 4 && Tc(l)[pmQRS] > m.TC[0][pmQRS]) m.TC[0][pmQRS] = Tc(l)[pmQRS];
   for (int l = 1; l <= 12; ++l)
     if (width - 0.04 > Tc(l)[pmQRS]) m.TC[l][pmRS] = 0;
 }

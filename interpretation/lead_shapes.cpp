@@ -67,21 +67,21 @@ Cycles UsableCycles(int row, int lead) {
 void VoteCycleCodes(int lead, const Cycles& usable, bool failed) {
   TpRow& tp = Tp(lead);
   const double n = static_cast<double>(usable.size());
-  const int w = CountOf(usable, [&](int c) { return P3(lead, c, shWPW) == 2; });
-  const int p = CountOf(usable, [&](int c) { return P3(lead, c, shRepolarisation) == 2; });
-  const int a5 = CountOf(usable, [&](int c) { return P3(lead, c, shAtrial) == 5; });
-  const int a1 = CountOf(usable, [&](int c) { return P3(lead, c, shAtrial) == 1; });
-  const int a23 = CountOf(usable, [&](int c) { return P3(lead, c, shAtrial) == 2 || P3(lead, c, shAtrial) == 3; });
+  const int w = CountOf(usable, [&](int c) { return P3(lead, c, tpWPW) == 2; });
+  const int p = CountOf(usable, [&](int c) { return P3(lead, c, tpEarlyRepol) == 2; });
+  const int a5 = CountOf(usable, [&](int c) { return P3(lead, c, tpAtrialWaves) == 5; });
+  const int a1 = CountOf(usable, [&](int c) { return P3(lead, c, tpAtrialWaves) == 1; });
+  const int a23 = CountOf(usable, [&](int c) { return P3(lead, c, tpAtrialWaves) == 2 || P3(lead, c, tpAtrialWaves) == 3; });
 
-  if (w > 0.5 * n || (w > 0.35 * n && Tc(lead)[pmQRS] > 0.1 && Tc(lead)[pmPQ] < 0.14)) tp[shWPW] = 2;
-  else if (w <= n / 3 || failed) tp[shWPW] = 0;
+  if (w > 0.5 * n || (w > 0.35 * n && Tc(lead)[pmQRS] > 0.1 && Tc(lead)[pmPQ] < 0.14)) tp[tpWPW] = 2;
+  else if (w <= n / 3 || failed) tp[tpWPW] = 0;
 
-  if (p > 0.3 * n) tp[shRepolarisation] = 2;
-  else if (p <= 0.2 * n || failed) tp[shRepolarisation] = 0;
+  if (p > 0.3 * n) tp[tpEarlyRepol] = 2;
+  else if (p <= 0.2 * n || failed) tp[tpEarlyRepol] = 0;
 
-  if (a5 + a1 > 0.5 * n && a1 < a5) tp[shAtrial] = 5;
-  else if (tp[shAtrial] == 5 && a5 + a1 + a23 < 0.3 * n) tp[shAtrial] = 0;
-  else if (a5 + a23 > 0.5 * n) tp[shAtrial] = 3;
+  if (a5 + a1 > 0.5 * n && a1 < a5) tp[tpAtrialWaves] = 5;
+  else if (tp[tpAtrialWaves] == 5 && a5 + a1 + a23 < 0.3 * n) tp[tpAtrialWaves] = 0;
+  else if (a5 + a23 > 0.5 * n) tp[tpAtrialWaves] = 3;
 }
 
 // Step 4: when enough cycles have a split R, only they are looked at.
@@ -142,7 +142,7 @@ void ClassifyComplex(int lead, OnsetState state) {
     if (state != kNoOnsetWave) code = 9;
     else code = tc[pmR2] > 0.3 ? 11 : 8;
   }
-  Tp(lead)[shComplex] = code;
+  Tp(lead)[tpComplex] = code;
 }
 
 // Step 9.
@@ -150,24 +150,24 @@ void ClassifyRS(int lead, const Cycles& matching, bool failed) {
   TpRow& tp = Tp(lead);
   const TcRow& tc = Tc(lead);
   const double m = static_cast<double>(matching.size());
-  const int d5 = CountOf(matching, [&](int c) { return P3(lead, c, shRS) == 5; });
-  const int d56 = CountOf(matching, [&](int c) { return P3(lead, c, shRS) == 5 || P3(lead, c, shRS) == 6; });
-  if (d5 >= 0.4 * m) tp[shRS] = 5;
-  else if (d56 >= 0.3 * m) tp[shRS] = 6;
-  else if ((d5 <= m / 3 && d56 < m / 3) || failed) tp[shRS] = 0;
+  const int d5 = CountOf(matching, [&](int c) { return P3(lead, c, tpRSShape) == 5; });
+  const int d56 = CountOf(matching, [&](int c) { return P3(lead, c, tpRSShape) == 5 || P3(lead, c, tpRSShape) == 6; });
+  if (d5 >= 0.4 * m) tp[tpRSShape] = 5;
+  else if (d56 >= 0.3 * m) tp[tpRSShape] = 6;
+  else if ((d5 <= m / 3 && d56 < m / 3) || failed) tp[tpRSShape] = 0;
   const bool twoHumps = (tc[pmR1] > 1.2 && tc[pmR2] > 1.2) || (tc[pmR1] > 0.3 && tc[pmR2] > 0.3 && tc[pmS1] > 0.9);
-  if (tp[shRS] == 5 && !twoHumps) tp[shRS] = 6;
+  if (tp[tpRSShape] == 5 && !twoHumps) tp[tpRSShape] = 6;
 }
 
 // Step 10: between 0.3 and 0.9 mm the averaged complex's R and S codes stay.
 void ClassifyRAndS(int lead) {
   TpRow& tp = Tp(lead);
   const TcRow& tc = Tc(lead);
-  if (tc[pmR] <= 0.3) tp[shR] = 1;
-  else if (tc[pmR] > 0.9) tp[shR] = 2;
-  if (tc[pmS] <= 0.3) tp[shS] = 1;
-  else if (tc[pmS] > 0.9) tp[shS] = 3;
-  if (tp[shRS] == 5) tp[shWPW] = 0;
+  if (tc[pmR] <= 0.3) tp[tpRShape] = 1;
+  else if (tc[pmR] > 0.9) tp[tpRShape] = 2;
+  if (tc[pmS] <= 0.3) tp[tpSShape] = 1;
+  else if (tc[pmS] > 0.9) tp[tpSShape] = 3;
+  if (tp[tpRSShape] == 5) tp[tpWPW] = 0;
 }
 
 // Step 11.
@@ -175,45 +175,45 @@ void ClassifyST(int lead, const Cycles& usable, bool failed) {
   TpRow& tp = Tp(lead);
   const TcRow& tc = Tc(lead);
   const double n = static_cast<double>(usable.size());
-  const int s4 = CountOf(usable, [&](int c) { return P3(lead, c, shST) == 4; });
-  const int s5 = CountOf(usable, [&](int c) { return P3(lead, c, shST) == 5; });
-  if (s4 >= 0.5 * n) tp[shST] = 4;
-  else if (s5 >= 0.5 * n) tp[shST] = 5;
-  else if ((s4 <= n / 3 && s5 <= n / 3) || failed) tp[shST] = 0;
+  const int s4 = CountOf(usable, [&](int c) { return P3(lead, c, tpSTShape) == 4; });
+  const int s5 = CountOf(usable, [&](int c) { return P3(lead, c, tpSTShape) == 5; });
+  if (s4 >= 0.5 * n) tp[tpSTShape] = 4;
+  else if (s5 >= 0.5 * n) tp[tpSTShape] = 5;
+  else if ((s4 <= n / 3 && s5 <= n / 3) || failed) tp[tpSTShape] = 0;
   const double g = tc[pmSTAngle];
   if (tc[pmTPlus] <= tc[pmTMinus] && g >= 0 && g < 15) {
-    tp[shST] = 1;
-  } else if (tp[shST] < 4) {
-    tp[shST] = g >= 7 ? 2 : g <= -7 ? 3 : 1;
-    if (tp[shST] == 2 && tc[pmS2] == 0) tp[shST] = 5;
+    tp[tpSTShape] = 1;
+  } else if (tp[tpSTShape] < 4) {
+    tp[tpSTShape] = g >= 7 ? 2 : g <= -7 ? 3 : 1;
+    if (tp[tpSTShape] == 2 && tc[pmS2] == 0) tp[tpSTShape] = 5;
   }
 }
 
 // Step 12.
 void ClassifySTConvexity(int lead) {
   const double v = Tc(lead)[pmSTConvex];
-  Tp(lead)[shSTConvex] = v >= 5 ? 3 : v <= -5 ? 2 : 1;
+  Tp(lead)[tpSTConvex] = v >= 5 ? 3 : v <= -5 ? 2 : 1;
 }
 
 // Step 13.
 void ClassifyTFirst(int lead) {
   TcRow& tc = Tc(lead);
   TpRow& tp = Tp(lead);
-  tp[shT] = 7;
+  tp[tpTShape] = 7;
   if (C3(lead, 0, pmTPlus) == 0 && C3(lead, 0, pmTMinus) > 0.6) tc[pmTPlus] = 0;
   if (C3(lead, 0, pmTMinus) == 0 && C3(lead, 0, pmTPlus) > 0.6) tc[pmTMinus] = 0;
   const double tPlus = tc[pmTPlus], tMinus = tc[pmTMinus], st = tc[pmST], stt = tc[pmSTT], g = tc[pmSTAngle];
   const bool noAtrialWaves = Arrays().AtrAmp[lead] == 0 || tMinus > 1.4;
   if ((tPlus > 0.4 && tMinus > 0.4 && tMinus > 0.25 * tPlus) || (tMinus >= 0.9 && (tPlus >= 0.9 || (st >= 0.6 && g >= 0))))
-    tp[shT] = 4;
+    tp[tpTShape] = 4;
   else if (tPlus > 0.8)
-    tp[shT] = 2;
+    tp[tpTShape] = 2;
   else if (((tMinus >= 0.9 && (stt < -0.55 || stt > 0)) || (tMinus >= 0.8 && (stt < -0.5 || stt > 0)) ||
             (tMinus >= 0.7 && (stt <= -1 || stt > 0))) &&
            noAtrialWaves)
-    tp[shT] = 3;
+    tp[tpTShape] = 3;
   else if (tPlus < tMinus && tMinus > 0.3)
-    tp[shT] = 10;
+    tp[tpTShape] = 10;
 }
 
 // The diagnoses of the standard list that suppress the 0.2 mm allowance of the flat-T check.
@@ -225,20 +225,20 @@ void CheckFlatT(int lead) {
   TpRow& tp = Tp(lead);
   const TcRow& tc = Tc(lead);
   const double tPlus = tc[pmTPlus];
-  if (tp[shT] != 2 || !(tPlus < 1.4)) return;
+  if (tp[tpTShape] != 2 || !(tPlus < 1.4)) return;
   const AnalysisGlobals& g = Glob();
   const double m = (lead == kLeadI || lead == kLeadAVL || lead == kLeadV5 || lead == kLeadV6) ? 12 : 10;
   const bool allowance = !SuppressesAllowance(g.AnIsh.kd1) && !SuppressesAllowance(g.AnIsh.kd2) && tPlus >= 1;
   const double x = allowance ? 0.2 : 0;
-  tp[shT] = tc[pmR] / m > tPlus + x ? 7 : 2;
-  if (g.AnAge < 17 && lead >= kLeadV4 && lead <= kLeadV6 && tPlus > 0.7) tp[shT] = 2;
-  if (g.AnAge < 8 && lead == kLeadV4 && tPlus >= tc[pmTMinus]) tp[shT] = 2;
+  tp[tpTShape] = tc[pmR] / m > tPlus + x ? 7 : 2;
+  if (g.AnAge < 17 && lead >= kLeadV4 && lead <= kLeadV6 && tPlus > 0.7) tp[tpTShape] = 2;
+  if (g.AnAge < 8 && lead == kLeadV4 && tPlus >= tc[pmTMinus]) tp[tpTShape] = 2;
 }
 
 // Step 15.
 void ClassifyTSharpnessAndSymmetry(int lead) {
-  Tp(lead)[shTSharp] = Tc(lead)[pmTSharp] > 115 ? 1 : 2;
-  Tp(lead)[shTSymmetry] = std::abs(Tc(lead)[pmTSymmetry]) >= 13 ? 2 : 1;
+  Tp(lead)[tpTSharp] = Tc(lead)[pmTSharp] > 115 ? 1 : 2;
+  Tp(lead)[tpTSymmetry] = std::abs(Tc(lead)[pmTSymmetry]) >= 13 ? 2 : 1;
 }
 
 void ClassifyLead(int row, int lead) {
@@ -251,7 +251,7 @@ void ClassifyLead(int row, int lead) {
   const Cycles matching = MatchingCycles(lead, selected, state);
   if (!matching.empty()) WriteMedoids(lead, matching);
   else if (failed) {
-    Tp(lead)[shComplex] = 7;
+    Tp(lead)[tpComplex] = 7;
     return;
   }
   ClassifyComplex(lead, state);
@@ -291,15 +291,15 @@ void ClassifyTAgain(int lead) {
   const TcRow& tc = Tc(lead);
   TpRow& tp = Tp(lead);
   const double tPlus = tc[pmTPlus], tMinus = tc[pmTMinus], st = tc[pmST], stt = tc[pmSTT];
-  tp[shT] = 7;
+  tp[tpTShape] = 7;
   if ((tPlus >= 0.6 && tMinus >= 0.6 && tMinus > 0.25 * tPlus) || (tPlus >= 0.9 && tMinus >= 0.9)) {
-    tp[shT] = 4;
+    tp[tpTShape] = 4;
   } else if (tPlus <= 0.8) {
     const bool negative = tMinus > 1 || (tMinus >= 0.8 && tMinus + st > 0.6) || (tMinus >= 0.7 && tPlus == 0 && stt <= -1);
-    if (negative && (Arrays().AtrAmp[lead] == 0 || tMinus > 1.4)) tp[shT] = 3;
-    else if (tPlus < tMinus && tMinus > 0.3) tp[shT] = 10;
+    if (negative && (Arrays().AtrAmp[lead] == 0 || tMinus > 1.4)) tp[tpTShape] = 3;
+    else if (tPlus < tMinus && tMinus > 0.3) tp[tpTShape] = 10;
   } else {
-    tp[shT] = 2;
+    tp[tpTShape] = 2;
   }
 }
 

@@ -14,12 +14,6 @@
 
 namespace veltrum {
 
-/// Entries of TMeasRec.TP (shape codes 1..15 of a lead).
-enum TShapeIndex {
-  shP = 1, shWPW, shR, shS, shT, shRS, shDoubleP, shComplex, shAtrial, shPSharp, shTSharp, shST, shSTConvex,
-  shRepolarisation, shTSymmetry
-};
-
 /// Early in stage 4: per lead of every row, merges the representative cycle into TC, votes the cycle
 /// shape codes of the usable cycles (normal, main amplitude group, agreed QRS onset, recognised) and
 /// classifies WPW, R, S, T, RS, complex, atrial-wave, repolarisation, ST and T-symmetry codes. In

@@ -9,7 +9,6 @@
 
 #include "interpretation/av_conduction.h"
 #include "interpretation/av_conduction_state.h"
-#include "interpretation/lead_shapes.h"
 #include "interpretation/migration_state.h"
 #include "interpretation/p_wave_state.h"
 #include "interpretation/row_leads.h"
@@ -198,7 +197,7 @@ class CheckAVTest : public ::testing::Test {
   void SetUp() override {
     test::ResetStage4(12);
     SetRegularRow();
-    for (int l = 1; l <= 12; ++l) Arrays().P3[l][5][shWPW] = 2;
+    for (int l = 1; l <= 12; ++l) Arrays().P3[l][5][tpWPW] = 2;
   }
   static void Examine(int n = 5) {
     std::int16_t count = 0;
@@ -216,7 +215,7 @@ TEST_F(CheckAVTest, NonConductedPRaisesMobitz2AndClearsTheCycleWpw) {
   Examine();
   EXPECT_EQ(Cand()[8], 1);
   EXPECT_EQ(AvConduction().BlockedBeats, 1);
-  for (int l = 1; l <= 12; ++l) EXPECT_EQ(Arrays().P3[l][5][shWPW], 0);
+  for (int l = 1; l <= 12; ++l) EXPECT_EQ(Arrays().P3[l][5][tpWPW], 0);
 }
 
 TEST_F(CheckAVTest, CycleAfterAnArtefactIsNeverExamined) {
@@ -226,13 +225,13 @@ TEST_F(CheckAVTest, CycleAfterAnArtefactIsNeverExamined) {
   EXPECT_EQ(Cand()[8], 0);
   EXPECT_EQ(Count(), 0);
   EXPECT_EQ(AvConduction().BlockedBeats, 0);
-  EXPECT_EQ(Arrays().P3[kLeadII][5][shWPW], 2);
+  EXPECT_EQ(Arrays().P3[kLeadII][5][tpWPW], 2);
 }
 
 TEST_F(CheckAVTest, FibrillationWavesOutweighingPSkipTheCycle) {
   Stage4().RowBlockedP[1][5] = 1100;
   Cand()[9] = 1;
-  Arrays().P3[kLeadV1][5][shAtrial] = 5;  // 3 for atrial waves
+  Arrays().P3[kLeadV1][5][tpAtrialWaves] = 5;  // 3 for atrial waves
   Arrays().PAmpBlocked[kLeadII][5] = 8;   // 2 for P
   Examine();
   EXPECT_EQ(Cand()[8], 0);
@@ -244,8 +243,8 @@ TEST_F(CheckAVTest, FibrillationWavesOutweighingPSkipTheCycle) {
 TEST_F(CheckAVTest, PInsidePreviousTCountsAsFibrillationVetoEvidence) {
   Stage4().RowBlockedP[1][5] = 1100;
   Cand()[9] = 1;
-  Arrays().P3[kLeadV1][5][shAtrial] = 3;  // 2
-  Arrays().P3[kLeadV2][5][shAtrial] = 2;  // 1
+  Arrays().P3[kLeadV1][5][tpAtrialWaves] = 3;  // 2
+  Arrays().P3[kLeadV2][5][tpAtrialWaves] = 2;  // 1
   Arrays().Trem[kLeadII] = 5;
   Arrays().PAmpInT[kLeadII][4] = 15;      // 10 above the tremor: 2
   Examine();

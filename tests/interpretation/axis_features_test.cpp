@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "interpretation/axis_features.h"
-#include "interpretation/lead_shapes.h"
 #include "interpretation/row_leads.h"
 #include "interpretation/stage4_steps.h"
 #include "stage4_fixture.h"
@@ -257,20 +256,20 @@ TEST_F(QrsWidthTest, SmallLeadsAndPlainV1V2AreNoCandidates) {
   M().TC[kLeadV1][pmQRS] = M().TC[kLeadV2][pmQRS] = 0.116;
   ComputeAxisQrs();
   EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], 0.108);
-  M().TP[kLeadV1][shRS] = 5;  // a double-humped V1 counts and lifts the width
+  M().TP[kLeadV1][tpRSShape] = 5;  // a double-humped V1 counts and lifts the width
   ComputeAxisQrs();
   EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], 0.116);
 }
 
 TEST_F(QrsWidthTest, SplitWidestLeadOfAnAdultGivesItsWidth) {
-  M().TP[kLeadV6][shRS] = 5;
+  M().TP[kLeadV6][tpRSShape] = 5;
   M().TC[kLeadV6][pmR1] = M().TC[kLeadV6][pmR2] = 2.8;
   ComputeAxisQrs();
   EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], 0.2);
   for (int l = 1; l <= 12; ++l)  // cleared below 0.2 - 0.04 s
     EXPECT_EQ(M().TC[l][pmRS], M().TC[l][pmQRS] < 0.16 ? 0 : 0.05) << l;
   SetUp();
-  M().TP[kLeadV6][shRS] = 5;
+  M().TP[kLeadV6][tpRSShape] = 5;
   M().TC[kLeadV6][pmR1] = M().TC[kLeadV6][pmR2] = 2.8;
   Glob().AnAge = 14;
   ComputeAxisQrs();
@@ -323,17 +322,17 @@ TEST_F(AxisFeaturesTest, AtrialWaveAmplitude) {
   // Another rhythm: the cycles' atrial codes, only under a fibrillation or flutter candidate.
   M().Tp0[ftRhythm] = 1;
   test::SetNormalCycles(1, 8);
-  Arrays().P3[kLeadV1][1][shAtrial] = 5;
-  Arrays().P3[kLeadV1][2][shAtrial] = 5;
+  Arrays().P3[kLeadV1][1][tpAtrialWaves] = 5;
+  Arrays().P3[kLeadV1][2][tpAtrialWaves] = 5;
   ComputeAxisQrs();
   EXPECT_EQ(M().TC[kLeadV1][pmAFib], 0);
   Stage4().RhythmCand[9] = 1;
   ComputeAxisQrs();
   EXPECT_DOUBLE_EQ(M().TC[kLeadV1][pmAFib], 1.5);  // n 8 < 8 * 2
-  Arrays().P3[kLeadV1][2][shAtrial] = 3;
+  Arrays().P3[kLeadV1][2][tpAtrialWaves] = 3;
   ComputeAxisQrs();
   EXPECT_DOUBLE_EQ(M().TC[kLeadV1][pmAFib], 0.7);  // n 8 < 8 * (1 + 1)
-  Arrays().P3[kLeadV1][2][shAtrial] = 2;
+  Arrays().P3[kLeadV1][2][tpAtrialWaves] = 2;
   ComputeAxisQrs();
   EXPECT_DOUBLE_EQ(M().TC[kLeadV1][pmAFib], 0.3);
   Arrays().C3[kLeadV1][1][pmST] = 4;  // the cycles' ST differs by 0.5 mm on average

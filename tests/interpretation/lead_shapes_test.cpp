@@ -57,7 +57,7 @@ TEST_P(FirstTCodeTest, CodeOfTheTable) {
   const TCase& c = GetParam();
   Arrays().AtrAmp[kLeadII] = static_cast<std::int16_t>(c.atrAmp);
   Classify(kLeadII, Complex(0.5, 0, c.tPlus, c.tMinus, c.stt));
-  EXPECT_EQ(M().TP[kLeadII][shT], c.code);
+  EXPECT_EQ(M().TP[kLeadII][tpTShape], c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FirstTCodeTest,
@@ -85,7 +85,7 @@ TEST_P(FlatTTest, PositiveOrFlat) {
   Glob().AnIsh.kd1 = static_cast<std::int16_t>(c.kd1);
   Glob().AnAge = static_cast<std::int16_t>(c.age);
   Classify(c.lead, Complex(c.r, 0, c.tPlus, 0));
-  EXPECT_EQ(M().TP[c.lead][shT], c.code);
+  EXPECT_EQ(M().TP[c.lead][tpTShape], c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,9 +112,9 @@ struct BandCase {
 class RBandTest : public LeadShapesTest, public ::testing::WithParamInterface<BandCase> {};
 
 TEST_P(RBandTest, RCode) {
-  M().TP[kLeadIII][shR] = static_cast<std::int16_t>(GetParam().before);
+  M().TP[kLeadIII][tpRShape] = static_cast<std::int16_t>(GetParam().before);
   Classify(kLeadIII, Complex(GetParam().amp, 0, 0.5, 0));
-  EXPECT_EQ(M().TP[kLeadIII][shR], GetParam().after);
+  EXPECT_EQ(M().TP[kLeadIII][tpRShape], GetParam().after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, RBandTest,
@@ -122,11 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Bands, RBandTest,
                                            BandCase{0.9, 1, 1}, BandCase{0.91, 1, 2}));
 
 TEST_F(LeadShapesTest, SCodeKeepsTheAveragedCodeBetweenTheBands) {
-  M().TP[kLeadV1][shS] = 1;
+  M().TP[kLeadV1][tpSShape] = 1;
   Classify(kLeadV1, Complex(0.2, 0.6, 0.5, 0));
-  EXPECT_EQ(M().TP[kLeadV1][shS], 1);
+  EXPECT_EQ(M().TP[kLeadV1][tpSShape], 1);
   Classify(kLeadV1, Complex(0.2, 0.95, 0.5, 0));
-  EXPECT_EQ(M().TP[kLeadV1][shS], 3);
+  EXPECT_EQ(M().TP[kLeadV1][tpSShape], 3);
 }
 
 // ---- Votes of the usable cycles.
@@ -145,10 +145,10 @@ TEST_P(WpwVoteTest, Vote) {
   v[pmQRS] = 0.12;
   v[pmPQ] = c.pq;
   test::SetLeadComplex(kLeadV4, v);
-  for (int ci = 1; ci <= c.cycles; ++ci) Arrays().P3[kLeadV4][ci][shWPW] = 2;
-  M().TP[kLeadV4][shWPW] = static_cast<std::int16_t>(c.before);
+  for (int ci = 1; ci <= c.cycles; ++ci) Arrays().P3[kLeadV4][ci][tpWPW] = 2;
+  M().TP[kLeadV4][tpWPW] = static_cast<std::int16_t>(c.before);
   ClassifyLeadShapes();
-  EXPECT_EQ(M().TP[kLeadV4][shWPW], c.after);
+  EXPECT_EQ(M().TP[kLeadV4][tpWPW], c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Votes, WpwVoteTest,
@@ -160,22 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Votes, WpwVoteTest,
 
 TEST_F(LeadShapesTest, CyclesOutsideTheMainGroupDoNotVote) {
   test::SetLeadComplex(kLeadV4, Complex(8, 2, 2, 0));
-  for (int ci = 1; ci <= kCycles; ++ci) Arrays().P3[kLeadV4][ci][shRepolarisation] = ci <= 3 ? 2 : 0;
+  for (int ci = 1; ci <= kCycles; ++ci) Arrays().P3[kLeadV4][ci][tpEarlyRepol] = ci <= 3 ? 2 : 0;
   ClassifyLeadShapes();
-  EXPECT_EQ(M().TP[kLeadV4][shRepolarisation], 2);  // 3 of 8
+  EXPECT_EQ(M().TP[kLeadV4][tpEarlyRepol], 2);  // 3 of 8
   Arrays().CycWideClass[1][8] = 1;
   Arrays().Eks[1][7] = 4;
   Arrays().RecogFail[kLeadV4][6] = 1;
   Arrays().RowPt6[1][5] = 0;
   test::SetLeadComplex(kLeadV4, Complex(8, 2, 2, 0));
   ClassifyLeadShapes();
-  EXPECT_EQ(M().TP[kLeadV4][shRepolarisation], 2);  // 3 of 4
-  for (int ci = 1; ci <= 2; ++ci) Arrays().P3[kLeadV4][ci][shRepolarisation] = 0;
+  EXPECT_EQ(M().TP[kLeadV4][tpEarlyRepol], 2);  // 3 of 4
+  for (int ci = 1; ci <= 2; ++ci) Arrays().P3[kLeadV4][ci][tpEarlyRepol] = 0;
   ClassifyLeadShapes();
-  EXPECT_EQ(M().TP[kLeadV4][shRepolarisation], 2);  // 1 of 4: between 0.2 and 0.3, stays
-  Arrays().P3[kLeadV4][3][shRepolarisation] = 0;
+  EXPECT_EQ(M().TP[kLeadV4][tpEarlyRepol], 2);  // 1 of 4: between 0.2 and 0.3, stays
+  Arrays().P3[kLeadV4][3][tpEarlyRepol] = 0;
   ClassifyLeadShapes();
-  EXPECT_EQ(M().TP[kLeadV4][shRepolarisation], 0);
+  EXPECT_EQ(M().TP[kLeadV4][tpEarlyRepol], 0);
 }
 
 // ---- The failed averaged complex.
@@ -186,23 +186,23 @@ TEST_F(LeadShapesTest, FailedComplexWithoutMatchingCycleIsFlatAndDone) {
   Columns29 rep = Complex(6, 1, 1.5, 0);
   rep[pmQRS] = 0.1;
   for (int k = 1; k <= 29; ++k) Arrays().C3[kLeadAVL][0][k] = rep[k];
-  M().TP[kLeadAVL][shT] = 9;
-  M().TP[kLeadAVL][shR] = 9;
-  M().TP[kLeadAVL][shWPW] = 2;
+  M().TP[kLeadAVL][tpTShape] = 9;
+  M().TP[kLeadAVL][tpRShape] = 9;
+  M().TP[kLeadAVL][tpWPW] = 2;
   ClassifyLeadShapes();
-  EXPECT_EQ(M().TP[kLeadAVL][shComplex], 7);
-  EXPECT_EQ(M().TP[kLeadAVL][shT], 9);  // no further codes
-  EXPECT_EQ(M().TP[kLeadAVL][shR], 9);
-  EXPECT_EQ(M().TP[kLeadAVL][shWPW], 0);  // the votes ran: a failed complex clears WPW
+  EXPECT_EQ(M().TP[kLeadAVL][tpComplex], 7);
+  EXPECT_EQ(M().TP[kLeadAVL][tpTShape], 9);  // no further codes
+  EXPECT_EQ(M().TP[kLeadAVL][tpRShape], 9);
+  EXPECT_EQ(M().TP[kLeadAVL][tpWPW], 0);  // the votes ran: a failed complex clears WPW
   for (int k = 1; k <= 29; ++k) EXPECT_EQ(M().TC[kLeadAVL][k], rep[k]) << "column " << k;
 }
 
 TEST_F(LeadShapesTest, FailedComplexWithMatchingCyclesIsClassified) {
   Arrays().RecogFail[kLeadAVL][0] = 1;
   Classify(kLeadAVL, Complex(6, 1, 1.5, 0));
-  EXPECT_EQ(M().TP[kLeadAVL][shComplex], 9);
-  EXPECT_EQ(M().TP[kLeadAVL][shT], 2);
-  EXPECT_EQ(M().TP[kLeadAVL][shR], 2);
+  EXPECT_EQ(M().TP[kLeadAVL][tpComplex], 9);
+  EXPECT_EQ(M().TP[kLeadAVL][tpTShape], 2);
+  EXPECT_EQ(M().TP[kLeadAVL][tpRShape], 2);
 }
 
 // A usable complex without usable cycles runs every step as written: with n = M = 0 every "at most a
@@ -213,15 +213,15 @@ TEST_F(LeadShapesTest, NoUsableCycleRunsTheStepsWithZeroCounts) {
   v[pmSTAngle] = 3;
   test::SetLeadComplex(kLeadV3, v);
   TMeasRec& m = M();
-  m.TP[kLeadV3][shWPW] = m.TP[kLeadV3][shRepolarisation] = 2;
-  m.TP[kLeadV3][shAtrial] = 3;
+  m.TP[kLeadV3][tpWPW] = m.TP[kLeadV3][tpEarlyRepol] = 2;
+  m.TP[kLeadV3][tpAtrialWaves] = 3;
   ClassifyLeadShapes();
-  EXPECT_EQ(m.TP[kLeadV3][shWPW], 0);
-  EXPECT_EQ(m.TP[kLeadV3][shRepolarisation], 0);
-  EXPECT_EQ(m.TP[kLeadV3][shAtrial], 3);   // kept
-  EXPECT_EQ(m.TP[kLeadV3][shRS], 6);       // 5 by the empty vote, notched without two humps
-  EXPECT_EQ(m.TP[kLeadV3][shST], 4);       // 4 by the empty vote, kept by the angle step
-  EXPECT_EQ(m.TP[kLeadV3][shComplex], 9);  // the onset vote falls to state 1
+  EXPECT_EQ(m.TP[kLeadV3][tpWPW], 0);
+  EXPECT_EQ(m.TP[kLeadV3][tpEarlyRepol], 0);
+  EXPECT_EQ(m.TP[kLeadV3][tpAtrialWaves], 3);   // kept
+  EXPECT_EQ(m.TP[kLeadV3][tpRSShape], 6);       // 5 by the empty vote, notched without two humps
+  EXPECT_EQ(m.TP[kLeadV3][tpSTShape], 4);       // 4 by the empty vote, kept by the angle step
+  EXPECT_EQ(m.TP[kLeadV3][tpComplex], 9);  // the onset vote falls to state 1
 }
 
 // ---- Medoids.
@@ -249,7 +249,7 @@ TEST_F(MedoidTest, VerificationModeWritesNoMedoid) {
   ClassifyLeadShapes();
   EXPECT_EQ(M().TC[kLeadV2][pmR], 9);
   EXPECT_EQ(Arrays().C3[kLeadV2][0][pmR], 10);
-  EXPECT_EQ(M().TP[kLeadV2][shR], 2);  // the codes are still derived
+  EXPECT_EQ(M().TP[kLeadV2][tpRShape], 2);  // the codes are still derived
 }
 
 // ---- Complex form and ST.
@@ -268,7 +268,7 @@ TEST_P(ComplexFormTest, ByTheOnsetVote) {
   v[pmR1] = c.r1;
   v[pmR2] = c.r2;
   Classify(kLeadAVR, v);
-  EXPECT_EQ(M().TP[kLeadAVR][shComplex], c.code);
+  EXPECT_EQ(M().TP[kLeadAVR][tpComplex], c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ComplexFormTest,
@@ -283,7 +283,7 @@ TEST_F(LeadShapesTest, DeepQCountsAsS) {
   v[pmQ] = 12;
   Classify(kLeadAVR, v);
   EXPECT_EQ(M().TC[kLeadAVR][pmS], 12);
-  EXPECT_EQ(M().TP[kLeadAVR][shS], 3);
+  EXPECT_EQ(M().TP[kLeadAVR][tpSShape], 3);
 }
 
 struct StCase {
@@ -299,7 +299,7 @@ TEST_P(StShapeTest, ByTheAngle) {
   v[pmSTAngle] = c.angle;
   v[pmS2] = c.s2;
   Classify(kLeadV5, v);
-  EXPECT_EQ(M().TP[kLeadV5][shST], c.code);
+  EXPECT_EQ(M().TP[kLeadV5][tpSTShape], c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, StShapeTest,
@@ -334,11 +334,11 @@ class ReclassifyCaseTest : public ReclassifyTest, public ::testing::WithParamInt
 TEST_P(ReclassifyCaseTest, NoiseRemovedAndTCoded) {
   const NoiseCase& c = GetParam();
   Set(kLeadV3, c.r, c.tPlus, c.tMinus, c.tremor);
-  M().TP[kLeadV3][shT] = 9;
+  M().TP[kLeadV3][tpTShape] = 9;
   ReclassifyTWave();
   EXPECT_DOUBLE_EQ(M().TC[kLeadV3][pmTPlus], c.tPlusAfter);
   EXPECT_DOUBLE_EQ(M().TC[kLeadV3][pmTMinus], c.tMinusAfter);
-  EXPECT_EQ(M().TP[kLeadV3][shT], c.code);
+  EXPECT_EQ(M().TP[kLeadV3][tpTShape], c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
