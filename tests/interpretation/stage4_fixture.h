@@ -2,6 +2,7 @@
 // Fixtures of the stage-4 tests: an empty analysis as stage 4 opens it (measurement tables blank,
 // the stage-4 clear done), lead complexes set directly into the stage-3 tables and CurMeas, and the
 // row tables of a synthetic record taken from its truth.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -68,9 +69,7 @@ struct RowFromTruth {
 
 /// Row 1's cycle tables from the truth of a 12-channel record, as stages 1 to 3 would give them for
 /// a clean record: QRS and P onsets, T ends, RR, the normal RR and the rates.
-inline RowFromTruth LoadSynthetic(const synth::SynthOptions& o) {
-  const synth::SynthResult s = synth::Synthesize(o);
-  if (!s.Error.empty()) std::abort();
+inline RowFromTruth LoadSynthetic(const synth::SynthResult& s, const synth::SynthOptions& o) {
   test::ResetStage4(12);
   Glob().AnalysisECG = s.Ecg;
   AnalysisArrays& a = Arrays();
@@ -94,6 +93,43 @@ inline RowFromTruth LoadSynthetic(const synth::SynthOptions& o) {
   a.RR_[1] = a.R_R = static_cast<std::int16_t>(synth::NominalRR(o));
   a.Css = a.micss = a.macss = static_cast<std::int16_t>(RoundHalfEven(15000.0 / a.R_R));
   return t;
+}
+
+inline RowFromTruth LoadSynthetic(const synth::SynthOptions& o) {
+  const synth::SynthResult s = synth::Synthesize(o);
+  if (!s.Error.empty()) std::abort();
+  return LoadSynthetic(s, o);
+}
+
+/// The QRS amplitudes in mm (10 units) of every QRS cycle of row 1 and every lead, read off the drawn
+/// signal of a clean record the way the averaged-complex measurement reports them: R the highest
+/// sample of the QRS above the base line, Q and S the depths of the lowest before and after it. The
+/// first cycle stands for the averaged complex (TC) until that measurement runs here.
+inline void MeasureQrsFromSignal(const synth::SynthResult& s) {
+  AnalysisArrays& a = Arrays();
+  TMeasRec& m = Glob().CurMeas;
+  int c = 0;
+  for (const synth::TruthBeat& b : s.Truth.Beats) {
+    if (b.Kind == synth::BeatKind::kBlockedP) continue;
+    ++c;
+    for (int l = 1; l <= 12; ++l) {
+      const auto& x = s.Ecg[l];
+      int apex = b.Qrs.On;
+      for (int i = b.Qrs.On; i <= b.Qrs.Off; ++i)
+        if (x[i] > x[apex]) apex = i;
+      int q = 0, sDepth = 0;
+      for (int i = b.Qrs.On; i <= b.Qrs.Off; ++i) {
+        int& depth = i < apex ? q : sDepth;
+        depth = std::max(depth, -static_cast<int>(x[i]));
+      }
+      auto& v = a.C3[l][c];
+      v[pmR] = std::max(0, static_cast<int>(x[apex])) / 10.0;
+      v[pmQ] = q / 10.0;
+      v[pmS] = sDepth / 10.0;
+      if (c == 1)
+        for (int k : {pmR, pmQ, pmS}) m.TC[l][k] = a.C3[l][0][k] = v[k];
+    }
+  }
 }
 
 }  // namespace veltrum::test
