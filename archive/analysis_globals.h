@@ -20,6 +20,12 @@ enum TParamIndex {
   pmSokolow, pmNormE, pmNormD, pmTPlusMinus, pmAFib, pmTremor
 };
 
+/// Entries of TMeasRec.TP (shape codes 1..15 of a lead), named as the feature dictionary names them.
+enum TShapeIndex {
+  tpPShape = 1, tpWPW, tpRShape, tpSShape, tpTShape, tpRSShape, tpDoubleP, tpComplex, tpAtrialWaves, tpPSharp,
+  tpTSharp, tpSTShape, tpSTConvex, tpEarlyRepol, tpTSymmetry
+};
+
 /// Entries of TMeasRec.Tp0 (1..34).
 enum TFeatureIndex {
   ftSex = 1, ftAxis, ftBloodPressure, ftDiagnosis1, ftDiagnosis2, ftRhythm, ftEscapeEpisode, ftEpisode,

@@ -192,6 +192,17 @@ void AddPWaveOptions(CLI::App& cmd, synth::SynthOptions& o) {
       ->delimiter(',');
 }
 
+void AddConductionOptions(CLI::App& cmd, synth::SynthOptions& o) {
+  cmd.add_option("--atrial-rate", o.AtrialRate, "complete AV block: P waves at this rate per minute, apart from the QRS");
+  cmd.add_option("--conduction-pr", o.ConductionPR, "PR in ms of successive P waves, repeating; 0: blocked P (comma list)")
+      ->delimiter(',');
+  cmd.add_option("--delta-ms", o.DeltaMs, "pre-excitation: delta wave of this length before the QRS, PR shortened by it");
+  cmd.add_option("--alternans", o.Alternans, "every second QRS smaller by this part, 0..0.9");
+  cmd.add_option("--limb-scale", o.LimbScale, "scale of every wave of the limb leads");
+  cmd.add_option("--chest-scale", o.ChestScale, "scale of every wave of the chest leads");
+  cmd.add_option("--axis", o.AxisDeg, "frontal QRS axis in degrees, -180..180");
+}
+
 }  // namespace
 
 void AddSynthCommand(CLI::App& app, int& exitCode) {
@@ -207,6 +218,7 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   AddWaveFormOptions(*cmd, args->Options);
   AddFormOptions(*cmd, args->Options);
   AddPWaveOptions(*cmd, args->Options);
+  AddConductionOptions(*cmd, args->Options);
   cmd->callback([args, &exitCode] { RunSynth(*args, exitCode); });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/rounding.h"
+#include "tools/synth/morphology.h"
 
 namespace veltrum::synth {
 namespace {
@@ -42,7 +43,7 @@ void LayoutP(const SynthOptions& o, const ScheduledBeat& b, int qrsOn, BeatWaves
   for (int k = 1; k <= kRecordedCount; ++k) w.Amps[k].P = ShapedPAmplitude(w.PForm, w.Amps[k].P);
   if (w.PForm == PShape::kAbsent) return;
   const int dur = std::max(3, MsToSamples(o.PMs));
-  const int on = qrsOn - MsToSamples(PRMsOfBeat(o, b.Number));
+  const int on = qrsOn - MsToSamples(b.PRMs > 0 ? b.PRMs : PRMsOfBeat(o, b.Number));
   w.P = Span(on, on + (dur - 1) / 2, on + dur - 1);
   w.P.Peak = PApex(w.P, w.PForm);
 }
@@ -89,6 +90,7 @@ RecordedAmps BeatAmps(const SynthOptions& o, const ScheduledBeat& b) {
     else if (b.Kind == BeatKind::kSupraventricular) a[k].P = o.EctopicP[k].P;
     if (b.Kind == BeatKind::kBlockedP) a[k] = WaveAmps{a[k].P};
   }
+  ShapeBeatAmps(o, b, a);
   return a;
 }
 
@@ -118,6 +120,7 @@ BeatWaves LayoutBeat(const SynthOptions& o, const ScheduledBeat& b) {
   if (HasP(o, b)) LayoutP(o, b, qrsOn, w);
   if (b.Kind == BeatKind::kBlockedP) return w;
   LayoutQrs(qrsOn, width, w);
+  AddDeltaWave(o, b, w);
   LayoutRepolarisation(o, b, qrsOn, width, w);
   if (o.TWave == TShape::kBiphasic && !IsVentricular(b)) SplitBiphasicT(w);
   if (!IsVentricular(b)) LayoutForms(o, w);

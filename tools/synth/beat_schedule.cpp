@@ -6,6 +6,7 @@
 
 #include "platform/rounding.h"
 #include "tools/synth/beat_layout.h"
+#include "tools/synth/conduction.h"
 #include "tools/synth/synth_random.h"
 
 namespace veltrum::synth {
@@ -81,7 +82,9 @@ int LeadInBeforeR(const SynthOptions& o) {
   return RoundHalfEven(LongestPRMs(o) * 0.25) + rOffset;
 }
 
-std::vector<ScheduledBeat> ScheduleBeats(const SynthOptions& o, int length) {
+namespace {
+
+std::vector<ScheduledBeat> ScheduleSinusRhythm(const SynthOptions& o, int length) {
   std::vector<ScheduledBeat> beats;
   IntervalSource intervals(o);
   int pos = o.FirstR > 0 ? o.FirstR : AutoFirstR(o);
@@ -117,6 +120,14 @@ std::vector<ScheduledBeat> ScheduleBeats(const SynthOptions& o, int length) {
     beats.push_back({pos, kind, wide, pos - prev, k});
   }
   if (o.Block21) AddBlockedP(o, length, beats);
+  return beats;
+}
+
+}  // namespace
+
+std::vector<ScheduledBeat> ScheduleBeats(const SynthOptions& o, int length) {
+  std::vector<ScheduledBeat> beats = o.ConductionPR.empty() ? ScheduleSinusRhythm(o, length) : ScheduleConductedP(o, length);
+  ApplyConduction(o, length, beats);
   return beats;
 }
 

@@ -7,7 +7,8 @@
 
 namespace veltrum::synth {
 
-enum class BeatKind { kNormal, kVentricular, kSupraventricular, kInterpolated, kBlockedP };
+/// kEscape: a narrow QRS without P of its own (the ventricles beat apart from the atria).
+enum class BeatKind { kNormal, kVentricular, kSupraventricular, kInterpolated, kBlockedP, kEscape };
 
 struct ScheduledBeat {
   int R = 0;           ///< timeline position of the R apex (of a blocked P: where its R would have been)
@@ -15,6 +16,8 @@ struct ScheduledBeat {
   bool Wide = false;   ///< a sinus beat conducted with a wide QRS
   int RRBefore = 0;    ///< samples from the previous QRS; 0 for the first beat and for blocked P waves
   int Number = 0;      ///< beat number of the per-beat lists (1 = first); 0 for a blocked P
+  double PRMs = 0;     ///< PR of this beat's P (ms); 0: the options' PRMs
+  bool Alternate = false;  ///< a QRS made smaller by electrical alternans
 };
 
 /// The sinus interval of the options in samples: round(15000 / rate); with flutter, FlutterRatio

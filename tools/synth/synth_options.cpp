@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "archive/glob.h"
+#include "tools/synth/conduction.h"
+#include "tools/synth/morphology.h"
 
 namespace veltrum::synth {
 namespace {
@@ -132,7 +134,8 @@ std::string ValidateSynthOptions(const SynthOptions& o) {
                    [](int l) { return l >= 1 && l <= 12 && RecordedIndex(l) > 0; }))
     return "Дрейф задаётся только для отведений I, II и V1-V6";
   if (std::string e = ValidateFormOptions(o); !e.empty()) return e;
-  return {};
+  if (std::string e = ValidateConduction(o); !e.empty()) return e;
+  return ValidateMorphology(o);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Options of the synthetic 12-lead ECG generator. Units: samples (4 ms, 250 per second), signal units
 // (100 = 1 mV), milliseconds where the name says Ms. Heart rates per minute = 15000 / interval in samples.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,18 @@ struct SynthOptions {
   double AtrialWaveScale = 1;     ///< scale of the flutter and fibrillation waves
   int FlutterRatio = 0;           ///< N:1 conduction of the flutter waves (1..8); 0: the multiple nearest HeartRate
   bool Block21 = false;           ///< 2:1 block: a blocked P between every two conducted beats
+
+  // ---- Conduction (tools/synth/conduction.h).
+  double AtrialRate = 0;          ///< complete AV block: P waves at this rate, the QRS at HeartRate without P; 0: none
+  std::vector<int> ConductionPR;  ///< PR in ms of successive P waves, repeating; 0: the P is not conducted
+
+  // ---- Morphology (tools/synth/morphology.h).
+  double DeltaMs = 0;             ///< pre-excitation: a delta wave starting this much before the QRS (short PR)
+  double Alternans = 0;           ///< every second QRS is this part smaller (0.3: 30 %)
+  double LimbScale = 1;           ///< scale of every wave of the limb leads
+  double ChestScale = 1;          ///< scale of every wave of the chest leads
+  /// Frontal QRS axis in degrees (-180..180): the QRS of I and II projected from it; NaN: default QRS.
+  double AxisDeg = std::numeric_limits<double>::quiet_NaN();
 
   // ---- Waves.
   double QrsMs = 90;              ///< 60..160

@@ -7,6 +7,7 @@
 #include "platform/rounding.h"
 #include "tools/synth/artefacts.h"
 #include "tools/synth/beat_layout.h"
+#include "tools/synth/morphology.h"
 #include "tools/synth/synth_random.h"
 
 namespace veltrum::synth {
@@ -54,6 +55,7 @@ void RenderBeat(RecordedSignals& s, const BeatWaves& w) {
     Timeline& x = s.X[k];
     RenderP(x, s.Length, w, a.P);
     if (w.Qrs.Present && !DrawsQrsForm(w, k)) RenderQrs(x, s.Length, w, a);
+    AddBump(x, s.Length, w.Delta, DeltaAmplitude(a));
     RenderSt(x, s.Length, w, a.ST);
     if (w.TLobe2.Present) {
       AddBump(x, s.Length, w.TLobe1, a.T);
@@ -150,7 +152,7 @@ WaveSpan Shift(WaveSpan w, int by) {
   return w;
 }
 
-TruthBeat MakeTruthBeat(const SynthOptions& o, const Shape& sh, const ScheduledBeat& b, const BeatWaves& w) {
+TruthBeat MakeTruthBeat(const Shape& sh, const ScheduledBeat& b, const BeatWaves& w) {
   TruthBeat t;
   const int anchor = b.Kind == BeatKind::kBlockedP ? w.P.On : b.R;
   t.Row = std::clamp((anchor - 1) / sh.N + 1, 1, sh.Rows);
@@ -162,7 +164,7 @@ TruthBeat MakeTruthBeat(const SynthOptions& o, const Shape& sh, const ScheduledB
   t.PForm = w.PForm;
   if (b.Kind != BeatKind::kBlockedP) {
     t.R = b.R - by;
-    t.QrsWidth = QrsSamples(o, b);
+    t.QrsWidth = w.Qrs.Off - w.Qrs.On + 1;
     t.Qrs = Shift(w.Qrs, by);
     t.ST = Shift(w.ST, by);
     t.T = Shift(w.T, by);
@@ -227,7 +229,7 @@ SynthResult Synthesize(const SynthOptions& o) {
   for (const ScheduledBeat& b : ScheduleBeats(o, sh.Length())) {
     const BeatWaves w = LayoutBeat(o, b);
     RenderBeat(s, w);
-    res.Truth.Beats.push_back(MakeTruthBeat(o, sh, b, w));
+    res.Truth.Beats.push_back(MakeTruthBeat(sh, b, w));
   }
   // Step 2: atrial activity without P waves.
   if (o.Flutter) AddAtrialTruth(sh, RenderFlutter(o, s), res.Truth);

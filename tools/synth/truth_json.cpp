@@ -69,6 +69,7 @@ const char* BeatKindName(BeatKind k) {
     case BeatKind::kSupraventricular: return "supraventricular";
     case BeatKind::kInterpolated: return "interpolated";
     case BeatKind::kBlockedP: return "blocked_p";
+    case BeatKind::kEscape: return "escape";
     default: return "normal";
   }
 }
