@@ -19,6 +19,14 @@ void TextFile::WriteLine(std::string_view text) {
     pending_ = status::kWriteError;
 }
 
+void TextFile::Write(std::string_view text) {
+  if (!f_) {
+    pending_ = status::kNotOpen;
+    return;
+  }
+  if (std::fwrite(text.data(), 1, text.size(), f_) != text.size()) pending_ = status::kWriteError;
+}
+
 void TextFile::Close() {
   if (!f_) return;
   if (std::fclose(f_) != 0) pending_ = status::kWriteError;
