@@ -109,7 +109,6 @@ const CountCondRec* CountCond(int k) {
 const DynamicsCondRec* DynamicsCond(int k) { return RecordOf(Rules().DynamicsConds, k); }
 
 bool ConditionHolds(int type, int k) {
-  if (type == 8) return false;
   const std::uint8_t* slot = Truth().Truth.Slot(type, k);
   if (slot == nullptr) return false;
   return type == 7 ? *slot >= 2 : *slot != 0;
