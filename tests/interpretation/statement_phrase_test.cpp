@@ -110,7 +110,9 @@ TEST_F(Phrase, ExcludeForAWeakDynamicsStatementInTheComparison) {
 TEST_F(Phrase, Statement7WhileCondition15HoldsWritesADashAlone) {
   const int s = Place("BRADY", 7);
   Truth().Truth.Cond2[15] = 1;
+  Truth().Truth.Levels[s] = 4;
   EXPECT_EQ(Write(s), (Lines{"1", "-", "0"}));
+  EXPECT_EQ(Truth().Truth.Levels[s], 4) << "the statement keeps its level, so its result code stays";
   SetRefs("BEFORE", 1, 0);
   SetRefs("AFTER", 1, 0);
   EXPECT_EQ(Write(s), (Lines{"1", Ansi("-Вероятно "), "0"})) << "the texts before it are still written";
