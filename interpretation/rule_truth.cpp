@@ -13,8 +13,9 @@
 namespace veltrum {
 namespace {
 
+// Entry k of a table of conditions, null outside it.
 template <class Area>
-std::uint8_t* AreaSlot(Area& a, int k) {
+auto* AreaSlot(Area& a, int k) {
   return Area::InRange(k) ? &a[k] : nullptr;
 }
 
@@ -77,6 +78,17 @@ RuleTruth RuleTruth::Decode(const std::uint8_t* b) {
     }
   });
   return t;
+}
+
+FoundLeadRow* RuleTruthState::FoundLeads(int type, int k) {
+  switch (type) {
+    case 1: return AreaSlot(FoundLeads1, k);
+    case 2: return AreaSlot(FoundLeads2, k);
+    case 3: return AreaSlot(FoundLeads3, k);
+    case 5: return AreaSlot(FoundLeads5, k);
+    case 9: return AreaSlot(FoundLeads9, k);
+    default: return nullptr;
+  }
 }
 
 RuleTruthState& Truth() {

@@ -45,6 +45,9 @@ struct RuleTruthState {
   CheckedArray2<std::uint8_t, 1, 115, 1, 8> StatementPartStates{};  ///< 0 off, 1 firm, 3 weak
   CheckedArray2<std::uint8_t, 1, 115, 1, 7> StatementZones{};       ///< 0 none, 1 present, 2, 3
   bool DynamicsSelected = false;  ///< the dynamics rules are selected
+  /// The found-lead row of condition k of type 1, 2, 3, 5 or 9; null for another type or a k outside
+  /// the table.
+  FoundLeadRow* FoundLeads(int type, int k);
 };
 
 /// The one truth state of the program.

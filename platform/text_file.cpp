@@ -21,6 +21,14 @@ void TextFile::WriteLine(std::string_view text) {
     Fail(status::kWriteError);
 }
 
+void TextFile::Write(std::string_view text) {
+  if (!f_) {
+    pending_ = status::kNotOpen;
+    return;
+  }
+  if (std::fwrite(text.data(), 1, text.size(), f_) != text.size()) pending_ = status::kWriteError;
+}
+
 void TextFile::Close() {
   if (!f_) return;
   if (std::fclose(f_) != 0) Fail(status::kWriteError);

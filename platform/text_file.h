@@ -22,6 +22,8 @@ class TextFile {
   bool IsOpen() const { return f_ != nullptr; }
   /// Writes text and a CR LF line end (bytes as given, working code page 1251).
   void WriteLine(std::string_view text);
+  /// Writes text without a line end (a line written in pieces).
+  void Write(std::string_view text);
   void Close();
   /// The pending I/O status (0 = none): the first failure since the last call, so a write to a file that
   /// could not be created reports why it could not. Reading it clears it, as IOResult does.
