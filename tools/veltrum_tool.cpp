@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   veltrum::tool::AddAnalyzeCommand(app, exitCode);
   veltrum::tool::AddCatalogCommand(app, exitCode);
   veltrum::tool::AddFillArchiveCommand(app, exitCode);
+  veltrum::tool::AddTraceCommand(app, exitCode);
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {
     std::cout << veltrum::codepage::Ansi1251ToUtf8(veltrum::GetVersionText()) << "\n";
