@@ -191,16 +191,16 @@ void TFrECGView::SetVisibleLeadsSet(std::uint16_t mask) {
 
 void TFrECGView::AllocLeadBuffers() {
   FLeadsCount = std::popcount(static_cast<unsigned>(FLeadsSet & 0xFFFE));
-  FLeadLength = RoundHalfEven(FFrequency * FSeconds);
+  FLeadLength = std::max(RoundHalfEven(FFrequency * FSeconds), 0);
+  // The scroll range follows the new length at once: left at the old one, a longer recording could
+  // not be scrolled to its end (and a shorter one would be scrolled past it).
+  UpdateScrollRange();
   FECG_Data.clear();
   FBlocks.clear();
   FLeadsSetArr.clear();
   for (int n = 1; n <= 15; ++n)
     if (FLeadsSet & (1u << n)) FLeadsSetArr.push_back(n);
-  if (FLeadsCount == 0 || FLeadLength <= 0) {
-    FLeadLength = std::max(FLeadLength, 0);
-    return;
-  }
+  if (FLeadsCount == 0 || FLeadLength == 0) return;
   FECG_Data.assign(static_cast<std::size_t>(FLeadsCount), std::vector<std::int16_t>(FLeadLength, 0));
   FBlocks.assign(static_cast<std::size_t>(FLeadsCount), LeadBlocks{});
 }

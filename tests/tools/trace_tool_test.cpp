@@ -66,6 +66,8 @@ TEST_F(TraceTool, SpeedGainModeAndLeads) {
   };
   const Case cases[] = {
       {{"--speed", "50", "--mode", "left"}, 81.6, 50, 2, 625, 375, 12},
+      // The speed stays 25: the scroll range must still follow the loaded length (250 - 125 mm).
+      {{"--mode", "left"}, 81.6, 25, 2, 1250, 125, 12},
       {{"--speed", "6.25"}, 40, 25, 2, 2500, 0, 12},           // gmFull shows at least 25 mm/s
       {{"--gain", "0.25"}, 40, 25, 1, 2500, 0, 12},            // 12 leads: at most vs1
       {{"--gain", "0.25", "--leads", "64"}, 40, 25, 0.25, 2500, 0, 1},
