@@ -22,6 +22,7 @@
 #include "tools/analyze_stage2.h"
 #include "tools/analyze_complex.h"
 #include "tools/analyze_p_waves.h"
+#include "tools/analysis_run.h"
 #include "tools/commands.h"
 #include "tools/exam_report.h"
 
@@ -103,7 +104,17 @@ Json Noise() {
   return noise;
 }
 
+}  // namespace
+
 // ---- The driver's run ----
+
+void PrepareExamination(TVeltrumECG_DB& db, int num) {
+  AnalysisGlobals& g = Glob();
+  g.AnExamNum = num;
+  g.AnAge = static_cast<std::int16_t>(db.Pacient().InputYear() - db.Pacient().BirthYear());
+  g.AnalysisFailed = false;
+  PrepareEcg(true, false);
+}
 
 // As the analysis driver does: t_zakl.txt rewritten with the tag "1", the failure flag cleared, the
 // stages, and on failure the tag "2" and "Отказ" before the file is closed. Stage 1 is not reached when
@@ -128,6 +139,8 @@ int RunStages(const std::string& dir, bool& stage1Reached) {
   g.ZaklFile.Close();
   return g.ZaklFile.IOResult();
 }
+
+namespace {
 
 // ---- Stage 1 values ----
 
@@ -225,10 +238,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   const bool withComplex = !args.Complex.empty();
   if (withComplex && RefusedComplex(ParseComplexRequest(args.Complex, complex), exitCode)) return;
   AnalysisGlobals& g = Glob();
-  g.AnExamNum = args.Num;
-  g.AnAge = static_cast<std::int16_t>(db->Pacient().InputYear() - db->Pacient().BirthYear());
-  g.AnalysisFailed = false;
-  PrepareEcg(true, false);
+  PrepareExamination(*db, args.Num);
   if (withComplex && RefusedComplex(CheckComplexLead(complex), exitCode)) return;  // before t_zakl.txt is written
   Json rows;
   {

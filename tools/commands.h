@@ -17,5 +17,6 @@ void AddFillArchiveCommand(CLI::App& app, int& exitCode);
 void AddImportWfdbCommand(CLI::App& app, int& exitCode);
 void AddShowCommand(CLI::App& app, int& exitCode);
 void AddAnalyzeCommand(CLI::App& app, int& exitCode);
+void AddTraceCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

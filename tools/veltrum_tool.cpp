@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   veltrum::tool::AddAnalyzeCommand(app, exitCode);
   veltrum::tool::AddCatalogCommand(app, exitCode);
   veltrum::tool::AddFillArchiveCommand(app, exitCode);
+  veltrum::tool::AddTraceCommand(app, exitCode);
   veltrum::tool::ApplyCommandLineRules(app);
   try {
     app.parse(argc, argv);

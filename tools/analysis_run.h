@@ -1,0 +1,19 @@
+#pragma once
+// The analysis as `veltrum-tool analyze` runs it, for the commands that show its results.
+#include <string>
+
+namespace veltrum {
+class TVeltrumECG_DB;
+}
+
+namespace veltrum::tool {
+
+/// The preparation of db's current examination num (db set as the main database object): its number
+/// and the patient's age into the analysis globals, the failure flag cleared, the filtered preparation.
+void PrepareExamination(TVeltrumECG_DB& db, int num);
+
+/// The stages as the analysis driver runs them, t_zakl.txt of dir rewritten (see cmd_analyze.cpp);
+/// the I/O status of the conclusion file.
+int RunStages(const std::string& dir, bool& stage1Reached);
+
+}  // namespace veltrum::tool
