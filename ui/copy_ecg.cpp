@@ -148,13 +148,17 @@ std::vector<CopyPair> OpenPairs(CopyRun& run, const fs::path& in, const fs::path
 }
 
 // Step 9 for one examination: its records and its doctor file, which replaces (or removes) the old one.
+// Every record is read before the first is written, so a source that cannot be read leaves the
+// destination examination whole.
 bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const fs::path& in, const fs::path& out,
                      std::int32_t k, std::int32_t t) {
-  std::vector<std::uint8_t> rec;
+  std::vector<std::vector<std::uint8_t>> recs;
   for (const CopyPair& p : pairs) {
-    rec.assign(p.recordSize, 0);
-    if (!run.Check(ReadRecord(p.source, k, rec), p.source) || !run.Check(WriteRecord(p.dest, t, rec), p.dest))
-      return false;
+    recs.emplace_back(p.recordSize, std::uint8_t{0});
+    if (!run.Check(ReadRecord(p.source, k, recs.back()), p.source)) return false;
+  }
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (!run.Check(WriteRecord(pairs[i].dest, t, recs[i]), pairs[i].dest)) return false;
   }
   const fs::path dest = ResolveInFolder(out, DoctorFileName(t + 1));
   if (FileExistsInFolder(in, DoctorFileName(k + 1))) {
