@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release, prepares the default data folder and runs the main job.
-# Usage: ./run.sh [DATA_FOLDER]   (default: DTA beside this script)
+# Installs what is missing, builds in Release, prepares the default data folder, then runs the workstation
+# veltrum on it (--gui, or no flag with a display) or the main job of the tools (--headless, or no display).
+# Usage: ./run.sh [--headless|--gui] [DATA_FOLDER]   (default: DTA beside this script)
 set -euo pipefail
 cd "$(dirname "$0")"
+MODE=auto
+case "${1:-}" in
+  --gui) MODE=gui; shift ;;
+  --headless) MODE=headless; shift ;;
+esac
+if [ "$MODE" = auto ]; then
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then MODE=gui; else MODE=headless; fi
+fi
 ./scripts/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j"$(nproc)" --target veltrum-tool
+cmake --build build/release -j"$(nproc)" --target veltrum-tool veltrum
 TOOL=build/release/tools/veltrum-tool
+PROGRAM=build/release/app/veltrum
 DATA=${1:-DTA}
 LUDB=../shared/data/ludb
 
@@ -25,6 +35,11 @@ if [ ! -e "$DATA/dan.dta" ]; then
       "$TOOL" import-wfdb "$DATA" "$LUDB/$n.hea" "${args[@]}" >/dev/null
     done
   fi
+fi
+
+if [ "$MODE" = gui ]; then
+  # The workstation in the foreground; its exit code is this script's.
+  exec "$PROGRAM" "$(realpath "$DATA")"
 fi
 
 echo "Архив $DATA:"
