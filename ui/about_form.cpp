@@ -1,8 +1,6 @@
 #include "ui/about_form.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "ui/qt_document.h"
@@ -35,11 +33,7 @@ TFAbout::TFAbout(QWidget* parent) : Form(parent), RichView(new QTextEdit(this)),
 }
 
 int TFAbout::ShowCentredModal() {
-  if (const QScreen* s = QGuiApplication::primaryScreen()) {
-    QRect r = geometry();
-    r.moveCenter(s->availableGeometry().center());
-    move(r.topLeft());
-  }
+  CentreOnScreen();
   return ShowModal();
 }
 

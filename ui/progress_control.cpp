@@ -1,7 +1,6 @@
 #include "ui/progress_control.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace veltrum::ui {
@@ -20,11 +19,7 @@ TFProgressControl::TFProgressControl(QWidget* parent)
 }
 
 void TFProgressControl::ShowCentred() {
-  if (const QScreen* s = QGuiApplication::primaryScreen()) {
-    QRect r = geometry();
-    r.moveCenter(s->availableGeometry().center());
-    move(r.topLeft());
-  }
+  CentreOnScreen();
   ShowNonModal();
 }
 

@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "app/program_entry.h"
+#include "app/veltrum_windows.h"
 #include "archive/glob.h"
 #include "archive_folders.h"
 #include "platform/single_instance.h"
@@ -97,6 +98,28 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(fs::file_size(ResolveInFolder(archive, files::kEkgd)), 5u * kTarrdSize);
     QCOMPARE(QApplication::applicationName(), QString("Veltrum12"));
     QVERIFY(Startup().LongCaption.starts_with(Startup().ShortCaption));
+  }
+
+  // Every window once, in the order of the program entry, the strip first; none when start-up fails.
+  void windowsAreCreatedOnceInOrder() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 2));
+    RecordingMessageBoxes boxes;
+    const QStringList order = {
+        "TFBase", "TFMainMenu", "TFECGWork", "TFPacientInfoEdit", "TFVeltLists", "TFKatalog", "TFAbout",
+        "TFOrlixECGList", "TFContinue", "TFCopyECG", "TFDgnSelector", "TFDoctorWait", "TFEditDecision", "TFLog",
+        "TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview", "TFProgressControl", "TFRealPov", "TFRegOrlix",
+        "TFRegOrlix06", "TFRegCM", "TFRegTele", "TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead",
+        "TFSetup", "TFStatistic", "TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
+        "TForm9"};
+    {
+      app::TVeltrumWindows windows((*root_ / "prog").string(), {archive.string()}, boxes);
+      QCOMPARE(windows.CreationOrder(), order);
+      QCOMPARE(windows.FBase().windowTitle(), QString("Велтрум-12 для Windows"));
+    }
+    app::TVeltrumWindows failed((*root_ / "prog").string(), {(*root_ / "none").string()}, boxes);
+    QCOMPARE(failed.CreationOrder(), QStringList{"TFBase"});
+    QVERIFY(failed.FBase().Terminated());
   }
 
   void runWithoutArchiveEndsWithTheError() {
