@@ -1,10 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release, prepares the default data folder and runs the main job.
-# Usage: ./run.sh [DATA_FOLDER]   (default: DTA beside this script; a relative folder is taken from the
-# folder you run it in)
+# Installs what is missing, builds in Release, prepares the default data folder, then runs the workstation
+# veltrum on it (--gui, or no flag with a display) or the main job of the tools (--headless, or no display).
+# Usage: ./run.sh [--headless|--gui] [DATA_FOLDER]   (default: DTA beside this script; a relative folder is
+# taken from the folder you run it in)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
+MODE=auto
+case "${1:-}" in
+  --gui) MODE=gui; shift ;;
+  --headless) MODE=headless; shift ;;
+esac
+if [ "$MODE" = auto ]; then
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then MODE=gui; else MODE=headless; fi
+fi
 "$HERE/scripts/install-deps.sh"
 cmake -S "$HERE" -B "$HERE/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$HERE/build/release" -j"$(nproc)" --target veltrum-tool
-exec "$HERE/scripts/main-job.sh" "$HERE/build/release/tools/veltrum-tool" "${1:-$HERE/DTA}"
+cmake --build "$HERE/build/release" -j"$(nproc)" --target veltrum-tool veltrum
+TOOL=$HERE/build/release/tools/veltrum-tool
+DATA=${1:-$HERE/DTA}
+
+if [ "$MODE" = gui ]; then
+  # The data folder prepared as for the main job, then the workstation in the foreground; its exit code is
+  # this script's.
+  "$HERE/scripts/main-job.sh" "$TOOL" "$DATA" --prepare-only
+  exec "$HERE/build/release/app/veltrum" "$(realpath "$DATA")"
+fi
+exec "$HERE/scripts/main-job.sh" "$TOOL" "$DATA"

@@ -111,6 +111,11 @@ struct QORResultsRec {
   CheckedArray<double, 1, 12> TAmp{};
 };
 
+/// The configuration switches of the command-line dialect: "-T"/"-TELE" opens the telephone-ECG mode,
+/// or the first argument is a tele-ECG job folder. Both off in the delivered configuration.
+inline constexpr bool TeleParamsEnabled = false;
+inline constexpr bool TeleJobEnabled = false;
+
 struct StartupGlobals {
   std::string DBDir;
   std::string USDir;
@@ -121,8 +126,6 @@ struct StartupGlobals {
   bool ArchiveMode = false;
   bool LastMode = false;
   bool QORMode = false;
-  bool TeleParamsEnabled = false;
-  bool TeleJobEnabled = false;
   std::string TeleJobFolder;
   bool TeleJobMode = false;
   std::int16_t LongLeadRegCopy = 0;

@@ -45,7 +45,8 @@ void LoadRuleBase() { Call(Interpretation().LoadRuleBase, "LoadRuleBase"); }
 void Processing() { Call(Workstation().Processing, "Processing"); }
 void KatalogCreate() { Call(Workstation().KatalogCreate, "KatalogCreate"); }
 
-bool StartUpDatabase(TVeltrumECG_DB& db, const std::string& dbDir, const std::string& usDir, bool archiveOrSingleMode) {
+bool StartUpDatabase(TVeltrumECG_DB& db, const std::string& dbDir, const std::string& usDir, bool archiveOrSingleMode,
+                     const FileCreationProgress& progress) {
   ResetRunFlags();
   Startup().DBDir = dbDir;
   Startup().USDir = usDir;
@@ -56,7 +57,7 @@ bool StartUpDatabase(TVeltrumECG_DB& db, const std::string& dbDir, const std::st
   }
   db.SetDBPath(dbDir);
   if (Interpretation().LoadRuleBase) LoadRuleBase();
-  if (const int s = db.CreateMissingFiles(archiveOrSingleMode); s != 0)
+  if (const int s = db.CreateMissingFiles(archiveOrSingleMode, progress); s != 0)
     Messages().Show(MessageKind::Error, codepage::Utf8ToAnsi1251(status::Text(s, status::Operation::File)));
   SetMainDB(&db);
   return true;

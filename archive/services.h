@@ -55,7 +55,9 @@ void KatalogCreate();
 /// USDir, the rule-base folder, checks the folder (on failure the error box "База данных не найдена!
 /// Программа будет закрыта" and false: the program ends), sets DBPath, loads the rule base when one is
 /// installed, creates the missing record files and makes db the main database object.
-bool StartUpDatabase(TVeltrumECG_DB& db, const std::string& dbDir, const std::string& usDir, bool archiveOrSingleMode);
+/// `progress` shows the writing of the recordings' files (CreateMissingFiles).
+bool StartUpDatabase(TVeltrumECG_DB& db, const std::string& dbDir, const std::string& usDir, bool archiveOrSingleMode,
+                     const FileCreationProgress& progress = {});
 
 /// A test double of the analysis driver and the conclusion writer: RunAnalysis writes the driver's
 /// lines into t_zakl.txt of DBDir (the refusal when refuse is set), BuildConclusion writes lines

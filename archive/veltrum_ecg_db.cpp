@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "archive/blank_records.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/message_box.h"
@@ -251,25 +252,24 @@ int TVeltrumECG_DB::SaveNewRecord(bool ReloadInfo) {
   return s != 0 ? s : e;
 }
 
-int TVeltrumECG_DB::CreateMissingFiles(bool archiveOrSingleMode) {
+int TVeltrumECG_DB::CreateMissingFiles(bool archiveOrSingleMode, const FileCreationProgress& progress) {
   int result = 0;
-  auto keep = [&result](int s) {
+  auto create = [&](std::string_view name, std::size_t recordSize, const std::function<void(int, int)>& step) {
+    if (FileExistsInFolder(FDBPath, name)) return;
+    const int s = CreateBlankRecordFile(FDBPath, name, recordSize, FDBSize, step);
     if (result == 0) result = s;
   };
-  if (!FileExistsInFolder(FDBPath, files::kDgnCodes))
-    keep(CreateZeroFilled(DataFile(files::kDgnCodes), Zaklu::kSize, FDBSize));
-  if (!FileExistsInFolder(FDBPath, files::kOtv)) {
-    // Each record holds the default lead table of its number, which is what a missing file read as;
-    // a zero record would read as an 800-sample recording.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(FDBSize) * Otved::kSize);
-    for (std::int32_t n = 1; n <= FDBSize; ++n)
-      Otved::Default(n).Encode(bytes.data() + static_cast<std::size_t>(n - 1) * Otved::kSize);
-    keep(RewriteFile(DataFile(files::kOtv), bytes));
-  }
+  // The recordings' files, each under its own progress window.
   if (!archiveOrSingleMode) {
-    if (!FileExistsInFolder(FDBPath, files::kEkgp)) keep(CreateZeroFilled(DataFile(files::kEkgp), kTarrpSize, FDBSize));
-    if (!FileExistsInFolder(FDBPath, files::kEkgd)) keep(CreateZeroFilled(DataFile(files::kEkgd), kTarrdSize, FDBSize));
+    for (const auto& [name, size] : {std::pair{files::kEkgp, kTarrpSize}, std::pair{files::kEkgd, kTarrdSize}}) {
+      if (FileExistsInFolder(FDBPath, name)) continue;
+      if (progress.Begin) progress.Begin();
+      create(name, size, progress.Step);
+      if (progress.End) progress.End();
+    }
   }
+  create(files::kDgnCodes, Zaklu::kSize, {});
+  create(files::kOtv, Otved::kSize, {});
   return result;
 }
 

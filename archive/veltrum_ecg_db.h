@@ -33,6 +33,13 @@ struct DiaListEntry {
   friend bool operator==(const DiaListEntry&, const DiaListEntry&) = default;
 };
 
+/// What start-up shows while it writes a recordings' file record by record (a progress window).
+struct FileCreationProgress {
+  std::function<void()> Begin;                  ///< before the first record of a file
+  std::function<void(int k, int dbSize)> Step;  ///< before record k (1..DBSize) is written
+  std::function<void()> End;                    ///< after the file, written or not
+};
+
 class TVeltrumECG_DB {
  public:
   TVeltrumECG_DB();
@@ -93,10 +100,11 @@ class TVeltrumECG_DB {
   /// is left in the catalogue without its ECG under a number the next examination takes again.
   int SaveNewRecord(bool ReloadInfo);
 
-  /// Start-up: creates each missing record file at the archive's size: dgncodes.dta and Otv.dta
-  /// always, ekgp.dta and ekgd.dta unless the archive or single-ECG switch was given.
-  /// The first failure, 0 when none.
-  int CreateMissingFiles(bool archiveOrSingleMode);
+  /// Start-up: creates each missing record file at the archive's size, in this order: ekgp.dta and
+  /// ekgd.dta unless the archive or single-ECG switch was given (each shown through `progress`),
+  /// then dgncodes.dta and Otv.dta always. A file is written through a temporary file, so one that
+  /// fails stays missing. The first failure, 0 when none.
+  int CreateMissingFiles(bool archiveOrSingleMode, const FileCreationProgress& progress = {});
 
  private:
   std::filesystem::path DataFile(std::string_view name) const;

@@ -93,6 +93,28 @@ int CreateZeroFilled(const std::filesystem::path& file, std::size_t recordSize, 
   return f.Close();
 }
 
+int CreateRecordFileAtomic(const std::filesystem::path& file, std::size_t recordSize, std::int64_t count,
+                           const std::function<void(std::int64_t, std::span<std::uint8_t>)>& fill) {
+  std::filesystem::path tmp = file;
+  tmp += ".tmp~";
+  int result = 0;
+  {
+    File f(tmp, "wb");
+    if (int s = f.OpenStatus()) return s;
+    std::vector<std::uint8_t> rec(recordSize);
+    for (std::int64_t i = 0; i < count && result == 0; ++i) {
+      std::fill(rec.begin(), rec.end(), std::uint8_t{0});
+      if (fill) fill(i, rec);
+      if (std::fwrite(rec.data(), 1, rec.size(), f.get()) != rec.size()) result = status::kWriteError;
+    }
+    if (result == 0 && (std::fflush(f.get()) != 0 || fsync(fileno(f.get())) != 0)) result = status::kWriteError;
+    if (const int c = f.Close(); result == 0) result = c;
+  }
+  if (result == 0) result = RenameFile(tmp, file);
+  if (result != 0) DeleteFileIfExists(tmp);
+  return result;
+}
+
 int ReadWholeFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   File f(file, "rb");

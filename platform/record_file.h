@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,12 @@ int RewriteFile(const std::filesystem::path& file, std::span<const std::uint8_t>
 
 /// Creates a file of count zero-filled records.
 int CreateZeroFilled(const std::filesystem::path& file, std::size_t recordSize, std::int64_t count);
+
+/// Creates a file of count records of recordSize bytes, record i (0-based) filled by fill(i, record)
+/// (zeros when fill is empty) just before it is written. The records go into "<file>.tmp~", which
+/// replaces the file only when complete, so a failure leaves no half-written file behind.
+int CreateRecordFileAtomic(const std::filesystem::path& file, std::size_t recordSize, std::int64_t count,
+                           const std::function<void(std::int64_t, std::span<std::uint8_t>)>& fill);
 
 /// Reads a whole file as bytes; status 0 or an I/O status (bytes emptied on failure).
 int ReadWholeFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes);

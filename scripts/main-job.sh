@@ -2,12 +2,14 @@
 # The main job of ./run.sh with a built veltrum-tool: makes an empty archive of 1000 examinations in the
 # data folder when there is none, stores five annotated real ECGs in it, prints the catalogue and analyses
 # the last examination.
-# Usage: scripts/main-job.sh TOOL DATA_FOLDER   (a relative folder is taken from the current folder)
+# Usage: scripts/main-job.sh TOOL DATA_FOLDER [--prepare-only]   (a relative folder is taken from the current
+# folder; --prepare-only stops once the archive is there)
 # The annotated records are the project's shared data, ../shared/data beside the project
 # (VELTRUM_SHARED_DATA names another place); without them the archive stays empty.
 set -euo pipefail
 TOOL=$1
 DATA=$2
+PREPARE_ONLY=${3:-}
 PROJECT=$(cd "$(dirname "$0")/.." && pwd)
 LUDB=${VELTRUM_SHARED_DATA:-$PROJECT/../shared/data}/ludb
 
@@ -29,6 +31,7 @@ if [ ! -e "$DATA/dan.dta" ]; then
     echo "Нет папки $LUDB с размеченными записями ЭКГ (общие данные проекта, ../shared рядом с проектом): архив оставлен пустым" >&2
   fi
 fi
+[ "$PREPARE_ONLY" = --prepare-only ] && exit 0
 
 echo "Архив $DATA:"
 CATALOG=$("$TOOL" catalog "$DATA")

@@ -1,5 +1,8 @@
 #include "ui/form.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace veltrum::ui {
 
 Form::Form(QWidget* parent) : QDialog(parent) {}
@@ -30,6 +33,14 @@ bool Form::CloseWith(int result) {
 void Form::done(int result) {
   if (!CloseQuery()) return;
   QDialog::done(result);
+}
+
+void Form::CentreOnScreen() {
+  if (const QScreen* s = QGuiApplication::primaryScreen()) {
+    QRect r = geometry();
+    r.moveCenter(s->availableGeometry().center());
+    move(r.topLeft());
+  }
 }
 
 }  // namespace veltrum::ui

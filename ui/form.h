@@ -19,6 +19,8 @@ class Form : public QDialog {
   void ShowNonModal();
   /// Closes with a result (ends a modal run); false when the close query refused.
   bool CloseWith(int result);
+  /// Moves the window to the centre of the screen's work area.
+  void CentreOnScreen();
   /// True while a modal run of this window goes on.
   bool InModalRun() const { return modalDepth_ > 0; }
 

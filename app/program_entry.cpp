@@ -1,0 +1,46 @@
+#include "app/program_entry.h"
+
+#include "app/veltrum_windows.h"
+#include "archive/glob.h"
+#include "interpretation/rule_base.h"
+#include "platform/message_box.h"
+#include "ui/print_service.h"
+
+namespace veltrum::app {
+
+std::string ShortCaptionText(const std::string& versionText) {
+  return Ansi("ВЕЛТРУМ-") + versionText + Ansi(":Стандартная ЭКГ") + "   " + Ansi(kOwnerNotice);
+}
+
+std::string LongCaptionText(const std::string& versionText) {
+  return ShortCaptionText(versionText) + " " + Ansi(kContactLine);
+}
+
+int RunWorkstation(QApplication& app, const std::string& programDir, const std::vector<std::string>& args,
+                   ui::MessageBoxes& boxes) {
+  // 2.
+  SetPrinterMetrics(ui::QtPrintService::ToDefaultPrinter()->Metrics(ui::PageOrientation::Portrait));
+  // 3.
+  Startup().ShortCaption = ShortCaptionText(GetVersionText());
+  Startup().LongCaption = LongCaptionText(GetVersionText());
+  // 4.
+  QApplication::setApplicationName(QStringLiteral("Veltrum12"));
+  ui::MessageBoxSink sink(boxes);
+  MessageSink* previous = SetMessages(&sink);
+  InstallRuleBaseService();
+  // 5.
+  int result = 1;
+  {
+    TVeltrumWindows windows(programDir, args, boxes);
+    if (!windows.FBase().Terminated()) {
+      // 6. Closing the strip ends the loop.
+      QObject::connect(&windows.FBase(), &ui::TFBase::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+      windows.FBase().show();
+      result = app.exec();
+    }
+  }
+  SetMessages(previous);
+  return result;
+}
+
+}  // namespace veltrum::app

@@ -1,0 +1,70 @@
+#include "app/veltrum_windows.h"
+
+namespace veltrum::app {
+
+template <class W, class... A>
+W* TVeltrumWindows::Make(const QString& className, A&&... args) {
+  auto w = std::make_unique<W>(std::forward<A>(args)...);
+  W* p = w.get();
+  windows_.push_back(std::move(w));
+  order_ << className;
+  return p;
+}
+
+ui::TFPlaceholder* TVeltrumWindows::Placeholder(const QString& className, bool workModeWindow) {
+  return Make<ui::TFPlaceholder>(className, className, workModeWindow);
+}
+
+TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vector<std::string>& args,
+                                 ui::MessageBoxes& boxes)
+    : base_(std::make_unique<ui::TFBase>(programDir, args, boxes)) {
+  order_ << "TFBase";
+  if (base_->Terminated()) return;
+  TVeltrumECG_DB& db = base_->Velt_DB();
+  using ui::TPlaceholderWindow;
+  using ui::TWorkWindow;
+  FMainMenu = Make<ui::TFMainMenuPlaceholder>("TFMainMenu");
+  FECGWork = Make<ui::TFECGWorkPlaceholder>("TFECGWork");
+  Placeholder("TFPacientInfoEdit", false);
+  Placeholder("TFVeltLists", false);
+  FKatalog = Make<ui::TFKatalogPlaceholder>("TFKatalog", db);
+  FAbout = Make<ui::TFAbout>("TFAbout");
+  Placeholder("TFOrlixECGList", false);
+  Placeholder("TFContinue", false);
+  FCopyECG = Make<ui::TFCopyECG>("TFCopyECG", programDir, boxes);
+  Placeholder("TFDgnSelector", false);
+  FDoctorWait = Make<ui::TFDoctorWaitPlaceholder>("TFDoctorWait");
+  for (const char* name : {"TFEditDecision", "TFLog", "TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"})
+    Placeholder(name, false);
+  FProgressControl = Make<ui::TFProgressControl>("TFProgressControl");
+  Placeholder("TFRealPov", false);
+  FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
+  FRegOrlix06 = Make<ui::TFOrlixPlaceholder>("TFRegOrlix06", QStringLiteral("TFRegOrlix06"));
+  FRegCM = Make<TPlaceholderWindow<TWorkWindow>>("TFRegCM", QStringLiteral("TFRegCM"), true);
+  FRegTele = Make<TPlaceholderWindow<TWorkWindow>>("TFRegTele", QStringLiteral("TFRegTele"), true);
+  for (const char* name : {"TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead", "TFSetup",
+                           "TFStatistic", "TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
+                           "TForm9"})
+    Placeholder(name, false);
+  Bind();
+}
+
+// Windows are freed in the reverse order of their creation, the main window (with the database) last.
+TVeltrumWindows::~TVeltrumWindows() {
+  while (!windows_.empty()) windows_.pop_back();
+}
+
+void TVeltrumWindows::Bind() {
+  ui::TFBase& base = *base_;
+  base.Work().SetWindows({FMainMenu, FRegCM, FRegOrlix, FRegOrlix06, FRegTele, FKatalog, FECGWork, FDoctorWait});
+  base.SetAbout(FAbout);
+  base.SetFocusWindows(FMainMenu, FKatalog);
+  FMainMenu->OnModeChosen = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
+  FMainMenu->OnExit = [&base] { base.close(); };
+  for (const std::unique_ptr<QWidget>& w : windows_) {
+    if (auto* p = dynamic_cast<ui::TFPlaceholder*>(w.get()))
+      p->OnClosePressed = [&base] { base.SetVeltrumWorkMode(ui::vwmMainMenu); };
+  }
+}
+
+}  // namespace veltrum::app

@@ -1,0 +1,57 @@
+#pragma once
+// Every window of the workstation, created once at start in a fixed order and owned here until the
+// program ends; the main window TFBase is first, so its start-up runs before any other window exists.
+// Windows of later work are placeholders (ui/placeholder_form.h).
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/about_form.h"
+#include "ui/base.h"
+#include "ui/copy_ecg_form.h"
+#include "ui/message_boxes.h"
+#include "ui/placeholder_form.h"
+#include "ui/progress_control.h"
+
+namespace veltrum::app {
+
+class TVeltrumWindows {
+ public:
+  /// Creates the windows in their order and binds them to the main window's work modes. When the
+  /// main window's start-up fails no other window is made.
+  TVeltrumWindows(const std::string& programDir, const std::vector<std::string>& args, ui::MessageBoxes& boxes);
+  ~TVeltrumWindows();
+  TVeltrumWindows(const TVeltrumWindows&) = delete;
+  TVeltrumWindows& operator=(const TVeltrumWindows&) = delete;
+
+  ui::TFBase& FBase() { return *base_; }
+  ui::TFMainMenuPlaceholder* FMainMenu = nullptr;
+  ui::TFECGWorkPlaceholder* FECGWork = nullptr;
+  ui::TFKatalogPlaceholder* FKatalog = nullptr;
+  ui::TFAbout* FAbout = nullptr;
+  ui::TFCopyECG* FCopyECG = nullptr;
+  ui::TFDoctorWaitPlaceholder* FDoctorWait = nullptr;
+  ui::TFProgressControl* FProgressControl = nullptr;
+  ui::TFOrlixPlaceholder* FRegOrlix = nullptr;
+  ui::TFOrlixPlaceholder* FRegOrlix06 = nullptr;
+  ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
+  ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
+
+  /// The class names of the windows in the order they were created.
+  const QStringList& CreationOrder() const { return order_; }
+
+ private:
+  template <class W, class... A>
+  W* Make(const QString& className, A&&... args);
+  ui::TFPlaceholder* Placeholder(const QString& className, bool workModeWindow);
+  void Bind();
+
+  std::unique_ptr<ui::TFBase> base_;
+  std::vector<std::unique_ptr<QWidget>> windows_;
+  QStringList order_;
+};
+
+}  // namespace veltrum::app

@@ -1,0 +1,40 @@
+#include "ui/about_form.h"
+
+#include <QFile>
+#include <QVBoxLayout>
+
+#include "ui/qt_document.h"
+#include "ui/rtf_reader.h"
+#include "ui/style_sheet.h"
+#include "ui/ui_resources.h"
+
+namespace veltrum::ui {
+
+TFAbout::TFAbout(QWidget* parent) : Form(parent), RichView(new QTextEdit(this)), BtnClose(new QPushButton(this)) {
+  setWindowTitle(QStringLiteral("Информация о предприятии"));
+  InitResources();
+  setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
+  RichView->setReadOnly(true);
+  RichView->setFrameShape(QFrame::NoFrame);
+  QFile info(QStringLiteral(":/veltrum/INFO"));
+  if (info.open(QIODevice::ReadOnly)) {
+    const QByteArray rtf = info.readAll();
+    RenderToQTextDocument(ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())),
+                                  PrintStyleSheet())
+                              .document,
+                          PrintStyleSheet(), *RichView->document());
+  }
+  BtnClose->setText(QStringLiteral("Закрыть"));
+  connect(BtnClose, &QPushButton::clicked, this, [this] { CloseWith(QDialog::Accepted); });
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(RichView, 1);
+  layout->addWidget(BtnClose, 0, Qt::AlignCenter);
+  resize(520, 300);
+}
+
+int TFAbout::ShowCentredModal() {
+  CentreOnScreen();
+  return ShowModal();
+}
+
+}  // namespace veltrum::ui
