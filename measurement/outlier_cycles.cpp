@@ -6,6 +6,7 @@
 
 #include "archive/debug_log.h"
 #include "measurement/cycle_select.h"
+#include "measurement/stage3_points.h"
 #include "measurement/stage3_rows.h"
 #include "platform/rounding.h"
 
@@ -62,12 +63,13 @@ void RejectByAmplitude(int row, int lead, int n) {
   for (int k = 1; k <= Stage3CycleCount(row); ++k) a.CycRejected[lead][k] = excluded[k];
 }
 
-// The QRS onset of cycle k predicted from the row's reference lead; 0 without a reference lead.
+// The QRS onset of cycle k predicted from the row's reference lead and that lead's offset of its wave
+// (the record's RefWaveOffset belongs to the last row's reference lead); 0 without a reference lead.
 int PredictedOnset(int row, int k) {
   const AnalysisArrays& a = A();
   const int ref = a.RefLead[row], point = a.RefLeadPoint[row];
   if (ref < 1 || ref > 12 || point < 1 || point > 20) return 0;
-  return a.RefPts[ref][k][point] - a.RefWaveOffset;
+  return a.RefPts[ref][k][point] - S3().RowWaveOffset[row];
 }
 
 // Step 3: cycles whose J or onset does not line up with the row.

@@ -144,6 +144,7 @@ void StartStage() {
   Glob().AvgComplexPass = false;
   ClearStage3Tables();
   S3().AngleFactor.Fill(1);
+  S3().RowWaveOffset.Fill(0);
   RecogCtx().Stage3Pass = 1;
 }
 

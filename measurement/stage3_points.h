@@ -14,6 +14,10 @@ namespace veltrum {
 struct Stage3State {
   CheckedArray<std::uint8_t, 1, 12> AngleFactor{};  ///< 1, or 2 for leads with few recognised cycles
   std::int16_t PEnd = 0;                            ///< the agreed P end of the cycle being worked on
+  /// RefWaveOffset of each row. The record keeps the last row's value in RefWaveOffset; the averaging
+  /// aligns each row's cycles by its own reference lead's offset, since another row's offset belongs to
+  /// another lead and wave.
+  CheckedArray<std::int16_t, 1, 2> RowWaveOffset{};
 };
 
 /// The one instance.

@@ -131,6 +131,7 @@ void ReferenceRowTables(int row) {
     if (match) a.RefMatch[row][k] = 1;
   }
   a.RefWaveOffset = static_cast<std::int16_t>(a.RefPts[lead][t][type] - a.RowPt6[row][t]);
+  S3().RowWaveOffset[row] = a.RefWaveOffset;
 }
 
 // Step 3.10: a notch on the QRS upstroke (the slope slows for one sample and picks up again) is blanked
