@@ -65,9 +65,10 @@ TEST_P(Stage3Synthetic, AgreedPointsNearTheTruthAndOnlyStandingCyclesAveraged) {
       const bool ventricular = t->Kind == synth::BeatKind::kVentricular || t->Kind == synth::BeatKind::kInterpolated;
       // Wide conducted beats only once they are classed: the generator draws them without a bundle-
       // branch pattern, so they stay candidates and face the amplitude rejection like any other.
-      if (ventricular || (t->Wide && a.WideQrsClass != 0))
+      if (ventricular || (t->Wide && a.WideQrsClass != 0)) {
         EXPECT_EQ(a.CycRejected[lead][k], 1) << "cycle " << k << " class " << int(a.Eks[r][k]) << " QRS "
                                              << a.RowQrsDur[r][k] << " wide class " << int(a.WideQrsClass);
+      }
       if (r != 1 || t->Kind != synth::BeatKind::kNormal || t->Wide || a.Eks[r][k] != 0 || a.RecogFail[kII][k] != 0)
         continue;
       ++e.cycles;
