@@ -58,15 +58,15 @@ AgreementChoice AgreePointAcrossLeads(int row, int cycle, int k) {
   AgreementChoice best;
   if (taking <= q) return best;
   for (int t = 3; t <= 6 && best.Chosen == 0; ++t) {
+    CheckedArray<bool, 1, 12> eligible{};
+    for (int c = 1; c <= perRow; ++c) eligible[c] = Eligible(RowLead(row, c), cycle, k, t);
     for (int c = 1; c <= perRow; ++c) {
+      if (!eligible[c]) continue;
       const int lead = RowLead(row, c);
-      if (!Eligible(lead, cycle, k, t)) continue;
       const int own = A().RefPts[lead][cycle][k];
       int count = 0;
-      for (int m = 1; m <= perRow; ++m) {
-        const int other = RowLead(row, m);
-        if (other != lead && Eligible(other, cycle, k, t) && Near(k, own - A().RefPts[other][cycle][k], t)) ++count;
-      }
+      for (int m = 1; m <= perRow; ++m)
+        if (m != c && eligible[m] && Near(k, own - A().RefPts[RowLead(row, m)][cycle][k], t)) ++count;
       if (count < q) continue;
       bool take = count > best.Count;
       if (k == 13) {

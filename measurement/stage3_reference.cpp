@@ -202,15 +202,20 @@ bool Usable(int row, int lead, int k) {
 void MedoidParameter(int row, int lead, int i, const FollowerRule& rule) {
   AnalysisArrays& a = A();
   const bool tWave = i == 13 || i == 14;
-  const auto inSet = [&](int k) { return Recognised(row, lead, k) && !(tWave && rule.CutShort(row, k)); };
+  const int n = Stage3CycleCount(row);
+  CheckedArray<bool, 1, kStage3Cycles> inSet{}, candidate{};
+  for (int k = 1; k <= n; ++k) {
+    inSet[k] = Recognised(row, lead, k) && !(tWave && rule.CutShort(row, k));
+    candidate[k] = inSet[k] && Usable(row, lead, k);
+  }
   const auto& c3 = a.C3[lead];
   int first = 0, last = 0;
   double least = 0;
-  for (int c = 1; c <= Stage3CycleCount(row); ++c) {
-    if (!Usable(row, lead, c) || !inSet(c)) continue;
+  for (int c = 1; c <= n; ++c) {
+    if (!candidate[c]) continue;
     double sum = 0;
-    for (int o = 1; o <= Stage3CycleCount(row); ++o) {
-      if (o == c || !inSet(o)) continue;
+    for (int o = 1; o <= n; ++o) {
+      if (o == c || !inSet[o]) continue;
       sum += std::abs(c3[c][i] - c3[o][i]);
       if (i == 13) sum += std::abs(c3[c][14] - c3[o][14]);
     }
