@@ -133,11 +133,12 @@ void MarkWideCycles(int longest) {
   }
 }
 
-// Level of a value y against its typical value z: 1, 2 or 3 for deviations beyond 1.4 (f1), 1.6 and 2
-// times with the given least differences; the swing uses 1.3 and 35/30 for its first level.
+// y deviates from its typical value z by more than `factor` times, upwards by more than `more` units or
+// downwards by more than `less` (the first level of a swing or height).
 bool Beyond(double y, double z, double factor, double more, double less) {
   return (y > factor * z && y > z + more) || (y < z / factor && y < z - less);
 }
+// y deviates by more than `factor` times either way and by more than `diff` units (the higher levels).
 bool Beyond(double y, double z, double factor, double diff) {
   return (y > factor * z || y < z / factor) && std::abs(y - z) > diff;
 }

@@ -19,12 +19,14 @@ void ClassifyWideQrsCycles();
 /// leads, a chest lead among them.
 bool CompareWithReference(int row, int k);
 
-/// The cycle (0 = none) of `row` not excluded in `excluded` whose parameter `param` of `lead` deviates
-/// most from the lead's representative cycle, and that deviation (a 32-bit real).
+/// A cycle (0 = none) and its deviation in one parameter, a 32-bit real.
 struct ParamDeviation {
   int Cycle = 0;
   float Deviation = 0;
 };
+
+/// The cycle of `row` not excluded in `excluded` whose parameter `param` of `lead` deviates most from
+/// the lead's representative cycle (the first of equal deviations), and that deviation.
 ParamDeviation MaxParamDeviation(int row, int lead, int param, const CheckedArray<std::uint8_t, 1, 30>& excluded);
 
 /// For every lead: the candidate cycles (matching the reference lead, recognised, not wide), rejected
