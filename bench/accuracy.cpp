@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +107,7 @@ struct RecordResult {
   RepolResult repol;
   std::string rhythm;
   PWaveScore p;
+  nlohmann::json out;  // the analyze output, for the stage-3 figures
 };
 
 int To250(int mark500) { return mark500 / 2 + 1; }
@@ -294,7 +297,7 @@ void ScoreBounds(const Marks& m, const nlohmann::json& out, RecordResult& r) {
 // T end and QT of every cycle (class 3 left out) on a marked beat with a marked T; a QT of 0 (no T end
 // found, the fallback end) is left out of the QT. The atrial-wave values of the record.
 void ScoreRepolarisation(const Marks& m, const nlohmann::json& out, RepolResult& r) {
-  if (out.value("stage", "") != "stage2") return;
+  if (out.value("stage", "") != "stage2" && out.value("stage", "") != "stage3") return;
   for (const auto& row : out["rows"])
     for (const auto& c : row["cycles"]) {
       if (c["class"].get<int>() == kExcludedClass) continue;
@@ -380,6 +383,7 @@ RecordResult Analyse(const std::string& tool, const fs::path& archive, int exam,
   r.heartRate = out.value("heart_rate", 0);
   r.markedRate = MarkedRate(m);
   ScorePWaves(m, out, r.p);
+  r.out = out;
   return r;
 }
 
@@ -543,6 +547,7 @@ void PrintPWaveSummary(const std::vector<RecordResult>& rs) {
   PrintPWaveTotals("without atrial fibrillation or flutter", SumPWaves(rs, false));
   PrintPWaveTotals("atrial fibrillation or flutter", SumPWaves(rs, true));
 }
+#include "accuracy_stage3.h"
 
 }  // namespace
 
@@ -561,6 +566,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<RecordResult> results;
+  std::vector<stage3::Result> results3;
   PrintHeader();
   for (int record : records) {
     const fs::path hea = data / (std::to_string(record) + ".hea");
@@ -576,11 +582,16 @@ int main(int argc, char** argv) {
       r = Analyse(tool, archive, std::atoi(num.c_str()), record, m);
     }
     PrintRow(r);
+    stage3::Result r3;
+    if (r.out.is_object()) stage3::Score(data / (std::to_string(record) + ".json"), m, r.out, r3);
+    results3.push_back(r3);
+    r.out = nullptr;
     results.push_back(r);
   }
   PrintSummary(results);
   PrintRepolarisation(records, results);
   PrintPWaveSummary(results);
+  stage3::PrintSummary(records, results3);
   fs::remove_all(archive);
   return 0;
 }

@@ -13,13 +13,13 @@
 #include "archive/veltrum_ecg_db.h"
 #include "measurement/analysis_arrays.h"
 #include "measurement/ecg_prepare.h"
+#include "measurement/measurement_run.h"
 #include "measurement/r_peak_search.h"
-#include "measurement/repol_stage.h"
-#include "measurement/stage1_cycles.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/status.h"
 #include "tools/analyze_stage2.h"
+#include "tools/analyze_stage3.h"
 #include "tools/analyze_complex.h"
 #include "tools/analyze_p_waves.h"
 #include "tools/analysis_run.h"
@@ -116,28 +116,16 @@ void PrepareExamination(TVeltrumECG_DB& db, int num) {
   PrepareEcg(true, false);
 }
 
-// As the analysis driver does: t_zakl.txt rewritten with the tag "1", the failure flag cleared, the
-// stages, and on failure the tag "2" and "Отказ" before the file is closed. Stage 1 is not reached when
-// the preparation left no row to analyse (its refusal of the lead table); the run then fails as a stage
-// that refuses without a reason. Returns the I/O status of the conclusion file.
-int RunStages(const std::string& dir, bool& stage1Reached) {
-  AnalysisGlobals& g = Glob();
-  g.ZaklFile.Close();
-  g.ZaklFile.IOResult();  // a status left by an earlier run is not this run's
-  g.ZaklFile.Assign(ResolveInFolder(dir, files::kZakl));
-  g.ZaklFile.Rewrite();
-  g.ZaklFile.WriteLine("1");
-  g.AnalysisFailed = false;
-  stage1Reached = g.RowCount >= 1;
-  if (stage1Reached) Stage1Cycles();
-  else g.AnalysisFailed = true;
-  if (!g.AnalysisFailed) Stage2Repolarization();
-  if (g.AnalysisFailed) {
-    g.ZaklFile.WriteLine("2");
-    g.ZaklFile.WriteLine(Ansi("Отказ"));
-  }
-  g.ZaklFile.Close();
-  return g.ZaklFile.IOResult();
+// As the analysis driver does (the measurement's run of stages 1 to 3, see measurement_run.h); the
+// conclusion file, left open after a successful run for the conclusion writer, is closed here. Stage 1
+// is not reached when the preparation left no row to analyse. Returns the I/O status of the file.
+int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone) {
+  stage1Reached = Glob().RowCount >= 1;
+  const MeasurementOutcome run = RunMeasurementStages(ResolveInFolder(dir, files::kZakl));
+  if (stagesDone != nullptr) *stagesDone = run.StagesDone;
+  Glob().ZaklFile.Close();
+  const int closing = Glob().ZaklFile.IOResult();
+  return run.IoStatus != 0 ? run.IoStatus : closing;
 }
 
 namespace {
@@ -245,8 +233,9 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
     const SearchStateGuard guard;
     rows = PreparationRows();
   }
+  int stagesDone = 0;
   bool stage1Reached = false;
-  const int io = RunStages(args.Dir, stage1Reached);
+  const int io = RunStages(args.Dir, stage1Reached, &stagesDone);
   SetMainDB(nullptr);
   if (io != 0) {
     std::cerr << "Ошибка записи файла " << files::kZakl << ": " << status::Text(io, status::Operation::File) << "\n";
@@ -258,7 +247,8 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   out["noise"] = Noise();
   out["stage"] = stage1Reached ? "stage1" : "preparation";
   if (stage1Reached) AddStage1Values(out);
-  if (!g.AnalysisFailed) AddStage2Values(out);
+  if (stagesDone >= 2) AddStage2Values(out);
+  if (stagesDone >= 3) AddStage3Values(out);
   if (withComplex) {
     if (RefusedComplex(CheckComplexCycle(complex), exitCode)) return;
     out["complex"] = StageDescribesComplexes(out["stage"].get<std::string>()) ? ComplexDescriptionJson(complex) : Json();

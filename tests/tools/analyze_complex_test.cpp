@@ -29,14 +29,19 @@ class AnalyzeComplexTool : public ToolArchiveTest {
   }
 };
 
-TEST_F(AnalyzeComplexTool, NullUntilStageThreeRuns) {
+// Once stage 3 has run the complex printed is the one stored in the lead's cycle table.
+TEST_F(AnalyzeComplexTool, StageThreeDescribesTheComplex) {
   const int exam = Synth({});
   const RunResult r = Run({"analyze", archive_.string(), std::to_string(exam), "--complex", "1,3,aVR"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const json out = json::parse(r.out);
-  EXPECT_EQ(out["stage"], "stage2");
-  EXPECT_TRUE(out.contains("complex"));
-  EXPECT_TRUE(out["complex"].is_null());
+  EXPECT_EQ(out["stage"], "stage3");
+  ASSERT_TRUE(out.contains("complex"));
+  ASSERT_FALSE(out["complex"].is_null());
+  const json& stored = out["rows"][0]["descriptions"][3]["cycles"][2];  // aVR is channel 4 of the row
+  EXPECT_EQ(out["complex"]["ref_pts"], stored["ref_pts"]);
+  EXPECT_EQ(out["complex"]["recog_fail"], stored["recog_fail"]);
+  EXPECT_GT(out["complex"]["ref_pts"]["qrs_onset"].get<int>(), 0);
 }
 
 struct RefusedCase {

@@ -139,7 +139,7 @@ void CheckCycles(const json& row, const std::vector<json>& beats, int samplesPer
 TEST_P(RegularRecord, CyclesFollowTheTrueBeats) {
   json truth;
   const json out = Analyze(Synth(GetParam().options, truth));
-  EXPECT_EQ(out["stage"], "stage2");
+  EXPECT_EQ(out["stage"], "stage3");
   EXPECT_FALSE(out["failed"].get<bool>());
   EXPECT_TRUE(out["refusal"].empty());
   EXPECT_EQ(Zakl(), "1\r\n");
@@ -173,7 +173,7 @@ TEST_F(AnalyzeTool, VentricularBeatIsClassedOnItsOwnCycle) {
   json truth;
   const json out = Analyze(Synth("--hr 70 --pvc 4", truth));
   const auto beats = RowBeats(truth, 1);
-  ASSERT_EQ(out["stage"], "stage2");
+  ASSERT_EQ(out["stage"], "stage3");
   int ectopic = 0;
   for (const auto& c : out["rows"][0]["cycles"]) {
     if (c["class"] != 4) continue;
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Synthetic, Refusal, ::testing::ValuesIn(kRefusalCases),
 TEST_F(AnalyzeTool, CyclesCarryTheirTEndAndQt) {
   json truth;
   const json out = Analyze(Synth("--hr 75 --u-scale 0 --sex М --birth-year 1960", truth));
-  ASSERT_EQ(out["stage"], "stage2");
+  ASSERT_EQ(out["stage"], "stage3");
   EXPECT_EQ(out["normal_qt"], 82);  // a man at 75 per minute: 0.33 s, 82.5 samples to the even 82
   const auto beats = RowBeats(truth, 1);
   int measured = 0;
@@ -268,7 +268,7 @@ TEST_F(AnalyzeTool, WomanGetsTheLongerNormalQt) {
 TEST_F(AnalyzeTool, FlutterGivesTheAtrialRate) {
   json truth;
   const json out = Analyze(Synth("--flutter --flutter-period 60 --flutter-ratio 4", truth));
-  ASSERT_EQ(out["stage"], "stage2");
+  ASSERT_EQ(out["stage"], "stage3");
   EXPECT_NEAR(out["atrial"]["rate"].get<int>(), 250, 25);
   EXPECT_GE(out["atrial"]["trepet"].get<int>(), out["atrial"]["trep_s"].get<int>());
   int leads = 0;
