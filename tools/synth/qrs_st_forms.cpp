@@ -17,15 +17,6 @@ constexpr double kSamplesPerSecond = 250;
 
 WaveSpan Span(int on, int peak, int off) { return {on, peak, off, true}; }
 
-WaveSpan Shift(WaveSpan w, int by) {
-  if (w.Present) {
-    w.On -= by;
-    w.Peak -= by;
-    w.Off -= by;
-  }
-  return w;
-}
-
 void AddBump(std::vector<double>& x, int length, const WaveSpan& w, double amp) {
   if (!w.Present || amp == 0) return;
   for (int t = std::max(1, w.On); t <= std::min(length, w.Off); ++t) x[static_cast<std::size_t>(t)] += Bump(t, w, amp);

@@ -143,15 +143,6 @@ Otved LeadTable(const SynthOptions& o) {
   return t;
 }
 
-WaveSpan Shift(WaveSpan w, int by) {
-  if (w.Present) {
-    w.On -= by;
-    w.Peak -= by;
-    w.Off -= by;
-  }
-  return w;
-}
-
 TruthBeat MakeTruthBeat(const Shape& sh, const ScheduledBeat& b, const BeatWaves& w) {
   TruthBeat t;
   const int anchor = b.Kind == BeatKind::kBlockedP ? w.P.On : b.R;

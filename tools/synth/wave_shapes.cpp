@@ -25,4 +25,13 @@ double Plateau(int t, int on, int riseEnd, int fallStart, int off, double amp) {
   return amp * Rise((off + 1) - t, (off + 1) - fallStart);
 }
 
+WaveSpan Shift(WaveSpan w, int by) {
+  if (w.Present) {
+    w.On -= by;
+    w.Peak -= by;
+    w.Off -= by;
+  }
+  return w;
+}
+
 }  // namespace veltrum::synth

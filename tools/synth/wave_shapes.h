@@ -13,6 +13,9 @@ struct WaveSpan {
   bool Present = false;
 };
 
+/// The span moved `by` samples earlier; an absent span stays as it is.
+WaveSpan Shift(WaveSpan w, int by);
+
 /// Asymmetric quarter-sine bump: rises from 0 at On - 1 to Amp at Peak, falls to 0 at Off + 1.
 double Bump(int t, const WaveSpan& w, double amp);
 
