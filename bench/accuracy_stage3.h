@@ -123,7 +123,9 @@ void Score(const fs::path& marksJson, const Marks& m, const nlohmann::json& out,
           const int mark = MarkOf(bm.lead[l], i);
           if (mark <= 0) continue;
           ++r.marked[i];
-          const int got = pts[kPointKeys[i]].get<int>();
+          // A lead whose cycle has no P apex recognised no P wave: its P onset is only the left limit.
+          const bool pWave = pts["p_apex"].get<int>() > 0;
+          const int got = i <= 1 && !pWave ? 0 : pts[kPointKeys[i]].get<int>();
           if (got > 0) ++r.found[i];
           AddError(r.err[i], got, mark);
         }
