@@ -1,0 +1,229 @@
+// Pacemaker migration: the P class of a cycle against the lead's usual P (PQ far too long, longer,
+// no measured P, the shape-code mapping), the cycle marks and the migration candidates they raise, the
+// marks of ectopic cycles, the PQ change, escape impulses after an extrasystole, and the episodes of
+// an AV rhythm found in runs of marked cycles.
+#include <gtest/gtest.h>
+
+#include "interpretation/migration_state.h"
+#include "interpretation/p_migration.h"
+#include "interpretation/p_wave_state.h"
+#include "interpretation/row_leads.h"
+#include "interpretation/stage4_driver_state.h"
+#include "stage4_fixture.h"
+
+namespace veltrum {
+namespace {
+
+constexpr int kCycles = 8;
+constexpr double kPQ = 0.16;
+// The leads with a P wave of 1 mm; the others have none.
+constexpr int kPLeads[] = {kLeadI, kLeadII, kLeadIII, kLeadAVL, kLeadAVF, kLeadV6};
+
+TMeasRec& M() { return Glob().CurMeas; }
+MigrationState& Mig() { return Migration(); }
+auto& Cand() { return Stage4().RhythmCand; }
+
+void SetP(int lead, int c, double plus, double minus, double pq) {
+  auto& v = Arrays().C3[lead][c];
+  v[pmPPlus] = plus;
+  v[pmPMinus] = minus;
+  v[pmP] = plus + minus;
+  v[pmPQ] = pq;
+  v[pmPDur] = pq > 0 ? 0.1 : 0;
+}
+
+// A regular row of 8 cycles 250 samples apart with a steady P of 1 mm and a PQ of 0.16 s in six leads.
+class MigrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ResetStage4(12);
+    test::SetNormalCycles(1, kCycles);
+    AnalysisArrays& a = Arrays();
+    a.RR_[1] = a.R_R = a.RRNormal = 250;
+    for (int c = 1; c <= kCycles; ++c) a.RR[1][c] = 250;
+    PWaveState& p = PWaves();
+    p.RefPQ = kPQ;
+    p.PWaveDur = 0.1;
+    for (int c = 1; c <= kCycles; ++c) {
+      p.CyclePQ[1][c] = kPQ;
+      p.CyclePQWeight[1][c] = 5;
+    }
+    for (int n : kPLeads) {
+      M().TC[n][pmPPlus] = M().TC[n][pmP] = 1;
+      for (int c = 1; c <= kCycles; ++c) SetP(n, c, 1, 0, kPQ);
+    }
+    Stage4().PAmpTotal = 6;
+  }
+  // The P of cycle c lost in the given number of P leads.
+  static void LoseP(int c, int leads) {
+    for (int i = 0; i < leads; ++i) SetP(kPLeads[i], c, 0, 0, kPQ);
+  }
+};
+
+// ---- The class of one cycle's P (lead II, cycle 4).
+
+struct ClassCase {
+  const char* name;
+  double plus, pq;
+  int shape;  // P shape code of the cycle
+  int cls;
+};
+
+class PClassTest : public MigrationTest, public ::testing::WithParamInterface<ClassCase> {};
+
+TEST_P(PClassTest, ClassOfTheCycle) {
+  const ClassCase& k = GetParam();
+  SetP(kLeadII, 4, k.plus, 0, k.pq);
+  Arrays().P3[kLeadII][4][tpPShape] = static_cast<std::uint8_t>(k.shape);
+  AnalysePMigration();
+  EXPECT_EQ(Mig().PClass[kLeadII][4], k.cls);
+  EXPECT_EQ(Mig().PClass[kLeadII][3], 0) << "a steady cycle stays unclassified";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PClassTest,
+    ::testing::Values(ClassCase{"steady", 1, kPQ, 0, 0}, ClassCase{"lost", 0, kPQ, 0, 1},
+                      ClassCase{"lostShapeAbsent", 0, kPQ, 1, 2}, ClassCase{"lostShapeNegative", 0, kPQ, 3, 4},
+                      ClassCase{"pqLonger", 1, kPQ + 0.05, 0, 5}, ClassCase{"pqLongerAndLost", 0.3, kPQ + 0.05, 0, 1},
+                      ClassCase{"pqFarTooLong", 1, kPQ + 0.09, 0, -1},
+                      ClassCase{"pqFarTooLongSmallP", 0.5, kPQ + 0.09, 0, 1},
+                      ClassCase{"noMeasuredP", 1, 0, 0, 5}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(MigrationTest, UnusablePAddsNothingToTheDeviation) {
+  SetP(kLeadII, 4, 0.9, 0, kPQ + 0.09);  // P of 0.9 mm with a PQ 0.09 s too long: unusable
+  LoseP(4, 1);                            // lead I lost its P
+  AnalysePMigration();
+  EXPECT_EQ(Mig().PClass[kLeadII][4], -1);
+  EXPECT_DOUBLE_EQ(Mig().CycleDevSum[1][4], 1.0) << "only lead I deviates";
+}
+
+// ---- Marks and candidates.
+
+TEST_F(MigrationTest, MarksThreeRaiseMigrationCandidates) {
+  struct Case {
+    int strong;  // cycles whose P is lost in every P lead
+    int cand2, cand4;
+  };
+  for (const Case k : {Case{1, 1, 0}, Case{2, 0, 1}}) {
+    SetUp();
+    for (int i = 0; i < k.strong; ++i) LoseP(3 + 3 * i, 6);
+    AnalysePMigration();
+    for (int i = 0; i < k.strong; ++i) EXPECT_EQ(Mig().MigMark[1][3 + 3 * i], 3);
+    EXPECT_EQ(Mig().MigMark[1][4], 0);
+    FindMigrationEpisode();
+    EXPECT_EQ(Cand()[2], k.cand2) << k.strong;
+    EXPECT_EQ(Cand()[4], k.cand4) << k.strong;
+    for (int c = 1; c <= kCycles; ++c) EXPECT_EQ(Arrays().Eks[1][c], 0) << "no episode looked for";
+  }
+}
+
+TEST_F(MigrationTest, EctopicCyclesKeepOnlyZeroOrOne) {
+  struct Case {
+    int code, lost, mark;
+  };
+  for (const Case k : {Case{4, 6, 1}, Case{5, 6, 1}, Case{6, 6, 1}, Case{4, 2, 0}, Case{6, 0, 0}}) {
+    SetUp();
+    Arrays().Eks[1][5] = static_cast<std::uint8_t>(k.code);
+    LoseP(5, k.lost);
+    AnalysePMigration();
+    EXPECT_EQ(Mig().MigMark[1][5], k.mark) << k.code << " " << k.lost;
+  }
+}
+
+// ---- The PQ change.
+
+TEST_F(MigrationTest, ProgressivePQLengthening) {
+  struct Case {
+    double weight;
+    int izm;
+    double tc25;
+  };
+  for (const Case k : {Case{4, 2, 0.21}, Case{3, 0, 0}}) {
+    SetUp();
+    const double pq[] = {0.21, 0.26, 0.28};
+    for (int c = 1; c <= kCycles; ++c) PWaves().CyclePQWeight[1][c] = 0;  // only the three have a PQ
+    for (int i = 0; i < 3; ++i) {
+      PWaves().CyclePQ[1][3 + i] = pq[i];
+      PWaves().CyclePQWeight[1][3 + i] = k.weight;
+    }
+    AnalysePMigration();
+    EXPECT_EQ(Mig().IzmPq, k.izm) << k.weight;
+    EXPECT_DOUBLE_EQ(M().TC[0][pmPQ], k.tc25) << k.weight;
+  }
+}
+
+TEST_F(MigrationTest, ScatteredPQIsUnstableOrOutlying) {
+  struct Case {
+    double pq[3];
+    int izm;
+  };
+  for (const Case k : {Case{{0.21, 0.21, 0.21}, 1}, Case{{0.30, 0.16, 0.30}, 0}, Case{{0.30, 0.30, 0.30}, 1}}) {
+    SetUp();
+    for (int i = 0; i < 3; ++i) PWaves().CyclePQ[1][2 + 2 * i] = k.pq[i];
+    AnalysePMigration();
+    EXPECT_EQ(Mig().IzmPq, k.izm) << k.pq[0] << " " << k.pq[1];
+  }
+}
+
+// ---- Escape impulses.
+
+TEST_F(MigrationTest, EscapeAfterAnExtrasystole) {
+  struct Case {
+    int rr, mark;
+    double dev;
+    int tp20, markAfter;
+  };
+  for (const Case k : {Case{450, 2, 0, 4, -1}, Case{400, 2, 0, 2, -1}, Case{450, 1, 5, 4, -1}, Case{450, 1, 3, 1, 1}}) {
+    SetUp();
+    Arrays().Eks[1][4] = 1;
+    Arrays().RR[1][4] = static_cast<std::int16_t>(k.rr);
+    Mig().MigMark[1][5] = static_cast<std::int16_t>(k.mark);
+    Mig().CycleDevSum[1][5] = k.dev;
+    FindMigrationEpisode();
+    EXPECT_EQ(M().Tp0[ftSvEscape], k.tp20) << k.rr << " " << k.mark;
+    EXPECT_EQ(Mig().MigMark[1][5], k.markAfter) << k.rr << " " << k.mark;
+  }
+}
+
+// ---- Episodes from runs of marked cycles (marks and classes set directly).
+
+TEST_F(MigrationTest, RunsOfMarkedCyclesWithoutPAreAnAVEpisode) {
+  struct Case {
+    int first, length;
+    int breaker;  // cycle coded 1 inside the run, 0 = none
+    int episode, tc35;
+  };
+  for (const Case k : {Case{3, 3, 0, 1, 60}, Case{3, 2, 0, 0, 0}, Case{2, 4, 4, 0, 0}}) {
+    SetUp();
+    for (int c = k.first; c < k.first + k.length; ++c) {
+      Mig().MigMark[1][c] = 2;
+      for (int n : kPLeads) {
+        SetP(n, c, 0, 0, 0);
+        Mig().PClass[n][c] = 2;
+      }
+    }
+    if (k.breaker) Arrays().Eks[1][k.breaker] = 1;
+    FindMigrationEpisode();
+    EXPECT_EQ(Cand()[2], 1) << k.length;
+    EXPECT_EQ(Stage4().EpisodeCand[2], k.episode) << k.length;
+    EXPECT_DOUBLE_EQ(M().TC[0][pmEpisodeHR], k.tc35) << k.length;
+    for (int c = k.first; c < k.first + k.length; ++c) {
+      if (c == k.breaker) continue;
+      EXPECT_EQ(Arrays().Eks[1][c], k.episode ? 2 : 0) << c;
+    }
+  }
+}
+
+TEST_F(MigrationTest, RunWithPWavesSeenIsNoAVEpisode) {
+  for (int c = 3; c <= 5; ++c) {
+    Mig().MigMark[1][c] = 2;
+    for (int n : kPLeads) Mig().PClass[n][c] = 2;  // classed absent, yet the P of 1 mm is measured
+  }
+  FindMigrationEpisode();
+  EXPECT_EQ(Stage4().EpisodeCand[2], 0);
+  EXPECT_EQ(Arrays().Eks[1][4], 0);
+}
+
+}  // namespace
+}  // namespace veltrum
