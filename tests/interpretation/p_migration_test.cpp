@@ -225,5 +225,20 @@ TEST_F(MigrationTest, RunWithPWavesSeenIsNoAVEpisode) {
   EXPECT_EQ(Arrays().Eks[1][4], 0);
 }
 
+TEST_F(MigrationTest, RunOfLargerPositivePIsAnAtrialEpisodeUnlessInferiorPStaysUpright) {
+  for (const bool inferiorUpright : {false, true}) {
+    SetUp();
+    for (int c = 3; c <= 5; ++c) {
+      Mig().MigMark[1][c] = 2;
+      for (int n : {kLeadI, kLeadAVL, kLeadV6}) Mig().PClass[n][c] = 3;
+      if (!inferiorUpright)
+        for (int n : {kLeadII, kLeadIII, kLeadAVF}) SetP(n, c, 0, 0.5, kPQ);
+    }
+    FindMigrationEpisode();
+    EXPECT_EQ(Stage4().EpisodeCand[3], inferiorUpright ? 0 : 1) << inferiorUpright;
+    EXPECT_EQ(Stage4().EpisodeCand[2], 0) << inferiorUpright;
+  }
+}
+
 }  // namespace
 }  // namespace veltrum
