@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "archive/glob.h"
+#include "tests/tools/synth_make.h"
 #include "tools/synth/synthesize.h"
 
 namespace veltrum::synth {
 namespace {
-
-SynthResult Make(const SynthOptions& o) {
-  SynthResult r = Synthesize(o);
-  EXPECT_EQ(r.Error, "");
-  return r;
-}
 
 std::vector<const TruthBeat*> OfKind(const SynthTruth& t, bool blockedP) {
   std::vector<const TruthBeat*> v;

@@ -9,17 +9,12 @@
 
 #include "archive/glob.h"
 #include "tests/tools/tool_runner.h"
+#include "tests/tools/synth_make.h"
 #include "tools/synth/synthesize.h"
 #include "tools/synth/truth_json.h"
 
 namespace veltrum::synth {
 namespace {
-
-SynthResult Make(const SynthOptions& o) {
-  SynthResult r = Synthesize(o);
-  EXPECT_EQ(r.Error, "");
-  return r;
-}
 
 int Sample(const SynthResult& r, int lead, int t) { return r.Ecg[lead][t]; }
 

@@ -15,6 +15,7 @@
 #include "archive/glob.h"
 #include "archive/new_examination.h"
 #include "archive/veltrum_ecg_db.h"
+#include "tests/tools/synth_make.h"
 #include "tools/synth/synthesize.h"
 #include "tools/synth/truth_json.h"
 
@@ -28,12 +29,6 @@ std::vector<const TruthBeat*> QrsBeats(const SynthTruth& t, int row = 0) {
   for (const TruthBeat& b : t.Beats)
     if (b.Kind != BeatKind::kBlockedP && (row == 0 || b.Row == row)) v.push_back(&b);
   return v;
-}
-
-SynthResult Make(const SynthOptions& o) {
-  SynthResult r = Synthesize(o);
-  EXPECT_EQ(r.Error, "");
-  return r;
 }
 
 // No waves at all: only the artefacts under test remain in the signal.
