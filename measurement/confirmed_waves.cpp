@@ -88,6 +88,7 @@ struct HiddenPCycle {
   int LateOnsets = 0;      ///< p
   int FirstOnset = kNoOnset;  ///< u
   int MatchingTypical = 0; ///< g
+  int Large = 0;           ///< confirming leads whose hidden wave is at least their typical P+
 };
 
 HiddenPCycle CollectHiddenP(int r, int k, const HiddenPLeads& h) {
@@ -108,6 +109,7 @@ HiddenPCycle CollectHiddenP(int r, int k, const HiddenPLeads& h) {
       s.FirstOnset = std::min(s.FirstOnset, onset);
     }
     const int plus = h.TypPPlus[lead];
+    if (plus > 0 && amp >= plus) ++s.Large;
     if (h.IsHiddenPLead[lead] && plus >= 2 * h.TypPMinus[lead] && 0.4 * plus < amp && amp < 1.5 * plus)
       ++s.MatchingTypical;
   }
@@ -152,6 +154,8 @@ void ConfirmHiddenP(int r, int k, const HiddenPLeads& h, int t0) {
   const bool counts = s.Confirming > 2 || (s.Confirming > 1 && s.MatchingTypical > 0) ||
                       (s.Confirming > 0 && h.Count > 1);
   if (!counts) return;
+  a.RowPInTMark[r][k] = 1;
+  if (s.Large > s.Confirming / 2.0) a.RowPInTLarge[r][k] = 1;
   std::int16_t& expUEnd = RecogCtx().ExpUEnd;
   expUEnd = static_cast<std::int16_t>(t0 > 0 ? a.RowPt6[r][k] + t0 : 0);
   const int u = s.FirstOnset;

@@ -161,6 +161,43 @@ TEST_F(HiddenP, OneLeadCountsOnlyWithTwoHiddenPLeads) {
   EXPECT_EQ(Arrays().Xt[1][2], On(2) + 100);            // the P lies inside the ST: no cut
 }
 
+struct MarkCase {
+  const char* name;
+  int leads;          // leads I, II, III ... showing the hidden P in cycle 2
+  int smallLeads;     // of those, how many show it below their typical P+ of 5
+  bool mark, large;
+};
+
+class HiddenPMark : public HiddenP, public ::testing::WithParamInterface<MarkCase> {};
+
+// The cycle's mark follows the confirmation count; "large" needs more than half of the confirming
+// leads at or above their typical P+ (medoid P+ 0.5 mV x 10 = 5 signal units).
+TEST_P(HiddenPMark, MarksTheCycleAndItsLargeWave) {
+  const MarkCase& c = GetParam();
+  AnalysisArrays& a = Arrays();
+  for (int k = 1; k <= 4; ++k)
+    for (int lead = 1; lead <= 12; ++lead) {
+      a.C3[lead][k][3] = 1.0;
+      a.C3[lead][k][1] = 0.5;
+    }
+  for (int lead = 1; lead <= c.leads; ++lead) {
+    HiddenIn(lead, 2, 60, 45);
+    if (lead <= c.smallLeads) a.PAmpInT[lead][2] = 4;
+  }
+  CountConfirmedWaves();
+  EXPECT_EQ(a.RowPInTMark[1][2], c.mark ? 1 : 0);
+  EXPECT_EQ(a.RowPInTLarge[1][2], c.large ? 1 : 0);
+  EXPECT_EQ(a.RowPInTMark[1][3], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HiddenPMark,
+                         ::testing::Values(MarkCase{"TwoLeadsDoNotCount", 2, 0, false, false},
+                                           MarkCase{"ThreeLargeLeads", 3, 0, true, true},
+                                           MarkCase{"TwoOfThreeLarge", 3, 1, true, true},
+                                           MarkCase{"OneOfThreeLarge", 3, 2, true, false},
+                                           MarkCase{"TwoOfFourLarge", 4, 2, true, false}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
 struct CutCase {
   const char* name;
   int onsetBeforeTEnd;  // hidden P onset, samples before the agreed T end
@@ -181,6 +218,7 @@ TEST_P(HiddenPCut, LateOnsetCutsTheTEnd) {
   EXPECT_EQ(a.Xt[1][4], c.cut ? u : On(4) + 100);
   EXPECT_EQ(a.RefPts[5][4][18], c.cut ? u : On(4) + 100);
   EXPECT_EQ(a.RowPApexInT[1][4], c.cut ? 0 : On(4) + 90);
+  EXPECT_EQ(a.RowPInTMark[1][4], 1);  // marked whether or not it cut the T
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HiddenPCut,
