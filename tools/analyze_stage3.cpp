@@ -35,6 +35,7 @@ Json RowPoints(int row, int k) {
           {"pt18", a.RowPt18[row][k]}, {"pt20", a.RowPt20[row][k]}, {"qrs_dur", a.RowQrsDur[row][k]},
           {"ref_match", a.RefMatch[row][k]}, {"p_confirmed", a.RowPConfirmed[row][k]},
           {"p_steep", a.RowPSteep[row][k]}, {"p_apex_in_t", a.RowPApexInT[row][k]},
+          {"p_in_t_mark", a.RowPInTMark[row][k]}, {"p_in_t_large", a.RowPInTLarge[row][k]},
           {"wide_class", a.CycWideClass[row][k]}};
 }
 
