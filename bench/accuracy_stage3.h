@@ -72,9 +72,14 @@ Globals MarkedGlobals(const std::vector<BeatMarks>& beats) {
   return {Median(p), Median(pr), Median(qrs), Median(qt)};
 }
 
-constexpr int kPoints = 5;
-const char* const kPointNames[kPoints] = {"P onset", "P end", "QRS onset", "QRS end (J)", "T end"};
-const char* const kPointKeys[kPoints] = {"p_onset", "p_end", "qrs_onset", "j_point", "t_end"};
+// The last two rows score P onset and end again, only where the lead's P form (shape code 1) is
+// positive, negative or biphasic: a wave below the form's amplitude keeps its points, but the analysis
+// itself calls the lead's P wave absent there.
+constexpr int kPoints = 7;
+const char* const kPointNames[kPoints] = {"P onset", "P end", "QRS onset", "QRS end (J)", "T end", "P onset, P form",
+                                          "P end, P form"};
+const char* const kPointKeys[kPoints] = {"p_onset", "p_end", "qrs_onset", "j_point", "t_end", "p_onset", "p_end"};
+bool IsPPoint(int i) { return i <= 1 || i >= 5; }
 
 struct Result {
   std::array<ErrorStat, kPoints> err{};
@@ -85,7 +90,7 @@ struct Result {
 };
 
 int MarkOf(const LeadMarks& m, int i) {
-  const int v[kPoints] = {m.pOn, m.pOff, m.qrsOn, m.qrsOff, m.tOff};
+  const int v[kPoints] = {m.pOn, m.pOff, m.qrsOn, m.qrsOff, m.tOff, m.pOn, m.pOff};
   return v[i];
 }
 
@@ -119,13 +124,14 @@ void Score(const fs::path& marksJson, const Marks& m, const nlohmann::json& out,
             l = i;
         if (l == 0 || k > static_cast<int>(d["cycles"].size())) continue;
         const auto& pts = d["cycles"][k - 1]["ref_pts"];
+        const bool pForm = d["cycles"][k - 1]["p3"][0].get<int>() > 1;
         for (int i = 0; i < kPoints; ++i) {
           const int mark = MarkOf(bm.lead[l], i);
           if (mark <= 0) continue;
           ++r.marked[i];
           // A lead whose cycle has no P apex recognised no P wave: its P onset is only the left limit.
-          const bool pWave = pts["p_apex"].get<int>() > 0;
-          const int got = i <= 1 && !pWave ? 0 : pts[kPointKeys[i]].get<int>();
+          const bool pWave = pts["p_apex"].get<int>() > 0 && (i < 5 || pForm);
+          const int got = IsPPoint(i) && !pWave ? 0 : pts[kPointKeys[i]].get<int>();
           if (got > 0) ++r.found[i];
           AddError(r.err[i], got, mark);
         }
