@@ -43,7 +43,8 @@ std::string Fixed(double v, int decimals) {
 /// One call of ApproxFlank: the walk state over the module values of Flank().
 class FlankWalk {
  public:
-  FlankWalk(int lead, int cycle, int dir) : lead_(lead), cycle_(cycle), dir_(dir), f_(Flank()) {}
+  FlankWalk(int lead, int cycle, int dir)
+      : lead_(lead), cycle_(cycle), dir_(dir), f_(Flank()), sig_(Arrays().Sig[lead]) {}
   void Run();
 
  private:
@@ -66,8 +67,13 @@ class FlankWalk {
   void Trace(const std::string& ansiLine) const;
   void TraceVertex() const;
 
+  /// Sig of the lead, 0 outside the buffer (as SigAt); the walk reads it at every step.
+  int Sig(int i) const { return sig_.InRange(i) ? sig_[i] : 0; }
+  bool Blanked(int i) const { return Sig(i) == kBlankSample; }
+
   const int lead_, cycle_, dir_;
   FlankApproxState& f_;
+  const CheckedArray<std::int16_t, 1, 2700>& sig_;  // one lead row of AnalysisArrays::Sig
   int cur_ = 0, prev_ = 0, anchor_ = 0, endPos_ = 0;
   bool gapCrossed_ = false, gapHandled_ = false;
   int t1_ = 0, t2_ = 0;
@@ -84,13 +90,13 @@ class FlankWalk {
 
 double FlankWalk::Angle(int i, int j) const {
   if (i == j) return 0;  // no chord; every caller has moved on from i
-  const double rise = SigAt(lead_, j) - SigAt(lead_, i);
+  const double rise = Sig(j) - Sig(i);
   return std::atan(rise / (2.0 * dir_ * (j - i))) * 180.0 / std::numbers::pi;
 }
 
 bool FlankWalk::NextSample() {
   cur_ += dir_;
-  while (cur_ >= f_.D1 && cur_ <= f_.D2 && SigBlanked(lead_, cur_)) {
+  while (cur_ >= f_.D1 && cur_ <= f_.D2 && Blanked(cur_)) {
     cur_ += dir_;
     gapCrossed_ = true;
   }
@@ -136,10 +142,10 @@ void FlankWalk::Start() {
     // The limit is tested before the sample is read, so the far-point walk never leaves the window.
     if (dir_ > 0) {
       o = c - 1;
-      while (o >= f_.D1 && SigBlanked(lead_, o)) --o;
+      while (o >= f_.D1 && Blanked(o)) --o;
     } else {
       o = c + 1;
-      while (o <= f_.D2 && SigBlanked(lead_, o)) ++o;
+      while (o <= f_.D2 && Blanked(o)) ++o;
     }
   }
   f_.SegAng = Angle(o, c);
@@ -187,7 +193,7 @@ FlankWalk::SegmentEnd FlankWalk::WalkSegment() {
     f_.ChordAng = Angle(prev_, cur_);
     f_.DevAng = f_.ChordAng - f_.SegAng;
     const int last = f_.B[f_.jk];
-    const bool smallStep = std::abs(prev_ - last) == 1 && std::abs(SigAt(lead_, prev_) - SigAt(lead_, last)) <= 2;
+    const bool smallStep = std::abs(prev_ - last) == 1 && std::abs(Sig(prev_) - Sig(last)) <= 2;
     if (smallStep || std::abs(f_.DevAng) <= t1_) {
       Accept();
       continue;
@@ -298,7 +304,7 @@ void FlankWalk::DecideBend() {
     const bool highest = f_.SegAng > 0;
     f_.ExtVal = highest ? -900 : 1000;
     for (int k = 1; k <= nCand_; ++k) {
-      const int v = SigAt(lead_, cand_[k].pos);
+      const int v = Sig(cand_[k].pos);
       if (highest ? v > f_.ExtVal : v < f_.ExtVal) {
         f_.ExtVal = static_cast<std::int16_t>(v);
         apex_ = cand_[k].pos;
@@ -326,7 +332,7 @@ bool FlankWalk::CloseSegment(bool done) {
   }
   const int k = f_.jk;
   f_.A[k] = static_cast<std::int16_t>(RoundHalfEven(Angle(f_.SegStart, endPos_) - f_.B0));
-  f_.H[k] = static_cast<std::int16_t>(SigAt(lead_, f_.B[k]) - RoundHalfEven((f_.B[k] - f_.BaseX) * f_.BaseSlope + f_.BaseY));
+  f_.H[k] = static_cast<std::int16_t>(Sig(f_.B[k]) - RoundHalfEven((f_.B[k] - f_.BaseX) * f_.BaseSlope + f_.BaseY));
   TraceVertex();
   if (done) return false;
   if (f_.jk > 29) {
