@@ -11,7 +11,6 @@
 #include "archive/debug_log.h"
 #include "measurement/analysis_arrays.h"
 #include "measurement/qrs_delineation.h"
-#include "measurement/signal_reads.h"
 #include "platform/rounding.h"
 
 namespace veltrum {
