@@ -297,7 +297,8 @@ void ScoreBounds(const Marks& m, const nlohmann::json& out, RecordResult& r) {
 // T end and QT of every cycle (class 3 left out) on a marked beat with a marked T; a QT of 0 (no T end
 // found, the fallback end) is left out of the QT. The atrial-wave values of the record.
 void ScoreRepolarisation(const Marks& m, const nlohmann::json& out, RepolResult& r) {
-  if (out.value("stage", "") != "stage2" && out.value("stage", "") != "stage3") return;
+  const std::string stage = out.value("stage", "");
+  if (stage != "stage2" && stage != "stage3" && stage != "avg_complex") return;
   for (const auto& row : out["rows"])
     for (const auto& c : row["cycles"]) {
       if (c["class"].get<int>() == kExcludedClass) continue;
@@ -548,6 +549,7 @@ void PrintPWaveSummary(const std::vector<RecordResult>& rs) {
   PrintPWaveTotals("atrial fibrillation or flutter", SumPWaves(rs, true));
 }
 #include "accuracy_stage3.h"
+#include "accuracy_avg_complex.h"
 
 }  // namespace
 
@@ -567,6 +569,7 @@ int main(int argc, char** argv) {
   }
   std::vector<RecordResult> results;
   std::vector<stage3::Result> results3;
+  std::vector<avg_complex::Result> resultsAvg;
   PrintHeader();
   for (int record : records) {
     const fs::path hea = data / (std::to_string(record) + ".hea");
@@ -585,6 +588,9 @@ int main(int argc, char** argv) {
     stage3::Result r3;
     if (r.out.is_object()) stage3::Score(data / (std::to_string(record) + ".json"), m, r.out, r3);
     results3.push_back(r3);
+    avg_complex::Result ra;
+    if (r.out.is_object()) avg_complex::Score(data / (std::to_string(record) + ".json"), m, r.out, ra);
+    resultsAvg.push_back(ra);
     r.out = nullptr;
     results.push_back(r);
   }
@@ -592,6 +598,7 @@ int main(int argc, char** argv) {
   PrintRepolarisation(records, results);
   PrintPWaveSummary(results);
   stage3::PrintSummary(records, results3);
+  avg_complex::PrintSummary(results, resultsAvg);
   fs::remove_all(archive);
   return 0;
 }

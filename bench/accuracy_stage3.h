@@ -97,7 +97,8 @@ int MarkOf(const LeadMarks& m, int i) {
 // Reference points of every lead of every cycle on a marked beat against the lead's marks.
 void Score(const fs::path& marksJson, const Marks& m, const nlohmann::json& out, Result& r) {
   for (const auto& line : out["refusal"]) r.refusal.push_back(line.get<std::string>());
-  if (out.value("stage", "") != "stage3") return;
+  const std::string stage = out.value("stage", "");
+  if (stage != "stage3" && stage != "avg_complex") return;  // stage 4's opening keeps stage 3's tables
   std::ifstream f(marksJson);
   const nlohmann::json j = nlohmann::json::parse(f);
   std::vector<BeatMarks> all;

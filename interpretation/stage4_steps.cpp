@@ -5,6 +5,7 @@
 #include "archive/analysis_globals.h"
 #include "interpretation/av_conduction.h"
 #include "interpretation/av_conduction_state.h"
+#include "interpretation/avg_complex_meas.h"
 #include "interpretation/axis_features.h"
 #include "interpretation/lead_shapes.h"
 #include "interpretation/migration_state.h"
@@ -55,6 +56,16 @@ void VoteCycle(int row, int c) {
 }
 
 }  // namespace
+
+void MeasureAvgComplexes() {
+  AnalysisGlobals& g = Glob();
+  if (!g.VerificationMode) {
+    MeasureAvgComplex(0);
+    return;
+  }
+  for (int n = 1; n <= 12; ++n)
+    for (int k = 1; k <= 29; ++k) g.CurMeas.TC[n][k] = Arrays().C3[n][0][k];
+}
 
 void VoteBlockedP() {
   FillAll(Stage4().RowBlockedP, std::int16_t{0});

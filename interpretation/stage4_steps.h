@@ -4,6 +4,10 @@
 
 namespace veltrum {
 
+/// Step 2: the averaged complexes measured (pass 0), or in verification mode the stage-3
+/// representative cycle's columns 1..29 taken into TC (TP stays as the clearing left it).
+void MeasureAvgComplexes();
+
 /// Step 4, the blocked-P vote: per row and cycle, FindBlockedP in every P lead of the row that has no
 /// blocked P yet (from cycle 2 on); RowBlockedP[row][cycle] := the position that most leads of the row
 /// agree with (within 16 samples, also against a P hidden in the previous T), 0 when no lead agrees or

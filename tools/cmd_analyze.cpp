@@ -21,6 +21,7 @@
 #include "tools/analyze_stage2.h"
 #include "tools/analyze_stage3.h"
 #include "tools/analyze_complex.h"
+#include "tools/analyze_avg_complex.h"
 #include "tools/analyze_p_waves.h"
 #include "tools/analysis_run.h"
 #include "tools/commands.h"
@@ -253,6 +254,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
     if (RefusedComplex(CheckComplexCycle(complex), exitCode)) return;
     out["complex"] = StageDescribesComplexes(out["stage"].get<std::string>()) ? ComplexDescriptionJson(complex) : Json();
   }
+  if (stagesDone >= 3) AddAvgComplexValues(out);  // stage 4's opening steps
   if (out["stage"] == "stage4") out["p_waves"] = PWavesJson();  // after stage 4's P-wave step
   std::cout << out.dump() << "\n";
   exitCode = 0;

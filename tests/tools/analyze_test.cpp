@@ -139,7 +139,7 @@ void CheckCycles(const json& row, const std::vector<json>& beats, int samplesPer
 TEST_P(RegularRecord, CyclesFollowTheTrueBeats) {
   json truth;
   const json out = Analyze(Synth(GetParam().options, truth));
-  EXPECT_EQ(out["stage"], "stage3");
+  EXPECT_EQ(out["stage"], "avg_complex");
   EXPECT_FALSE(out["failed"].get<bool>());
   EXPECT_TRUE(out["refusal"].empty());
   EXPECT_EQ(Zakl(), "1\r\n");
@@ -167,13 +167,42 @@ const RegularCase kRegularCases[] = {
 INSTANTIATE_TEST_SUITE_P(Synthetic, RegularRecord, ::testing::ValuesIn(kRegularCases),
                          CaseName<RegularCase>);
 
+// After stage 3 the averaged complexes are measured into the measurement record, printed by its names:
+// 13 TC rows (row 0 the whole ECG) of 44 columns, 15 shape codes per lead, the 34 findings.
+TEST_F(AnalyzeTool, AveragedComplexesPrintedAsTheMeasurementRecord) {
+  json truth;
+  const json out = Analyze(Synth("--hr 70 --qrs-ms 100", truth));
+  ASSERT_EQ(out["stage"], "avg_complex");
+  const json& m = out["cur_meas"];
+  ASSERT_EQ(m["tc"].size(), 13u);
+  EXPECT_EQ(m["tc"][0]["row"], 0);
+  EXPECT_EQ(m["tc"][0]["lead"], "");
+  EXPECT_EQ(m["tc"][2]["lead"], "II");
+  EXPECT_EQ(m["tc"][12]["lead"], "V6");
+  for (const auto& row : m["tc"]) {
+    ASSERT_EQ(row.size(), 46u);
+    EXPECT_TRUE(row.begin().key() == "row" && row.contains("pmPPlus") && row.contains("pmTremor"));
+  }
+  EXPECT_EQ(m["tc"][0]["pmQRS"], 0.0);
+  EXPECT_NEAR(m["tc"][2]["pmQRS"].get<double>(), 0.1, 0.02);
+  EXPECT_NEAR(m["tc"][2]["pmPQ"].get<double>(), 0.16, 0.02);
+  EXPECT_EQ(m["tc"][2]["pmNormE"], 0.8);  // the lead's ST elevation limit of the clearing
+  ASSERT_EQ(m["tp"].size(), 12u);
+  EXPECT_EQ(m["tp"]["aVR"].size(), 15u);
+  EXPECT_EQ(m["tp"]["II"][0], 2);  // upright P
+  ASSERT_EQ(m["tp0"].size(), 34u);
+  EXPECT_EQ(m["tp0"].begin().key(), "ftSex");
+  EXPECT_EQ(m["tp0"]["ftAVRatio"], 1);
+  EXPECT_EQ(m["tp0"]["ftSex"], 0);
+}
+
 // ---- Irregular records: the class sits on the beat, the rhythm code on the cycle after the interval ----
 
 TEST_F(AnalyzeTool, VentricularBeatIsClassedOnItsOwnCycle) {
   json truth;
   const json out = Analyze(Synth("--hr 70 --pvc 4", truth));
   const auto beats = RowBeats(truth, 1);
-  ASSERT_EQ(out["stage"], "stage3");
+  ASSERT_EQ(out["stage"], "avg_complex");
   int ectopic = 0;
   for (const auto& c : out["rows"][0]["cycles"]) {
     if (c["class"] != 4) continue;
@@ -238,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Synthetic, Refusal, ::testing::ValuesIn(kRefusalCases),
 TEST_F(AnalyzeTool, CyclesCarryTheirTEndAndQt) {
   json truth;
   const json out = Analyze(Synth("--hr 75 --u-scale 0 --sex М --birth-year 1960", truth));
-  ASSERT_EQ(out["stage"], "stage3");
+  ASSERT_EQ(out["stage"], "avg_complex");
   EXPECT_EQ(out["normal_qt"], 82);  // a man at 75 per minute: 0.33 s, 82.5 samples to the even 82
   const auto beats = RowBeats(truth, 1);
   int measured = 0;
@@ -268,7 +297,7 @@ TEST_F(AnalyzeTool, WomanGetsTheLongerNormalQt) {
 TEST_F(AnalyzeTool, FlutterGivesTheAtrialRate) {
   json truth;
   const json out = Analyze(Synth("--flutter --flutter-period 60 --flutter-ratio 4", truth));
-  ASSERT_EQ(out["stage"], "stage3");
+  ASSERT_EQ(out["stage"], "avg_complex");
   EXPECT_NEAR(out["atrial"]["rate"].get<int>(), 250, 25);
   EXPECT_GE(out["atrial"]["trepet"].get<int>(), out["atrial"]["trep_s"].get<int>());
   int leads = 0;
