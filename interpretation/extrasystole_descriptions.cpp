@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "archive/analysis_globals.h"
@@ -76,42 +77,56 @@ bool IsPolymorphic(int r, int c, int ref) {
   return differ >= LeadsPerRow() / 4 && grade > LeadsPerRow() - 1;
 }
 
+// Step 1 of the ventricular and aberrant descriptions: the cycles of `code` are extrasystoles (group 2)
+// or, when late, escapes (finding `escape`: 2, or 4 after more than 1.85 of the row's normal RR, their
+// pause handed to the AV conduction test); under flutter or fibrillation every one is an extrasystole.
+// A ventricular first cycle after more than 1.3 R_R is an escape as well.
+std::uint8_t ExtrasystolesOrEscapes(int r, int code, int escape) {
+  const AnalysisArrays& a = Arrays();
+  std::uint8_t group = 0;
+  for (int c = 1; c <= EctopyCycles(r); ++c) {
+    if (Eks(r, c) != code) continue;
+    if (FlutterOrFibrillation()) {
+      group = 2;
+    } else if (code == 4 && c == 1 && RR(r, 0) > 1.3 * a.R_R) {
+      Tp0(escape) = 2;
+    } else if (LateBeat(r, c)) {
+      Tp0(escape) = RR(r, c - 1) <= 1.85 * a.RR_[r] ? 2 : 4;
+      CheckPause(r, c);
+    } else {
+      group = 2;
+    }
+  }
+  return group;
+}
+
+struct GroupRule {
+  CodeTest ectopic, normal;
+  int bigeminyAbove;  // bigeminy needs more than this many x n x patterns
+  bool needAberrant;  // a pattern needs an aberrant cycle (code 5)
+  int pairFrom;       // the first cycle a pair may start at
+  int escape;         // finding of a late first beat of a pair; 0: none
+};
+
+// Step 2: the group code from 2 on: 3 for more than one x n n x, 4 for bigeminy, 5 for a pair (whose
+// late first beat is marked 3 in the escape finding).
+std::uint8_t GroupCode(int r, std::uint8_t group, const GroupRule& g) {
+  if (CountPattern(r, "xnnx", g.ectopic, g.normal, 1, g.needAberrant) > 1) group = 3;
+  if (CountPattern(r, "xnx", g.ectopic, g.normal, 1, g.needAberrant) > g.bigeminyAbove) group = 4;
+  if (const int c = FirstOfPair(r, g.ectopic, g.pairFrom, g.needAberrant); c > 0) {
+    group = 5;
+    if (g.escape > 0 && LateBeat(r, c)) {
+      Tp0(g.escape) = 3;
+      CheckPause(r, c);
+    }
+  }
+  return group;
+}
+
 // ---- Ventricular.
 
 bool IsV(int e) { return e == 4; }
 bool BelowV(int e) { return e < 4; }
-
-void VentricularBeats(int r) {
-  AnalysisArrays& a = Arrays();
-  for (int c = 1; c <= EctopyCycles(r); ++c) {
-    if (Eks(r, c) != 4) continue;
-    if (FlutterOrFibrillation()) {
-      a.Ekstr = 2;
-    } else if (c == 1 && RR(r, 0) > 1.3 * a.R_R) {
-      Tp0(ftVEscape) = 2;
-    } else if (LateBeat(r, c)) {
-      Tp0(ftVEscape) = RR(r, c - 1) <= 1.85 * a.RR_[r] ? 2 : 4;
-      CheckPause(r, c);
-    } else {
-      a.Ekstr = 2;
-    }
-  }
-}
-
-void VentricularGrouping(int r) {
-  AnalysisArrays& a = Arrays();
-  if (a.Ekstr < 2) return;
-  if (CountPattern(r, "xnnx", IsV, BelowV) > 1) a.Ekstr = 3;
-  if (CountPattern(r, "xnx", IsV, BelowV) > 1) a.Ekstr = 4;
-  if (const int c = FirstOfPair(r, IsV, 1, false); c > 0) {
-    a.Ekstr = 5;
-    if (LateBeat(r, c)) {
-      Tp0(ftVEscape) = 3;
-      CheckPause(r, c);
-    }
-  }
-  Raise(ftVExtrasystole, a.Ekstr);
-}
 
 void VentricularPolytopy(int r) {
   const AnalysisArrays& a = Arrays();
@@ -219,36 +234,6 @@ void VentricularPrematurity(int r) {
 bool IsA(int e) { return e == 1 || e == 5; }
 bool IsNormal(int e) { return e == 0; }
 
-void AberrantBeats(int r) {
-  EctopyState& e = Ectopy();
-  for (int c = 1; c <= EctopyCycles(r); ++c) {
-    if (Eks(r, c) != 5) continue;
-    if (FlutterOrFibrillation()) {
-      e.AbEctopy = 2;
-    } else if (LateBeat(r, c)) {
-      Tp0(ftAbEscape) = RR(r, c - 1) <= 1.85 * Arrays().RR_[r] ? 2 : 4;
-      CheckPause(r, c);
-    } else {
-      e.AbEctopy = 2;
-    }
-  }
-}
-
-void AberrantGrouping(int r) {
-  EctopyState& e = Ectopy();
-  if (e.AbEctopy <= 1) return;
-  if (CountPattern(r, "xnnx", IsA, IsNormal, 1, true) > 1) e.AbEctopy = 3;
-  if (CountPattern(r, "xnx", IsA, IsNormal, 1, true) > 0) e.AbEctopy = 4;
-  if (const int c = FirstOfPair(r, IsA, 1, true); c > 0) {
-    e.AbEctopy = 5;
-    if (LateBeat(r, c)) {
-      Tp0(ftAbEscape) = 3;
-      CheckPause(r, c);
-    }
-  }
-  Raise(ftAberrant, e.AbEctopy);
-}
-
 void AberrantPolytopy(int r) {
   const AnalysisArrays& a = Arrays();
   const int n = EctopyCycles(r);
@@ -283,14 +268,6 @@ void AberrantPolymorphism(int r) {
 // ---- Supraventricular.
 
 bool IsS(int e) { return e == 1; }
-
-void SupraventricularGrouping(int r) {
-  EctopyState& e = Ectopy();
-  if (CountPattern(r, "xnnx", IsS, IsNormal) > 1) e.SVEctopy = 3;
-  if (CountPattern(r, "xnx", IsS, IsNormal) > 0) e.SVEctopy = 4;
-  if (FirstOfPair(r, IsS, 2, false) > 0) e.SVEctopy = 5;  // cycles 1 and 2 are no pair
-  Raise(ftSvExtrasystole, e.SVEctopy);
-}
 
 void SupraventricularPolytopy(int r) {
   int m = 0, maxC = 0, minC = 0;
@@ -339,9 +316,12 @@ bool PHiddenInPrecedingT(int r, int c) {
 
 void DescribeVentricularEctopy() {
   for (int r = 1; r <= Glob().RowCount; ++r) {
-    Arrays().Ekstr = 0;
-    VentricularBeats(r);
-    VentricularGrouping(r);
+    AnalysisArrays& a = Arrays();
+    a.Ekstr = ExtrasystolesOrEscapes(r, 4, ftVEscape);
+    if (a.Ekstr >= 2) {
+      a.Ekstr = GroupCode(r, a.Ekstr, {IsV, BelowV, 1, false, 1, ftVEscape});
+      Raise(ftVExtrasystole, a.Ekstr);
+    }
     VentricularPolytopy(r);
     VentricularPolymorphism(r);
     Parasystole(r);
@@ -351,9 +331,12 @@ void DescribeVentricularEctopy() {
 
 void DescribeAberrantEctopy() {
   for (int r = 1; r <= Glob().RowCount; ++r) {
-    Ectopy().AbEctopy = 0;
-    AberrantBeats(r);
-    AberrantGrouping(r);
+    EctopyState& e = Ectopy();
+    e.AbEctopy = ExtrasystolesOrEscapes(r, 5, ftAbEscape);
+    if (e.AbEctopy > 1) {
+      e.AbEctopy = GroupCode(r, e.AbEctopy, {IsA, IsNormal, 0, true, 1, ftAbEscape});
+      Raise(ftAberrant, e.AbEctopy);
+    }
     AberrantPolytopy(r);
     AberrantPolymorphism(r);
   }
@@ -366,7 +349,8 @@ void DescribeSupraventricularEctopy() {
     for (int c = 1; c <= EctopyCycles(r); ++c)
       if (Eks(r, c) == 1) e.SVEctopy = 2;
     if (e.SVEctopy == 0) continue;
-    SupraventricularGrouping(r);
+    e.SVEctopy = GroupCode(r, e.SVEctopy, {IsS, IsNormal, 0, false, 2, 0});  // cycles 1 and 2 are no pair
+    Raise(ftSvExtrasystole, e.SVEctopy);
     SupraventricularPolytopy(r);
     SupraventricularPrematurity(r);
   }
