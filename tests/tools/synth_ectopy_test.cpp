@@ -71,7 +71,8 @@ TEST(SynthEctopy, TwoVentricularForms) {
   o.HeartRate = 75;
   o.Ventricular = {3, 6};
   o.SecondVentricular = {6};
-  const auto b = QrsBeats(Make(o).Truth);
+  const SynthResult r = Make(o);
+  const auto b = QrsBeats(r.Truth);
   ASSERT_GE(b.size(), 6u);
   EXPECT_EQ(b[2]->Amps[kLeadV1].R, o.VentricularBeat[RecordedIndex(kLeadV1)].R);
   EXPECT_EQ(b[5]->Amps[kLeadV1].R, o.VentricularBeat2[RecordedIndex(kLeadV1)].R);
@@ -86,7 +87,8 @@ TEST(SynthEctopy, EctopicAtrialRunAndWideSupraventricularBeats) {
   Check(o, {{4, {BeatKind::kSupraventricular, 140, kNarrow, true}},
             {5, {BeatKind::kSupraventricular, 140, kWide, true}},
             {6, {BeatKind::kSupraventricular, 140, kNarrow, true}}});
-  const auto b = QrsBeats(Make(o).Truth);
+  const SynthResult r = Make(o);
+  const auto b = QrsBeats(r.Truth);
   for (int lead : {kLeadII, kLeadIII, kLeadAVF}) EXPECT_LT(b[4]->Amps[lead].P, 0) << lead;
   EXPECT_TRUE(b[4]->Wide);
 }
