@@ -109,6 +109,10 @@ void AddRhythmOptions(CLI::App& cmd, synth::SynthOptions& o) {
   cmd.add_option("--pvc", o.Ventricular, "beat numbers of ventricular ectopic beats (comma list)")->delimiter(',');
   cmd.add_option("--pac", o.Supraventricular, "beat numbers of supraventricular ectopic beats")->delimiter(',');
   cmd.add_option("--interpolated", o.Interpolated, "beat numbers of interpolated ventricular beats")->delimiter(',');
+  cmd.add_option("--junctional", o.Junctional, "beat numbers of junctional beats without P")->delimiter(',');
+  cmd.add_option("--late-pvc", o.VentricularEscape, "beat numbers of ventricular beats in the sinus place")->delimiter(',');
+  cmd.add_option("--wide-pac", o.WideSupraventricular, "supraventricular beats with a wide QRS")->delimiter(',');
+  cmd.add_option("--second-pvc", o.SecondVentricular, "ventricular beats of the second form")->delimiter(',');
   cmd.add_option("--pause", o.Pauses, "beat numbers followed by a pause (comma list)")->delimiter(',');
   cmd.add_flag("--flutter", o.Flutter, "atrial flutter waves, no P");
   cmd.add_flag("--fib", o.Fibrillation, "atrial fibrillation: f waves, irregular RR, no P");

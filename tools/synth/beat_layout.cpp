@@ -82,7 +82,7 @@ void SplitBiphasicT(BeatWaves& w) {
 }
 
 RecordedAmps BeatAmps(const SynthOptions& o, const ScheduledBeat& b) {
-  RecordedAmps a = IsVentricular(b) ? o.VentricularBeat : o.Sinus;
+  RecordedAmps a = IsVentricular(b) ? (b.SecondForm ? o.VentricularBeat2 : o.VentricularBeat) : o.Sinus;
   for (int k = 1; k <= kRecordedCount; ++k) {
     if (!IsVentricular(b)) a[k].T = ShapedT(o.TWave, a[k].T);
     a[k].U *= o.UScale;

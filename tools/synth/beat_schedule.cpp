@@ -18,6 +18,8 @@ BeatKind KindOf(const SynthOptions& o, int k) {
   if (Listed(o.Ventricular, k)) return BeatKind::kVentricular;
   if (Listed(o.Supraventricular, k)) return BeatKind::kSupraventricular;
   if (Listed(o.Interpolated, k)) return BeatKind::kInterpolated;
+  if (Listed(o.Junctional, k)) return BeatKind::kEscape;
+  if (Listed(o.VentricularEscape, k)) return BeatKind::kVentricular;
   return BeatKind::kNormal;
 }
 
@@ -95,7 +97,7 @@ std::vector<ScheduledBeat> ScheduleSinusRhythm(const SynthOptions& o, int length
   for (int k = 2; next > 0; ++k) {
     const int prev = beats.back().R;
     const BeatKind kind = KindOf(o, k);
-    switch (kind) {
+    switch (Listed(o.VentricularEscape, k) ? BeatKind::kNormal : kind) {  // a late one keeps the sinus place
       case BeatKind::kVentricular:  // the sinus beat it hides keeps the rhythm: full compensatory pause
         pos = prev + RoundHalfEven(o.VentricularCoupling * (sinusNext - prev));
         next = intervals.After(k, sinusNext);
@@ -116,8 +118,10 @@ std::vector<ScheduledBeat> ScheduleSinusRhythm(const SynthOptions& o, int length
         break;
     }
     if (pos > length) break;
-    const bool wide = kind == BeatKind::kNormal && o.WideEvery > 0 && k % o.WideEvery == 0;
+    const bool wide = (kind == BeatKind::kNormal && o.WideEvery > 0 && k % o.WideEvery == 0) ||
+                      (kind == BeatKind::kSupraventricular && Listed(o.WideSupraventricular, k));
     beats.push_back({pos, kind, wide, pos - prev, k});
+    beats.back().SecondForm = Listed(o.SecondVentricular, k);
   }
   if (o.Block21) AddBlockedP(o, length, beats);
   return beats;

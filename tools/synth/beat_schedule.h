@@ -18,6 +18,7 @@ struct ScheduledBeat {
   int Number = 0;      ///< beat number of the per-beat lists (1 = first); 0 for a blocked P
   double PRMs = 0;     ///< PR of this beat's P (ms); 0: the options' PRMs
   bool Alternate = false;  ///< a QRS made smaller by electrical alternans
+  bool SecondForm = false;  ///< a ventricular beat of the second morphology
 };
 
 /// The sinus interval of the options in samples: round(15000 / rate); with flutter, FlutterRatio

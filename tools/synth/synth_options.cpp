@@ -72,6 +72,17 @@ RecordedAmps DefaultVentricularAmps() {
                    {0, 0, 130, 0, 0, -40, 0}});
 }
 
+RecordedAmps DefaultSecondVentricularAmps() {
+  return MakeAmps({{0, 0, 15, -90, 0, 30, 0},
+                   {0, 0, 110, -10, 0, -35, 0},
+                   {0, 0, 140, -10, 0, -40, 0},
+                   {0, 0, 120, -20, 0, -35, 0},
+                   {0, 0, 90, -40, 0, -25, 0},
+                   {0, 0, 50, -90, 0, 20, 0},
+                   {0, 0, 20, -120, 0, 35, 0},
+                   {0, 0, 10, -130, 0, 40, 0}});
+}
+
 RecordedAmps DefaultEctopicPAmps() {
   // Low atrial focus: P negative in II, III and aVF.
   return MakeAmps({{5, 0, 0, 0, 0, 0, 0},
@@ -101,6 +112,29 @@ int SamplesForEcgType(int ecgType) {
   }
 }
 
+// The junctional, late ventricular, wide supraventricular and second-morphology beat lists.
+std::string ValidateEctopicBeatLists(const SynthOptions& o, int maxBeat) {
+  if (!AllInRange(o.Junctional, 2, maxBeat) || !AllInRange(o.VentricularEscape, 2, maxBeat))
+    return "Номера комплексов для экстрасистол начинаются с 2, для пауз с 1";
+  const std::vector<int>* kinds[] = {&o.Ventricular, &o.Supraventricular, &o.Interpolated, &o.Junctional,
+                                     &o.VentricularEscape};
+  for (std::size_t i = 0; i < std::size(kinds); ++i)
+    for (std::size_t j = i + 1; j < std::size(kinds); ++j)
+      if (Overlap(*kinds[i], *kinds[j])) return "Один комплекс не может быть экстрасистолой двух видов";
+  auto within = [](const std::vector<int>& part, std::initializer_list<const std::vector<int>*> of) {
+    return std::all_of(part.begin(), part.end(), [&](int k) {
+      return std::any_of(of.begin(), of.end(), [&](const std::vector<int>* v) {
+        return std::find(v->begin(), v->end(), k) != v->end();
+      });
+    });
+  };
+  if (!within(o.WideSupraventricular, {&o.Supraventricular}))
+    return "Широкий QRS задаётся только для наджелудочковых экстрасистол";
+  if (!within(o.SecondVentricular, {&o.Ventricular, &o.VentricularEscape, &o.Interpolated}))
+    return "Вторая форма задаётся только для желудочковых комплексов";
+  return {};
+}
+
 std::string ValidateSynthOptions(const SynthOptions& o) {
   if (!Within(o.HeartRate, 30, 250)) return "Частота сердечных сокращений должна быть от 30 до 250 в минуту";
   if (!Within(o.QrsMs, 60, 160)) return "Ширина QRS должна быть от 60 до 160 мс";
@@ -115,9 +149,7 @@ std::string ValidateSynthOptions(const SynthOptions& o) {
   if (!AllInRange(o.Ventricular, 2, maxBeat) || !AllInRange(o.Supraventricular, 2, maxBeat) ||
       !AllInRange(o.Interpolated, 2, maxBeat) || !AllInRange(o.Pauses, 1, maxBeat))
     return "Номера комплексов для экстрасистол начинаются с 2, для пауз с 1";
-  if (Overlap(o.Ventricular, o.Supraventricular) || Overlap(o.Ventricular, o.Interpolated) ||
-      Overlap(o.Supraventricular, o.Interpolated))
-    return "Один комплекс не может быть экстрасистолой двух видов";
+  if (std::string e = ValidateEctopicBeatLists(o, maxBeat); !e.empty()) return e;
   if (!Within(o.VentricularCoupling, 0.3, 0.95) || !Within(o.SupraventricularCoupling, 0.3, 0.95))
     return "Интервал сцепления должен быть от 0,3 до 0,95 интервала RR";
   // Artefacts up to 10 mV (1000 units) and 10 mV per second: far beyond a real recording, and the sums

@@ -32,6 +32,8 @@ WaveAmps LeadAmps(const RecordedAmps& rec, int lead);
 /// discordant T), the P of a supraventricular ectopic beat (low atrial: negative in II), flutter waves.
 RecordedAmps DefaultSinusAmps();
 RecordedAmps DefaultVentricularAmps();
+/// A second ventricular focus (left-ventricular): broad R in V1, deep S in I and V6.
+RecordedAmps DefaultSecondVentricularAmps();
 RecordedAmps DefaultEctopicPAmps();
 CheckedArray<double, 1, kRecordedCount> DefaultAtrialWaveAmps();
 
@@ -58,6 +60,14 @@ struct SynthOptions {
   std::vector<int> Ventricular;   ///< beat numbers that are ventricular ectopic beats (compensatory pause)
   std::vector<int> Supraventricular;  ///< beat numbers that are supraventricular ectopic beats (reset)
   std::vector<int> Interpolated;  ///< beat numbers of ventricular beats inserted between two sinus beats
+  /// Beat numbers of junctional beats: a narrow QRS without P in the sinus beat's place (consecutive
+  /// numbers: a junctional run; after a listed pause: a junctional escape).
+  std::vector<int> Junctional;
+  /// Beat numbers of ventricular beats in the sinus beat's place (consecutive numbers: a ventricular run
+  /// at the sinus rate; after a listed pause: a ventricular escape).
+  std::vector<int> VentricularEscape;
+  std::vector<int> WideSupraventricular;  ///< of the supraventricular beats, those conducted with a wide QRS
+  std::vector<int> SecondVentricular;     ///< ventricular beats drawn with the second morphology
   double VentricularCoupling = 0.6;   ///< coupling interval of a ventricular beat, part of the interval
   double SupraventricularCoupling = 0.7;
   int WideEvery = 0;              ///< every N-th sinus beat conducts with a wide QRS; 0: none
@@ -95,6 +105,7 @@ struct SynthOptions {
   double UScale = 1;              ///< scale of the U waves (0: none)
   RecordedAmps Sinus = DefaultSinusAmps();
   RecordedAmps VentricularBeat = DefaultVentricularAmps();
+  RecordedAmps VentricularBeat2 = DefaultSecondVentricularAmps();
   RecordedAmps EctopicP = DefaultEctopicPAmps();
   CheckedArray<double, 1, kRecordedCount> AtrialWaves = DefaultAtrialWaveAmps();
 

@@ -1,0 +1,50 @@
+#include "tools/analyze_ectopy.h"
+
+#include "interpretation/migration_state.h"
+#include "interpretation/stage4_driver_state.h"
+#include "interpretation/stage4_ectopy_steps.h"
+#include "measurement/analysis_arrays.h"
+
+namespace veltrum::tool {
+
+void RunPrematureCycleStep() { Stage4Step6RecodePrematureCycles(); }
+
+void RunMigrationSteps() {
+  Stage4Step11MigrationUnlessFlutter();
+  Stage4Step12RecodeMigratedPrematureCycles();
+}
+
+void RunEctopySteps() {
+  Stage4Step15MeasureQrsDurations();
+  Stage4Step16DropSupraventricularUnderAVBlock();
+  Stage4Step17CompareVentricularWithAverage();
+  Stage4Step18SetEctopyFlags();
+  Stage4Step19ClassifyWideCycles();
+  Stage4Step20FindWideEpisodes();
+  Stage4Step21ShortRunsToExtrasystoles();
+  Stage4Step22DescribeVentricularFirst();
+  Stage4Step23SetEpisodeFlags();
+  Stage4Step24ResetVentricularFindings();
+  Stage4Step25DescribeEpisodesAndEctopy();
+  Stage4Step26ChooseEpisodeCode();
+  Stage4Step27ClearRhythmUnderEctopy();
+  Stage4Step28DescribeSupraventricular();
+}
+
+void AddEctopyValues(nlohmann::ordered_json& out) {
+  for (auto& row : out["rows"]) {
+    const int r = row["row"].get<int>();
+    int k = 0;
+    for (auto& cycle : row["cycles"]) {
+      if (++k > 30) break;  // the per-cycle tables of stage 4 hold 30 cycles
+      cycle["class"] = Arrays().Eks[r][k];
+      cycle["mig_mark"] = Migration().MigMark[r][k];
+    }
+  }
+  out["izm_pq"] = Migration().IzmPq;
+  auto cand = nlohmann::ordered_json::array();
+  for (int k = 1; k <= 9; ++k) cand.push_back(Stage4().EpisodeCand[k] != 0 ? 1 : 0);
+  out["episode_candidates"] = cand;
+}
+
+}  // namespace veltrum::tool
