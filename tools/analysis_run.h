@@ -12,8 +12,9 @@ namespace veltrum::tool {
 /// and the patient's age into the analysis globals, the failure flag cleared, the filtered preparation.
 void PrepareExamination(TVeltrumECG_DB& db, int num);
 
-/// Stages 1 to 3 as the analysis driver runs them, t_zakl.txt of dir rewritten (see cmd_analyze.cpp);
-/// the I/O status of the conclusion file; `stagesDone`, when given, the stages that ran without refusing.
+/// The analysis run with t_zakl.txt and t_dom.txt of dir rewritten, the conclusion file closed after it
+/// (see cmd_analyze.cpp); the first I/O status of the run; `stagesDone`, when given, the stages that ran
+/// without refusing.
 int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone = nullptr);
 
 }  // namespace veltrum::tool

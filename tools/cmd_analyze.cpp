@@ -11,9 +11,9 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
+#include "interpretation/analysis_run.h"
 #include "measurement/analysis_arrays.h"
 #include "measurement/ecg_prepare.h"
-#include "measurement/measurement_run.h"
 #include "measurement/r_peak_search.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
@@ -25,6 +25,7 @@
 #include "tools/analyze_ectopy.h"
 #include "tools/analyze_p_waves.h"
 #include "tools/analysis_run.h"
+#include "tools/analyze_run.h"
 #include "tools/commands.h"
 #include "tools/exam_report.h"
 
@@ -118,12 +119,12 @@ void PrepareExamination(TVeltrumECG_DB& db, int num) {
   PrepareEcg(true, false);
 }
 
-// As the analysis driver does (the measurement's run of stages 1 to 3, see measurement_run.h); the
-// conclusion file, left open after a successful run for the conclusion writer, is closed here. Stage 1
-// is not reached when the preparation left no row to analyse. Returns the I/O status of the file.
+// The analysis run (interpretation/analysis_run.h) with its files in dir; the conclusion file, left
+// open after a successful run for the conclusion writer, is closed here as the writer would. Stage 1
+// is not reached when the preparation left no row to analyse. Returns the first I/O status of the run.
 int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone) {
   stage1Reached = Glob().RowCount >= 1;
-  const MeasurementOutcome run = RunMeasurementStages(ResolveInFolder(dir, files::kZakl));
+  const AnalysisRunOutcome run = RunAnalysisIn(dir);
   if (stagesDone != nullptr) *stagesDone = run.StagesDone;
   Glob().ZaklFile.Close();
   const int closing = Glob().ZaklFile.IOResult();
@@ -251,6 +252,8 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   if (stage1Reached) AddStage1Values(out);
   if (stagesDone >= 2) AddStage2Values(out);
   if (stagesDone >= 3) AddStage3Values(out);
+  if (stagesDone >= 4) AddStage4Values(out);
+  out["zakl_lines"] = ZaklLines(args.Dir);
   if (withComplex) {
     if (RefusedComplex(CheckComplexCycle(complex), exitCode)) return;
     out["complex"] = StageDescribesComplexes(out["stage"].get<std::string>()) ? ComplexDescriptionJson(complex) : Json();

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "interpretation/analysis_run.h"
 #include "measurement/analysis_arrays.h"
 #include "measurement/complex_description.h"
-#include "measurement/measurement_run.h"
 #include "measurement/repol_stage.h"
 #include "measurement/stage3_points.h"
 #include "tests/measurement/recognition_fixture.h"
@@ -51,7 +51,7 @@ TEST_P(Stage3Synthetic, AgreedPointsNearTheTruthAndOnlyStandingCyclesAveraged) {
   const synth::SynthResult s = test::SynthOrDie(o);
   Prepare(s.Ecg, s.Truth.Channels);
   ASSERT_FALSE(Glob().AnalysisFailed);
-  const MeasurementOutcome run = RunMeasurementStages(zakl_);
+  const AnalysisRunOutcome run = RunAnalysisIn(dir_, 3);
   Glob().ZaklFile.Close();
   ASSERT_EQ(run.StagesDone, 3) << ZaklBytes();
   const AnalysisArrays& a = Arrays();
@@ -139,7 +139,7 @@ TEST_F(Stage3Refusal, FlatChestLeadRefusesWithItsName) {
     for (int i = 1; i <= 2700; ++i) s.Ecg[c.lead][i] = 0;
     Prepare(s.Ecg, 12);
     ASSERT_FALSE(Glob().AnalysisFailed);
-    const MeasurementOutcome run = RunMeasurementStages(zakl_);
+    const AnalysisRunOutcome run = RunAnalysisIn(dir_, 3);
     Glob().ZaklFile.Close();
     EXPECT_EQ(run.IoStatus, 0);
     if (!c.refused) {

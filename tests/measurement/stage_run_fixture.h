@@ -1,7 +1,7 @@
 #pragma once
 // A fixture that runs the analysis as the driver does on a record put into an examination object:
 // the preparation (filtered, first R-peak search), then stage 1 and, where asked, stage 2; the
-// conclusion file is a temporary file of the test.
+// conclusion files lie in a temporary folder of the test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,13 +23,16 @@ class StageRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string name = "veltrum_stage_" + std::to_string(::getpid()) + "_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    zakl_ = std::filesystem::temp_directory_path() / name;
+    dir_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(dir_);
+    zakl_ = dir_ / "t_zakl.txt";
   }
   void TearDown() override {
     Glob().ZaklFile.Close();
-    std::filesystem::remove(zakl_);
+    Glob().DomFile.Close();
+    std::filesystem::remove_all(dir_);
   }
 
   /// Puts the ECG into the examination object and prepares it.
@@ -71,7 +74,8 @@ class StageRunTest : public ::testing::Test {
     return ss.str();
   }
 
-  std::filesystem::path zakl_;
+  std::filesystem::path dir_;   ///< the data folder of the test's conclusion files
+  std::filesystem::path zakl_;  ///< its t_zakl.txt
   TPacientInfo pacient_;
 };
 

@@ -1,0 +1,62 @@
+#include "interpretation/analysis_run.h"
+
+#include "archive/analysis_globals.h"
+#include "archive/records.h"
+#include "interpretation/stage4_driver.h"
+#include "measurement/repol_stage.h"
+#include "measurement/stage1_cycles.h"
+#include "measurement/stage3_points.h"
+#include "platform/file_names.h"
+
+namespace veltrum {
+namespace {
+
+// Closes the file (a file not open closes harmlessly, its status discarded) and creates it anew.
+int Recreate(TextFile& f, const std::filesystem::path& path) {
+  f.Close();
+  f.IOResult();  // a status left by an earlier run is not this run's
+  f.Assign(path);
+  f.Rewrite();
+  return f.IOResult();
+}
+
+void RunStages(AnalysisRunOutcome& out, int lastStage) {
+  AnalysisGlobals& g = Glob();
+  if (g.RowCount < 1) g.AnalysisFailed = true;
+  void (*const stages[])() = {Stage1Cycles, Stage2Repolarization, Stage3Points, Stage4Rhythm};
+  for (int i = 0; i < lastStage && i < 4; ++i) {
+    if (g.AnalysisFailed) break;
+    stages[i]();
+    if (!g.AnalysisFailed) ++out.StagesDone;
+  }
+}
+
+void EndRefused() {
+  AnalysisGlobals& g = Glob();
+  g.ZaklFile.WriteLine("2");
+  g.ZaklFile.WriteLine(Ansi("Отказ"));
+  g.CurZaklu.cito = 4;
+  g.CurZaklu.zakl = TResultCodes{};
+  g.ZaklFile.Close();
+}
+
+}  // namespace
+
+AnalysisRunOutcome RunAnalysisIn(const std::filesystem::path& folder, int lastStage) {
+  AnalysisGlobals& g = Glob();
+  AnalysisRunOutcome out;
+  out.IoStatus = Recreate(g.ZaklFile, ResolveInFolder(folder, files::kZakl));
+  g.ZaklFile.WriteLine("1");
+  if (const int s = g.ZaklFile.IOResult(); out.IoStatus == 0) out.IoStatus = s;
+  if (const int s = Recreate(g.DomFile, ResolveInFolder(folder, files::kDom)); out.IoStatus == 0) out.IoStatus = s;
+  if (g.VerificationMode) g.AnIsh.kd1 = g.AnIsh.kd2 = 0;
+  g.AnalysisFailed = false;
+  RunStages(out, lastStage);
+  if (g.AnalysisFailed) EndRefused();
+  if (const int s = g.ZaklFile.IOResult(); out.IoStatus == 0) out.IoStatus = s;
+  return out;
+}
+
+AnalysisRunOutcome RunAnalysis() { return RunAnalysisIn(Startup().DBDir); }
+
+}  // namespace veltrum
