@@ -298,7 +298,7 @@ void ScoreBounds(const Marks& m, const nlohmann::json& out, RecordResult& r) {
 // found, the fallback end) is left out of the QT. The atrial-wave values of the record.
 void ScoreRepolarisation(const Marks& m, const nlohmann::json& out, RepolResult& r) {
   const std::string stage = out.value("stage", "");
-  if (stage != "stage2" && stage != "stage3" && stage != "avg_complex") return;
+  if (stage != "stage2" && stage != "stage3" && stage != "stage4") return;
   for (const auto& row : out["rows"])
     for (const auto& c : row["cycles"]) {
       if (c["class"].get<int>() == kExcludedClass) continue;

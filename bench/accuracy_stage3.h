@@ -98,16 +98,19 @@ int MarkOf(const LeadMarks& m, int i) {
 void Score(const fs::path& marksJson, const Marks& m, const nlohmann::json& out, Result& r) {
   for (const auto& line : out["refusal"]) r.refusal.push_back(line.get<std::string>());
   const std::string stage = out.value("stage", "");
-  if (stage != "stage3" && stage != "avg_complex") return;  // stage 4's opening keeps stage 3's tables
+  if (stage != "stage3" && stage != "stage4") return;
   std::ifstream f(marksJson);
   const nlohmann::json j = nlohmann::json::parse(f);
   std::vector<BeatMarks> all;
   for (int p : m.peaks) all.push_back(MarksAround(j["leads"], p));
   r.marked_ = MarkedGlobals(all);
-  const auto& g = out["global"];
-  const auto val = [](const nlohmann::json& v) { return v.is_null() ? 0.0 : v.get<double>(); };
-  r.found_ = {val(g["p_ms"]), val(g["pr_ms"]), val(g["qrs_ms"]), val(g["qt_ms"])};
-  r.hasGlobals = true;
+  // After stage 4 "global" holds the ECG's intervals of CurMeas, scored by the stage-4 table.
+  if (stage == "stage3") {
+    const auto& g = out["global"];
+    const auto val = [](const nlohmann::json& v) { return v.is_null() ? 0.0 : v.get<double>(); };
+    r.found_ = {val(g["p_ms"]), val(g["pr_ms"]), val(g["qrs_ms"]), val(g["qt_ms"])};
+    r.hasGlobals = true;
+  }
   for (const auto& row : out["rows"]) {
     int k = 0;
     for (const auto& c : row["cycles"]) {

@@ -45,15 +45,20 @@ void EndRefused() {
 AnalysisRunOutcome RunAnalysisIn(const std::filesystem::path& folder, int lastStage) {
   AnalysisGlobals& g = Glob();
   AnalysisRunOutcome out;
-  out.IoStatus = Recreate(g.ZaklFile, ResolveInFolder(folder, files::kZakl));
+  const auto keep = [&out](int s, std::string_view file) {
+    if (out.IoStatus != 0 || s == 0) return;
+    out.IoStatus = s;
+    out.IoFile = file;
+  };
+  keep(Recreate(g.ZaklFile, ResolveInFolder(folder, files::kZakl)), files::kZakl);
   g.ZaklFile.WriteLine("1");
-  if (const int s = g.ZaklFile.IOResult(); out.IoStatus == 0) out.IoStatus = s;
-  if (const int s = Recreate(g.DomFile, ResolveInFolder(folder, files::kDom)); out.IoStatus == 0) out.IoStatus = s;
+  keep(g.ZaklFile.IOResult(), files::kZakl);
+  keep(Recreate(g.DomFile, ResolveInFolder(folder, files::kDom)), files::kDom);
   if (g.VerificationMode) g.AnIsh.kd1 = g.AnIsh.kd2 = 0;
   g.AnalysisFailed = false;
   RunStages(out, lastStage);
   if (g.AnalysisFailed) EndRefused();
-  if (const int s = g.ZaklFile.IOResult(); out.IoStatus == 0) out.IoStatus = s;
+  keep(g.ZaklFile.IOResult(), files::kZakl);
   return out;
 }
 

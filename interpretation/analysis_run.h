@@ -11,6 +11,7 @@
 // which appends its tags and phrases and closes it. t_dom.txt stays open and empty until the next run
 // closes and re-creates it; nothing writes or reads its content.
 #include <filesystem>
+#include <string_view>
 
 namespace veltrum {
 
@@ -21,6 +22,7 @@ struct AnalysisRunOutcome {
   /// lines. A caller must not read the conclusion file back after a failure: it may be the previous
   /// ECG's.
   int IoStatus = 0;
+  std::string_view IoFile;  ///< the file of that failure (t_zakl.txt or t_dom.txt)
 };
 
 /// The run with its two files in `folder` (names resolved without regard to case). In verification

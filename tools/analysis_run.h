@@ -14,7 +14,7 @@ void PrepareExamination(TVeltrumECG_DB& db, int num);
 
 /// The analysis run with t_zakl.txt and t_dom.txt of dir rewritten, the conclusion file closed after it
 /// (see cmd_analyze.cpp); the first I/O status of the run; `stagesDone`, when given, the stages that ran
-/// without refusing.
-int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone = nullptr);
+/// without refusing; `ioFile`, when given, the name of the file that failed.
+int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone = nullptr, std::string* ioFile = nullptr);
 
 }  // namespace veltrum::tool

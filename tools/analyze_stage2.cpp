@@ -5,6 +5,7 @@
 #include "measurement/analysis_arrays.h"
 #include "measurement/repol_stage_state.h"
 #include "platform/codepage.h"
+#include "platform/rounding.h"
 
 namespace veltrum::tool {
 
@@ -22,7 +23,7 @@ void AddStage2Values(nlohmann::ordered_json& out) {
     row["t_end_before_first"] = a.Xt[r][0];
   }
   out["typical_qt"] = s.TypicalQT;
-  out["normal_qt"] = Glob().QTNormSamples;
+  out["normal_qt"] = RoundHalfEven(Arrays().QTNorm * 250);  // stage 4 puts the measured QT into QTNormSamples
   nlohmann::ordered_json amps = nlohmann::ordered_json::object();
   for (int l = 1; l <= 12; ++l) amps[codepage::Ansi1251ToUtf8(LeadNames()[l].Str())] = a.AtrAmp[l];
   out["atrial"] = {{"rate", a.AtrialRate}, {"trepet", a.trepet}, {"trep_s", a.trep_s}, {"trep_p", a.trep_p},

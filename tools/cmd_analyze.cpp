@@ -122,12 +122,13 @@ void PrepareExamination(TVeltrumECG_DB& db, int num) {
 // The analysis run (interpretation/analysis_run.h) with its files in dir; the conclusion file, left
 // open after a successful run for the conclusion writer, is closed here as the writer would. Stage 1
 // is not reached when the preparation left no row to analyse. Returns the first I/O status of the run.
-int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone) {
+int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone, std::string* ioFile) {
   stage1Reached = Glob().RowCount >= 1;
   const AnalysisRunOutcome run = RunAnalysisIn(dir);
   if (stagesDone != nullptr) *stagesDone = run.StagesDone;
   Glob().ZaklFile.Close();
   const int closing = Glob().ZaklFile.IOResult();
+  if (ioFile != nullptr) *ioFile = run.IoStatus != 0 ? run.IoFile : files::kZakl;
   return run.IoStatus != 0 ? run.IoStatus : closing;
 }
 
@@ -238,10 +239,11 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   }
   int stagesDone = 0;
   bool stage1Reached = false;
-  const int io = RunStages(args.Dir, stage1Reached, &stagesDone);
+  std::string ioFile;
+  const int io = RunStages(args.Dir, stage1Reached, &stagesDone, &ioFile);
   SetMainDB(nullptr);
   if (io != 0) {
-    std::cerr << "Ошибка записи файла " << files::kZakl << ": " << status::Text(io, status::Operation::File) << "\n";
+    std::cerr << "Ошибка записи файла " << ioFile << ": " << status::Text(io, status::Operation::File) << "\n";
     exitCode = 1;
     return;
   }

@@ -35,7 +35,7 @@ TEST_F(AnalyzeComplexTool, StageThreeDescribesTheComplex) {
   const RunResult r = Run({"analyze", archive_.string(), std::to_string(exam), "--complex", "1,3,aVR"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const json out = json::parse(r.out);
-  EXPECT_EQ(out["stage"], "avg_complex");
+  EXPECT_EQ(out["stage"], "stage4");
   ASSERT_TRUE(out.contains("complex"));
   ASSERT_FALSE(out["complex"].is_null());
   const json& stored = out["rows"][0]["descriptions"][3]["cycles"][2];  // aVR is channel 4 of the row

@@ -139,10 +139,12 @@ void CheckCycles(const json& row, const std::vector<json>& beats, int samplesPer
 TEST_P(RegularRecord, CyclesFollowTheTrueBeats) {
   json truth;
   const json out = Analyze(Synth(GetParam().options, truth));
-  EXPECT_EQ(out["stage"], "avg_complex");
+  EXPECT_EQ(out["stage"], "stage4");
   EXPECT_FALSE(out["failed"].get<bool>());
   EXPECT_TRUE(out["refusal"].empty());
   EXPECT_EQ(Zakl(), "1\r\n");
+  EXPECT_EQ(out["zakl_lines"], json::array({"1"}));
+  EXPECT_EQ(out["rhythm_candidates"].size(), 16u);
   ASSERT_EQ(out["rows"].size(), static_cast<std::size_t>(GetParam().rows));
   const int nominal = truth["nominal_rr"];
   for (const auto& row : out["rows"]) {
@@ -201,7 +203,7 @@ TEST_F(AnalyzeTool, VentricularBeatIsClassedOnItsOwnCycle) {
   json truth;
   const json out = Analyze(Synth("--hr 70 --pvc 4", truth));
   const auto beats = RowBeats(truth, 1);
-  ASSERT_EQ(out["stage"], "avg_complex");
+  ASSERT_EQ(out["stage"], "stage4");
   int ectopic = 0;
   for (const auto& c : out["rows"][0]["cycles"]) {
     if (c["class"] != 4) continue;
@@ -248,6 +250,12 @@ TEST_P(Refusal, ConclusionFileHoldsTheReasonAndTheRefusal) {
   EXPECT_EQ(out["stage"], "stage1");
   EXPECT_FALSE(out.contains("atrial"));  // stage 2 does not run after a refusal
   EXPECT_EQ(out["refusal"].get<std::vector<std::string>>(), GetParam().refusal);
+  std::vector<std::string> lines{"1"};
+  for (std::size_t k = 0; k + 1 < GetParam().refusal.size(); ++k) lines.push_back(GetParam().refusal[k]);
+  lines.push_back("2");
+  lines.push_back("Отказ");
+  EXPECT_EQ(out["zakl_lines"].get<std::vector<std::string>>(), lines);
+  EXPECT_FALSE(out.contains("rhythm_candidates"));
   EXPECT_LE(out["rows"][0]["cycles"].size(), 30u);
 }
 
@@ -266,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Synthetic, Refusal, ::testing::ValuesIn(kRefusalCases),
 TEST_F(AnalyzeTool, CyclesCarryTheirTEndAndQt) {
   json truth;
   const json out = Analyze(Synth("--hr 75 --u-scale 0 --sex М --birth-year 1960", truth));
-  ASSERT_EQ(out["stage"], "avg_complex");
+  ASSERT_EQ(out["stage"], "stage4");
   EXPECT_EQ(out["normal_qt"], 82);  // a man at 75 per minute: 0.33 s, 82.5 samples to the even 82
   const auto beats = RowBeats(truth, 1);
   int measured = 0;
@@ -296,7 +304,7 @@ TEST_F(AnalyzeTool, WomanGetsTheLongerNormalQt) {
 TEST_F(AnalyzeTool, FlutterGivesTheAtrialRate) {
   json truth;
   const json out = Analyze(Synth("--flutter --flutter-period 60 --flutter-ratio 4", truth));
-  ASSERT_EQ(out["stage"], "avg_complex");
+  ASSERT_EQ(out["stage"], "stage4");
   EXPECT_NEAR(out["atrial"]["rate"].get<int>(), 250, 25);
   EXPECT_GE(out["atrial"]["trepet"].get<int>(), out["atrial"]["trep_s"].get<int>());
   int leads = 0;
@@ -335,6 +343,16 @@ TEST_F(AnalyzeTool, UnwritableConclusionFileIsReported) {
   // The failure of the file, not the examination object's "outside the archive" of the same code 103.
   EXPECT_NE(r.err.find("Нет доступа к файлу"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("вне архива"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+}
+
+TEST_F(AnalyzeTool, UnwritableDomFileIsReportedByName) {
+  json truth;
+  const int exam = Synth("--hr 70", truth);
+  fs::create_directories(archive_ / "t_dom.txt");
+  const RunResult r = Run({"analyze", archive_.string(), std::to_string(exam)});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("t_dom.txt"), std::string::npos) << r.err;
   EXPECT_TRUE(r.out.empty());
 }
 
