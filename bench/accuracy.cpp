@@ -19,11 +19,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include "archive/glob.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -550,6 +555,7 @@ void PrintPWaveSummary(const std::vector<RecordResult>& rs) {
 }
 #include "accuracy_stage3.h"
 #include "accuracy_avg_complex.h"
+#include "accuracy_stage4.h"
 
 }  // namespace
 
@@ -570,6 +576,7 @@ int main(int argc, char** argv) {
   std::vector<RecordResult> results;
   std::vector<stage3::Result> results3;
   std::vector<avg_complex::Result> resultsAvg;
+  std::vector<stage4::Result> results4;
   PrintHeader();
   for (int record : records) {
     const fs::path hea = data / (std::to_string(record) + ".hea");
@@ -591,6 +598,9 @@ int main(int argc, char** argv) {
     avg_complex::Result ra;
     if (r.out.is_object()) avg_complex::Score(data / (std::to_string(record) + ".json"), m, r.out, ra);
     resultsAvg.push_back(ra);
+    stage4::Result r4;
+    if (r.out.is_object()) stage4::Score(data / (std::to_string(record) + ".json"), m, r.out, r4);
+    results4.push_back(r4);
     r.out = nullptr;
     results.push_back(r);
   }
@@ -599,6 +609,7 @@ int main(int argc, char** argv) {
   PrintPWaveSummary(results);
   stage3::PrintSummary(records, results3);
   avg_complex::PrintSummary(results, resultsAvg);
+  stage4::PrintSummary(records, results3, results4);
   fs::remove_all(archive);
   return 0;
 }
