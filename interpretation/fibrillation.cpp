@@ -26,10 +26,7 @@ namespace {
 using pwave::Trace;
 using pwave::TraceOn;
 
-AnalysisArrays& A() { return Arrays(); }
 PWaveState& P() { return PWaves(); }
-int RR(int r, int k) { return Arrays().RR[r][k]; }
-int Arit(int r, int c) { return Arrays().Arit[r][c]; }
 auto& TC0() { return Glob().CurMeas.TC[0]; }
 bool IsPause(int r, int c) { return Arit(r, c) == 6 || Arit(r, c) == 8; }
 double Millis(double s) { return RoundHalfEven(s * 1000) / 1000.0; }  // to 0.001 s

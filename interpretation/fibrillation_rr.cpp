@@ -21,12 +21,6 @@ namespace {
 using pwave::Trace;
 using pwave::TraceOn;
 
-AnalysisArrays& A() { return Arrays(); }
-int RR(int r, int k) { return Arrays().RR[r][k]; }
-int Eks(int r, int c) { return Arrays().Eks[r][c]; }
-int Arit(int r, int c) { return Arrays().Arit[r][c]; }
-double TC(int n, int col) { return Glob().CurMeas.TC[n][col]; }
-double C3(int n, int c, int col) { return Arrays().C3[n][c][col]; }
 
 // MigMark of cycles past the per-cycle table (cycle Cikl + 1 at the cap) reads as none.
 int MigMarkAt(int r, int t) { return t >= 1 && t <= pwave::kMaxCycles ? Migration().MigMark[r][t] : 0; }

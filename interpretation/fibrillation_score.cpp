@@ -23,11 +23,6 @@ namespace {
 using pwave::Trace;
 using pwave::TraceOn;
 
-AnalysisArrays& A() { return Arrays(); }
-int RR(int r, int k) { return Arrays().RR[r][k]; }
-int Eks(int r, int c) { return Arrays().Eks[r][c]; }
-double TC(int n, int col) { return Glob().CurMeas.TC[n][col]; }
-double C3(int n, int c, int col) { return Arrays().C3[n][c][col]; }
 std::string F(double v) { return FormatFixed(v, 0, 2); }
 
 // ---- Step 6 ----

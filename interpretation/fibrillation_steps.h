@@ -2,7 +2,18 @@
 // The steps of the rhythm classifier (fibrillation.h), one function each, and what they hand on.
 #include <string>
 
+#include "archive/analysis_globals.h"
+#include "measurement/analysis_arrays.h"
+
 namespace veltrum::fib {
+
+// The tables the steps read, as the steps name them.
+inline AnalysisArrays& A() { return Arrays(); }
+inline int RR(int r, int k) { return Arrays().RR[r][k]; }
+inline int Eks(int r, int c) { return Arrays().Eks[r][c]; }
+inline int Arit(int r, int c) { return Arrays().Arit[r][c]; }
+inline double TC(int n, int col) { return Glob().CurMeas.TC[n][col]; }
+inline double C3(int n, int c, int col) { return Arrays().C3[n][c][col]; }
 
 /// Counts and sums that the steps hand on to the later ones.
 struct RhythmTally {
