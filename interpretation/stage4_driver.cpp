@@ -1,34 +1,39 @@
 #include "interpretation/stage4_driver.h"
 
 #include "archive/analysis_globals.h"
+#include "interpretation/avg_complex_meas.h"
 #include "interpretation/fibrillation.h"
 #include "interpretation/p_wave_trace.h"
 #include "interpretation/p_waves.h"
 #include "interpretation/pq_reference.h"
 #include "interpretation/stage4_driver_state.h"
 #include "interpretation/stage4_driver_steps.h"
+#include "interpretation/stage4_ectopy_steps.h"
 #include "interpretation/stage4_steps.h"
 #include "interpretation/verification_snapping.h"
 
 namespace veltrum {
 namespace {
 
-// Steps 1 to 3: the clearing, the complexes and the refusal. False when the ECG is refused.
+// Steps 1 to 3: the clearing, the averaged complexes (the representative cycles in verification mode)
+// and the refusal. False when the ECG is refused.
 bool MeasureComplexes() {
   ClearStage4();
-  if (Glob().VerificationMode) TakeRepresentativeCycles();
+  MeasureAvgComplexes();
   return !RefuseSmoothedComplexes();
 }
 
-// Steps 4 to 10: blocked P, shapes and QT, the P waves and PQ, atrial waves. False when the P-wave
-// analysis refused.
+// Steps 4 to 10: blocked P, shapes and QT, the first re-coding, the P waves and PQ with the rebuilt
+// complexes, atrial waves and the flutter candidates. False when the P-wave analysis refused.
 bool AnalyseAtria() {
   VoteBlockedP();
   ClassifyShapesAndQT();
+  Stage4Step6RecodePrematureCycles();
   AnalysePWaves();
   if (Glob().AnalysisFailed) return false;
   MeasurePQPerCycle();
   AverageSelectedP();
+  MeasureAvgComplex(1);
   FindBestPLead();
   EvaluateAtrialWavesInT();
   RaiseFlutterCandidates();
@@ -36,7 +41,35 @@ bool AnalyseAtria() {
   return true;
 }
 
-// Steps 29 to 36.
+// Steps 11 to 14: migration, the second re-coding, AV-block candidates and the rhythm classifier.
+void ClassifyRhythm() {
+  Stage4Step11MigrationUnlessFlutter();
+  Stage4Step12RecodeMigratedPrematureCycles();
+  FindAVBlockCandidates();
+  AnalyseFibrillation();
+}
+
+// Steps 15 to 28: the QRS durations, the ventricular, aberrant and supraventricular cycles, their
+// episodes and descriptions, and the episode code.
+void DescribeEctopy() {
+  Stage4Step15MeasureQrsDurations();
+  Stage4Step16DropSupraventricularUnderAVBlock();
+  Stage4Step17CompareVentricularWithAverage();
+  Stage4Step18SetEctopyFlags();
+  Stage4Step19ClassifyWideCycles();
+  Stage4Step20FindWideEpisodes();
+  Stage4Step21ShortRunsToExtrasystoles();
+  Stage4Step22DescribeVentricularFirst();
+  Stage4Step23SetEpisodeFlags();
+  Stage4Step24ResetVentricularFindings();
+  Stage4Step25DescribeEpisodesAndEctopy();
+  Stage4Step26ChooseEpisodeCode();
+  Stage4Step27ClearRhythmUnderEctopy();
+  Stage4Step28DescribeSupraventricular();
+}
+
+// Steps 29 to 36: the late corrections of the rhythm code, the whole-ECG features, the snapping of
+// verification mode and the trace.
 void Conclude() {
   DetectShortPQWpw();
   DetectBlockedAtrialExtrasystoles();
@@ -54,8 +87,8 @@ void Conclude() {
 
 void Stage4Rhythm() {
   if (!MeasureComplexes() || !AnalyseAtria()) return;
-  FindAVBlockCandidates();
-  AnalyseFibrillation();
+  ClassifyRhythm();
+  DescribeEctopy();
   Conclude();
 }
 

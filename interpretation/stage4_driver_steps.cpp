@@ -1,6 +1,5 @@
-// The stage-4 driver's steps before the rhythm classifier: the representative cycles of verification
-// mode, the refusal on smoothed complexes, atrial waves inside T, the flutter candidates and the lead P
-// means.
+// The stage-4 driver's steps before the rhythm classifier: the refusal on smoothed complexes, atrial
+// waves inside T, the flutter candidates and the lead P means.
 #include <algorithm>
 #include <cmath>
 
@@ -45,11 +44,6 @@ bool FlutterWavesMarked() {
 }
 
 }  // namespace
-
-void TakeRepresentativeCycles() {
-  for (int n = 1; n <= 12; ++n)
-    for (int k = 1; k <= 29; ++k) M().TC[n][k] = Arrays().C3[n][0][k];
-}
 
 bool RefuseSmoothedComplexes() {
   AnalysisGlobals& g = Glob();

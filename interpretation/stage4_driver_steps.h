@@ -6,10 +6,6 @@
 
 namespace veltrum {
 
-/// Step 2 in verification mode: the representative cycle of stage 3 (C3 cycle 0) stands for each lead's
-/// averaged complex (TC columns 1..29); TP stays 0.
-void TakeRepresentativeCycles();
-
 /// Step 3: the third lead whose complex code is 7 ("сглажен") refuses the ECG with "Трудно разобраться
 /// с отв." (Russian conclusion) or "Hard understanding in ECG " followed by its name. True on refusal.
 bool RefuseSmoothedComplexes();

@@ -4,8 +4,6 @@
 
 #include "archive/analysis_globals.h"
 #include "interpretation/meas_columns.h"
-#include "interpretation/stage4_driver_state.h"
-#include "interpretation/stage4_steps.h"
 #include "platform/codepage.h"
 
 namespace veltrum::tool {
@@ -36,13 +34,6 @@ Json CurMeasJson() {
   Json tp0 = Json::object();
   for (int i = 1; i <= kFindings; ++i) tp0[std::string(Feature(kShapes + i).name)] = m.Tp0[i];
   return {{"tc", tc}, {"tp", tp}, {"tp0", tp0}};
-}
-
-void AddAvgComplexValues(Json& out) {
-  ClearStage4();
-  MeasureAvgComplexes();
-  out["stage"] = "avg_complex";
-  out["cur_meas"] = CurMeasJson();
 }
 
 }  // namespace veltrum::tool

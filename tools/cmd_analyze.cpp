@@ -22,6 +22,7 @@
 #include "tools/analyze_stage3.h"
 #include "tools/analyze_complex.h"
 #include "tools/analyze_avg_complex.h"
+#include "tools/analyze_stage4.h"
 #include "tools/analyze_ectopy.h"
 #include "tools/analyze_p_waves.h"
 #include "tools/analysis_run.h"
@@ -260,7 +261,10 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
     if (RefusedComplex(CheckComplexCycle(complex), exitCode)) return;
     out["complex"] = StageDescribesComplexes(out["stage"].get<std::string>()) ? ComplexDescriptionJson(complex) : Json();
   }
-  if (stagesDone >= 3) AddAvgComplexValues(out);  // stage 4's opening steps
+  if (stagesDone >= 4) {
+    out["cur_meas"] = CurMeasJson();
+    AddBlockedP(out["rows"]);
+  }
   if (out["stage"] == "stage4") out["p_waves"] = PWavesJson();  // after stage 4's P-wave step
   if (out["stage"] == "stage4") AddEctopyValues(out);
   std::cout << out.dump() << "\n";

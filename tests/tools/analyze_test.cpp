@@ -169,12 +169,12 @@ const RegularCase kRegularCases[] = {
 INSTANTIATE_TEST_SUITE_P(Synthetic, RegularRecord, ::testing::ValuesIn(kRegularCases),
                          CaseName<RegularCase>);
 
-// After stage 3 the averaged complexes are measured into the measurement record, printed by its names:
-// 13 TC rows (row 0 the whole ECG) of 44 columns, 15 shape codes per lead, the 34 findings.
+// After stage 4 the measurement record is printed by its names: 13 TC rows (row 0 the whole ECG) of 44
+// columns, 15 shape codes per lead, the 34 findings.
 TEST_F(AnalyzeTool, AveragedComplexesPrintedAsTheMeasurementRecord) {
   json truth;
   const json out = Analyze(Synth("--hr 70 --qrs-ms 100", truth));
-  ASSERT_EQ(out["stage"], "avg_complex");
+  ASSERT_EQ(out["stage"], "stage4");
   const json& m = out["cur_meas"];
   ASSERT_EQ(m["tc"].size(), 13u);
   EXPECT_EQ(m["tc"][0]["row"], 0);
@@ -185,7 +185,7 @@ TEST_F(AnalyzeTool, AveragedComplexesPrintedAsTheMeasurementRecord) {
     ASSERT_EQ(row.size(), 46u);
     EXPECT_TRUE(row.contains("row") && row.contains("pmPPlus") && row.contains("pmTremor"));
   }
-  EXPECT_EQ(m["tc"][0]["pmQRS"], 0.0);
+  EXPECT_NEAR(m["tc"][0]["pmQRS"].get<double>(), 0.1, 0.02);  // the QRS of the ECG, late in stage 4
   EXPECT_NEAR(m["tc"][2]["pmQRS"].get<double>(), 0.1, 0.02);
   EXPECT_NEAR(m["tc"][2]["pmPQ"].get<double>(), 0.16, 0.02);
   EXPECT_EQ(m["tc"][2]["pmNormE"], 0.8);  // the lead's ST elevation limit of the clearing
@@ -194,7 +194,7 @@ TEST_F(AnalyzeTool, AveragedComplexesPrintedAsTheMeasurementRecord) {
   EXPECT_EQ(m["tp"]["II"][0], 2);  // upright P
   ASSERT_EQ(m["tp0"].size(), 34u);
   EXPECT_EQ(m["tp0"]["ftAVRatio"], 1);
-  EXPECT_EQ(m["tp0"]["ftSex"], 0);
+  EXPECT_NE(m["tp0"]["ftSex"], 0);  // set by the whole-ECG features
 }
 
 // ---- Irregular records: the class sits on the beat, the rhythm code on the cycle after the interval ----

@@ -1,0 +1,142 @@
+// The whole analysis (preparation, stages 1 to 4) on drawn records with a known rhythm: the rhythm code,
+// the heart-rate class, the AV ratio and the extrasystole grouping it ends with, and a measurement
+// record that does not depend on the ECG analysed before.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "archive/analysis_globals.h"
+#include "interpretation/analysis_run.h"
+#include "tests/measurement/stage_run_fixture.h"
+
+namespace veltrum {
+namespace {
+
+struct RhythmCase {
+  const char* name;
+  std::function<void(synth::SynthOptions&)> set;
+  std::function<void(const TMeasRec&)> check;
+};
+
+class WholeAnalysis : public test::StageRunTest {
+ protected:
+  TMeasRec Analyse(const synth::SynthOptions& o) {
+    const synth::SynthResult s = test::SynthOrDie(o);
+    Prepare(s.Ecg, s.Truth.Channels);
+    Glob().AnAge = 50;
+    const AnalysisRunOutcome run = RunAnalysisIn(dir_);
+    Glob().ZaklFile.Close();
+    EXPECT_EQ(run.IoStatus, 0);
+    EXPECT_EQ(run.StagesDone, 4) << ZaklBytes();
+    return Glob().CurMeas;
+  }
+};
+
+class SyntheticRhythm : public WholeAnalysis, public testing::WithParamInterface<RhythmCase> {};
+
+TEST_P(SyntheticRhythm, EndsWithItsRhythmAndFindings) {
+  synth::SynthOptions o;
+  GetParam().set(o);
+  const TMeasRec m = Analyse(o);
+  GetParam().check(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SyntheticRhythm,
+    testing::Values(
+        RhythmCase{"Sinus", [](synth::SynthOptions&) {},
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftRhythm], 0);
+                     EXPECT_EQ(m.Tp0[ftBradyTachy], 1);
+                     EXPECT_EQ(m.Tp0[ftVExtrasystole], 1);
+                     EXPECT_NEAR(m.TC[0][pmPQ], 0.16, 0.02);
+                   }},
+        RhythmCase{"Bradycardia", [](synth::SynthOptions& o) { o.HeartRate = 45; },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftRhythm], 0);
+                     EXPECT_EQ(m.Tp0[ftBradyTachy], 2);
+                   }},
+        RhythmCase{"Fibrillation", [](synth::SynthOptions& o) { o.Fibrillation = true; },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftRhythm], 9);
+                     EXPECT_EQ(m.TC[0][pmPQ], 0);
+                     EXPECT_EQ(m.TC[0][pmPDur], 0);
+                   }},
+        RhythmCase{"Flutter41",
+                   [](synth::SynthOptions& o) {
+                     o.Flutter = true;
+                     o.FlutterPeriod = 60;
+                     o.FlutterRatio = 4;
+                   },
+                   // trep_s lands on 15, the edge of the flutter rules: "Трепет ?" or regular flutter
+                   [](const TMeasRec& m) {
+                     const int code = m.Tp0[ftRhythm];
+                     EXPECT_TRUE(code == 3 || code == 12 || code == 13) << code;
+                     EXPECT_EQ(m.TC[0][pmAtrialRate] > 0, code != 3);
+                   }},
+        RhythmCase{"CompleteBlock", [](synth::SynthOptions& o) { o.AtrialRate = 80; o.HeartRate = 35; },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftRhythm], 6); }},
+        RhythmCase{"Block21", [](synth::SynthOptions& o) { o.Block21 = true; o.HeartRate = 40; },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftRhythm], 8); }},
+        RhythmCase{"Wenckebach", [](synth::SynthOptions& o) { o.HeartRate = 70; o.ConductionPR = {160, 260, 340, 0}; },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftRhythm], 10); }},
+        RhythmCase{"VentricularBigeminy",
+                   [](synth::SynthOptions& o) { o.Ventricular = {2, 4, 6, 8, 10, 12}; },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftVExtrasystole], 4); }}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// Every value of the measurement record is the ECG's own, whatever was analysed before it.
+TEST_F(WholeAnalysis, MeasurementDoesNotDependOnThePreviousEcg) {
+  synth::SynthOptions sinus;
+  const TMeasRec alone = Analyse(sinus);
+  synth::SynthOptions others[4];
+  others[0].Fibrillation = true;
+  others[1].Ventricular = {3, 7};
+  others[2].Block21 = true;
+  others[2].HeartRate = 40;
+  others[3].Flutter = true;
+  for (const synth::SynthOptions& before : others) {
+    Analyse(before);
+    EXPECT_EQ(Analyse(sinus), alone);
+  }
+}
+
+// In verification mode stage 4 measures stage 3's representative cycle (no shape code before the
+// refusal test, so never refused there): the values outside the snapped lists are the cycle's own.
+TEST_F(WholeAnalysis, VerificationRunTakesTheRepresentativeCycle) {
+  Glob().VerificationMode = true;
+  const TMeasRec m = Analyse(synth::SynthOptions{});
+  Glob().VerificationMode = false;
+  EXPECT_FALSE(Glob().AnalysisFailed);
+  for (int n = 1; n <= 12; ++n) EXPECT_EQ(m.TC[n][pmR], Arrays().C3[n][0][pmR]) << "lead " << n;
+}
+
+// Every real record through the whole analysis without a trap of a checked table: a run that is not
+// refused ends with a rhythm code of the list.
+TEST_F(WholeAnalysis, EveryRealRecordRunsThroughStageFour) {
+  const auto files = test::LudbRecords();
+  if (files.empty()) GTEST_SKIP() << "no shared data";
+  int refused = 0;
+  for (const auto& path : files) {
+    tarr ecg;
+    ASSERT_TRUE(test::ReadWfdb16(path, ecg)) << path;
+    test::LoadIntoAnalysis(ecg, Otved::Default(1));
+    PrepareRow(1);
+    Glob().AnAge = 50;
+    const AnalysisRunOutcome run = RunAnalysisIn(dir_);
+    EXPECT_EQ(run.IoStatus, 0) << path;
+    if (Glob().AnalysisFailed) {
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(run.StagesDone, 4) << path;
+    EXPECT_GE(Glob().CurMeas.Tp0[ftRhythm], 0) << path;
+    EXPECT_LE(Glob().CurMeas.Tp0[ftRhythm], 15) << path;
+    Glob().ZaklFile.Close();
+  }
+  EXPECT_LE(refused * 10, static_cast<int>(files.size())) << refused << " refused";
+}
+
+}  // namespace
+}  // namespace veltrum
