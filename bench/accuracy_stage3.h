@@ -145,6 +145,10 @@ void Score(const fs::path& marksJson, const Marks& m, const nlohmann::json& out,
 }
 
 void PrintGlobal(const char* what, const ErrorStat& s, double tolMean, double tolSd) {
+  if (s.n == 0) {
+    std::printf("  %-28s no record (the records that reach stage 4 are scored by its table)\n", what);
+    return;
+  }
   std::printf("  %-28s %8.1f %8.1f %6d   %5.0f / %-5.0f %s\n", what, s.Mean(), s.SD(), s.n, tolMean, tolSd,
               std::fabs(s.Mean()) <= tolMean && s.SD() <= tolSd ? "within" : "outside");
 }
