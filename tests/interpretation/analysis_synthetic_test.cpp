@@ -19,6 +19,12 @@ struct RhythmCase {
   std::function<void(const TMeasRec&)> check;
 };
 
+int WpwLeads(const TMeasRec& m) {
+  int n = 0;
+  for (int l = 1; l <= 12; ++l) n += m.TP[l][tpWPW] == 2 ? 1 : 0;
+  return n;
+}
+
 class WholeAnalysis : public test::StageRunTest {
  protected:
   TMeasRec Analyse(const synth::SynthOptions& o) {
@@ -51,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(m.Tp0[ftBradyTachy], 1);
                      EXPECT_EQ(m.Tp0[ftVExtrasystole], 1);
                      EXPECT_NEAR(m.TC[0][pmPQ], 0.16, 0.02);
+                     EXPECT_EQ(WpwLeads(m), 0);
                    }},
         RhythmCase{"Bradycardia", [](synth::SynthOptions& o) { o.HeartRate = 45; },
                    [](const TMeasRec& m) {
@@ -83,7 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftRhythm], 10); }},
         RhythmCase{"VentricularBigeminy",
                    [](synth::SynthOptions& o) { o.Ventricular = {2, 4, 6, 8, 10, 12}; },
-                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftVExtrasystole], 4); }}),
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftVExtrasystole], 4); }},
+        RhythmCase{"Preexcitation", [](synth::SynthOptions& o) { o.DeltaMs = 50; },
+                   // a delta wave 50 ms before the QRS: most leads vote WPW, with a short PQ and a wide QRS
+                   [](const TMeasRec& m) {
+                     EXPECT_GE(WpwLeads(m), 6);
+                     EXPECT_LT(m.TC[0][pmPQ], 0.13);
+                     EXPECT_GT(m.TC[0][pmQRS], 0.11);
+                   }}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // Every value of the measurement record is the ECG's own, whatever was analysed before it.
