@@ -91,6 +91,41 @@ INSTANTIATE_TEST_SUITE_P(
         RhythmCase{"VentricularBigeminy",
                    [](synth::SynthOptions& o) { o.Ventricular = {2, 4, 6, 8, 10, 12}; },
                    [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftVExtrasystole], 4); }},
+        // Extrasystoles and runs: grouping 2 single, 3 trigeminy, 5 pair; episodes 2 AV, 3 supraventricular,
+        // 6 ventricular rhythm.
+        RhythmCase{"OneVentricular", [](synth::SynthOptions& o) { o.Ventricular = {5}; },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftVExtrasystole], 2);
+                     EXPECT_EQ(m.Tp0[ftVPolymorphic], 1);
+                     EXPECT_EQ(m.Tp0[ftEpisode], 1);
+                   }},
+        RhythmCase{"VentricularPair", [](synth::SynthOptions& o) { o.Ventricular = {4, 5}; },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftVExtrasystole], 5); }},
+        RhythmCase{"VentricularTrigeminy", [](synth::SynthOptions& o) { o.Ventricular = {3, 6, 9, 12}; },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftVExtrasystole], 3); }},
+        RhythmCase{"TwoVentricularShapes",
+                   [](synth::SynthOptions& o) {
+                     o.Ventricular = {3, 7};
+                     o.SecondVentricular = {7};
+                   },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftVExtrasystole], 2);
+                     EXPECT_EQ(m.Tp0[ftVPolymorphic], 2);
+                   }},
+        RhythmCase{"VentricularRun", [](synth::SynthOptions& o) { o.Ventricular = {4, 5, 6}; },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftEpisode], 6);
+                     EXPECT_EQ(m.Tp0[ftVExtrasystole], 1);
+                   }},
+        RhythmCase{"OneSupraventricular", [](synth::SynthOptions& o) { o.Supraventricular = {5}; },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftSvExtrasystole], 2);
+                     EXPECT_EQ(m.Tp0[ftVExtrasystole], 1);
+                   }},
+        RhythmCase{"SupraventricularRun", [](synth::SynthOptions& o) { o.Supraventricular = {4, 5, 6}; },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftEpisode], 3); }},
+        RhythmCase{"JunctionalRun", [](synth::SynthOptions& o) { o.Junctional = {4, 5, 6}; },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftEpisode], 2); }},
         RhythmCase{"Preexcitation", [](synth::SynthOptions& o) { o.DeltaMs = 50; },
                    // a delta wave 50 ms before the QRS: most leads vote WPW, with a short PQ and a wide QRS
                    [](const TMeasRec& m) {
