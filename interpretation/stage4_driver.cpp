@@ -51,22 +51,7 @@ void ClassifyRhythm() {
 
 // Steps 15 to 28: the QRS durations, the ventricular, aberrant and supraventricular cycles, their
 // episodes and descriptions, and the episode code.
-void DescribeEctopy() {
-  Stage4Step15MeasureQrsDurations();
-  Stage4Step16DropSupraventricularUnderAVBlock();
-  Stage4Step17CompareVentricularWithAverage();
-  Stage4Step18SetEctopyFlags();
-  Stage4Step19ClassifyWideCycles();
-  Stage4Step20FindWideEpisodes();
-  Stage4Step21ShortRunsToExtrasystoles();
-  Stage4Step22DescribeVentricularFirst();
-  Stage4Step23SetEpisodeFlags();
-  Stage4Step24ResetVentricularFindings();
-  Stage4Step25DescribeEpisodesAndEctopy();
-  Stage4Step26ChooseEpisodeCode();
-  Stage4Step27ClearRhythmUnderEctopy();
-  Stage4Step28DescribeSupraventricular();
-}
+void DescribeEctopy() { Stage4EctopySteps(); }
 
 // Steps 29 to 36: the late corrections of the rhythm code, the whole-ECG features, the snapping of
 // verification mode and the trace.

@@ -246,4 +246,21 @@ void Stage4Step28DescribeSupraventricular() {
   if (e.SVEctopy != 0 && e.AbEctopy != 0 && e.SVEctopy == e.AbEctopy) Tp0(ftSvExtrasystole) = 1;
 }
 
+void Stage4EctopySteps() {
+  Stage4Step15MeasureQrsDurations();
+  Stage4Step16DropSupraventricularUnderAVBlock();
+  Stage4Step17CompareVentricularWithAverage();
+  Stage4Step18SetEctopyFlags();
+  Stage4Step19ClassifyWideCycles();
+  Stage4Step20FindWideEpisodes();
+  Stage4Step21ShortRunsToExtrasystoles();
+  Stage4Step22DescribeVentricularFirst();
+  Stage4Step23SetEpisodeFlags();
+  Stage4Step24ResetVentricularFindings();
+  Stage4Step25DescribeEpisodesAndEctopy();
+  Stage4Step26ChooseEpisodeCode();
+  Stage4Step27ClearRhythmUnderEctopy();
+  Stage4Step28DescribeSupraventricular();
+}
+
 }  // namespace veltrum

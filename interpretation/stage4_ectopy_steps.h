@@ -59,4 +59,7 @@ void Stage4Step27ClearRhythmUnderEctopy();
 /// codes leave the aberrant one alone (Tp0[17] := 1).
 void Stage4Step28DescribeSupraventricular();
 
+/// Steps 15 to 28 in their order: QRS durations, the wide cycles, their episodes and descriptions.
+void Stage4EctopySteps();
+
 }  // namespace veltrum

@@ -14,22 +14,7 @@ void RunMigrationSteps() {
   Stage4Step12RecodeMigratedPrematureCycles();
 }
 
-void RunEctopySteps() {
-  Stage4Step15MeasureQrsDurations();
-  Stage4Step16DropSupraventricularUnderAVBlock();
-  Stage4Step17CompareVentricularWithAverage();
-  Stage4Step18SetEctopyFlags();
-  Stage4Step19ClassifyWideCycles();
-  Stage4Step20FindWideEpisodes();
-  Stage4Step21ShortRunsToExtrasystoles();
-  Stage4Step22DescribeVentricularFirst();
-  Stage4Step23SetEpisodeFlags();
-  Stage4Step24ResetVentricularFindings();
-  Stage4Step25DescribeEpisodesAndEctopy();
-  Stage4Step26ChooseEpisodeCode();
-  Stage4Step27ClearRhythmUnderEctopy();
-  Stage4Step28DescribeSupraventricular();
-}
+void RunEctopySteps() { Stage4EctopySteps(); }
 
 void AddEctopyValues(nlohmann::ordered_json& out) {
   for (auto& row : out["rows"]) {
