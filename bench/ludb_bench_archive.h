@@ -23,9 +23,18 @@ namespace veltrum::bench {
 
 namespace fs = std::filesystem;
 
-/// Records of the annotated set: a slow, a typical and the fastest rhythm of the set.
+/// Records of the annotated set: a slow, a typical and the fastest rhythm of the set; with
+/// VELTRUM_BENCH_ALL set in the environment, every record of the set (for the median over all).
+inline std::vector<int> SelectBenchRecords() {
+  if (std::getenv("VELTRUM_BENCH_ALL") == nullptr) return {1, 14, 35};
+  std::vector<int> all;
+  for (int rec = 1; fs::exists(std::string(VELTRUM_SHARED_DATA) + "/ludb/" + std::to_string(rec) + ".hea"); ++rec)
+    all.push_back(rec);
+  return all;
+}
+
 inline const std::vector<int>& BenchRecords() {
-  static const std::vector<int> records = {1, 14, 35};
+  static const std::vector<int> records = SelectBenchRecords();
   return records;
 }
 
@@ -36,7 +45,7 @@ class BenchArchive {
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     dir_ = root_ / "data";
     const std::string tool = VELTRUM_TOOL_PATH;
-    bool ok = std::system((tool + " make-archive " + dir_.string() + " --size 10 >/dev/null").c_str()) == 0;
+    bool ok = std::system((tool + " make-archive " + dir_.string() + " --size " + std::to_string(BenchRecords().size() + 1) + " >/dev/null").c_str()) == 0;
     for (int rec : BenchRecords()) {
       const std::string hea = std::string(VELTRUM_SHARED_DATA) + "/ludb/" + std::to_string(rec) + ".hea";
       ok = ok && std::system((tool + " import-wfdb " + dir_.string() + " " + hea + " --name LUDB >/dev/null").c_str()) == 0;
