@@ -5,6 +5,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/services.h"
+#include "archive/setup_keys.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/message_box.h"
@@ -56,7 +57,7 @@ bool TBaseWork::FormCreate(const std::string& programDir, const std::vector<std:
                                  progress))
     return false;
   // 10. Setting key 0 asks for conclusions in English.
-  Glob().RusConclusion = FVelt_DB->Na().GetI16(Nas::kPr26) == 0;
+  Glob().RusConclusion = !GetSetupKey(kKeyEnglishConclusion);
   // 13.
   FVelt_DB->Pacient().SetPacientNum(FVelt_DB->LastNum().Num());
   return true;
