@@ -2,6 +2,7 @@
 
 #include "app/veltrum_windows.h"
 #include "archive/glob.h"
+#include "interpretation/conclusion_writer.h"
 #include "interpretation/rule_base.h"
 #include "platform/message_box.h"
 #include "ui/print_service.h"
@@ -28,6 +29,7 @@ int RunWorkstation(QApplication& app, const std::string& programDir, const std::
   ui::MessageBoxSink sink(boxes);
   MessageSink* previous = SetMessages(&sink);
   InstallRuleBaseService();
+  InstallConclusionWriter();
   // 5.
   int result = 1;
   {

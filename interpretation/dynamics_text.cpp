@@ -1,0 +1,7 @@
+#include "interpretation/dynamics_text.h"
+
+namespace veltrum {
+
+void WriteDynamics() {}
+
+}  // namespace veltrum
