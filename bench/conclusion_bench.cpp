@@ -19,7 +19,7 @@ namespace {
 constexpr int kValueConds = 240;
 constexpr int kColumnConds = 60;
 constexpr int kCompounds = 120;
-constexpr int kStatements = 60;
+constexpr int kStatements = 50;  // the free numbers of the statement table (the rest are read by number)
 
 const char* const kScopes[] = {"ecg", "all", "V1-V4", "at least 3 of all", "at least 2 of II, III, aVF",
                                "first of V5, V6", "all but aVR"};
@@ -79,8 +79,10 @@ void BM_BuildConclusion(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("veltrum_conclusion_bench_" + std::to_string(::getpid()) + ".txt");
   g.ZaklFile.Assign(file);
   for (auto _ : state) {
+    state.PauseTiming();  // the analysis run opens the file and writes the first tag
     g.ZaklFile.Rewrite();
     g.ZaklFile.WriteLine("1");
+    state.ResumeTiming();
     BuildConclusion();
   }
   state.counters["rule_records"] = kValueConds + kColumnConds + kCompounds + kStatements;
