@@ -61,7 +61,9 @@ void ClearWriterState() {
   ClearStatementLinks();
 }
 
-bool PacemakerIn(const TMeasRec& m) { return m.Tp0[ftDiagnosis1] == kPacemakerCode || m.Tp0[ftDiagnosis2] == kPacemakerCode; }
+bool PacemakerIn(const TMeasRec& m) {
+  return m.Tp0[ftDiagnosis1] == kPacemakerCode || m.Tp0[ftDiagnosis2] == kPacemakerCode;
+}
 
 // Step 4.
 bool PacemakerCase() {
@@ -250,7 +252,8 @@ void WriteVerdict() {
     return;
   }
   std::string verdict = Text("-Срочно показать врачу ", "-Immediately show to the doctor ");
-  if (w.FocusState == 1) verdict += Text("для исключения очаговости", "to see if there is a focus of disease ");
+  if (w.FocusState == 1)
+    verdict += Text("для исключения очаговости", "to see if there is a focus of disease ");
   Line(verdict);
 }
 

@@ -220,7 +220,12 @@ void ConsistencyRule3() {
 
 void ConsistencyRule4() {
   if (!(C1(103) && C1(72))) return;
-  auto shared = [](int n, int z) { return Z(n, z) > 0 && (Z(3, z) > 0 || Z(19, z) > 0 || Z(103, z) > 0 || Z(1, z) > 0 || Z(18, z) > 0); };
+  auto shared = [](int n, int z) {
+    if (Z(n, z) <= 0) return false;
+    for (const int m : {3, 19, 103, 1, 18})
+      if (Z(m, z) > 0) return true;
+    return false;
+  };
   for (const int n : {13, 53}) {
     if (S(n) < 3) continue;
     for (int z = 1; z <= 7; ++z)
