@@ -79,11 +79,14 @@ std::string File(std::initializer_list<std::string_view> lines) {
   return f;
 }
 
+// The first bytes of a file, as many as expected has.
+std::string Head(const std::string& file, const std::string& expected) { return file.substr(0, expected.size()); }
+
 std::string Comment() { return codepage::Oem866ToUtf8(Glob().AnIsh.Q.Str()); }
 
 class Writer : public ::testing::Test {
  protected:
-  Writer() : rules_(kWriterSource) {
+  explicit Writer(const char* source = kWriterSource) : rules_(source) {
     AnalysisGlobals& g = Glob();
     g.ShowNorma = true;
     g.RuleLoadError = 0;
@@ -199,15 +202,15 @@ TEST_F(Writer, WeakStatementsUnderExclude) {
   EXPECT_EQ(Glob().CurZaklu.cito, 3) << "a weak statement raises the urgency";
 
   Glob().RusConclusion = false;
-  const std::string english = "1\r\n3\r\n" + std::string(25, ' ') + "Exclude \r\n1\r\n";
-  EXPECT_EQ(Build().substr(0, english.size()), english);
+  const std::string english = File({"1", "3", std::string(25, ' ') + "Exclude ", "1"});
+  EXPECT_EQ(Head(Build(), english), english);
 }
 
 TEST_F(Writer, TenResultCodesInWrittenOrderAndTheCommentCut) {
   On({"pmSokolow"});
   Build();
   std::vector<int> ten;
-  for (int k = 1; k <= 10; ++k) ten.push_back(Num(("N" + std::to_string(k)).c_str()));
+  for (const char* n : {"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9", "N10"}) ten.push_back(Num(n));
   EXPECT_EQ(Codes(), ten) << "the eleventh gets none";
   EXPECT_EQ(Comment(), "N1,N2,N3,N4,N5,N6,N7,N8,");
   EXPECT_EQ(ConclusionWriter().ResultCodeCount, 11);
@@ -359,6 +362,59 @@ TEST_F(Writer, RecommendationInTheLastRecordIsNotListed) {
   Rules().Statements.Count = Num("RECOM");
   EXPECT_EQ(Build(), File({"1", "3", "3", "9"})) << "the tags come, the recommendation does not";
   EXPECT_EQ(Codes()[0], 0);
+}
+
+}  // namespace
+}  // namespace veltrum
+
+namespace veltrum {
+namespace {
+
+// Statements 27, 19, 26, 14 and 3 in their roles for the consistency rules; condition 644 of type 5
+// says the reciprocal changes are described otherwise.
+const char* kRolesSource = R"yaml(
+conditions:
+  - {name: INFARCT, type: value, column: pmPQ, op: ">", limit: 0}
+  - {name: INJURY, type: value, column: pmQRS, op: ">", limit: 0}
+  - {name: NEVER, type: value, column: pmQT, op: ">", limit: 0}
+  - {name: OTHER, type: value, column: pmSysIndex, op: ">", limit: 0}
+  - {name: C644, num: 644, fixed_role: "reciprocal changes described otherwise", type: compound, of: [OTHER]}
+statements:
+  - {name: S27, num: 27, fixed_role: "infarct", ru: "Инфаркт миокарда", en: "Myocardial infarction", urgency: 5, parts: [INFARCT]}
+  - {name: S19, num: 19, fixed_role: "ischaemia", ru: "Ишемия субэпикарда", urgency: 2, parts: [{when: INFARCT, zone: lateral}]}
+  - {name: S26, num: 26, fixed_role: "inferior sign", ru: "Признак", urgency: 0, parts: [INFARCT]}
+  - {name: S14, num: 14, fixed_role: "injury", ru: "Повреждение", urgency: 5, parts: [INJURY]}
+  - {name: S3, num: 3, fixed_role: "ischaemia", ru: "Ишемия", en: "Ischaemia", urgency: 5, parts: [NEVER]}
+print_order: [S27, S3, S14]
+)yaml";
+
+class WriterRoles : public Writer {
+ protected:
+  WriterRoles() : Writer(kRolesSource) {}
+};
+
+
+TEST_F(WriterRoles, ReciprocalChangesAfterStatement27) {
+  On({"pmPQ"});
+  EXPECT_EQ(Build(), File({"1", "1", "-Инфаркт миокарда", "0", "1", "-Реципрокные изменения ", "2", " Cito", "3", "3",
+                           "9", "10", "3", "-Срочно показать врачу "}));
+  EXPECT_FALSE(ConclusionWriter().Flags.E) << "cleared once written";
+  Glob().RusConclusion = false;
+  const std::string reciprocal = File({"1", "1", "-Myocardial infarction", "0", "1", "-Reciprocal changes"});
+  EXPECT_EQ(Head(Build(), reciprocal), reciprocal);
+  On({"pmSysIndex"});
+  const std::string without = File({"1", "1", "-Myocardial infarction", "0", "2", " Cito"});
+  EXPECT_EQ(Head(Build(), without), without) << "not while C5.644 holds";
+}
+
+TEST_F(WriterRoles, InjuryPassedToStatement3AsksToRuleOutFocalChanges) {
+  On({"pmQRS"});
+  EXPECT_EQ(Build(), File({"1", "1", "-Ишемия", "0", "2", " Cito", "3", "3", "9", "10", "3",
+                           "-Срочно показать врачу для исключения очаговости"}));
+  EXPECT_EQ(ConclusionWriter().FocusState, 1);
+  Glob().RusConclusion = false;
+  EXPECT_EQ(Build(), File({"1", "1", "-Ischaemia", "0", "2", " Cito", "3", "3", "9", "10", "3",
+                           "-Immediately show to the doctor to see if there is a focus of disease "}));
 }
 
 }  // namespace
