@@ -143,6 +143,32 @@ TEST_F(Writer, NormLineInBothLanguagesAndSwitchedOff) {
   }
 }
 
+// The writer evaluates the conditions of the current ECG over their own leads; conditions of the
+// earlier ECG (the dynamics) and those evaluated inside a compound in one lead are left alone.
+TEST_F(Writer, ConditionsEvaluatedOverTheirLeads) {
+  ValueCondRec& pq = Rules().ValueConds[Num("PQ")];
+  pq.Scope = 3;
+  pq.EvalLeads.Fill(0);
+  pq.EvalLeads[1] = 7;
+  pq.EvalLeads[2] = 8;
+  Glob().CurMeas = MeasBuilder(Glob().CurMeas).Set("pmPQ", "V1, V2", 1);
+  Build();
+  EXPECT_EQ(Truth().Truth.Cond2[Num("PQ")], 1);
+  EXPECT_EQ(Truth().FoundLeads2[Num("PQ")][1], 7);
+  EXPECT_EQ(Truth().FoundLeads2[Num("PQ")][2], 8);
+  EXPECT_EQ(Codes()[0], Num("AVB"));
+  struct Row {
+    const char* name;
+    int ecg, scope;
+  };
+  for (const Row r : {Row{"earlier ECG", 15, 3}, Row{"no ECG", 0, 3}, Row{"one lead", 1, 1}}) {
+    pq.Ecg = static_cast<std::int16_t>(r.ecg);
+    pq.Scope = static_cast<std::int16_t>(r.scope);
+    EXPECT_EQ(Build(), File({"1", "2", " Норма ", "1"})) << r.name;
+    EXPECT_EQ(Truth().FoundLeads2[Num("PQ")][1], 0) << r.name;
+  }
+}
+
 TEST_F(Writer, FindingsWithTheirUrgencyAndComment) {
   On({"pmPQ", "pmPDur"});
   EXPECT_EQ(Build(), File({"1", "1", "-АВ-блокада I степени", "0", "1", "-Острое повреждение", "0", "2", " Cito", "3",
