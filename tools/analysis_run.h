@@ -1,5 +1,6 @@
 #pragma once
 // The analysis as `veltrum-tool analyze` runs it, for the commands that show its results.
+#include <functional>
 #include <string>
 
 namespace veltrum {
@@ -15,6 +16,8 @@ void PrepareExamination(TVeltrumECG_DB& db, int num);
 /// The analysis run with t_zakl.txt and t_dom.txt of dir rewritten, the conclusion file closed after it
 /// (see cmd_analyze.cpp); the first I/O status of the run; `stagesDone`, when given, the stages that ran
 /// without refusing; `ioFile`, when given, the name of the file that failed.
-int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone = nullptr, std::string* ioFile = nullptr);
+/// `whileOpen`, when given, runs after a successful run while the conclusion file is still open.
+int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone = nullptr, std::string* ioFile = nullptr,
+              const std::function<void()>& whileOpen = {});
 
 }  // namespace veltrum::tool

@@ -21,6 +21,7 @@
 #include "tools/analyze_stage2.h"
 #include "tools/analyze_stage3.h"
 #include "tools/analyze_complex.h"
+#include "tools/analyze_conclusion.h"
 #include "tools/analyze_avg_complex.h"
 #include "tools/analyze_stage4.h"
 #include "tools/analyze_ectopy.h"
@@ -41,6 +42,7 @@ struct AnalyzeArgs {
   std::string Dir;
   int Num = 0;
   std::string Complex;  ///< ROW,CYCLE,LEAD of --complex; empty without it
+  ConclusionArgs Conclusion;
 };
 
 std::string LeadName(int lead) { return codepage::Ansi1251ToUtf8(LeadNames()[lead].Str()); }
@@ -123,9 +125,11 @@ void PrepareExamination(TVeltrumECG_DB& db, int num) {
 // The analysis run (interpretation/analysis_run.h) with its files in dir; the conclusion file, left
 // open after a successful run for the conclusion writer, is closed here as the writer would. Stage 1
 // is not reached when the preparation left no row to analyse. Returns the first I/O status of the run.
-int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone, std::string* ioFile) {
+int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone, std::string* ioFile,
+              const std::function<void()>& whileOpen) {
   stage1Reached = Glob().RowCount >= 1;
   const AnalysisRunOutcome run = RunAnalysisIn(dir);
+  if (whileOpen && run.IoStatus == 0 && !Glob().AnalysisFailed) whileOpen();
   if (stagesDone != nullptr) *stagesDone = run.StagesDone;
   Glob().ZaklFile.Close();
   const int closing = Glob().ZaklFile.IOResult();
@@ -241,7 +245,10 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   int stagesDone = 0;
   bool stage1Reached = false;
   std::string ioFile;
-  const int io = RunStages(args.Dir, stage1Reached, &stagesDone, &ioFile);
+  const Json ruleBase = PrepareConclusion(args.Conclusion);
+  Json conclusion = Json::object();
+  const int io =
+      RunStages(args.Dir, stage1Reached, &stagesDone, &ioFile, [&] { conclusion = ConclusionJson(*db, ruleBase); });
   SetMainDB(nullptr);
   if (io != 0) {
     std::cerr << "Ошибка записи файла " << ioFile << ": " << status::Text(io, status::Operation::File) << "\n";
@@ -267,6 +274,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   }
   if (out["stage"] == "stage4") out["p_waves"] = PWavesJson();  // after stage 4's P-wave step
   if (out["stage"] == "stage4") AddEctopyValues(out);
+  out.update(conclusion);
   std::cout << out.dump() << "\n";
   exitCode = 0;
 }
@@ -281,6 +289,7 @@ void AddAnalyzeCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--complex", args->Complex,
                   "ROW,CYCLE,LEAD: also print the stored description of that complex (\"complex\": ref_pts by "
                   "name, c3 parameters 1..29, p3 shape codes 1..15, recog_fail; null before stage 3)");
+  AddConclusionOptions(*cmd, args->Conclusion);
   cmd->callback([args, &exitCode] { RunAnalyze(*args, exitCode); });
 }
 

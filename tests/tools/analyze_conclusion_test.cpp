@@ -1,0 +1,106 @@
+// veltrum-tool analyze with the conclusion: a rule base compiled in the test, the conclusion as the
+// work window reads it back, the result codes, urgency, comment and levels, English, and a rule base
+// that fails to load.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/tools/tool_runner.h"
+#include "tools/rules/rule_compiler.h"
+#include "tools/rules/rule_output.h"
+
+namespace {
+
+using namespace veltrum::tooltest;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const char* kRules = R"yaml(
+conditions:
+  - {name: RATE, type: value, column: pmHR, op: ">", limit: 0}
+  - {name: NEVER, type: value, column: pmHR, op: ">", limit: 1000}
+statements:
+  - {name: RHYTHM, ru: "Ритм определён", en: "Rhythm found", short_ru: "Ритм", urgency: 0, parts: [RATE]}
+  - {name: FAST, ru: "Тахикардия", en: "Tachycardia", urgency: 2, parts: [NEVER]}
+print_order: [RHYTHM, FAST]
+)yaml";
+
+class AnalyzeConclusion : public ToolArchiveTest {
+ protected:
+  void SetUp() override {
+    ToolArchiveTest::SetUp();
+    if (const char* v = std::getenv("XDG_CONFIG_HOME")) xdg_ = v;
+    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);  // the settings file of the tool run
+    rules_ = root_ / "US";
+    const veltrum::rules::CompileResult c = veltrum::rules::CompileRuleSource(kRules, "test.yaml");
+    ASSERT_FALSE(c.diags.HasErrors()) << c.diags.Format();
+    std::string failed;
+    ASSERT_EQ(veltrum::rules::WriteRuleFiles(c.compiled, rules_, failed), 0) << failed;
+    const RunResult r = Run({"synth", archive_.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    exam_ = std::atoi(r.out.c_str());
+    rhythm_ = 0;
+    for (const auto& [key, entry] : c.compiled.names)
+      if (entry.name == "RHYTHM") rhythm_ = key.second;
+  }
+  json Analyze(std::vector<std::string> extra) const {
+    std::vector<std::string> args = {"analyze", archive_.string(), std::to_string(exam_)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return json::parse(r.out);
+  }
+  void TearDown() override {
+    if (xdg_.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", xdg_.c_str(), 1);
+    ToolArchiveTest::TearDown();
+  }
+  std::string xdg_;
+  fs::path rules_;
+  int exam_ = 0;
+  int rhythm_ = 0;
+};
+
+TEST_F(AnalyzeConclusion, ConclusionOfTheCompiledRuleBase) {
+  const json out = Analyze({"--rules", rules_.string()});
+  ASSERT_FALSE(out["failed"].get<bool>());
+  EXPECT_EQ(out["conclusion"]["main"],
+            json::parse(R"([{"style": 1, "text": "-Ритм определён"}, {"style": 2, "text": " Норма "}])"));
+  EXPECT_EQ(out["conclusion"]["dynamics"], json::array());
+  EXPECT_EQ(out["conclusion"]["recommendations"], json::array());
+  EXPECT_EQ(out["result_codes"], json::array({rhythm_}));
+  EXPECT_EQ(out["cito"], 0);
+  EXPECT_EQ(out["comment"], "   Норма");
+  EXPECT_EQ(out["levels"], json({{std::to_string(rhythm_), 4}}));
+  EXPECT_EQ(out["electrode_warning"], false);
+  EXPECT_EQ(out["rule_base"]["rule_load_error"], 0);
+  EXPECT_EQ(out["rule_base"]["counts"]["us7.dta"], 115);
+
+  const json en = Analyze({"--rules", rules_.string(), "--english"});
+  EXPECT_EQ(en["conclusion"]["main"][0]["text"], "-Rhythm found");
+  EXPECT_EQ(en["conclusion"]["main"][1]["text"], " Norm ");
+
+  // Setting key 11 leaves the norm line out, as in the work window.
+  fs::create_directories(root_ / "veltrum");
+  std::ofstream(root_ / "veltrum" / "ecg.ini") << "[Options]\r\nMSK_NOT_SHOW_NORMA=1\r\n";
+  const json noNorm = Analyze({"--rules", rules_.string()});
+  EXPECT_EQ(noNorm["conclusion"]["main"], json::parse(R"([{"style": 1, "text": "-Ритм определён"}])"));
+  EXPECT_EQ(noNorm["comment"], "Ритм");
+}
+
+TEST_F(AnalyzeConclusion, RuleBaseThatFailsToLoadGivesNoConclusion) {
+  fs::create_directories(root_ / "empty");
+  const json out = Analyze({"--rules", (root_ / "empty").string()});
+  EXPECT_EQ(out["rule_base"]["rule_load_error"], 1);
+  EXPECT_FALSE(out["rule_base"]["failed"].empty());
+  EXPECT_EQ(out["conclusion"]["main"], json::array());
+  EXPECT_EQ(out["cito"], 4);
+  EXPECT_EQ(out["result_codes"], json::array());
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// The conclusion in `veltrum-tool analyze`: --rules DIR (the rule-base folder, default US beside the
+// program) and --english (English phrases for this run). Before the run the rule base is loaded and
+// the conclusion settings are taken from the setting keys as the work window takes them; after a
+// successful run the conclusion writer runs, the conclusion file is read back as the work window reads
+// it, and its parts are added to the printed object:
+//   "conclusion": {"main": [{"style": n, "text": ...}], "dynamics": [...], "recommendations": [...]},
+//   "result_codes" (the stored codes, in order), "cito", "comment", "levels" ({statement: level} for
+//   levels of 2 or more), "electrode_warning", "rule_base" (the load report).
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace veltrum {
+class TVeltrumECG_DB;
+}
+
+namespace veltrum::tool {
+
+struct ConclusionArgs {
+  std::string Rules;  ///< the rule-base folder; empty: US beside the program
+  bool English = false;
+};
+
+/// Adds --rules and --english to the analyze command.
+void AddConclusionOptions(CLI::App& cmd, ConclusionArgs& args);
+
+/// Loads the rule base and sets RusConclusion and ShowNorma; returns the load report as printed.
+nlohmann::ordered_json PrepareConclusion(const ConclusionArgs& args);
+
+/// After a successful analysis run (the conclusion file still open): the conclusion written and read
+/// back into db; returns the fields to print.
+nlohmann::ordered_json ConclusionJson(TVeltrumECG_DB& db, const nlohmann::ordered_json& ruleBase);
+
+}  // namespace veltrum::tool
