@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 
 namespace veltrum {
 namespace {
@@ -29,6 +30,35 @@ std::string FormatFixed(double v, int w, int d) {
   std::string s(buf.data(), res.ptr);
   DropSignOfZero(s);
   return PadLeft(std::move(s), w);
+}
+
+std::string FormatFixedPrecision(double v, int precision, int decimals) {
+  if (!std::isfinite(v)) return FormatFixed(v, 0, 0);
+  const int p = std::clamp(precision, 1, 17);
+  const int d = std::clamp(decimals, 0, 160);
+  if (v == 0) return FormatFixed(0, 0, d);
+  // The decimal exponent after rounding to p significant digits (a carry, 999.6 -> 1.00e3, counts).
+  std::array<char, 40> buf{};
+  const auto sci = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, p - 1);
+  const std::string mantissaAndExp(buf.data(), sci.ptr);
+  const std::size_t e = mantissaAndExp.find('e');
+  const int exponent = std::stoi(mantissaAndExp.substr(e + 1));
+  if (exponent + 1 > p) {
+    std::string mantissa = mantissaAndExp.substr(0, e);
+    if (mantissa.find('.') != std::string::npos) {
+      mantissa.erase(mantissa.find_last_not_of('0') + 1);
+      if (mantissa.back() == '.') mantissa.pop_back();
+    }
+    return mantissa + "E" + std::to_string(exponent);
+  }
+  // Decimals the significant digits leave: p - 1 - exponent, at least 0 here (more than p below 1).
+  const int kept = std::min(d, p - 1 - exponent);
+  std::string s = FormatFixed(v, 0, kept);
+  if (kept < d) {
+    if (kept == 0) s += '.';
+    s.append(static_cast<std::size_t>(d - kept), '0');
+  }
+  return s;
 }
 
 std::string FormatInt(std::int64_t v, int n) {

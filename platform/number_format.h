@@ -14,6 +14,13 @@ namespace veltrum {
 /// NaN as "nan".
 std::string FormatFixed(double v, int w, int d);
 
+/// v in fixed point with at most `precision` significant digits and `decimals` decimals, as the report texts
+/// write "fixed p.d": rounded to whichever of the two limits leaves fewer digits, then written with exactly
+/// `decimals` decimals (72.44 as fixed 3.2 is "72.40"). A value with more integer digits than `precision`
+/// after rounding is written in exponent form, its mantissa of `precision` significant digits without
+/// trailing zeros ("1.23E4", "1E3", "-4.5E7"). No padding; precision below 1 counts as 1.
+std::string FormatFixedPrecision(double v, int precision, int decimals);
+
 /// v right-aligned in at least n characters.
 std::string FormatInt(std::int64_t v, int n);
 

@@ -18,5 +18,6 @@ void AddImportWfdbCommand(CLI::App& app, int& exitCode);
 void AddShowCommand(CLI::App& app, int& exitCode);
 void AddAnalyzeCommand(CLI::App& app, int& exitCode);
 void AddTraceCommand(CLI::App& app, int& exitCode);
+void AddReportCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

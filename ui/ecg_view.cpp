@@ -20,6 +20,7 @@
 #include "platform/ini_profile.h"
 #include "platform/rounding.h"
 #include "ui/font_table.h"
+#include "ui/text_conversion.h"
 #include "ui/trace_painting.h"
 
 namespace veltrum::ui {
@@ -29,15 +30,6 @@ constexpr int kSpacerWidth = 20;
 constexpr int kDefaultBarWidth = 20;
 constexpr int kLiveClip = 1000;  // live samples beyond ±999 are clipped here
 constexpr int kTestRowLength = 1250;
-
-QString FromAnsi(const std::string& s) { return QString::fromStdString(codepage::Ansi1251ToUtf8(s)); }
-
-// The system's short date form of a day number (the locale's).
-QString ShortDate(TDateTime d) {
-  int y = 0, m = 0, day = 0;
-  DecodeDate(d, y, m, day);
-  return QLocale().toString(QDate(y, m, day), QLocale::ShortFormat);
-}
 
 }  // namespace
 

@@ -42,6 +42,36 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{std::numeric_limits<double>::infinity(), 5, 2, "  inf"},
         FixedCase{-std::numeric_limits<double>::infinity(), 0, 1, "-inf"}));
 
+// "Fixed p.d" of the report texts: at most p significant digits, exactly d decimals, exponent form
+// when the integer digits exceed p.
+struct PrecisionCase {
+  double v;
+  int p, d;
+  const char* text;
+};
+
+class FormatFixedPrecisionTest : public ::testing::TestWithParam<PrecisionCase> {};
+
+TEST_P(FormatFixedPrecisionTest, Formats) {
+  const PrecisionCase c = GetParam();
+  EXPECT_EQ(FormatFixedPrecision(c.v, c.p, c.d), c.text) << c.v << ":" << c.p << "." << c.d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatFixedPrecisionTest,
+    ::testing::Values(
+        // The decimals limit binds.
+        PrecisionCase{0.1234, 5, 3, "0.123"}, PrecisionCase{72.4, 3, 0, "72"}, PrecisionCase{35.25, 4, 1, "35.2"},
+        PrecisionCase{0.0005, 5, 3, "0.000"}, PrecisionCase{-12.34, 4, 1, "-12.3"},
+        // The significant digits bind; the decimals are filled with zeros.
+        PrecisionCase{72.44, 3, 2, "72.40"}, PrecisionCase{1234.567, 5, 3, "1234.600"}, PrecisionCase{12.5, 2, 1, "12.0"},
+        PrecisionCase{999.6, 3, 1, "1E3"}, PrecisionCase{99.96, 3, 2, "100.00"},
+        // Too many integer digits: exponent form of p significant digits.
+        PrecisionCase{12345, 3, 0, "1.23E4"}, PrecisionCase{100, 2, 0, "1E2"}, PrecisionCase{-45000000, 2, 1, "-4.5E7"},
+        PrecisionCase{125, 2, 0, "1.2E2"},
+        // Zero, and what rounds to zero, without a sign.
+        PrecisionCase{0, 5, 3, "0.000"}, PrecisionCase{-0.2, 2, 0, "0"}));
+
 TEST(FormatFixedTest, LargestValuesFitAtManyDecimals) {
   const std::string s = FormatFixed(-std::numeric_limits<double>::max(), 0, 2000);
   EXPECT_EQ(s.substr(0, 4), "-179");
