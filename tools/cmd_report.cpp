@@ -114,6 +114,8 @@ int RunReport(const ReportArgs& args) {
   if (!args.Rules.empty() && LoadRuleBase(args.Rules).ruleLoadError != 0)
     return Fail("Ошибка загрузки базы правил из папки " + args.Rules);
   if (Startup().LongCaption.empty()) Startup().LongCaption = app::LongCaptionText(GetVersionText());
+  Glob().StdDiagnsCopy = db->StdDiagns();  // the copies the work window takes for its reports
+  OwnDiagnsCopy() = db->Diagns();
   SetMainDB(db.get());
   const int io = Analyse(*db, args.Num);
   SetMainDB(nullptr);

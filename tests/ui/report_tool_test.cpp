@@ -131,27 +131,28 @@ class ReportToolTest : public QObject {
   struct Pulse {
     double top = 0, bottom = 0, left = 0, right = 0;
   };
-  // The calibration pulse next to the grid origin: the rising edge at 1 mm is the longest dark run of its
-  // column; the top is the centre of the plateau's line (1.5 mm) at the edge's upper end, the bottom the
-  // centre of the foot's line (0.5 mm) at its lower end; the edges' centres halfway up.
+  // The calibration pulse next to the grid origin. Its rising edge at 1 mm is the first run of at least
+  // 4 mm in that column (the page's pulse; the rhythm strip's lies lower, the header's glyphs are shorter);
+  // the top and the foot are the first runs, at 1.5 and 0.5 mm, whose rows are dark across the plateau
+  // or the foot (a trace crossing the column is not); the edges' centres are taken halfway up.
   static std::optional<Pulse> FindPulse(const QImage& img, double origin) {
     const int x0 = qRound(origin);
     const int limit = img.height() / 2;
-    const auto longest = [](const std::vector<Run>& runs) {
-      return std::max_element(runs.begin(), runs.end(),
-                              [](const Run& a, const Run& b) { return a.to - a.from < b.to - b.from; });
-    };
     const auto edgeRuns = DarkRuns(Column(img, x0 + 10, 0, limit), kDark);
-    if (edgeRuns.empty()) return std::nullopt;
-    const Run edge = *longest(edgeRuns);
-    const auto near = [](const std::vector<Run>& runs, int from, int to) -> std::optional<double> {
-      for (const Run& r : runs)
-        if (r.to >= from && r.from <= to) return r.Centre();
+    const auto edge = std::find_if(edgeRuns.begin(), edgeRuns.end(), [](const Run& r) { return r.to - r.from >= 40; });
+    if (edge == edgeRuns.end()) return std::nullopt;
+    const auto level = [&](int x, int from, int to, int across0, int across1) -> std::optional<double> {
+      for (const Run& r : DarkRuns(Column(img, x, 0, limit), kDark)) {
+        if (r.to < from || r.from > to) continue;
+        const auto row = Row(img, qRound(r.Centre()), across0, across1);
+        if (std::all_of(row.begin(), row.end(), [](int v) { return v < kDark; })) return r.Centre();
+      }
       return std::nullopt;
     };
-    const auto top = near(DarkRuns(Column(img, x0 + 15, 0, limit), kDark), edge.from, edge.from + 8);
-    const auto bottom = near(DarkRuns(Column(img, x0 + 5, 0, limit), kDark), edge.to - 8, edge.to);
-    if (!top || !bottom) return std::nullopt;
+    const auto top = level(x0 + 15, edge->from, edge->from + 8, x0 + 12, x0 + 18);
+    if (!top) return std::nullopt;
+    const auto bottom = level(x0 + 5, qRound(*top) + 20, edge->to, x0 + 2, x0 + 8);
+    if (!bottom) return std::nullopt;
     std::vector<Run> edges;
     for (const Run& r : DarkRuns(Row(img, qRound((*top + *bottom) / 2), x0 + 3, x0 + 40), kDark))
       if (r.to - r.from >= 3) edges.push_back(r);
@@ -185,7 +186,8 @@ class ReportToolTest : public QObject {
     QCOMPARE(strip[QStringLiteral("samples")].toInt(), 2000);
     QVERIFY(json[QStringLiteral("pages")].toInt() >= 2);
 
-    QCOMPARE(img.size(), QSize(2100, 2970));
+    // A4 as Qt writes it, 595 x 842 pt: 2100 x 2970.4 px.
+    QVERIFY2(std::abs(img.width() - 2100) <= 1 && std::abs(img.height() - 2970) <= 1, qPrintable(QStringLiteral("%1 x %2").arg(img.width()).arg(img.height())));
     // Vertical grid lines 10 px apart from the origin over the first column (100 mm): every fifth gray,
     // every 25th black (one a second at 25 mm/s).
     const std::vector<GridLine> lines = VerticalLines(img, 600, 900);
@@ -201,17 +203,24 @@ class ReportToolTest : public QObject {
       if (Shade(lines[static_cast<std::size_t>(i)].darkest) != want) ++wrongShade;
     }
     QCOMPARE(wrongShade, 0);
-    // Horizontal lines 10 px apart as well.
-    const auto rows = GridLines(RowProfile(img, 0, img.height() - 1, qRound(origin + 400), qRound(origin + 700)));
-    QVERIFY(rows.size() > 100);
-    for (std::size_t i = 1; i < 50; ++i) QVERIFY(std::abs(rows[i].centre - rows[i - 1].centre - 10) <= 1);
-
-    // The calibration pulse: 1 mV = 100 px high, 1 mm = 10 px wide.
+    // The calibration pulse: 1 mV = 100 px high, 1 mm = 10 px wide, its top on the trace area's top.
     const auto pulse = FindPulse(img, origin);
     QVERIFY(pulse);
     QVERIFY2(std::abs(pulse->bottom - pulse->top - 100) <= 1, qPrintable(QString::number(pulse->bottom - pulse->top)));
     QVERIFY2(std::abs(pulse->right - pulse->left - 10) <= 1, qPrintable(QString::number(pulse->right - pulse->left)));
     QVERIFY(std::abs(pulse->left - origin - 10) <= 1);
+    // Horizontal lines 10 px apart from the trace area's top down, every fifth gray (rows where a flat
+    // trace covers most columns are left out).
+    const int top = qRound(pulse->top);
+    int horizontal = 0;
+    for (const GridLine& l : GridLines(RowProfile(img, top - 3, top + 600, qRound(origin + 400), qRound(origin + 700)))) {
+      if (l.darkest < kDark) continue;
+      const double k = (top - 3 + l.centre - pulse->top) / 10;
+      QVERIFY2(std::abs(k - std::round(k)) <= 0.1, qPrintable(QString::number(k)));
+      QCOMPARE(Shade(l.darkest), std::lround(k) % 5 == 0 ? 1 : 0);
+      ++horizontal;
+    }
+    QVERIFY(horizontal > 45);
 
     // The column separator: a 0.5 mm black line 1000 samples = 100 mm from the trace origin.
     const auto seps = DarkRuns(ColumnProfile(img, qRound(origin) + 990, qRound(origin) + 1010, 600, 900), kDark);
@@ -235,7 +244,7 @@ class ReportToolTest : public QObject {
     const auto report = Report(QStringLiteral("landscape"), {QStringLiteral("--landscape")});
     QVERIFY(report);
     const auto& [json, img] = *report;
-    QCOMPARE(img.size(), QSize(2970, 2100));
+    QVERIFY(std::abs(img.width() - 2970) <= 1 && std::abs(img.height() - 2100) <= 1);
     QCOMPARE(json[QStringLiteral("ecg_pages")].toArray()[0].toObject()[QStringLiteral("samples")].toInt(), 1400);
     const auto lines = VerticalLines(img, 500, 700);
     QVERIFY(lines.size() > 250);  // 280 mm of grid
