@@ -123,12 +123,10 @@ int RunReport(const ReportArgs& args) {
 
   const ui::ReportOptions o = ui::WithAlbumOptions(options);
   auto printer = ui::QtPrintService::ToPdf(QString::fromStdString(args.Pdf));
-  SetPrinterMetrics(printer->Metrics(o.orientation));
-  const ui::PrinterFrame frame = ui::CurrentPrinterFrame(o.orientation);
   const ui::ReportSources src = ui::ReportSourcesOf(*db);
   const ui::BeatRows beats = ui::BeatRowsOfAnalysis();
-  ui::ComposedReport report = ui::ComposeReport(ui::kReportWithConclusion, pat, src, beats, o, frame);
-  ui::ComposedReport table = ui::ComposeReport(ui::kReportTable, pat, src, beats, o, frame);
+  ui::ComposedReport report = ui::ComposeReport(ui::kReportWithConclusion, pat, src, beats, o, *printer);
+  ui::ComposedReport table = ui::ComposeReport(ui::kReportTable, pat, src, beats, o, *printer);
   std::get<ui::Paragraph>(table.doc.Items().front()).pageBreakBefore = true;  // the table on a page of its own
   report.doc.Append(table.doc);
 

@@ -1,5 +1,6 @@
 #include "ui/report_composer.h"
 
+#include "archive/glob.h"
 #include "ui/style_sheet.h"
 
 namespace veltrum::ui {
@@ -45,9 +46,18 @@ void AddMainEcgPages(ComposedReport& out, TPacientInfo& exam, const BeatRows& be
 
 }  // namespace
 
+PrinterFrame PreparePrinter(const PrintService& printer, PageOrientation orientation) {
+  const PrinterMetrics m = printer.Metrics(orientation);
+  SetPrinterMetrics(m);
+  PrinterFrame f = CurrentPrinterFrame(orientation);
+  if (!m.available) f.pageHeightMm = PaperHeightMm(orientation);
+  return f;
+}
+
 ComposedReport ComposeReport(int kind, TPacientInfo& exam, const ReportSources& src, const BeatRows& beats,
-                             const ReportOptions& options, const PrinterFrame& printer) {
+                             const ReportOptions& options, const PrintService& target) {
   const ReportOptions o = WithAlbumOptions(options);
+  const PrinterFrame printer = PreparePrinter(target, o.orientation);
   ComposedReport out;
   out.orientation = o.orientation;
   if (kind != kReportWithConclusion && kind != kReportTable) return out;

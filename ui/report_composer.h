@@ -9,6 +9,7 @@
 #include "ui/compile_decision.h"
 #include "ui/ecg_pages.h"
 #include "ui/page_setup.h"
+#include "ui/print_service.h"
 #include "ui/rich_document.h"
 
 namespace veltrum::ui {
@@ -43,9 +44,16 @@ struct ComposedReport {
   PageOrientation orientation = PageOrientation::Portrait;
 };
 
+/// Sets the printer to an orientation, as the preview does before it prepares a report: the target's
+/// metrics in that orientation become the printer metrics (SetPrinterMetrics), and the page frame is read
+/// back from them (PrinterDpiX/Y, PrinterPageHeightMm; without a printer 600 dpi and the A4 height of the
+/// orientation).
+PrinterFrame PreparePrinter(const PrintService& printer, PageOrientation orientation);
+
 /// Composes report `kind` (1 or 4; any other kind gives an empty document) from the sources; the ECG
-/// pages are drawn for `printer`. The album option imposes its settings first (WithAlbumOptions).
+/// pages are drawn for the target's frame in the report's orientation. The album option imposes its
+/// settings first (WithAlbumOptions).
 ComposedReport ComposeReport(int kind, TPacientInfo& exam, const ReportSources& src, const BeatRows& beats,
-                             const ReportOptions& options, const PrinterFrame& printer);
+                             const ReportOptions& options, const PrintService& printer);
 
 }  // namespace veltrum::ui
