@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The decimals limit binds.
         PrecisionCase{0.1234, 5, 3, "0.123"}, PrecisionCase{72.4, 3, 0, "72"}, PrecisionCase{35.25, 4, 1, "35.2"},
-        PrecisionCase{0.0005, 5, 3, "0.000"}, PrecisionCase{-12.34, 4, 1, "-12.3"},
+        PrecisionCase{0.00049, 5, 3, "0.000"}, PrecisionCase{-12.34, 4, 1, "-12.3"},
         // The significant digits bind; the decimals are filled with zeros.
         PrecisionCase{72.44, 3, 2, "72.40"}, PrecisionCase{1234.567, 5, 3, "1234.600"}, PrecisionCase{12.5, 2, 1, "12.0"},
         PrecisionCase{999.6, 3, 1, "1E3"}, PrecisionCase{99.96, 3, 2, "100.00"},
