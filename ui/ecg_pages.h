@@ -4,6 +4,7 @@
 // appended to a rich-text document. Leads that do not fit continue on further pages.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "archive/pacient_info.h"
