@@ -21,7 +21,6 @@
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
 #include "interpretation/rule_base.h"
-#include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/status.h"
 #include "tools/analysis_run.h"
