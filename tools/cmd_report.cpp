@@ -25,7 +25,6 @@
 #include "platform/status.h"
 #include "tools/analysis_run.h"
 #include "tools/commands.h"
-#include "tools/report_measurement.h"
 #include "ui/paginator.h"
 #include "ui/print_service.h"
 #include "ui/report_composer.h"
@@ -65,15 +64,13 @@ int Fail(const std::string& text) {
   return 1;
 }
 
-// The analysis as analyze runs it; then the conclusion lists read back and, until stage 4 fills the
-// measurement record, the stage-3 values in it. 0 or the I/O status of the conclusion file.
+// The analysis run as analyze runs it (stages 1 to 4 fill CurMeas), then the conclusion lists read back
+// from the conclusion file. 0 or the I/O status of the run.
 int Analyse(TVeltrumECG_DB& db, int num) {
   Glob().CurMeas = TMeasRec{};
   PrepareExamination(db, num);
   bool stage1Reached = false;
-  int stagesDone = 0;
-  if (const int io = RunStages(db.DBPath(), stage1Reached, &stagesDone); io != 0) return io;
-  if (stagesDone >= 3) FillMeasurementFromStage3();
+  if (const int io = RunStages(db.DBPath(), stage1Reached); io != 0) return io;
   db.LoadDecision();
   return 0;
 }
