@@ -24,6 +24,7 @@
 #include "platform/file_names.h"
 #include "platform/status.h"
 #include "tools/analysis_run.h"
+#include "tools/analyze_conclusion.h"
 #include "tools/commands.h"
 #include "ui/paginator.h"
 #include "ui/print_service.h"
@@ -66,12 +67,17 @@ int Fail(const std::string& text) {
 
 // The analysis run as analyze runs it (stages 1 to 4 fill CurMeas), then the conclusion lists read back
 // from the conclusion file. 0 or the I/O status of the run.
-int Analyse(TVeltrumECG_DB& db, int num) {
+int Analyse(TVeltrumECG_DB& db, int num, const nlohmann::ordered_json& ruleBase) {
   Glob().CurMeas = TMeasRec{};
   PrepareExamination(db, num);
   bool stage1Reached = false;
-  if (const int io = RunStages(db.DBPath(), stage1Reached); io != 0) return io;
-  db.LoadDecision();
+  bool written = false;
+  const auto writeConclusion = [&] {
+    ConclusionJson(db, ruleBase);
+    written = true;
+  };
+  if (const int io = RunStages(db.DBPath(), stage1Reached, nullptr, nullptr, writeConclusion); io != 0) return io;
+  if (!written) db.LoadDecision();  // a refused run: its file holds the refusal
   return 0;
 }
 
@@ -107,13 +113,14 @@ int RunReport(const ReportArgs& args) {
   pat.SetAutoLoadInfo(false);
   pat.SetPacientNum(args.Num);
   if (const int s = pat.LoadInfo(true); s != 0) return Fail(status::Text(s));
-  if (!args.Rules.empty() && LoadRuleBase(args.Rules).ruleLoadError != 0)
+  const nlohmann::ordered_json ruleBase = PrepareConclusion(ConclusionArgs{args.Rules, false});
+  if (!args.Rules.empty() && ruleBase["rule_load_error"].get<int>() != 0)
     return Fail("Ошибка загрузки базы правил из папки " + args.Rules);
   if (Startup().LongCaption.empty()) Startup().LongCaption = app::LongCaptionText(GetVersionText());
   Glob().StdDiagnsCopy = db->StdDiagns();  // the copies the work window takes for its reports
   OwnDiagnsCopy() = db->Diagns();
   SetMainDB(db.get());
-  const int io = Analyse(*db, args.Num);
+  const int io = Analyse(*db, args.Num, ruleBase);
   SetMainDB(nullptr);
   if (io != 0) return Fail("Ошибка записи файла " + std::string(files::kZakl) + ": " + status::Text(io));
 

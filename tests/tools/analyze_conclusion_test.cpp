@@ -104,3 +104,17 @@ TEST_F(AnalyzeConclusion, RuleBaseThatFailsToLoadGivesNoConclusion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The printed report carries the conclusion the writer made: its two lines (finding and norm).
+TEST_F(AnalyzeConclusion, ReportCarriesTheConclusion) {
+  const fs::path pdf = root_ / "report.pdf";
+  const RunResult r = Run({"report", archive_.string(), std::to_string(exam_), "--pdf", pdf.string(), "--rules",
+                           rules_.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["conclusion_lines"], 2);
+  EXPECT_GT(fs::file_size(pdf), 0u);
+}
+
+}  // namespace
