@@ -26,6 +26,7 @@ class TVeltrumECG_DB;
 constexpr int kSetupKeyCount = 14;
 enum SetupKey {
   kKeyEnglishConclusion = 0,
+  kKeyScreening = 10,
   kKeyNotShowNorma = 11,
   kKeyOrlix03Port = 12,
   kKeyOrlix06Port = 13,

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "archive/glob.h"
+#include "archive/setup_keys.h"
 #include "platform/ini_profile.h"
 #include "platform/number_format.h"
 #include "ui/rtf_reader.h"
@@ -25,7 +26,7 @@ ReportSources ReportSourcesOf(TVeltrumECG_DB& db) {
   s.spNorm = g.SPNorm;
   s.cito = g.CurZaklu.cito;
   s.verificationMode = g.VerificationMode;
-  s.screening = ReadProfileBool(EcgIniPath(), "Options", "MSK_SCREENING", false);
+  s.screening = GetSetupKey(kKeyScreening);
   s.longCaption = Startup().LongCaption;
   s.ownerOrganization = db.OwnerOrganization();
   s.mainConclusion = &db.DMain;
