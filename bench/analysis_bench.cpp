@@ -5,21 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ludb_bench_archive.h"
-#include "interpretation/stage4_driver.h"
-#include "measurement/repol_stage.h"
-#include "measurement/stage1_cycles.h"
-#include "measurement/stage3_points.h"
+#include "interpretation/analysis_run.h"
 
 namespace veltrum {
 namespace {
 
 void BM_WholeAnalysis(benchmark::State& state) {
-  bench::RunPreparedStages(state, [] {
-    Stage1Cycles();
-    if (!Glob().AnalysisFailed) Stage2Repolarization();
-    if (!Glob().AnalysisFailed) Stage3Points();
-    if (!Glob().AnalysisFailed) Stage4Rhythm();
-  });
+  bench::RunPreparedStages(state, [] { RunAnalysisStages(4); });
 }
 BENCHMARK(BM_WholeAnalysis)->DenseRange(1, bench::BenchRecordCount())->Unit(benchmark::kMicrosecond);
 

@@ -3,17 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ludb_bench_archive.h"
-#include "measurement/repol_stage.h"
-#include "measurement/stage1_cycles.h"
+#include "interpretation/analysis_run.h"
 
 namespace veltrum {
 namespace {
 
 void BM_Stages12WithPreparation(benchmark::State& state) {
-  bench::RunPreparedStages(state, [] {
-    Stage1Cycles();
-    if (!Glob().AnalysisFailed) Stage2Repolarization();
-  });
+  bench::RunPreparedStages(state, [] { RunAnalysisStages(2); });
 }
 BENCHMARK(BM_Stages12WithPreparation)->DenseRange(1, bench::BenchRecordCount())->Unit(benchmark::kMicrosecond);
 

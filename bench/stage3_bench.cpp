@@ -3,19 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ludb_bench_archive.h"
-#include "measurement/repol_stage.h"
-#include "measurement/stage1_cycles.h"
-#include "measurement/stage3_points.h"
+#include "interpretation/analysis_run.h"
 
 namespace veltrum {
 namespace {
 
 void BM_Stages123WithPreparation(benchmark::State& state) {
-  bench::RunPreparedStages(state, [] {
-    Stage1Cycles();
-    if (!Glob().AnalysisFailed) Stage2Repolarization();
-    if (!Glob().AnalysisFailed) Stage3Points();
-  });
+  bench::RunPreparedStages(state, [] { RunAnalysisStages(3); });
 }
 BENCHMARK(BM_Stages123WithPreparation)->DenseRange(1, bench::BenchRecordCount())->Unit(benchmark::kMicrosecond);
 

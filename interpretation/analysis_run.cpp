@@ -20,17 +20,6 @@ int Recreate(TextFile& f, const std::filesystem::path& path) {
   return f.IOResult();
 }
 
-void RunStages(AnalysisRunOutcome& out, int lastStage) {
-  AnalysisGlobals& g = Glob();
-  if (g.RowCount < 1) g.AnalysisFailed = true;
-  void (*const stages[])() = {Stage1Cycles, Stage2Repolarization, Stage3Points, Stage4Rhythm};
-  for (int i = 0; i < lastStage && i < 4; ++i) {
-    if (g.AnalysisFailed) break;
-    stages[i]();
-    if (!g.AnalysisFailed) ++out.StagesDone;
-  }
-}
-
 void EndRefused() {
   AnalysisGlobals& g = Glob();
   g.ZaklFile.WriteLine("2");
@@ -41,6 +30,19 @@ void EndRefused() {
 }
 
 }  // namespace
+
+int RunAnalysisStages(int lastStage) {
+  AnalysisGlobals& g = Glob();
+  if (g.RowCount < 1) g.AnalysisFailed = true;
+  void (*const stages[])() = {Stage1Cycles, Stage2Repolarization, Stage3Points, Stage4Rhythm};
+  int done = 0;
+  for (int i = 0; i < lastStage && i < 4; ++i) {
+    if (g.AnalysisFailed) break;
+    stages[i]();
+    if (!g.AnalysisFailed) ++done;
+  }
+  return done;
+}
 
 AnalysisRunOutcome RunAnalysisIn(const std::filesystem::path& folder, int lastStage) {
   AnalysisGlobals& g = Glob();
@@ -56,7 +58,7 @@ AnalysisRunOutcome RunAnalysisIn(const std::filesystem::path& folder, int lastSt
   keep(Recreate(g.DomFile, ResolveInFolder(folder, files::kDom)), files::kDom);
   if (g.VerificationMode) g.AnIsh.kd1 = g.AnIsh.kd2 = 0;
   g.AnalysisFailed = false;
-  RunStages(out, lastStage);
+  out.StagesDone = RunAnalysisStages(lastStage);
   if (g.AnalysisFailed) EndRefused();
   keep(g.ZaklFile.IOResult(), files::kZakl);
   return out;

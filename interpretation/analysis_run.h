@@ -33,6 +33,11 @@ struct AnalysisRunOutcome {
 /// stage for the tests and tools that look at a stage's own results.
 AnalysisRunOutcome RunAnalysisIn(const std::filesystem::path& folder, int lastStage = 4);
 
+/// The stage chain alone on the prepared ECG, without the two files: stages 1 to `lastStage` in order
+/// until one gives up (AnalysisFailed). Returns the stages that ran to their end. The benchmarks time
+/// the analysis with it.
+int RunAnalysisStages(int lastStage = 4);
+
 /// The run in the data folder DBDir.
 AnalysisRunOutcome RunAnalysis();
 
