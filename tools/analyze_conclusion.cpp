@@ -53,6 +53,13 @@ Json PrepareConclusion(const ConclusionArgs& args) {
   return report;
 }
 
+Json LevelsJson(const CheckedArray<std::uint8_t, 1, 115>& levels) {
+  Json out = Json::object();
+  for (int s = 1; s <= 115; ++s)
+    if (levels[s] >= 2) out[std::to_string(s)] = levels[s];
+  return out;
+}
+
 Json ConclusionJson(TVeltrumECG_DB& db, const Json& ruleBase) {
   Json out;
   BuildConclusion();
@@ -65,10 +72,7 @@ Json ConclusionJson(TVeltrumECG_DB& db, const Json& ruleBase) {
   out["result_codes"] = codes;
   out["cito"] = g.CurZaklu.cito;
   out["comment"] = codepage::Oem866ToUtf8(g.AnIsh.Q.Str());
-  Json levels = Json::object();
-  for (int s = 1; s <= 115; ++s)
-    if (Truth().Truth.Levels[s] >= 2) levels[std::to_string(s)] = Truth().Truth.Levels[s];
-  out["levels"] = levels;
+  out["levels"] = LevelsJson(Truth().Truth.Levels);
   out["electrode_warning"] = g.ElectrodeSwapWarning;
   out["rule_base"] = ruleBase;
   return out;

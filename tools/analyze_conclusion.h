@@ -8,8 +8,11 @@
 //   "result_codes" (the stored codes, in order), "cito", "comment", "levels" ({statement: level} for
 //   levels of 2 or more), "electrode_warning", "rule_base" (the load report).
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "platform/checked_array.h"
 
 namespace veltrum {
 class TVeltrumECG_DB;
@@ -31,5 +34,8 @@ nlohmann::ordered_json PrepareConclusion(const ConclusionArgs& args);
 /// After a successful analysis run (the conclusion file still open): the conclusion written and read
 /// back into db; returns the fields to print.
 nlohmann::ordered_json ConclusionJson(TVeltrumECG_DB& db, const nlohmann::ordered_json& ruleBase);
+
+/// {statement: level} for the statements of level 2 or more, as "levels" prints them.
+nlohmann::ordered_json LevelsJson(const CheckedArray<std::uint8_t, 1, 115>& levels);
 
 }  // namespace veltrum::tool

@@ -22,6 +22,7 @@
 #include "tools/analyze_stage3.h"
 #include "tools/analyze_complex.h"
 #include "tools/analyze_conclusion.h"
+#include "tools/analyze_compare.h"
 #include "tools/analyze_avg_complex.h"
 #include "tools/analyze_stage4.h"
 #include "tools/analyze_ectopy.h"
@@ -43,6 +44,7 @@ struct AnalyzeArgs {
   int Num = 0;
   std::string Complex;  ///< ROW,CYCLE,LEAD of --complex; empty without it
   ConclusionArgs Conclusion;
+  CompareArgs Compare;
 };
 
 std::string LeadName(int lead) { return codepage::Ansi1251ToUtf8(LeadNames()[lead].Str()); }
@@ -231,6 +233,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
     exitCode = s == status::kOutsideArchive ? kExitRefused : 1;
     return;
   }
+  if (!LoadComparedExamination(*db, args.Num, args.Compare, exitCode)) return;
   ComplexRequest complex;
   const bool withComplex = !args.Complex.empty();
   if (withComplex && RefusedComplex(ParseComplexRequest(args.Complex, complex), exitCode)) return;
@@ -246,6 +249,8 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   bool stage1Reached = false;
   std::string ioFile;
   const Json ruleBase = PrepareConclusion(args.Conclusion);
+  const auto compare = AnalyseComparedExamination(*db, args.Dir, args.Num, args.Compare, exitCode);
+  if (!compare) return;
   Json conclusion = Json::object();
   const int io =
       RunStages(args.Dir, stage1Reached, &stagesDone, &ioFile, [&] { conclusion = ConclusionJson(*db, ruleBase); });
@@ -275,6 +280,7 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   if (out["stage"] == "stage4") out["p_waves"] = PWavesJson();  // after stage 4's P-wave step
   if (out["stage"] == "stage4") AddEctopyValues(out);
   out.update(conclusion);
+  if (!compare->is_null()) out["compare"] = *compare;
   std::cout << out.dump() << "\n";
   exitCode = 0;
 }
@@ -290,6 +296,7 @@ void AddAnalyzeCommand(CLI::App& app, int& exitCode) {
                   "ROW,CYCLE,LEAD: also print the stored description of that complex (\"complex\": ref_pts by "
                   "name, c3 parameters 1..29, p3 shape codes 1..15, recog_fail; null before stage 3)");
   AddConclusionOptions(*cmd, args->Conclusion);
+  AddCompareOption(*cmd, args->Compare);
   cmd->callback([args, &exitCode] { RunAnalyze(*args, exitCode); });
 }
 
