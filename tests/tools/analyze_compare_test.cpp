@@ -69,10 +69,12 @@ class AnalyzeCompare : public ToolArchiveTest {
   fs::path rules_;
 };
 
-// The fields of the current ECG's own analysis, which the comparison must leave as they are.
+// The fields of the current ECG's own analysis, which the comparison must leave as they are: all but
+// the dynamics section and the text of the conclusion file, which holds it too.
 json OwnResults(json out) {
   out.erase("compare");
   out.erase("zakl_lines");
+  out.erase("refusal");
   out["conclusion"].erase("dynamics");
   return out;
 }
