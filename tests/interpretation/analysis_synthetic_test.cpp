@@ -9,7 +9,9 @@
 
 #include "archive/analysis_globals.h"
 #include "interpretation/analysis_run.h"
+#include "interpretation/migration_state.h"
 #include "interpretation/p_wave_state.h"
+#include "interpretation/stage4_driver_state.h"
 #include "measurement/analysis_arrays.h"
 #include "platform/rounding.h"
 #include "tests/measurement/stage_run_fixture.h"
@@ -204,14 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(m.Tp0[ftSvExtrasystole], 1);
                      EXPECT_EQ(m.Tp0[ftVExtrasystole], 1);
                    }},
-        // P waves that change. An ectopic atrial run at the sinus rate (P negative in II, III, aVF) is an
-        // inverted migration episode that the upright inferior P waves outside it withdraw: only
-        // "Мигр.?" remains. A whole record with that P shows no migration at all; its P is negative in II.
-        RhythmCase{"EctopicAtrialRun", [](synth::SynthOptions& o) { o.EctopicAtrial = {4, 5, 6, 7, 8}; },
-                   [](const TMeasRec& m) {
-                     EXPECT_EQ(m.Tp0[ftRhythm], 2);
-                     EXPECT_EQ(m.Tp0[ftEpisode], 1);
-                   }},
+        // P waves that change. A whole record with the ectopic atrial P (negative in II, III, aVF) shows
+        // no migration at all; its P is negative in II (a run of it: see EctopicAtrialRunIsWithdrawnBy...).
         RhythmCase{"EctopicAtrialRhythm",
                    [](synth::SynthOptions& o) { o.EctopicAtrial = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}; },
                    [](const TMeasRec& m) {
@@ -267,6 +263,24 @@ TEST_F(WholeAnalysis, EscapeAfterPauseTakesTheUWaveForAP) {
   EXPECT_LE(p, before->U.Off);
   EXPECT_EQ(m.Tp0[ftRhythm], 15);
   EXPECT_EQ(m.Tp0[ftVEscape], 1);
+}
+
+// An ectopic atrial run at the sinus rate: its cycles are marked and their P is classed much more
+// negative in II, III and aVF, so the run is an inverted atrial episode; the upright P waves of those
+// leads outside the run withdraw it, and only the migration candidate "Мигр.?" is left.
+TEST_F(WholeAnalysis, EctopicAtrialRunIsWithdrawnByTheUprightPOutsideIt) {
+  synth::SynthOptions o;
+  o.EctopicAtrial = {4, 5, 6, 7, 8};
+  const TMeasRec m = Analyse(o);
+  for (int c = 4; c <= 8; ++c) {
+    EXPECT_GT(Migration().MigMark[1][c], 0) << c;
+    for (int n : {kLeadII, kLeadIII, kLeadAVF}) EXPECT_EQ(Migration().PClass[n][c], 4) << n << " " << c;
+  }
+  for (int c : {2, 3, 10}) EXPECT_GT(Arrays().C3[kLeadII][c][pmPPlus], 0.4) << c;
+  EXPECT_EQ(Stage4().EpisodeCand[3], 0);
+  EXPECT_EQ(Stage4().RhythmCand[2], 1);
+  EXPECT_EQ(m.Tp0[ftRhythm], 2);
+  EXPECT_EQ(m.Tp0[ftEpisode], 1);
 }
 
 // Every value of the measurement record is the ECG's own, whatever was analysed before it.
