@@ -387,17 +387,22 @@ void MarkRun() {
   for (int c = 3; c <= 5; ++c) Mig().MigMark[1][c] = 2;
 }
 
+// The same run with its P lost and classed absent in every P lead.
+void MarkRunWithoutP() {
+  MarkRun();
+  for (int c = 3; c <= 5; ++c)
+    for (int n : kPLeads) {
+      SetP(n, c, 0, 0, 0);
+      Mig().PClass[n][c] = 2;
+    }
+}
+
 // A run without P waves whose intervals vary by more than a tenth of their mean is raised, but gets
 // neither a rate nor its cycles.
 TEST_F(MigrationTest, UnsteadyRunIntervalsLeaveTheAVEpisodeUnconfirmed) {
   for (const int rr4 : {250, 350}) {
     SetUp();
-    MarkRun();
-    for (int c = 3; c <= 5; ++c)
-      for (int n : kPLeads) {
-        SetP(n, c, 0, 0, 0);
-        Mig().PClass[n][c] = 2;
-      }
+    MarkRunWithoutP();
     Arrays().RR[1][4] = static_cast<std::int16_t>(rr4);
     FindMigrationEpisode();
     EXPECT_EQ(Stage4().EpisodeCand[2], 1) << rr4;
@@ -414,12 +419,7 @@ TEST_F(MigrationTest, SteadyLeadsStopTheEpisodeSearch) {
   };
   for (const Case k : {Case{0, 0, 1}, Case{6, 0, 1}, Case{7, 0, 0}, Case{1, 1, 0}}) {
     SetUp();
-    MarkRun();
-    for (int c = 3; c <= 5; ++c)
-      for (int n : kPLeads) {
-        SetP(n, c, 0, 0, 0);
-        Mig().PClass[n][c] = 2;
-      }
+    MarkRunWithoutP();
     Mig().Amig = static_cast<std::uint8_t>(k.amig);
     Mig().Amig2 = static_cast<std::uint8_t>(k.amig2);
     FindMigrationEpisode();
