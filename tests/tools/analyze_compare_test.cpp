@@ -3,15 +3,12 @@
 // bad comparison numbers refused with nothing written.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
+#include <tuple>
 
-#include "tests/tools/tool_runner.h"
-#include "tools/rules/rule_compiler.h"
-#include "tools/rules/rule_output.h"
+#include "tests/tools/rule_base_tool_test.h"
 
 namespace {
 
@@ -30,43 +27,10 @@ statements:
 print_order: [RHYTHM, FAST]
 )yaml";
 
-class AnalyzeCompare : public ToolArchiveTest {
+class AnalyzeCompare : public RuleBaseToolTest {
  protected:
-  void SetUp() override {
-    ToolArchiveTest::SetUp();
-    if (const char* v = std::getenv("XDG_CONFIG_HOME")) xdg_ = v;
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-    rules_ = root_ / "US";
-    const veltrum::rules::CompileResult c = veltrum::rules::CompileRuleSource(kRules, "test.yaml");
-    ASSERT_FALSE(c.diags.HasErrors()) << c.diags.Format();
-    std::string failed;
-    ASSERT_EQ(veltrum::rules::WriteRuleFiles(c.compiled, rules_, failed), 0) << failed;
-  }
-  void TearDown() override {
-    if (xdg_.empty()) unsetenv("XDG_CONFIG_HOME");
-    else setenv("XDG_CONFIG_HOME", xdg_.c_str(), 1);
-    ToolArchiveTest::TearDown();
-  }
-  int Synth(std::vector<std::string> options) const {
-    options.insert(options.begin(), {"synth", archive_.string()});
-    const RunResult r = Run(options);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return std::atoi(r.out.c_str());
-  }
-  RunResult AnalyzeRun(int exam, std::vector<std::string> extra) const {
-    std::vector<std::string> args = {"analyze", archive_.string(), std::to_string(exam), "--rules", rules_.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return Run(args);
-  }
-  json Analyze(int exam, std::vector<std::string> extra = {}) const {
-    const RunResult r = AnalyzeRun(exam, extra);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.exitCode == 0 ? json::parse(r.out) : json();
-  }
+  void SetUp() override { SetUpRules(kRules); }
   json Compare(int exam, int earlier) const { return Analyze(exam, {"--compare", std::to_string(earlier)}); }
-
-  std::string xdg_;
-  fs::path rules_;
 };
 
 // The fields of the current ECG's own analysis, which the comparison must leave as they are: all but

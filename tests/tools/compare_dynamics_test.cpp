@@ -7,19 +7,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_runner.h"
-#include "tools/rules/rule_compiler.h"
-#include "tools/rules/rule_output.h"
+#include "tests/tools/rule_base_tool_test.h"
 
 namespace {
 
 using namespace veltrum::tooltest;
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 // A fast rate is a statement of its own, and the dynamics table follows its appearance and disappearance.
@@ -35,40 +31,13 @@ dynamics_table:
   - {statement: FAST}
 )yaml";
 
-class CompareDynamics : public ToolArchiveTest {
+class CompareDynamics : public RuleBaseToolTest {
  protected:
-  void SetUp() override {
-    ToolArchiveTest::SetUp();
-    if (const char* v = std::getenv("XDG_CONFIG_HOME")) xdg_ = v;
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-    rules_ = root_ / "US";
-    const veltrum::rules::CompileResult c = veltrum::rules::CompileRuleSource(kRules, "test.yaml");
-    ASSERT_FALSE(c.diags.HasErrors()) << c.diags.Format();
-    std::string failed;
-    ASSERT_EQ(veltrum::rules::WriteRuleFiles(c.compiled, rules_, failed), 0) << failed;
-  }
-  void TearDown() override {
-    if (xdg_.empty()) unsetenv("XDG_CONFIG_HOME");
-    else setenv("XDG_CONFIG_HOME", xdg_.c_str(), 1);
-    ToolArchiveTest::TearDown();
-  }
+  void SetUp() override { SetUpRules(kRules); }
   // One patient: the same name, sex and birth year for every examination.
-  int Synth(const std::string& hr) const {
-    const RunResult r = Run({"synth", archive_.string(), "--hr", hr, "--name", "Петров П.П.", "--sex", "М",
-                             "--birth-year", "1960"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return std::atoi(r.out.c_str());
+  int SynthPatient(const std::string& hr) const {
+    return Synth({"--hr", hr, "--name", "Петров П.П.", "--sex", "М", "--birth-year", "1960"});
   }
-  json Analyze(int exam, std::vector<std::string> extra = {}) const {
-    std::vector<std::string> args = {"analyze", archive_.string(), std::to_string(exam), "--rules", rules_.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    const RunResult r = Run(args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.exitCode == 0 ? json::parse(r.out) : json();
-  }
-
-  std::string xdg_;
-  fs::path rules_;
 };
 
 // The examinations are stored today; the heading names the earlier one by number and date.
@@ -93,8 +62,8 @@ std::vector<std::string> DynamicsSection(const json& out) {
 }
 
 TEST_F(CompareDynamics, IdenticalEcgsGiveNoDynamics) {
-  const int earlier = Synth("70");
-  const int current = Synth("70");
+  const int earlier = SynthPatient("70");
+  const int current = SynthPatient("70");
   const json out = Analyze(current, {"--compare", std::to_string(earlier)});
   const std::vector<std::string> expected = {"8", "3", Heading(earlier), "0", "", "1", " без динамики", "7"};
   EXPECT_EQ(DynamicsSection(out), expected);
@@ -113,8 +82,8 @@ struct RateChangeCase {
 class RateChange : public CompareDynamics, public ::testing::WithParamInterface<RateChangeCase> {};
 
 TEST_P(RateChange, GivesTheRateDifferenceAndTheStatementChange) {
-  const int earlier = Synth(GetParam().earlierHr);
-  const int current = Synth(GetParam().currentHr);
+  const int earlier = SynthPatient(GetParam().earlierHr);
+  const int current = SynthPatient(GetParam().currentHr);
   const double before = Analyze(earlier)["cur_meas"]["tc"][0]["pmHR"].get<double>();
   const json out = Analyze(current, {"--compare", std::to_string(earlier)});
   const double now = out["cur_meas"]["tc"][0]["pmHR"].get<double>();
