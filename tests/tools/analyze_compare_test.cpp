@@ -84,6 +84,17 @@ TEST_F(AnalyzeCompare, RefusedEarlierEcgLeavesTheCurrentOneWithoutComparison) {
   EXPECT_EQ(out, alone);
 }
 
+// The earlier ECG's run is the first to write the conclusion file; its failure is reported as that run's.
+TEST_F(AnalyzeCompare, UnwritableConclusionFileIsReportedForTheEarlierEcg) {
+  const int earlier = Synth({"--hr", "60"});
+  const int current = Synth({"--hr", "70"});
+  fs::create_directories(archive_ / "t_zakl.txt");  // a folder in its place cannot be opened for writing
+  const RunResult r = AnalyzeRun(current, {"--compare", std::to_string(earlier)});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("t_zakl.txt (сравнение): Нет доступа к файлу"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+}
+
 struct BadCompareCase {
   const char* name;
   const char* number;  ///< "current" and "blank" stand for the analysed and a never stored examination
