@@ -148,6 +148,25 @@ TEST_F(Dynamics, IdenticalEcgsGiveAnEmptySectionAndLowerTheUrgency) {
   EXPECT_EQ(Glob().CurZaklu.cito, 5);
 }
 
+// The lead-ins stay Russian in an English conclusion, the phrase and its texts follow the language.
+// Dynamics rules that failed to load claim no "без динамики" and leave the urgency alone.
+TEST_F(Dynamics, EnglishAndMissingDynamicsRules) {
+  Glob().RusConclusion = false;
+  Cur("pmSokolow", 1);
+  EXPECT_EQ(Changes(), (Lines{"-Отмеч. появление new Finding A (lasting)"}));
+
+  Glob().RusConclusion = true;
+  Glob().CurMeas = MeasBuilder(Intervals()).Set("pmPQMax", 1);
+  Prev(Num("SURG"), 4);
+  Rules().DynamicsFailed = true;
+  const Lines file = Build();
+  ASSERT_GE(file.size(), 12u);
+  EXPECT_EQ(Lines(file.end() - 10, file.end()),
+            (Lines{"-Правила динамики не загружены: изменения заключения не оценивались", "7", "2", " Cito", "3", "3",
+                   "9", "10", "3", "-Срочно показать врачу "}));
+  EXPECT_EQ(Glob().CurZaklu.cito, 5);
+}
+
 // The earlier ECG has PQ 0.16, P 0.10, QRS 0.09 (0.125 in the last row), QT 0.38, rate 70, axis 40.
 TEST_F(Dynamics, IntervalLine) {
   struct Row {
