@@ -148,6 +148,25 @@ TEST_F(Dynamics, IdenticalEcgsGiveAnEmptySectionAndLowerTheUrgency) {
   EXPECT_EQ(Glob().CurZaklu.cito, 5);
 }
 
+// The lead-ins stay Russian in an English conclusion, the phrase and its texts follow the language.
+// Dynamics rules that failed to load claim no "без динамики" and leave the urgency alone.
+TEST_F(Dynamics, EnglishAndMissingDynamicsRules) {
+  Glob().RusConclusion = false;
+  Cur("pmSokolow", 1);
+  EXPECT_EQ(Changes(), (Lines{"-Отмеч. появление new Finding A (lasting)"}));
+
+  Glob().RusConclusion = true;
+  Glob().CurMeas = MeasBuilder(Intervals()).Set("pmPQMax", 1);
+  Prev(Num("SURG"), 4);
+  Rules().DynamicsFailed = true;
+  const Lines file = Build();
+  ASSERT_GE(file.size(), 12u);
+  EXPECT_EQ(Lines(file.end() - 10, file.end()),
+            (Lines{"-Правила динамики не загружены: изменения заключения не оценивались", "7", "2", " Cito", "3", "3",
+                   "9", "10", "3", "-Срочно показать врачу "}));
+  EXPECT_EQ(Glob().CurZaklu.cito, 5);
+}
+
 // The earlier ECG has PQ 0.16, P 0.10, QRS 0.09 (0.125 in the last row), QT 0.38, rate 70, axis 40.
 TEST_F(Dynamics, IntervalLine) {
   struct Row {
@@ -568,6 +587,102 @@ TEST_F(Dynamics, TransitionZone) {
     Glob().PrevMeas = prev;
     Build();
     EXPECT_EQ(Truth().Truth.Levels[114], r.level) << r.name;
+  }
+}
+
+// The statements and conditions the dynamics reads by number.
+const char* kNumberedSource = R"yaml(
+conditions:
+  - {name: ON3, type: value, column: pmSokolow, op: ">", limit: 0}
+  - {name: ON6, type: value, column: pmSysIndex, op: ">", limit: 0}
+  - {name: ON24, type: value, column: pmPQMax, op: ">", limit: 0}
+  - {name: ON28, type: value, column: pmPQMin, op: ">", limit: 0}
+  - {name: ON101, type: value, column: pmHRMin, op: ">", limit: 0}
+  - {name: STCH, type: change, a: pmST, op: differs, limit: 0.2, scope: "at least 1 of V2, V3"}
+  - {name: NEVER, type: change, a: pmST, op: ">", limit: 100, scope: V1}
+  - {name: C23, num: 23, fixed_role: "the disappearance of 6 is reported", type: presence, statements: [S24],
+     ecg: earlier, presence: present}
+  - {name: C50, num: 50, fixed_role: "the appearance of 6 is not reported", type: presence, statements: [S24],
+     presence: present}
+statements:
+  - {name: S3, num: 3, fixed_role: "zones present", ru: "Ишемия", parts: [{when: ON3, zone: anterior}]}
+  - {name: S6, num: 6, fixed_role: "sinus rhythm", ru: "Ритм", parts: [ON6]}
+  - {name: S24, num: 24, fixed_role: "bundle branch block", ru: "Блокада", parts: [ON24]}
+  - {name: S28, num: 28, fixed_role: "tachycardia", ru: "Тахикардия", parts: [ON28]}
+  - {name: S101, num: 101, fixed_role: "no ST-T statements", ru: "Без ST-T", parts: [ON101]}
+  - {name: S74, num: 74, fixed_role: "ST-T in the zones present", ru: "Динамика ST-T", mark: dynamics,
+     parts: [{when: STCH, zone: anterior}]}
+  - {name: S76, num: 76, fixed_role: "ST-T change", ru: "Изменения ST-T", mark: dynamics, parts: [STCH]}
+  - {name: S81, num: 81, fixed_role: "ST-T change with QRS", ru: "Изменения ST-T и QRS", mark: dynamics,
+     parts: [NEVER]}
+print_order: [S3, S6, S24, S28, S101, S74, S76, S81]
+dynamics_table: [{statement: S6}, {statement: S24}, {statement: S28}]
+)yaml";
+
+class NumberedDynamics : public Dynamics {
+ protected:
+  NumberedDynamics() : Dynamics(kNumberedSource) {}
+};
+
+// Statement 6 disappears only while condition 23 holds and does not appear while condition 50 holds;
+// 28 does not disappear while 29 was there.
+TEST_F(NumberedDynamics, StatementsReadByNumber) {
+  struct Row {
+    const char* name;
+    int prev6, prev24, prev28, prev29;
+    std::vector<const char*> on;  // the columns set in the current ECG
+    Lines changes;
+  };
+  const Row rows[] = {
+      {"6 gone while 24 was there", 4, 4, 0, 0, {}, {"-Не регистрируется Ритм", "-Не регистрируется Блокада"}},
+      {"6 gone without 24", 4, 0, 0, 0, {}, {" без динамики"}},
+      {"6 came", 0, 0, 0, 0, {"pmSysIndex"}, {"-Отмеч. появление Ритм"}},
+      {"6 came with 24", 0, 4, 0, 0, {"pmSysIndex", "pmPQMax"}, {" без динамики"}},
+      {"28 gone", 0, 0, 4, 0, {}, {"-Не регистрируется Тахикардия"}},
+      {"28 gone while 29 was there", 0, 0, 4, 1, {}, {" без динамики"}},
+  };
+  for (const Row& r : rows) {
+    Glob().CurMeas = Intervals();
+    for (const char* column : r.on) Cur(column, 1);
+    ConclusionWriter().PrevLevelSnapshot = LevelSnapshot{};
+    Prev(6, r.prev6);
+    Prev(24, r.prev24);
+    Prev(28, r.prev28);
+    Prev(29, r.prev29);
+    EXPECT_EQ(Changes(), r.changes) << r.name;
+  }
+}
+
+// ZonesPresent (statement 3 in zone 1 here) lets statement 74 hold; statement 101 clears it again.
+// A QRS-related change (24 appearing with a wider QRS) links 76 into 81 and keeps statement 114 off.
+TEST_F(NumberedDynamics, StTStatementsAfterTheChanges) {
+  struct Row {
+    const char* name;
+    bool zone, clear, wider;
+    int s74, s76, s81, s114;
+  };
+  const Row rows[] = {
+      {"no zone present: the part is removed", false, false, false, 1, 4, 0, 4},
+      {"zone 1 present", true, false, false, 5, 4, 0, 4},
+      {"101 clears 74", true, true, false, 1, 4, 0, 4},
+      {"a wider QRS", false, false, true, 1, 1, 4, 0},
+  };
+  for (const Row& r : rows) {
+    MeasBuilder cur(Intervals()), prev(Intervals());
+    cur.Set("pmST", "V3", 1.0).Set("pmSokolow", r.zone).Set("pmHRMin", r.clear).Set("pmPQMax", r.wider);
+    if (r.wider) cur.Set("pmQRS", 0.12);
+    // The transition zone moved from V2 to V3 with large changes in both.
+    cur.Set("ftTransitionZone", 3).Set("pmR", "V2, V3", 20);
+    prev.Set("ftTransitionZone", 2);
+    Glob().CurMeas = cur;
+    Glob().PrevMeas = prev;
+    ConclusionWriter().PrevLevelSnapshot = LevelSnapshot{};
+    Build();
+    const auto& levels = Truth().Truth.Levels;
+    EXPECT_EQ(levels[74], r.s74) << r.name;
+    EXPECT_EQ(levels[76], r.s76) << r.name;
+    EXPECT_EQ(levels[81], r.s81) << r.name;
+    EXPECT_EQ(levels[114], r.s114) << r.name;
   }
 }
 
