@@ -375,7 +375,9 @@ RecordResult Analyse(const std::string& tool, const fs::path& archive, int exam,
   r.rhythm = m.rhythm;
   int rc = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  const std::string text = Run("'" + tool + "' analyze '" + archive.string() + "' " + std::to_string(exam), rc);
+  // The conclusion comes from the default rule base the build compiles.
+  const std::string text = Run("'" + tool + "' analyze '" + archive.string() + "' " + std::to_string(exam) +
+                                   " --rules '" VELTRUM_DEFAULT_RULES_DIR "'", rc);
   r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (rc != 0) {
     r.refused = true;

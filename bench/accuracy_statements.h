@@ -136,7 +136,10 @@ bool StatedAny(const std::vector<int>& set, const Result& r) {
 
 std::string Join(const std::vector<int>& v, const char* sep = " ") {
   std::string s;
-  for (std::size_t i = 0; i < v.size(); ++i) s += (i ? sep : "") + std::to_string(v[i]);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i > 0) s.append(sep);
+    s.append(std::to_string(v[i]));
+  }
   return s;
 }
 
@@ -228,7 +231,7 @@ void PrintPaced(const std::vector<int>& records, const std::vector<Result>& rs) 
   for (std::size_t i = 0; i < rs.size(); ++i) {
     if (!rs[i].paced) continue;
     std::string labels;
-    for (const std::string& l : rs[i].header.labels) labels += (labels.empty() ? "" : " ") + l;
+    for (const std::string& l : rs[i].header.labels) labels.append(labels.empty() ? "" : " ").append(l);
     const std::vector<int> stated(rs[i].stated.begin(), rs[i].stated.end());
     std::printf("  %4d stated: %-30s labels: %s\n", records[i], Join(stated).c_str(), labels.c_str());
   }
