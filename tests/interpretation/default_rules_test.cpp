@@ -271,6 +271,27 @@ TEST_F(DefaultRules, QTcByHodges) {
   });
 }
 
+// The worked example of the criteria: a man of 55 at 78/min with inferior ST elevation and reciprocal
+// depression in I and aVL; statement 96 explains itself by its inferior-lead condition (the found
+// leads after "в отв."), 99 is removed by 96 and 105 by 104.
+TEST_F(DefaultRules, WorkedInferiorElevationFileByteForByte) {
+  MeasBuilder m = NormalMan(55, 78);
+  m.Set("pmST", "II", 2.0).Set("pmST", "III", 2.5).Set("pmST", "aVF", 2.2).Set("pmST", "I", -0.8);
+  m.Set("pmST", "aVL", -1.2).Set("tpSTShape", "I, II, III, aVL, aVF", 1);
+  const std::string file = Conclude(m);
+  EXPECT_EQ(file, File({"1", "1", "-Ритм синусовый", "0", "1", "-Нормальное положение электрической оси сердца", "0",
+                        "1", "-Подъем сегмента ST в отведениях нижней стенки (II, III, aVF) с реципрокной депрессией ST",
+                        "0", " ST >=  1.0 мм  в отв. II III AVF ", "2", " Cito", "3", "3", "9", "1",
+                        "Срочно исключить острый коронарный синдром (ЭКГ в динамике, тропонин)", "0", "1",
+                        "Рекомендуется сравнить с предыдущими ЭКГ", "0", "10", "3", "-Срочно показать врачу "}))
+      << codepage::Ansi1251ToUtf8(file);
+  EXPECT_EQ(codepage::Oem866ToUtf8(Glob().AnIsh.Q.Str()), "СР,ЭОСнорм,ST+нижн");
+  std::vector<int> codes;
+  for (int i = 1; i <= 10; ++i) codes.push_back(Glob().CurZaklu.zakl[i]);
+  EXPECT_EQ(codes, (std::vector<int>{2, 61, 96, 104, 106, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Glob().CurZaklu.cito, 5);
+}
+
 TEST_F(DefaultRules, ImplantedPacemakerStatesNothing) {
   for (const char* field : {"ftDiagnosis1", "ftDiagnosis2"}) {
     testing::ResetRuleRunState();
