@@ -8,8 +8,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/analysis_globals.h"
@@ -53,10 +55,9 @@ class DefaultBase {
 // The measurement record of a man of 50 in sinus rhythm at `hr`/min, axis +45 degrees, with normal
 // intervals, voltages, P and T waves; the findings as stage 4 leaves them without any finding.
 MeasBuilder NormalMan(int age = 50, double hr = 70) {
-  MeasBuilder m;
   TMeasRec rec{};
   for (int j = ftEscapeEpisode; j <= ftAVRatio; ++j) rec.Tp0[j] = 1;  // yes/no findings: no
-  m = MeasBuilder(rec);
+  MeasBuilder m(rec);
   m.Set("ftSex", 1).Set("ftAxis", 4).Set("ftMedication", 0).Set("ftConstitution", 0).Set("ftTransitionZone", 3);
   m.Set("ftBradyTachy", hr < 60 ? 2 : hr >= 90 ? 3 : 1);
   m.Set("pmAge", age).Set("pmHR", hr).Set("pmHRMin", hr - 2).Set("pmHRMax", hr + 2).Set("pmAxis", 45);
