@@ -375,7 +375,9 @@ RecordResult Analyse(const std::string& tool, const fs::path& archive, int exam,
   r.rhythm = m.rhythm;
   int rc = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  const std::string text = Run("'" + tool + "' analyze '" + archive.string() + "' " + std::to_string(exam), rc);
+  // The conclusion comes from the default rule base the build compiles.
+  const std::string text = Run("'" + tool + "' analyze '" + archive.string() + "' " + std::to_string(exam) +
+                                   " --rules '" VELTRUM_DEFAULT_RULES_DIR "'", rc);
   r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (rc != 0) {
     r.refused = true;
@@ -556,6 +558,7 @@ void PrintPWaveSummary(const std::vector<RecordResult>& rs) {
 #include "accuracy_stage3.h"
 #include "accuracy_avg_complex.h"
 #include "accuracy_stage4.h"
+#include "accuracy_statements.h"
 
 }  // namespace
 
@@ -577,6 +580,7 @@ int main(int argc, char** argv) {
   std::vector<stage3::Result> results3;
   std::vector<avg_complex::Result> resultsAvg;
   std::vector<stage4::Result> results4;
+  std::vector<statements::Result> resultsStatements;
   PrintHeader();
   for (int record : records) {
     const fs::path hea = data / (std::to_string(record) + ".hea");
@@ -601,6 +605,7 @@ int main(int argc, char** argv) {
     stage4::Result r4;
     if (r.out.is_object()) stage4::Score(data / (std::to_string(record) + ".json"), m, r.out, r4);
     results4.push_back(r4);
+    resultsStatements.push_back(statements::Score(hea, r.out));
     r.out = nullptr;
     results.push_back(r);
   }
@@ -610,6 +615,7 @@ int main(int argc, char** argv) {
   stage3::PrintSummary(records, results3);
   avg_complex::PrintSummary(results, resultsAvg);
   stage4::PrintSummary(records, results3, results4);
+  statements::PrintSummary(records, resultsStatements);
   fs::remove_all(archive);
   return 0;
 }

@@ -1,0 +1,261 @@
+#pragma once
+// accuracy, statements: the conclusion of the rule base against the diagnosis labels of each record's
+// header (its comment lines). A label agrees with the conclusion when any statement of its set is
+// stated, weak or firm (level 2 or more after the conclusion writer). Per label of the mapping below:
+// the records labelled, the records stated, both, sensitivity and positive predictive value; then per
+// statement the records where it was stated without its label (and the labelled records it missed),
+// the labels no statement maps to, and the paced records, which are left out of the table since no
+// paced rhythm can be stated. The age and sex the measurement record holds are checked against the
+// header's "<age>" and "<sex>" lines (a record imported without them would read other limits).
+// Included by accuracy.cpp after its helpers (its includes at the top of accuracy.cpp).
+#include <sstream>
+
+namespace statements {
+// (inside the anonymous namespace of accuracy.cpp)
+
+// One row of the mapping: the header labels it stands for (whole lines, or the start of the line when
+// `prefix` is set) and the statements any of which agrees.
+struct Mapping {
+  const char* title;
+  std::vector<std::string> labels;
+  bool prefix;
+  std::vector<int> statements;
+};
+
+const std::vector<Mapping>& Mappings() {
+  static const std::vector<Mapping> kMappings = {
+      {"Rhythm: Sinus rhythm.", {"Rhythm: Sinus rhythm."}, false, {2, 4}},
+      {"Rhythm: Sinus bradycardia.", {"Rhythm: Sinus bradycardia."}, false, {5, 8}},
+      {"Rhythm: Sinus arrhythmia.", {"Rhythm: Sinus arrhythmia."}, false, {9}},
+      {"Rhythm: Atrial fibrillation.", {"Rhythm: Atrial fibrillation."}, false, {12, 15}},
+      {"Rhythm: Atrial flutter, typical.", {"Rhythm: Atrial flutter, typical."}, false, {48}},
+      {"I degree AV block.", {"I degree AV block."}, false, {38}},
+      {"III degree AV-block.", {"III degree AV-block."}, false, {54}},
+      {"Complete left bundle branch block.", {"Complete left bundle branch block."}, false, {41}},
+      {"Incomplete left bundle branch block.", {"Incomplete left bundle branch block."}, false, {42}},
+      {"Complete right bundle branch block.", {"Complete right bundle branch block."}, false, {43}},
+      {"Incomplete right bundle branch block.", {"Incomplete right bundle branch block."}, false, {47}},
+      {"Left anterior hemiblock.", {"Left anterior hemiblock."}, false, {50}},
+      {"Non-specific intravintricular conduction delay.", {"Non-specific intravintricular conduction delay."},
+       false, {51}},
+      {"Left ventricular hypertrophy.", {"Left ventricular hypertrophy."}, false, {82}},
+      {"Right ventricular hypertrophy.", {"Right ventricular hypertrophy."}, false, {83}},
+      {"Left atrial hypertrophy.", {"Left atrial hypertrophy."}, false, {93}},
+      {"Right atrial overload.", {"Right atrial overload."}, false, {94}},
+      {"Axis: normal.", {"Electric axis of the heart: normal."}, false, {61}},
+      {"Axis: vertical.", {"Electric axis of the heart: vertical."}, false, {69}},
+      {"Axis: horizontal.", {"Electric axis of the heart: horizontal."}, false, {66}},
+      {"Axis: left axis deviation.", {"Electric axis of the heart: left axis deviation."}, false, {70, 71}},
+      {"Axis: right axis deviation.", {"Electric axis of the heart: right axis deviation."}, false, {72, 73}},
+      {"STEMI: anterior/septal/apical", {"STEMI: anterior wall.", "STEMI: septal.", "STEMI: apical."}, false, {95}},
+      {"STEMI: lateral wall.", {"STEMI: lateral wall."}, false, {97}},
+      {"STEMI: inferior wall.", {"STEMI: inferior wall."}, false, {96}},
+      {"Ventricular extrasystole (any)", {"Ventricular extrasystole"}, true, {32, 34}},
+      {"Atrial extrasystole (any)", {"Atrial extrasystole"}, true, {22, 30}},
+      {"Scar formation: (any wall)", {"Scar formation:"}, true, {36}},
+      {"Ischemia: (any wall)", {"Ischemia:"}, true, {99, 21}},
+  };
+  return kMappings;
+}
+
+// Labels that mark a paced record.
+const char* const kPacingLabels[] = {"UNIpolar ventricular pacing.", "UNIpolar atrial pacing."};
+
+bool Matches(const Mapping& m, const std::string& label) {
+  return std::any_of(m.labels.begin(), m.labels.end(),
+                     [&](const std::string& l) { return m.prefix ? label.rfind(l, 0) == 0 : label == l; });
+}
+
+struct Header {
+  std::vector<std::string> labels;  // the diagnosis lines, trailing blanks cut
+  int age = 0;                      // 0 when the header gives none
+  std::string sex;                  // "M", "F" or ""
+};
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  return s;
+}
+
+// The comment lines after the signal lines: "#<age>: 51", "#<sex>: F", "#<diagnoses>:", then one
+// label a line.
+Header ReadHeader(const fs::path& hea) {
+  Header h;
+  std::ifstream f(hea);
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] != '#') continue;
+    line = TrimRight(line.substr(1));
+    if (line.rfind("<age>:", 0) == 0) {
+      h.age = std::atoi(line.c_str() + 6);
+    } else if (line.rfind("<sex>:", 0) == 0) {
+      std::istringstream in(line.substr(6));
+      in >> h.sex;
+    } else if (line.rfind("<", 0) != 0 && !line.empty()) {
+      h.labels.push_back(line);
+    }
+  }
+  return h;
+}
+
+struct Result {
+  Header header;
+  bool concluded = false;    // the analysis ran and the conclusion writer with a loaded rule base
+  bool paced = false;
+  std::set<int> stated;      // statements at level 2 or more
+  int age = -1, sex = -1;    // TC[0][pmAge] and Tp0[ftSex] of the measurement record; -1 when absent
+  int ruleLoadError = 0;
+};
+
+Result Score(const fs::path& hea, const nlohmann::json& out) {
+  Result r;
+  r.header = ReadHeader(hea);
+  for (const std::string& l : r.header.labels)
+    for (const char* p : kPacingLabels) r.paced = r.paced || l == p;
+  if (!out.is_object()) return r;
+  if (out.contains("cur_meas")) {
+    r.age = static_cast<int>(out["cur_meas"]["tc"][0]["pmAge"].get<double>());
+    r.sex = out["cur_meas"]["tp0"]["ftSex"].get<int>();
+  }
+  if (!out.contains("levels") || !out.contains("rule_base")) return r;
+  r.ruleLoadError = out["rule_base"]["rule_load_error"].get<int>();
+  r.concluded = r.ruleLoadError == 0;
+  for (const auto& [num, level] : out["levels"].items())
+    if (level.get<int>() >= 2) r.stated.insert(std::stoi(num));
+  return r;
+}
+
+bool Labelled(const Mapping& m, const Result& r) {
+  return std::any_of(r.header.labels.begin(), r.header.labels.end(),
+                     [&](const std::string& l) { return Matches(m, l); });
+}
+
+bool StatedAny(const std::vector<int>& set, const Result& r) {
+  return std::any_of(set.begin(), set.end(), [&](int s) { return r.stated.count(s) > 0; });
+}
+
+std::string Join(const std::vector<int>& v, const char* sep = " ") {
+  std::string s;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i > 0) s.append(sep);
+    s.append(std::to_string(v[i]));
+  }
+  return s;
+}
+
+std::string Percent(int num, int den) {
+  if (den == 0) return "-";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.1f %%", 100.0 * num / den);
+  return buf;
+}
+
+// Records whose measurement record holds another age or sex than the header gives.
+void PrintPassportCheck(const std::vector<int>& records, const std::vector<Result>& rs) {
+  std::vector<std::string> wrong;
+  int checked = 0;
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    const Result& r = rs[i];
+    if (r.age < 0) continue;
+    ++checked;
+    const int sex = r.header.sex == "M" ? 1 : 2;  // anything but a male letter reads female
+    if (r.age != r.header.age || r.sex != sex)
+      wrong.push_back(std::to_string(records[i]) + " (age " + std::to_string(r.age) + " for " +
+                      std::to_string(r.header.age) + ", sex " + std::to_string(r.sex) + " for " + r.header.sex + ")");
+  }
+  std::printf("  age and sex of the measurement record against the header: %d records checked, %zu differ", checked,
+              wrong.size());
+  for (const std::string& w : wrong) std::printf("; %s", w.c_str());
+  std::printf("\n");
+}
+
+void PrintTable(const std::vector<Result>& rs) {
+  std::printf("  %-48s %-7s %8s %7s %5s %8s %8s\n", "label", "stmts", "labelled", "stated", "both", "sens", "PPV");
+  for (const Mapping& m : Mappings()) {
+    int labelled = 0, stated = 0, both = 0;
+    for (const Result& r : rs) {
+      if (r.paced) continue;
+      const bool l = Labelled(m, r), s = StatedAny(m.statements, r);
+      labelled += l;
+      stated += s;
+      both += l && s;
+    }
+    std::printf("  %-48s %-7s %8d %7d %5d %8s %8s\n", m.title, Join(m.statements, ",").c_str(), labelled, stated, both,
+                Percent(both, labelled).c_str(), Percent(both, stated).c_str());
+  }
+}
+
+// Per label of the mapping: the labelled records where no statement of its set was stated; per
+// statement: the records where it was stated without the label.
+void PrintDisagreements(const std::vector<int>& records, const std::vector<Result>& rs) {
+  std::printf("\n  per label: labelled records where no statement of the set was stated; per statement: records where "
+              "it was stated without the label\n");
+  for (const Mapping& m : Mappings()) {
+    std::vector<int> missed;
+    for (std::size_t i = 0; i < rs.size(); ++i)
+      if (!rs[i].paced && Labelled(m, rs[i]) && !StatedAny(m.statements, rs[i])) missed.push_back(records[i]);
+    std::printf("  %-48s missed: %s\n", m.title, Join(missed).c_str());
+    for (int s : m.statements) {
+      std::vector<int> without;
+      for (std::size_t i = 0; i < rs.size(); ++i)
+        if (!rs[i].paced && !Labelled(m, rs[i]) && rs[i].stated.count(s)) without.push_back(records[i]);
+      std::printf("    statement %d stated without the label: %s\n", s, Join(without).c_str());
+    }
+  }
+}
+
+// Statements stated that no label maps to, with their records.
+void PrintOtherStatements(const std::vector<int>& records, const std::vector<Result>& rs) {
+  std::set<int> mapped;
+  for (const Mapping& m : Mappings()) mapped.insert(m.statements.begin(), m.statements.end());
+  std::map<int, std::vector<int>> other;
+  for (std::size_t i = 0; i < rs.size(); ++i)
+    for (int s : rs[i].stated)
+      if (!mapped.count(s) && !rs[i].paced) other[s].push_back(records[i]);
+  std::printf("\n  statements no label maps to:\n");
+  for (const auto& [s, recs] : other) std::printf("  %4d in %zu: %s\n", s, recs.size(), Join(recs).c_str());
+}
+
+void PrintUnmapped(const std::vector<int>& records, const std::vector<Result>& rs) {
+  std::map<std::string, std::vector<int>> unmapped;
+  for (std::size_t i = 0; i < rs.size(); ++i)
+    for (const std::string& l : rs[i].header.labels)
+      if (std::none_of(Mappings().begin(), Mappings().end(), [&](const Mapping& m) { return Matches(m, l); }))
+        unmapped[l].push_back(records[i]);
+  std::printf("\n  labels not scored (no statement maps to them):\n");
+  for (const auto& [l, recs] : unmapped) std::printf("  %-62s %3zu: %s\n", l.c_str(), recs.size(), Join(recs).c_str());
+}
+
+void PrintPaced(const std::vector<int>& records, const std::vector<Result>& rs) {
+  std::printf("\n  paced records (left out of the table):\n");
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    if (!rs[i].paced) continue;
+    std::string labels;
+    for (const std::string& l : rs[i].header.labels) labels.append(labels.empty() ? "" : " ").append(l);
+    const std::vector<int> stated(rs[i].stated.begin(), rs[i].stated.end());
+    std::printf("  %4d stated: %-30s labels: %s\n", records[i], Join(stated).c_str(), labels.c_str());
+  }
+}
+
+void PrintSummary(const std::vector<int>& records, const std::vector<Result>& rs) {
+  int paced = 0, concluded = 0, loadError = 0;
+  std::vector<int> without;
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    paced += rs[i].paced;
+    concluded += rs[i].concluded;
+    loadError = std::max(loadError, rs[i].ruleLoadError);
+    if (!rs[i].concluded) without.push_back(records[i]);
+  }
+  std::printf("\nstatements against the header labels (a label agrees when a statement of its set is stated, weak or "
+              "firm): %zu records, %d paced left out, %d with a conclusion\n", rs.size(), paced, concluded);
+  if (loadError > 0) std::printf("  THE RULE BASE DID NOT LOAD (rule load error %d): no statement can be stated\n", loadError);
+  if (!without.empty()) std::printf("  records without a conclusion (refused or not analysed): %s\n", Join(without).c_str());
+  PrintPassportCheck(records, rs);
+  PrintTable(rs);
+  PrintDisagreements(records, rs);
+  PrintOtherStatements(records, rs);
+  PrintUnmapped(records, rs);
+  PrintPaced(records, rs);
+}
+
+}  // namespace statements
