@@ -9,6 +9,7 @@
 #include "tools/synth/beat_layout.h"
 #include "tools/synth/morphology.h"
 #include "tools/synth/synth_random.h"
+#include "tools/synth/ventricular_forms.h"
 
 namespace veltrum::synth {
 namespace {
@@ -208,10 +209,11 @@ int LeadOfChannel(int row, int channel, int channels) {
   return channel < 4 || channels == 12 ? channel + 3 * (row - 1) : channel + 3 * row;
 }
 
-SynthResult Synthesize(const SynthOptions& o) {
+SynthResult Synthesize(const SynthOptions& options) {
   SynthResult res;
-  res.Error = ValidateSynthOptions(o);
+  res.Error = ValidateSynthOptions(options);
   if (!res.Error.empty()) return res;
+  const SynthOptions o = WithVentricularForms(options);
   const Shape sh{o.Channels == 6 ? 2 : 1, SamplesForEcgType(o.EcgType)};
   FillTruthHeader(o, sh, res.Truth);
 

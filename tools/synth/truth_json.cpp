@@ -27,10 +27,12 @@ json AmpsJson(const TruthBeat& b) {
 }
 
 json FormsJson(const FormTruth& f) {
+  json levels = json::object();
+  for (int l = 1; l <= 12; ++l) levels[LeadName(l)] = f.StLevels[l];
   return {{"qrs_form", QrsFormName(f.Qrs)}, {"st_form", StFormName(f.St)}, {"st_level", f.StLevel},
-          {"q", SpanJson(f.Q)},            {"r", SpanJson(f.R)},          {"s", SpanJson(f.S)},
-          {"r2", SpanJson(f.R2)},          {"shelf", SpanJson(f.Shelf)},  {"st_kink", SpanJson(f.StKink)},
-          {"hidden_p", SpanJson(f.HiddenP)}};
+          {"st_levels", levels},           {"q", SpanJson(f.Q)},          {"r", SpanJson(f.R)},
+          {"s", SpanJson(f.S)},            {"r2", SpanJson(f.R2)},        {"shelf", SpanJson(f.Shelf)},
+          {"st_kink", SpanJson(f.StKink)}, {"hidden_p", SpanJson(f.HiddenP)}};
 }
 
 json BeatJson(const TruthBeat& b) {
