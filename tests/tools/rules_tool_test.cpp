@@ -39,8 +39,13 @@ TEST_F(RulesTool, CompileCheckDecompile) {
   ASSERT_EQ(Run({"decompile", us.string(), yaml.string()}).exitCode, 0);
   const fs::path us2 = root_ / "US2";
   ASSERT_EQ(Run({"compile", yaml.string(), us2.string()}).exitCode, 0);
-  for (const char* f : {"us0.dta", "us5.dta", "us7.dta", "usp.dta", "ud92.dta", "dia.dta", "names.map"})
+  for (const char* f : {"us0.dta", "us5.dta", "us7.dta", "usp.dta", "ud92.dta", "dia.dta"})
     EXPECT_EQ(ReadFileBytes(us / f), ReadFileBytes(us2 / f)) << f;
+  // The name map names the file each base was compiled from, then holds the same entries.
+  const std::string map = ReadFileBytes(us / "names.map"), map2 = ReadFileBytes(us2 / "names.map");
+  EXPECT_EQ(map.substr(0, map.find('\n') + 1), "source\t" + fs::path(Fixture()).lexically_normal().string() + "\n");
+  EXPECT_EQ(map2.substr(0, map2.find('\n') + 1), "source\t" + yaml.string() + "\n");
+  EXPECT_EQ(map.substr(map.find('\n')), map2.substr(map2.find('\n')));
 }
 
 TEST_F(RulesTool, CompileErrorsWriteNothing) {

@@ -50,7 +50,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> EncodeRuleFiles(c
   add(rulefiles::kUd91, Bytes(rb.DynamicsRemarks));
   add(rulefiles::kUd92, Bytes(rb.DynamicsTable));
   if (c.diagnoses) add(files::kDia, Bytes(*c.diagnoses));
-  const std::string map = FormatNameMap(c.names);
+  const std::string map = (c.source.empty() ? std::string() : "source\t" + c.source + "\n") + FormatNameMap(c.names);
   add(kNameMapFile, std::vector<std::uint8_t>(map.begin(), map.end()));
   return files;
 }

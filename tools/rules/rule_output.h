@@ -16,7 +16,8 @@
 
 namespace veltrum::rules {
 
-/// names.map: one line per named record, "<kind word> TAB <number> TAB <name> [TAB <fixed role>]", UTF-8.
+/// names.map: a first line "source TAB <path of the source file>" when the source is known, then one
+/// line per named record, "<kind word> TAB <number> TAB <name> [TAB <fixed role>]", UTF-8.
 inline constexpr std::string_view kNameMapFile = "names.map";
 
 struct NameMapEntry {
@@ -30,6 +31,7 @@ struct CompiledRules {
   std::unique_ptr<RuleBase> rules = std::make_unique<RuleBase>();
   std::optional<Tdia> diagnoses;
   NameMap names;
+  std::string source;  ///< the source file compiled (absolute path); names the base in names.map
 };
 
 /// The bytes of every file of a compiled rule base, named as in the folder (dia.dta only when present,

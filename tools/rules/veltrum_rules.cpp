@@ -3,6 +3,7 @@
 //   decompile DIR OUT.yaml a rule-base folder back into its source
 //   check DIR              loads DIR as the program does and prints the load report as JSON
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -32,6 +33,8 @@ int Compile(const std::string& src, const std::string& out) {
     std::cerr << "База правил не записана: в исходном тексте есть ошибки\n";
     return 1;
   }
+  std::error_code ec;
+  r.compiled.source = std::filesystem::absolute(src, ec).lexically_normal().string();
   std::string failed;
   if (const int s = rules::WriteRuleFiles(r.compiled, out, failed)) {
     std::cerr << "Не удалось записать файл " << failed << ": " << status::Text(s) << "\n";
