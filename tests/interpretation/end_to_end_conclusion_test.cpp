@@ -19,7 +19,7 @@ TEST_P(EndToEndConclusion, MatchesTheExpectedFile) {
   ASSERT_FALSE(expected.empty()) << "no expected file for " << c.name;
   const CaseRun run = RunCase(c, VELTRUM_TOOL_PATH, VELTRUM_DEFAULT_RULES, fs::temp_directory_path());
   ASSERT_EQ(run.error, "");
-  EXPECT_EQ(run.zakl, expected) << "expected | actual\n" << SideBySide(expected, run.zakl);
+  EXPECT_TRUE(run.zakl == expected) << "expected | actual\n" << SideBySide(expected, run.zakl);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEndConclusion, ::testing::ValuesIn(CheckedCases()),
