@@ -2,7 +2,6 @@
 // checked ones and those the analysis does not reach, the expected and the actual conclusion file side
 // by side ("|" where a line agrees, "X" where it differs), then a summary. The exit code is 0; the report
 // measures, the end-to-end test checks.
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>

@@ -11,6 +11,7 @@
 // 390..450 ms of a man.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
