@@ -8,7 +8,7 @@
 #include "archive/glob.h"
 #include "interpretation/conclusion_state.h"
 #include "interpretation/condition_engine.h"
-#include "interpretation/condition_explainer.h"
+#include "interpretation/condition_printer.h"
 #include "interpretation/rule_base.h"
 #include "interpretation/rule_truth.h"
 #include "interpretation/statement_levels.h"
@@ -92,13 +92,13 @@ void ExplainStatement(int s, const StatementRec& rec) {
     if (!present) continue;
     for (int i = 1; i <= 8; ++i)
       if (t.StatementPartStates[s][i] != 0 && rec.PartZones[i] == zone && rec.PartTypes[i] > 0)
-        ExplainCondition(rec.PartTypes[i], rec.PartNums[i]);
+        PrintCondition(rec.PartTypes[i], rec.PartNums[i]);
   }
   const int g = StatementLinkSlot(s);
   if (g == 0) return;
   const StatementLinkSlots& l = StatementLinks();
   for (int z = 1; z <= 7; ++z)
-    if (l.LinkTypes[g][z] > 0) ExplainCondition(l.LinkTypes[g][z], l.LinkNums[g][z]);
+    if (l.LinkTypes[g][z] > 0) PrintCondition(l.LinkTypes[g][z], l.LinkNums[g][z]);
 }
 
 }  // namespace

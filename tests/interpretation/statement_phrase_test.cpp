@@ -11,7 +11,6 @@
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "interpretation/conclusion_state.h"
-#include "interpretation/condition_explainer.h"
 #include "interpretation/rule_base.h"
 #include "interpretation/rule_truth.h"
 #include "interpretation/statement_levels.h"
@@ -135,14 +134,14 @@ TEST_F(Phrase, FocalChangesAndThePeriInfarctZone) {
   SetZones(s3, {1});
   ConclusionWriter().PeriInfarctFlag = true;
   Rules().Statements[s3].Explain = 1;
-  std::vector<int> explained;
-  InstallConditionExplainer([&explained](int type, int) { explained.push_back(type); });
+  Truth().StatementPartStates[s3][1] = 1;
+  Truth().Truth.Cond2[rules_.Num("A")] = 1;
   EXPECT_EQ(Write(s3), (Lines{"1", "-Scar" + Ansi(" в переинфарктной зоне ")})) << "no tag 0, nothing explained";
-  EXPECT_TRUE(explained.empty());
-  InstallConditionExplainer({});
+  EXPECT_EQ(Truth().Truth.Cond2[rules_.Num("A")], 1) << "its condition is still to be explained";
   Glob().RusConclusion = true;
   ConclusionWriter().PeriInfarctFlag = false;
-  EXPECT_EQ(Write(s3), (Lines{"1", Ansi("-Рубцовые изменения"), "0"})) << "statement 3 has no zone words";
+  EXPECT_EQ(Write(s3), (Lines{"1", Ansi("-Рубцовые изменения"), "0", Ansi(" ЧСС <  40 ")}))
+      << "statement 3 has no zone words; explained in the usual way";
 }
 
 TEST_F(Phrase, ZoneWords) {
@@ -249,22 +248,25 @@ statements:
   l.LinkCount = 1;
   l.LinkGroups[1] = static_cast<std::uint8_t>(s);
   l.LinkTypes[1][4] = 6, l.LinkNums[1][4] = 7;
-  InstallConditionExplainer([](int type, int number) {
-    Glob().ZaklFile.WriteLine("explain " + std::to_string(type) + "." + std::to_string(number));
-  });
+  for (const char* p : {"P1", "P2", "P3", "P4", "P5", "P6"}) Truth().Truth.Cond2[rules.Num(p)] = 1;
   auto write = [s] {
     ZaklCapture zakl;
     WriteDiagnosisPhrase(s);
     return zakl.Lines();
   };
-  auto expl = [&rules](const char* name) { return "explain 2." + std::to_string(rules.Num(name)); };
-  EXPECT_EQ(write(), (Lines{"1", Ansi("-Объяснено передней, нижней, верхушечной, высокой передн. обл."), "0",
-                            expl("P3"), expl("P4"), expl("P1"), expl("P2"), "explain 6.7"}));
+  const Lines head = {"1", Ansi("-Объяснено передней, нижней, верхушечной, высокой передн. обл."), "0"};
+  auto with = [&head](const Lines& explanation) {
+    Lines all = head;
+    for (const std::string& e : explanation) all.push_back(Ansi(e));
+    return all;
+  };
   Rules().Statements[s].Explain = 2;
-  EXPECT_EQ(write().size(), 3u) << "only Explain 1 explains";
-  InstallConditionExplainer({});
+  EXPECT_EQ(write(), head) << "only Explain 1 explains";
   Rules().Statements[s].Explain = 1;
-  EXPECT_EQ(write().size(), 3u) << "no printer installed";
+  EXPECT_EQ(write(), with({" ЧСС <  43 ", " ЧСС <  44 ", " ЧСС <  41 ", " ЧСС <  42 ",
+                           "     ***** не верен номер 6.7"}))
+      << "the parts of the zones present in the explanation order, then the conditions passed on";
+  EXPECT_EQ(write(), with({"", "", "", "", "     ***** не верен номер 6.7"})) << "each condition is explained once";
 }
 
 }  // namespace
