@@ -48,6 +48,19 @@ inline const std::vector<ConclusionCase>& CheckedCases() {
       {"av_block_1", {"--pr-ms", "240", "--qtc", "0.43"}},
       {"left_bundle_branch_block", {"--bbb", "left", "--qrs-ms", "140", "--qtc", "0.43"}},
       {"right_bundle_branch_block", {"--bbb", "right", "--qrs-ms", "140", "--qtc", "0.43"}},
+      // Statements 82, 95, 96 and 97 explain themselves: the expected files hold the lines of the
+      // conditions that made them hold.
+      // Sokolow-Lyon 42 mm (over 35) at 50 years.
+      {"left_ventricular_hypertrophy", {"--lvh-mm", "42", "--qtc", "0.43", "--p-ms", "80"}},
+      // +2 mm in II, so II, III, aVF +2 and aVR, aVL -1 (reciprocal in aVL).
+      {"st_elevation_inferior",
+       {"--st-form", "horizontal", "--st-level", "20", "--st-leads", "2", "--qtc", "0.43", "--p-ms", "80"}},
+      // +3 mm in V1-V4 (the V2-V3 limit of a man from 40 years is 2 mm).
+      {"st_elevation_anterior",
+       {"--st-form", "horizontal", "--st-level", "30", "--st-leads", "7,8,9,10", "--qtc", "0.43", "--p-ms", "80"}},
+      // +2 mm in I, V5, V6, so aVL +2, III -2 (reciprocal), aVR and aVF -1.
+      {"st_elevation_lateral",
+       {"--st-form", "horizontal", "--st-level", "20", "--st-leads", "1,11,12", "--qtc", "0.43", "--p-ms", "80"}},
       // Every second beat ventricular at 0.6 of the interval. The sinus beats follow the compensatory
       // pause (1.12 s), so their QT is 0.38 * sqrt(1.12) = 402 ms (Hodges 428 ms) and ends before the
       // next ectopic beat.
@@ -64,18 +77,6 @@ inline const std::vector<ConclusionCase>& MissedCases() {
       {"atrial_flutter_2_1", {"--flutter", "--flutter-period", "50", "--flutter-ratio", "2", "--qtc", "0.40"}},
       // The default sinus beat (P 100 ms): the P of aVF is measured 128 ms, so 93 is stated.
       {"sinus_75_p100", {"--hr", "75", "--qtc", "0.43"}},
-      // Statements 82, 95, 96 and 97 explain themselves: their expected files hold the explanation lines.
-      // Sokolow-Lyon 42 mm (over 35) at 50 years.
-      {"left_ventricular_hypertrophy", {"--lvh-mm", "42", "--qtc", "0.43", "--p-ms", "80"}},
-      // +2 mm in II, so II, III, aVF +2 and aVR, aVL -1 (reciprocal in aVL).
-      {"st_elevation_inferior",
-       {"--st-form", "horizontal", "--st-level", "20", "--st-leads", "2", "--qtc", "0.43", "--p-ms", "80"}},
-      // +3 mm in V1-V4 (the V2-V3 limit of a man from 40 years is 2 mm).
-      {"st_elevation_anterior",
-       {"--st-form", "horizontal", "--st-level", "30", "--st-leads", "7,8,9,10", "--qtc", "0.43", "--p-ms", "80"}},
-      // +2 mm in I, V5, V6, so aVL +2, III -2 (reciprocal), aVR and aVF -1.
-      {"st_elevation_lateral",
-       {"--st-form", "horizontal", "--st-level", "20", "--st-leads", "1,11,12", "--qtc", "0.43", "--p-ms", "80"}},
   };
   return cases;
 }
