@@ -170,6 +170,8 @@ TEST_F(SynthFindingTool, OptionsReachTheTruthAndThePassport) {
            "--sex", "Ж"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const nlohmann::json truth = nlohmann::json::parse(tooltest::ReadFileBytes(truthFile));
+  EXPECT_EQ(truth["bundle_branch_block"], "left");
+  EXPECT_EQ(truth["lvh_sokolow_mm"], 40);
   const nlohmann::json& beat = truth["beats"][1];
   EXPECT_EQ(beat["forms"]["qrs_form"], "notched");
   EXPECT_EQ(beat["amplitudes"]["I"]["Q"], 0);

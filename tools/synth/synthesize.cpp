@@ -178,6 +178,8 @@ void FillTruthHeader(const SynthOptions& o, const Shape& sh, SynthTruth& t) {
   t.Fibrillation = o.Fibrillation;
   t.Block21 = o.Block21;
   t.TWave = o.TWave;
+  t.Bbb = o.Bbb;
+  t.LvhSokolowMm = o.LvhSokolowMm;
   if (o.Flutter) t.FlutterPeriod = o.FlutterPeriod, t.FlutterRatio = NominalRR(o) / o.FlutterPeriod;
   t.Noise = o.Noise;
   t.Hum = o.Hum;

@@ -4,6 +4,7 @@
 
 #include "archive/glob.h"
 #include "platform/codepage.h"
+#include "tools/synth/ventricular_forms.h"
 
 namespace veltrum::synth {
 namespace {
@@ -88,6 +89,8 @@ std::string TruthToJson(const SynthTruth& t, int indent) {
             {"fibrillation", t.Fibrillation},
             {"block21", t.Block21},
             {"t_shape", TShapeName(t.TWave)},
+            {"bundle_branch_block", BundleBranchBlockName(t.Bbb)},
+            {"lvh_sokolow_mm", t.LvhSokolowMm},
             {"flutter_period", t.FlutterPeriod},
             {"flutter_ratio", t.FlutterRatio},
             {"artefacts", {{"noise", t.Noise}, {"hum", t.Hum}, {"wander", t.Wander}, {"drift", t.Drift}, {"clip", t.Clip}}}};
