@@ -116,6 +116,9 @@ void AddRhythmOptions(CLI::App& cmd, synth::SynthOptions& o) {
   cmd.add_option("--late-pvc", o.VentricularEscape, "beat numbers of ventricular beats in the sinus place")->delimiter(',');
   cmd.add_option("--wide-pac", o.WideSupraventricular, "supraventricular beats with a wide QRS")->delimiter(',');
   cmd.add_option("--second-pvc", o.SecondVentricular, "ventricular beats of the second form")->delimiter(',');
+  cmd.add_option("--wide-pac-block", o.BlockFormSupraventricular, "wide supraventricular beats with the ventricular QRS and T")
+      ->delimiter(',');
+  cmd.add_option("--ectopic-p", o.EctopicAtrial, "beat numbers in the sinus place with the ectopic atrial P")->delimiter(',');
   cmd.add_option("--pause", o.Pauses, "beat numbers followed by a pause (comma list)")->delimiter(',');
   cmd.add_flag("--flutter", o.Flutter, "atrial flutter waves, no P");
   cmd.add_flag("--fib", o.Fibrillation, "atrial fibrillation: f waves, irregular RR, no P");

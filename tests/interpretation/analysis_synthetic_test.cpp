@@ -5,9 +5,15 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "archive/analysis_globals.h"
 #include "interpretation/analysis_run.h"
+#include "interpretation/migration_state.h"
+#include "interpretation/p_wave_state.h"
+#include "interpretation/stage4_driver_state.h"
+#include "measurement/analysis_arrays.h"
+#include "platform/rounding.h"
 #include "tests/measurement/stage_run_fixture.h"
 
 namespace veltrum {
@@ -24,6 +30,12 @@ int WpwLeads(const TMeasRec& m) {
   for (int l = 1; l <= 12; ++l) n += m.TP[l][tpWPW] == 2 ? 1 : 0;
   return n;
 }
+
+// P forms of successive beats for a wandering pacemaker.
+const std::vector<synth::PShape> kChangingP = {
+    synth::PShape::kTable, synth::PShape::kFlat,     synth::PShape::kNegative, synth::PShape::kTable,
+    synth::PShape::kBiphasic, synth::PShape::kFlat,  synth::PShape::kNegative, synth::PShape::kTable,
+    synth::PShape::kFlat,  synth::PShape::kBiphasic, synth::PShape::kNegative, synth::PShape::kTable};
 
 class WholeAnalysis : public test::StageRunTest {
  protected:
@@ -126,6 +138,95 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftEpisode], 3); }},
         RhythmCase{"JunctionalRun", [](synth::SynthOptions& o) { o.Junctional = {4, 5, 6}; },
                    [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftEpisode], 2); }},
+        // Escapes. A pause of two intervals after a sinus beat: the escape cycle's RR is above 1.7 x the
+        // row's normal RR and no P precedes it, so the pause is a sinoatrial block (7) with the escape
+        // kept: junctional Tp0[20] 4, ventricular "зам Импульс" Tp0[25] 4. The ventricular one is drawn
+        // without U waves here (with them see EscapeAfterPauseTakesTheUWaveForAP).
+        RhythmCase{"JunctionalEscapeAfterPause",
+                   [](synth::SynthOptions& o) {
+                     o.Pauses = {5};
+                     o.Junctional = {6};
+                   },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftRhythm], 7);
+                     EXPECT_EQ(m.Tp0[ftSvEscape], 4);
+                   }},
+        RhythmCase{"VentricularEscapeAfterPause",
+                   [](synth::SynthOptions& o) {
+                     o.Pauses = {5};
+                     o.VentricularEscape = {6};
+                     o.UScale = 0;
+                   },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftRhythm], 7);
+                     EXPECT_EQ(m.Tp0[ftVEscape], 4);
+                     EXPECT_EQ(m.Tp0[ftVExtrasystole], 1);
+                   }},
+        // An escape after a supraventricular extrasystole (the migration's escape mark): 4 beyond 1.7 x the
+        // normal RR, 2 within it; the extrasystole keeps its finding.
+        RhythmCase{"EscapeAfterExtrasystole",
+                   [](synth::SynthOptions& o) {
+                     o.Supraventricular = {5};
+                     o.Pauses = {5};
+                     o.Junctional = {6};
+                   },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftSvEscape], 4);
+                     EXPECT_EQ(m.Tp0[ftSvExtrasystole], 2);
+                   }},
+        RhythmCase{"ShortEscapeAfterExtrasystole",
+                   [](synth::SynthOptions& o) {
+                     o.Supraventricular = {5};
+                     o.Pauses = {5};
+                     o.PauseFactor = 1.5;
+                     o.Junctional = {6};
+                   },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftSvEscape], 2); }},
+        // A premature wide supraventricular beat. Drawn as the sinus QRS widened, its amplitudes match the
+        // lead means, so stage 1 never calls it ectopic-like and it stays a supraventricular extrasystole.
+        // Drawn with a bundle-branch block form (the ventricular QRS and T) after its own P, it is wide
+        // and different, and its P at a normal PQ makes it aberrant.
+        RhythmCase{"WideSupraventricular",
+                   [](synth::SynthOptions& o) {
+                     o.Supraventricular = {5};
+                     o.WideSupraventricular = {5};
+                   },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftSvExtrasystole], 2);
+                     EXPECT_EQ(m.Tp0[ftAberrant], 1);
+                   }},
+        RhythmCase{"AberrantSupraventricular",
+                   [](synth::SynthOptions& o) {
+                     o.Supraventricular = {5};
+                     o.WideSupraventricular = {5};
+                     o.BlockFormSupraventricular = {5};
+                   },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftAberrant], 2);
+                     EXPECT_EQ(m.Tp0[ftSvExtrasystole], 1);
+                     EXPECT_EQ(m.Tp0[ftVExtrasystole], 1);
+                   }},
+        // P waves that change. A whole record with the ectopic atrial P (negative in II, III, aVF) shows
+        // no migration at all; its P is negative in II (a run of it: see EctopicAtrialRunIsWithdrawnBy...).
+        RhythmCase{"EctopicAtrialRhythm",
+                   [](synth::SynthOptions& o) { o.EctopicAtrial = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}; },
+                   [](const TMeasRec& m) {
+                     EXPECT_EQ(m.Tp0[ftRhythm], 0);
+                     EXPECT_EQ(m.TP[kLeadII][tpPShape], 3);
+                   }},
+        // P forms changing from beat to beat: several cycles marked 3 raise "Мигр.водит."; with intervals
+        // steady within 5 % and large P waves the classifier turns it into "Мигр.?". The same swing of
+        // the intervals without the P change gives nothing.
+        RhythmCase{"PChangingBeatToBeat", [](synth::SynthOptions& o) { o.PShapes = kChangingP; },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftRhythm], 2); }},
+        RhythmCase{"PChangingWithSinusArrhythmia",
+                   [](synth::SynthOptions& o) {
+                     o.PShapes = kChangingP;
+                     o.SinusArrhythmia = 0.05;
+                   },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftRhythm], 4); }},
+        RhythmCase{"SinusArrhythmiaAlone", [](synth::SynthOptions& o) { o.SinusArrhythmia = 0.05; },
+                   [](const TMeasRec& m) { EXPECT_EQ(m.Tp0[ftRhythm], 0); }},
         RhythmCase{"Preexcitation", [](synth::SynthOptions& o) { o.DeltaMs = 50; },
                    // a delta wave 50 ms before the QRS: most leads vote WPW, with a short PQ and a wide QRS
                    [](const TMeasRec& m) {
@@ -134,6 +235,53 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_GT(m.TC[0][pmQRS], 0.11);
                    }}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+// A ventricular escape after a pause, drawn with U waves. The P search of the escape cycle starts at the
+// previous T end and finds nothing before the drawn U wave of the beat before the pause: it is measured
+// as the cycle's P, more than 0.6 s before the QRS and strong enough (above 3) to count as a P that was
+// not conducted. Lying sooner than 0.85 of the P-P interval after the previous P, it makes the pause a
+// blocked atrial extrasystole ("Бл_предс_Э.", 15) instead of a sinoatrial block, and the escape mark is
+// cleared with the other escapes when no block rhythm is found.
+TEST_F(WholeAnalysis, EscapeAfterPauseTakesTheUWaveForAP) {
+  synth::SynthOptions o;
+  o.Pauses = {5};
+  o.VentricularEscape = {6};
+  const synth::SynthResult s = test::SynthOrDie(o);
+  const TMeasRec m = Analyse(o);
+  int c = 2;
+  while (c <= Arrays().Cikl[1] && Arrays().RR[1][c - 1] <= 1.7 * Arrays().RR_[1]) ++c;
+  ASSERT_LE(c, Arrays().Cikl[1]) << "no pause";
+  const double pq = PWaves().CyclePQ[1][c];
+  EXPECT_GT(pq, 0.6);
+  EXPECT_GT(PWaves().CyclePQWeight[1][c], 3);
+  const int p = Arrays().RowPt6[1][c] - RoundHalfEven(pq * 250);
+  const synth::TruthBeat* before = nullptr;
+  for (const synth::TruthBeat& b : s.Truth.Beats)
+    if (b.R > 0 && b.R < Arrays().RowPt6[1][c] - 100) before = &b;
+  ASSERT_NE(before, nullptr);
+  EXPECT_GE(p, before->U.On - 10);
+  EXPECT_LE(p, before->U.Off);
+  EXPECT_EQ(m.Tp0[ftRhythm], 15);
+  EXPECT_EQ(m.Tp0[ftVEscape], 1);
+}
+
+// An ectopic atrial run at the sinus rate: its cycles are marked and their P is classed much more
+// negative in II, III and aVF, so the run is an inverted atrial episode; the upright P waves of those
+// leads outside the run withdraw it, and only the migration candidate "Мигр.?" is left.
+TEST_F(WholeAnalysis, EctopicAtrialRunIsWithdrawnByTheUprightPOutsideIt) {
+  synth::SynthOptions o;
+  o.EctopicAtrial = {4, 5, 6, 7, 8};
+  const TMeasRec m = Analyse(o);
+  for (int c = 4; c <= 8; ++c) {
+    EXPECT_GT(Migration().MigMark[1][c], 0) << c;
+    for (int n : {kLeadII, kLeadIII, kLeadAVF}) EXPECT_EQ(Migration().PClass[n][c], 4) << n << " " << c;
+  }
+  for (int c : {2, 3, 10}) EXPECT_GT(Arrays().C3[kLeadII][c][pmPPlus], 0.4) << c;
+  EXPECT_EQ(Stage4().EpisodeCand[3], 0);
+  EXPECT_EQ(Stage4().RhythmCand[2], 1);
+  EXPECT_EQ(m.Tp0[ftRhythm], 2);
+  EXPECT_EQ(m.Tp0[ftEpisode], 1);
+}
 
 // Every value of the measurement record is the ECG's own, whatever was analysed before it.
 TEST_F(WholeAnalysis, MeasurementDoesNotDependOnThePreviousEcg) {

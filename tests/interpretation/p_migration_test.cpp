@@ -4,6 +4,10 @@
 // an AV rhythm found in runs of marked cycles.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "interpretation/fibrillation_state.h"
 #include "interpretation/migration_state.h"
 #include "interpretation/p_migration.h"
 #include "interpretation/p_wave_state.h"
@@ -96,6 +100,144 @@ TEST_F(MigrationTest, UnusablePAddsNothingToTheDeviation) {
   AnalysePMigration();
   EXPECT_EQ(Mig().PClass[kLeadII][4], -1);
   EXPECT_DOUBLE_EQ(Mig().CycleDevSum[1][4], 1.0) << "only lead I deviates";
+}
+
+// ---- The class of a cycle whose P is lost in lead II (class 1 when nothing else decides), against
+// the signal under it and the room before it.
+
+// Lead II's signal from sample `from` to `to` rising by `slope` units per sample (0 before, held after).
+void Ramp(int from, int to, double slope) {
+  auto& x = Glob().AnalysisECG[kLeadII];
+  for (int i = from; i <= 2500; ++i) x[i] = static_cast<std::int16_t>(RoundHalfEven(slope * (std::min(i, to) - from)));
+}
+
+// A bump of `height` units on lead II's signal over [from, to].
+void Bump(int from, int to, int height) {
+  auto& x = Glob().AnalysisECG[kLeadII];
+  for (int i = from; i <= to; ++i) x[i] = static_cast<std::int16_t>(x[i] + height);
+}
+
+struct ExitCase {
+  const char* name;
+  std::function<void()> set;
+  int cls;
+};
+
+class LostPClassTest : public MigrationTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(LostPClassTest, ClassOfTheCycle) {
+  SetP(kLeadII, 4, 0, 0, kPQ);
+  GetParam().set();
+  AnalysePMigration();
+  EXPECT_EQ(Mig().PClass[kLeadII][4], GetParam().cls);
+}
+
+constexpr int kQrs4 = 1000;  // QRS onset of cycle 4
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostPClassTest,
+    ::testing::Values(
+        ExitCase{"lost", [] {}, 1},
+        // The base line from the P onset (0.16 s before the QRS) to the QRS onset: 0.5 units per
+        // sample is too steep, 0.3 is not; from the previous T end 60 samples before, 0.25 is.
+        ExitCase{"steepFromOnset", [] { Ramp(kQrs4 - 40, kQrs4, 0.5); }, -1},
+        ExitCase{"moderateFromOnset", [] { Ramp(kQrs4 - 40, kQrs4, 0.3); }, 1},
+        ExitCase{"steepFromPreviousT",
+                 [] {
+                   Arrays().RefPts[kLeadII][3][18] = kQrs4 - 60;
+                   Ramp(kQrs4 - 60, kQrs4, 0.25);
+                 },
+                 -1},
+        // A P that may sit in the previous T keeps its class: the row's hidden-P mark, a large P in a
+        // short diastole (QT 0.7 s + PQ 0.16 s leave 35 samples of the 250), a P sum above 7 with the
+        // onset 20 samples after the previous T end.
+        ExitCase{"hiddenPMark", [] { Arrays().RowPInTMark[1][4] = 1; }, 0},
+        ExitCase{"largePShortDiastole",
+                 [] {
+                   Glob().CurMeas.TC[kLeadII][pmPPlus] = 11;
+                   Glob().AvgIntervalSec = 0.7;
+                 },
+                 0},
+        ExitCase{"largePLongDiastole", [] { Glob().CurMeas.TC[kLeadII][pmPPlus] = 11; }, 1},
+        ExitCase{"pCloseToPreviousT",
+                 [] {
+                   Glob().CurMeas.TC[kLeadII][pmPPlus] = 8;
+                   Arrays().RefPts[kLeadII][3][18] = kQrs4 - 60;
+                   Arrays().RefPts[kLeadII][4][1] = kQrs4 - 40;
+                 },
+                 0},
+        // A PQ 0.05 s short of the cycle's and the reference PQ: class 5, and the P is measured again
+        // against the straight line from 0.16 s before the QRS. A bump of 8 units there is a P of
+        // 0.8 mm, so the lost-P tests fail and the class stays 5; without it, or under a line steeper
+        // than 0.075 units per sample (no re-measure), the P of 0.3 mm is lost.
+        ExitCase{"shortPQRemeasured",
+                 [] {
+                   SetP(kLeadII, 4, 0.3, 0, kPQ - 0.05);
+                   Arrays().RefPts[kLeadII][4][6] = kQrs4;
+                   Bump(kQrs4 - 35, kQrs4 - 28, 8);
+                 },
+                 5},
+        ExitCase{"shortPQFlat",
+                 [] {
+                   SetP(kLeadII, 4, 0.3, 0, kPQ - 0.05);
+                   Arrays().RefPts[kLeadII][4][6] = kQrs4;
+                 },
+                 1},
+        ExitCase{"shortPQSteepLine",
+                 [] {
+                   SetP(kLeadII, 4, 0.3, 0, kPQ - 0.05);
+                   Arrays().RefPts[kLeadII][4][6] = kQrs4;
+                   Ramp(kQrs4 - 40, kQrs4, 0.1);
+                   Bump(kQrs4 - 35, kQrs4 - 28, 8);
+                 },
+                 1}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// ---- Leads with a steady P (lead I varied; the other five steady).
+
+TEST_F(MigrationTest, SteadyPLeadsAreCounted) {
+  struct Case {
+    const char* name;
+    int lostInLeadI;  // cycles (from 3 on) whose P lead I loses
+    double leadIP;    // lead I's averaged P
+    int similar;      // LeadPSimilar of the six leads (the row uses 8 cycles)
+    int amig, amig2;
+  };
+  const Case cases[] = {{"allSteady", 0, 1, 9, 6, 0},     {"largeP", 0, 1.2, 9, 6, 1},
+                        {"oneLost", 1, 1.2, 9, 6, 1},     {"twoLostInEightCycles", 2, 1.2, 9, 5, 0},
+                        {"notSimilarEnough", 0, 1.2, 8, 0, 0}};
+  for (const Case& k : cases) {
+    SetUp();
+    PWaves().PCycleCount[1] = kCycles;
+    for (int n : kPLeads) PWaves().LeadPSimilar[n] = static_cast<std::int16_t>(k.similar);
+    M().TC[kLeadI][pmP] = k.leadIP;
+    for (int i = 0; i < k.lostInLeadI; ++i) SetP(kLeadI, 3 + 2 * i, 0, 0, kPQ);
+    AnalysePMigration();
+    EXPECT_EQ(Mig().Amig, k.amig) << k.name;
+    EXPECT_EQ(Mig().Amig2, k.amig2) << k.name;
+  }
+}
+
+// ---- Irregular migration: with irregular intervals, leads whose P differs much in several cycles.
+
+TEST_F(MigrationTest, IrregularMigrationNeedsTwoLeads) {
+  struct Case {
+    bool irregular;
+    int leads;  // of I and II, whose P+ is 4 mm in cycles 3 to 5 (class 1)
+    int cand2;
+  };
+  for (const Case k : {Case{true, 2, 1}, Case{true, 1, 0}, Case{false, 2, 0}}) {
+    SetUp();
+    Fibrillation().RRIrreg = k.irregular;
+    const int leads[] = {kLeadI, kLeadII};
+    for (int i = 0; i < k.leads; ++i)
+      for (int c = 3; c <= 5; ++c) {
+        SetP(leads[i], c, 4, 0, kPQ);
+        Mig().PClass[leads[i]][c] = 1;
+      }
+    FindMigrationEpisode();
+    EXPECT_EQ(Cand()[2], k.cand2) << k.irregular << " " << k.leads;
+  }
 }
 
 // ---- Marks and candidates.
@@ -237,6 +379,88 @@ TEST_F(MigrationTest, RunOfLargerPositivePIsAnAtrialEpisodeUnlessInferiorPStaysU
     FindMigrationEpisode();
     EXPECT_EQ(Stage4().EpisodeCand[3], inferiorUpright ? 0 : 1) << inferiorUpright;
     EXPECT_EQ(Stage4().EpisodeCand[2], 0) << inferiorUpright;
+  }
+}
+
+// A run of cycles 3 to 5 marked 2.
+void MarkRun() {
+  for (int c = 3; c <= 5; ++c) Mig().MigMark[1][c] = 2;
+}
+
+// The same run with its P lost and classed absent in every P lead.
+void MarkRunWithoutP() {
+  MarkRun();
+  for (int c = 3; c <= 5; ++c)
+    for (int n : kPLeads) {
+      SetP(n, c, 0, 0, 0);
+      Mig().PClass[n][c] = 2;
+    }
+}
+
+// A run without P waves whose intervals vary by more than a tenth of their mean is raised, but gets
+// neither a rate nor its cycles.
+TEST_F(MigrationTest, UnsteadyRunIntervalsLeaveTheAVEpisodeUnconfirmed) {
+  for (const int rr4 : {250, 350}) {
+    SetUp();
+    MarkRunWithoutP();
+    Arrays().RR[1][4] = static_cast<std::int16_t>(rr4);
+    FindMigrationEpisode();
+    EXPECT_EQ(Stage4().EpisodeCand[2], 1) << rr4;
+    EXPECT_DOUBLE_EQ(M().TC[0][pmEpisodeHR], rr4 == 250 ? 60 : 0) << rr4;
+    EXPECT_EQ(Arrays().Eks[1][4], rr4 == 250 ? 2 : 0) << rr4;
+  }
+}
+
+// Leads with a steady P (Amig 7 or more, or any large steady one in Amig2) leave the weak marks
+// without a candidate and without an episode search.
+TEST_F(MigrationTest, SteadyLeadsStopTheEpisodeSearch) {
+  struct Case {
+    int amig, amig2, episode;
+  };
+  for (const Case k : {Case{0, 0, 1}, Case{6, 0, 1}, Case{7, 0, 0}, Case{1, 1, 0}}) {
+    SetUp();
+    MarkRunWithoutP();
+    Mig().Amig = static_cast<std::uint8_t>(k.amig);
+    Mig().Amig2 = static_cast<std::uint8_t>(k.amig2);
+    FindMigrationEpisode();
+    EXPECT_EQ(Stage4().EpisodeCand[2], k.episode) << k.amig << " " << k.amig2;
+    EXPECT_EQ(Cand()[2], k.episode) << k.amig << " " << k.amig2;
+  }
+}
+
+// A run of larger negative P waves in II, III and aVF is an inverted atrial episode: it is withdrawn
+// when the P waves outside the run stand upright (above 0.4 mm) in those leads, and kept otherwise.
+TEST_F(MigrationTest, InvertedAtrialEpisodeLooksOutsideTheRun) {
+  for (const double outsideP : {1.0, 0.3}) {
+    SetUp();
+    MarkRun();
+    for (int n : {kLeadII, kLeadIII, kLeadAVF}) {
+      for (int c = 3; c <= 5; ++c) {
+        SetP(n, c, 0, 1, kPQ);
+        Mig().PClass[n][c] = 4;
+      }
+      for (int c : {1, 2, 7, 8}) SetP(n, c, outsideP, 0, kPQ);
+    }
+    FindMigrationEpisode();
+    EXPECT_EQ(Stage4().EpisodeCand[3], outsideP > 0.4 ? 0 : 1) << outsideP;
+  }
+}
+
+// A run whose form no lead votes for, with the P absent outside it in most leads: an inverted AV
+// episode, its rate taken from the intervals outside the run.
+TEST_F(MigrationTest, AbsentPOutsideTheRunIsAnInvertedAVEpisode) {
+  for (const bool absentOutside : {false, true}) {
+    SetUp();
+    MarkRun();
+    if (absentOutside)
+      for (int n = 1; n <= 12; ++n)
+        for (int c : {1, 2, 7, 8}) Arrays().P3[n][c][tpPShape] = 1;
+    Arrays().RR[1][1] = Arrays().RR[1][2] = Arrays().RR[1][7] = 245;  // the pairs outside the run
+    for (int k = 3; k <= 4; ++k) Arrays().RR[1][k] = 250;
+    FindMigrationEpisode();
+    EXPECT_EQ(Stage4().EpisodeCand[2], absentOutside ? 1 : 0);
+    EXPECT_DOUBLE_EQ(M().TC[0][pmEpisodeHR], absentOutside ? 61 : 0) << "15000 / 245, rounded";
+    EXPECT_EQ(Arrays().Eks[1][4], absentOutside ? 2 : 0);
   }
 }
 

@@ -93,16 +93,47 @@ TEST(SynthEctopy, EctopicAtrialRunAndWideSupraventricularBeats) {
   EXPECT_TRUE(b[4]->Wide);
 }
 
+// A wide supraventricular beat of the block form keeps its ectopic P and takes the ventricular QRS and
+// T; beats with the ectopic atrial P stay in the sinus place.
+TEST(SynthEctopy, BlockFormAndEctopicAtrialP) {
+  SynthOptions o;
+  o.HeartRate = 75;
+  o.Supraventricular = {5};
+  o.WideSupraventricular = {5};
+  o.BlockFormSupraventricular = {5};
+  o.EctopicAtrial = {8, 9};
+  Check(o, {{5, {BeatKind::kSupraventricular, 140, kWide, true}},
+            {8, {BeatKind::kNormal, 200, kNarrow, true}},
+            {9, {BeatKind::kNormal, 200, kNarrow, true}}});
+  const SynthResult r = Make(o);
+  const auto b = QrsBeats(r.Truth);
+  ASSERT_GE(b.size(), 10u);
+  for (int lead : {kLeadV1, kLeadV6}) {
+    EXPECT_EQ(b[4]->Amps[lead].R, o.VentricularBeat[RecordedIndex(lead)].R) << lead;
+    EXPECT_EQ(b[4]->Amps[lead].T, o.VentricularBeat[RecordedIndex(lead)].T) << lead;
+  }
+  EXPECT_EQ(b[4]->Amps[kLeadII].P, o.EctopicP[RecordedIndex(kLeadII)].P);
+  for (int lead : {kLeadII, kLeadIII, kLeadAVF}) {
+    EXPECT_LT(b[7]->Amps[lead].P, 0) << lead;
+    EXPECT_LT(b[8]->Amps[lead].P, 0) << lead;
+    EXPECT_GT(b[9]->Amps[lead].P, 0) << lead;
+  }
+}
+
 TEST(SynthEctopy, RefusedLists) {
   struct Case {
-    std::vector<int> junctional, ventricular, widePac, second;
-  } cases[] = {{{4}, {4}, {}, {}}, {{}, {}, {5}, {}}, {{}, {}, {}, {5}}, {{1}, {}, {}, {}}};
+    std::vector<int> junctional, ventricular, widePac, second, blockForm, ectopicP;
+  } cases[] = {{{4}, {4}, {}, {}, {}, {}}, {{}, {}, {5}, {}, {}, {}}, {{}, {}, {}, {5}, {}, {}},
+               {{1}, {}, {}, {}, {}, {}},  {{}, {}, {}, {}, {5}, {}}, {{}, {4}, {}, {}, {}, {4}},
+               {{}, {}, {}, {}, {}, {0}}};
   for (const Case& k : cases) {
     SynthOptions o;
     o.Junctional = k.junctional;
     o.Ventricular = k.ventricular;
     o.WideSupraventricular = k.widePac;
     o.SecondVentricular = k.second;
+    o.BlockFormSupraventricular = k.blockForm;
+    o.EctopicAtrial = k.ectopicP;
     EXPECT_NE(ValidateSynthOptions(o), "");
   }
 }

@@ -22,6 +22,9 @@ bool IsVentricular(const ScheduledBeat& b) {
   return b.Kind == BeatKind::kVentricular || b.Kind == BeatKind::kInterpolated;
 }
 
+// The QRS and T of the ventricular beat: ventricular beats and block-form supraventricular ones.
+bool VentricularForm(const ScheduledBeat& b) { return IsVentricular(b) || b.BlockForm; }
+
 WaveSpan Span(int on, int peak, int off) { return {on, peak, off, true}; }
 
 // Q, R and S share the complex: Q takes 15 % of it, R 45 %, S the rest; they meet at zero crossings.
@@ -82,12 +85,12 @@ void SplitBiphasicT(BeatWaves& w) {
 }
 
 RecordedAmps BeatAmps(const SynthOptions& o, const ScheduledBeat& b) {
-  RecordedAmps a = IsVentricular(b) ? (b.SecondForm ? o.VentricularBeat2 : o.VentricularBeat) : o.Sinus;
+  RecordedAmps a = VentricularForm(b) ? (b.SecondForm ? o.VentricularBeat2 : o.VentricularBeat) : o.Sinus;
   for (int k = 1; k <= kRecordedCount; ++k) {
-    if (!IsVentricular(b)) a[k].T = ShapedT(o.TWave, a[k].T);
+    if (!VentricularForm(b)) a[k].T = ShapedT(o.TWave, a[k].T);
     a[k].U *= o.UScale;
     if (!HasP(o, b)) a[k].P = 0;
-    else if (b.Kind == BeatKind::kSupraventricular) a[k].P = o.EctopicP[k].P;
+    else if (b.Kind == BeatKind::kSupraventricular || b.EctopicP) a[k].P = o.EctopicP[k].P;
     if (b.Kind == BeatKind::kBlockedP) a[k] = WaveAmps{a[k].P};
   }
   ShapeBeatAmps(o, b, a);
@@ -122,8 +125,8 @@ BeatWaves LayoutBeat(const SynthOptions& o, const ScheduledBeat& b) {
   LayoutQrs(qrsOn, width, w);
   AddDeltaWave(o, b, w);
   LayoutRepolarisation(o, b, qrsOn, width, w);
-  if (o.TWave == TShape::kBiphasic && !IsVentricular(b)) SplitBiphasicT(w);
-  if (!IsVentricular(b)) LayoutForms(o, w);
+  if (o.TWave == TShape::kBiphasic && !VentricularForm(b)) SplitBiphasicT(w);
+  if (!VentricularForm(b)) LayoutForms(o, w);
   w.ST.Present = AnyAmp(w.Amps, &WaveAmps::ST);
   w.U.Present = AnyAmp(w.Amps, &WaveAmps::U);
   return w;

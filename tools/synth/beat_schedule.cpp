@@ -122,6 +122,8 @@ std::vector<ScheduledBeat> ScheduleSinusRhythm(const SynthOptions& o, int length
                       (kind == BeatKind::kSupraventricular && Listed(o.WideSupraventricular, k));
     beats.push_back({pos, kind, wide, pos - prev, k});
     beats.back().SecondForm = Listed(o.SecondVentricular, k);
+    beats.back().BlockForm = wide && Listed(o.BlockFormSupraventricular, k);
+    beats.back().EctopicP = kind == BeatKind::kNormal && Listed(o.EctopicAtrial, k);
   }
   if (o.Block21) AddBlockedP(o, length, beats);
   return beats;

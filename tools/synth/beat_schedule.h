@@ -19,6 +19,8 @@ struct ScheduledBeat {
   double PRMs = 0;     ///< PR of this beat's P (ms); 0: the options' PRMs
   bool Alternate = false;  ///< a QRS made smaller by electrical alternans
   bool SecondForm = false;  ///< a ventricular beat of the second morphology
+  bool BlockForm = false;   ///< a wide supraventricular beat drawn with the ventricular beat's QRS and T
+  bool EctopicP = false;    ///< a beat in the sinus place with the ectopic atrial P
 };
 
 /// The sinus interval of the options in samples: round(15000 / rate); with flutter, FlutterRatio

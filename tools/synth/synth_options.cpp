@@ -133,6 +133,12 @@ std::string ValidateEctopicBeatLists(const SynthOptions& o, int maxBeat) {
     return "Широкий QRS задаётся только для наджелудочковых экстрасистол";
   if (!within(o.SecondVentricular, {&o.Ventricular, &o.VentricularEscape, &o.Interpolated}))
     return "Вторая форма задаётся только для желудочковых комплексов";
+  if (!within(o.BlockFormSupraventricular, {&o.WideSupraventricular}))
+    return "Форма блокады задаётся только для наджелудочковых экстрасистол с широким QRS";
+  if (!AllInRange(o.EctopicAtrial, 1, maxBeat) || std::any_of(std::begin(kinds), std::end(kinds), [&](const auto* v) {
+        return Overlap(o.EctopicAtrial, *v);
+      }))
+    return "Эктопический зубец P задаётся только для комплексов синусового ритма";
   return {};
 }
 

@@ -71,6 +71,12 @@ struct SynthOptions {
   std::vector<int> VentricularEscape;
   std::vector<int> WideSupraventricular;  ///< of the supraventricular beats, those conducted with a wide QRS
   std::vector<int> SecondVentricular;     ///< ventricular beats drawn with the second morphology
+  /// Of the wide supraventricular beats, those drawn with the ventricular beat's QRS and T (a bundle-
+  /// branch block form) instead of the sinus ones widened.
+  std::vector<int> BlockFormSupraventricular;
+  /// Beat numbers of beats in the sinus place whose P is the ectopic one (EctopicP: negative in II, III
+  /// and aVF); consecutive numbers: an ectopic atrial rhythm at the sinus rate.
+  std::vector<int> EctopicAtrial;
   double VentricularCoupling = 0.6;   ///< coupling interval of a ventricular beat, part of the interval
   double SupraventricularCoupling = 0.7;
   int WideEvery = 0;              ///< every N-th sinus beat conducts with a wide QRS; 0: none
