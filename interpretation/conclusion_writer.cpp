@@ -91,13 +91,7 @@ void EvaluateRuleBase() {
     Truth().Truth.Cond4[k] = EvalCond4() ? 1 : 0;
   }
   RunRuleProgram();
-  for (int k = 1; k <= rb.StatementRefs.Count; ++k) {
-    const StatementRefRec& r = rb.StatementRefs[k];
-    if (r.RefKind != 0 || r.Placement <= 0) continue;
-    for (int side = 1; side <= 2; ++side)
-      if (!codepage::Trim(r.SideRu[side].Str()).empty())
-        Truth().Truth.RefResults[k][side] = CheckStatementRefs(k, side) ? 1 : 0;
-  }
+  CheckStatementRefsOfKind(0);
 }
 
 // Step 8.

@@ -5,6 +5,7 @@
 #include "interpretation/condition_engine.h"
 #include "interpretation/rule_base.h"
 #include "interpretation/rule_truth.h"
+#include "platform/codepage.h"
 
 namespace veltrum {
 namespace {
@@ -262,6 +263,17 @@ bool CheckStatementRefs(int ref, int side) {
     if ((v && need == 1) || (!v && need == 0)) return false;
   }
   return true;
+}
+
+void CheckStatementRefsOfKind(int refKind) {
+  const auto& refs = Rules().StatementRefs;
+  for (int k = 1; k <= refs.Count; ++k) {
+    const StatementRefRec& r = refs[k];
+    if (r.RefKind != refKind || r.Placement <= 0) continue;
+    for (int side = 1; side <= 2; ++side)
+      if (!codepage::Trim(r.SideRu[side].Str()).empty())
+        Truth().Truth.RefResults[k][side] = CheckStatementRefs(k, side) ? 1 : 0;
+  }
 }
 
 }  // namespace veltrum

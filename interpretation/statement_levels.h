@@ -45,4 +45,8 @@ void LinkStatements(int a, int b, int level);
 /// record or side outside the table.
 bool CheckStatementRefs(int ref, int side);
 
+/// For each StatementRefs record of the given RefKind (0 the conclusion writer, 1 the dynamics) with a
+/// positive Placement: the result of each side whose Russian text is not blank := CheckStatementRefs.
+void CheckStatementRefsOfKind(int refKind);
+
 }  // namespace veltrum

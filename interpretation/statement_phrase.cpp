@@ -41,14 +41,23 @@ bool Russian() { return Glob().RusConclusion; }
 std::string Text(std::string_view ru, std::string_view en) { return Russian() ? Ansi(ru) : std::string(en); }
 void Write(const std::string& text) { Glob().ZaklFile.Write(text); }
 
-// The attached texts of a placement (2 before the phrase, 1 after it).
-void WriteAttachedTexts(const StatementRec& rec, int placement) {
-  for (int i = 1; i <= 4; ++i) {
-    const int ref = rec.AttachedRefs[i];
-    if (ref != 0 && Rules().StatementRefs.Has(ref) && Rules().StatementRefs[ref].Placement == placement)
-      WriteStatementText(ref);
+bool RefResultSet(int ref, int side) { return Truth().Truth.RefResults[ref][side] != 0; }
+
+// The sides of record ref chosen by isSet (the record is one of the texts read).
+std::string StatementRefText(int ref, const RefSideSet& isSet) {
+  const StatementRefRec& r = Rules().StatementRefs[ref];
+  std::string out;
+  for (int side = 1; side <= 2; ++side) {
+    if (!isSet(ref, side)) continue;
+    if (r.Placement == 1) out += ' ';
+    out += (Russian() ? r.SideRu[side] : r.SideEn[side]).Str();
+    if (r.Placement == 2) out += ' ';
   }
+  return out;
 }
+
+// The attached texts of a placement (2 before the phrase, 1 after it).
+void WriteAttachedTexts(const StatementRec& rec, int placement) { Write(AttachedTexts(rec, placement, RefResultSet)); }
 
 std::string ZoneWords(const ZoneMarks& zones) {
   auto has = [&zones](int z) { return zones[z] == 1; };
@@ -126,14 +135,17 @@ const CheckedArray<std::int16_t, 1, 9>& ExplainZoneOrder() {
 }
 
 void WriteStatementText(int ref) {
-  if (!Rules().StatementRefs.Has(ref)) return;
-  const StatementRefRec& r = Rules().StatementRefs[ref];
-  for (int side = 1; side <= 2; ++side) {
-    if (Truth().Truth.RefResults[ref][side] == 0) continue;
-    if (r.Placement == 1) Write(" ");
-    Write((Russian() ? r.SideRu[side] : r.SideEn[side]).Str());
-    if (r.Placement == 2) Write(" ");
+  if (Rules().StatementRefs.Has(ref)) Write(StatementRefText(ref, RefResultSet));
+}
+
+std::string AttachedTexts(const StatementRec& rec, int placement, const RefSideSet& isSet) {
+  std::string out;
+  for (int i = 1; i <= 4; ++i) {
+    const int ref = rec.AttachedRefs[i];
+    if (ref != 0 && Rules().StatementRefs.Has(ref) && Rules().StatementRefs[ref].Placement == placement)
+      out += StatementRefText(ref, isSet);
   }
+  return out;
 }
 
 void WriteDiagnosisPhrase(int s) {

@@ -9,8 +9,10 @@
 // 2 inferior, 3 septal and 5 lateral have words of their own, every other set is listed by ZoneNames
 // followed by " обл.". The zone names are Russian in both languages.
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "interpretation/rule_files.h"
 #include "platform/checked_array.h"
 
 namespace veltrum {
@@ -23,6 +25,13 @@ const CheckedArray<std::int16_t, 1, 9>& ExplainZoneOrder();
 /// Writes the sides of StatementRefs record ref whose reference result is set, without a line end:
 /// after the phrase (Placement 1) with a blank before, before it (Placement 2) with a blank after.
 void WriteStatementText(int ref);
+
+/// Whether side 1 or 2 of StatementRefs record ref (1..40) is to be shown.
+using RefSideSet = std::function<bool(int ref, int side)>;
+/// The texts attached to a statement (its AttachedRefs) with the given Placement, their sides chosen
+/// by isSet, laid out as WriteStatementText lays them out; references outside the texts read are
+/// passed over.
+std::string AttachedTexts(const StatementRec& rec, int placement, const RefSideSet& isSet);
 
 /// Writes the line of statement s (nothing for an s outside the statements read).
 void WriteDiagnosisPhrase(int s);

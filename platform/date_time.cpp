@@ -72,6 +72,14 @@ std::string FormatIsoDate(TDateTime d) {
   return buf;
 }
 
+std::string FormatShortDate(TDateTime d) {
+  int y, m, day;
+  DecodeDate(d, y, m, day);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", day, m, y);
+  return buf;
+}
+
 int FourDigitYear(int yy, int currentYear) { return yy <= currentYear % 100 ? 2000 + yy : 1900 + yy; }
 
 }  // namespace veltrum

@@ -19,6 +19,8 @@ int CurrentYear();
 
 /// "YYYY-MM-DD" of a day number.
 std::string FormatIsoDate(TDateTime d);
+/// "DD.MM.YYYY" of a day number, the short date the program shows (as in its version text).
+std::string FormatShortDate(TDateTime d);
 
 /// Two-digit years: yy not above the current year's last two digits is 20yy, otherwise 19yy.
 int FourDigitYear(int yy, int currentYear);

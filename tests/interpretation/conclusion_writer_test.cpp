@@ -296,7 +296,9 @@ TEST_F(Writer, PacemakerGivesNoStaticPhrases) {
     (r.currentEcg ? Glob().CurMeas.Tp0[ftDiagnosis2] : Glob().PrevMeas.Tp0[ftDiagnosis1]) = 21;
     Glob().CurZaklu.cito = 3;
     Glob().CurZaklu.zakl[1] = 9;
-    EXPECT_EQ(Build(), File({"1"})) << r.name;
+    // With a comparison the dynamics compares the heart rates only and, without a remark, ends with
+    // its section tag.
+    EXPECT_EQ(Build(), r.compareMode == 2 ? File({"1", "7"}) : File({"1"})) << r.name;
     EXPECT_EQ(Glob().CurZaklu.cito, 0) << r.name << ": not the urgency of the ECG before";
     EXPECT_EQ(Codes(), std::vector<int>(10, 0)) << r.name;
     EXPECT_EQ(Truth().Truth.Levels[Num("AVB")], 0) << r.name;
