@@ -17,6 +17,7 @@
 #include "tools/exam_report.h"
 #include "tools/synth/synthesize.h"
 #include "tools/synth/truth_json.h"
+#include "tools/synth/ventricular_forms.h"
 
 namespace veltrum::tool {
 namespace {
@@ -26,6 +27,7 @@ struct SynthArgs {
   std::string Truth;
   std::string Name = "SYNTH";
   int BirthYear = 1960;
+  int Age = -1;  ///< --age: the birth year is this year minus the age; -1: --birth-year holds
   std::string Sex = "М";
   synth::SynthOptions Options;
 };
@@ -71,8 +73,9 @@ int WriteTruth(const std::string& file, const synth::SynthTruth& t, std::int32_t
   return WriteWholeFileAtomic(file, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-void RunSynth(const SynthArgs& a, int& exitCode) {
+void RunSynth(SynthArgs a, int& exitCode) {
   TSex sex = sMale;
+  if (a.Age >= 0) a.BirthYear = CurrentYear() - a.Age;
   if (!IsArchive(a.Dir)) return Refuse("Папка " + a.Dir + " не является архивом ЭКГ", exitCode);
   if (!ParseSex(a.Sex, sex)) return Refuse("Пол задаётся буквой М или Ж", exitCode);
   int firstYear = 0, lastYear = 0;
@@ -210,6 +213,21 @@ void AddConductionOptions(CLI::App& cmd, synth::SynthOptions& o) {
   cmd.add_option("--axis", o.AxisDeg, "frontal QRS axis in degrees, -180..180");
 }
 
+// Forms that stand for a whole finding, and the QT of the beats.
+void AddFindingOptions(CLI::App& cmd, synth::SynthOptions& o) {
+  cmd.add_option_function<std::string>(
+      "--bbb",
+      [&o](const std::string& v) {
+        if (!synth::ParseBundleBranchBlock(v, o.Bbb))
+          throw CLI::ValidationError("--bbb", "блокада ножки: none, left или right");
+      },
+      "bundle-branch-block morphology: none, left or right (the QRS width stays --qrs-ms)");
+  cmd.add_option("--lvh-mm", o.LvhSokolowMm, "LVH voltages: S V1 + the larger R of V5, V6 in mm (0: the table's)");
+  cmd.add_option("--st-leads", o.StLeads, "lead numbers (1, 2, 7..12) of the ST form; all when not given")
+      ->delimiter(',');
+  cmd.add_option("--qtc", o.QTcS, "QT of the beats: QTc in seconds, QT = QTc * sqrt(RR)");
+}
+
 }  // namespace
 
 void AddSynthCommand(CLI::App& app, int& exitCode) {
@@ -219,6 +237,9 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--truth", args->Truth, "write the truth of every beat and wave to this JSON file");
   cmd->add_option("--name", args->Name, "surname and initials");
   cmd->add_option("--birth-year", args->BirthYear, "year of birth");
+  cmd->add_option("--age", args->Age, "age in years at the recording (sets the year of birth)")
+      ->check(CLI::Range(0, 150))
+      ->excludes("--birth-year");
   cmd->add_option("--sex", args->Sex, "М or Ж");
   AddRhythmOptions(*cmd, args->Options);
   AddSignalOptions(*cmd, args->Options);
@@ -226,6 +247,7 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   AddFormOptions(*cmd, args->Options);
   AddPWaveOptions(*cmd, args->Options);
   AddConductionOptions(*cmd, args->Options);
+  AddFindingOptions(*cmd, args->Options);
   cmd->callback([args, &exitCode] { RunSynth(*args, exitCode); });
 }
 

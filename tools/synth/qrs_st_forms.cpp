@@ -22,9 +22,15 @@ void AddBump(std::vector<double>& x, int length, const WaveSpan& w, double amp) 
   for (int t = std::max(1, w.On); t <= std::min(length, w.Off); ++t) x[static_cast<std::size_t>(t)] += Bump(t, w, amp);
 }
 
-bool IsFormLead(const SynthOptions& o, int k) {
-  return o.QrsFormLeads.empty() ||
-         std::find(o.QrsFormLeads.begin(), o.QrsFormLeads.end(), RecordedLead(k)) != o.QrsFormLeads.end();
+// Recorded signal k is one of the listed lead numbers; an empty list lists every recorded lead.
+bool IsListedLead(const std::vector<int>& leads, int k) {
+  return leads.empty() || std::find(leads.begin(), leads.end(), RecordedLead(k)) != leads.end();
+}
+
+bool IsFormLead(const SynthOptions& o, int k) { return IsListedLead(o.QrsFormLeads, k); }
+
+bool AreRecordedLeads(const std::vector<int>& leads) {
+  return std::all_of(leads.begin(), leads.end(), [](int l) { return l >= 1 && l <= 12 && RecordedIndex(l) > 0; });
 }
 
 // Waves meeting at zero crossings over the complex, their shares of it given in order.
@@ -87,6 +93,7 @@ void LayoutStForm(const SynthOptions& o, BeatWaves& w) {
   FormWaves& f = w.Forms;
   f.St = o.StShape;
   f.StLevel = o.StLevel;
+  for (int k = 1; k <= kFormLeadCount; ++k) f.StLead[k] = IsListedLead(o.StLeads, k);
   if (o.StShape == StForm::kTable || !w.T.Present) return;
   const int j = w.ST.On, ton = w.T.On;
   f.StKink = Span(j, (j + ton) / 2, ton);
@@ -163,10 +170,11 @@ void RenderForms(const BeatWaves& w, int k, std::vector<double>& x, int length) 
   const FormWaves& f = w.Forms;
   const WaveAmps& a = w.Amps[k];
   if (DrawsQrsForm(w, k)) {
-    // As the table's QRS: without a Q (or S) the first (last) wave reaches the complex's edge.
+    // As the table's QRS: without a Q (or S) the first (last) wave reaches the complex's edge; a form
+    // without an R' ends with its R.
     WaveSpan first = f.R, last = f.R2;
     if (a.Q == 0) first.On = w.Qrs.On;
-    if (a.S == 0) last.Off = w.Qrs.Off;
+    if (a.S == 0) (last.Present ? last : first).Off = w.Qrs.Off;
     AddBump(x, length, f.Q, a.Q);
     if (f.Shelf.Present) {
       RenderNotchedR(f, first, a.R, x, length);
@@ -176,7 +184,7 @@ void RenderForms(const BeatWaves& w, int k, std::vector<double>& x, int length) 
     AddBump(x, length, last, f.R2Amp[k]);
     AddBump(x, length, f.S, a.S);
   }
-  if (f.StKink.Present)
+  if (f.StKink.Present && f.StLead[k])
     for (int t = std::max(1, w.Qrs.On); t <= std::min(length, w.T.Off); ++t)
       x[static_cast<std::size_t>(t)] += StFormValue(f, w, t);
   AddBump(x, length, f.HiddenP, f.HiddenPAmp[k]);
@@ -188,6 +196,11 @@ FormTruth FormTruthOf(const BeatWaves& w, int by) {
   t.Qrs = f.Qrs;
   t.St = f.St;
   t.StLevel = f.StLevel;
+  if (f.St != StForm::kTable) {
+    RecordedAmps st;
+    for (int k = 1; k <= kFormLeadCount; ++k) st[k].ST = f.StLead[k] ? f.StLevel : 0;
+    for (int l = 1; l <= 12; ++l) t.StLevels[l] = LeadAmps(st, l).ST;
+  }
   t.Q = Shift(f.Q, by);
   t.R = Shift(f.R, by);
   t.S = Shift(f.S, by);
@@ -229,9 +242,8 @@ bool ParseStForm(const std::string& name, StForm& f) {
 }
 
 std::string ValidateFormOptions(const SynthOptions& o) {
-  if (!std::all_of(o.QrsFormLeads.begin(), o.QrsFormLeads.end(),
-                   [](int l) { return l >= 1 && l <= 12 && RecordedIndex(l) > 0; }))
-    return "Форма QRS задаётся только для отведений I, II и V1-V6";
+  if (!AreRecordedLeads(o.QrsFormLeads)) return "Форма QRS задаётся только для отведений I, II и V1-V6";
+  if (!AreRecordedLeads(o.StLeads)) return "Форма ST задаётся только для отведений I, II и V1-V6";
   if (!(std::fabs(o.StLevel) <= 100)) return "Смещение ST должно быть от -100 до 100 единиц";
   if (!(o.PInT <= 1)) return "Положение скрытого зубца P задаётся долей T от 0 до 1";
   return {};

@@ -1,7 +1,7 @@
 #pragma once
 // QRS, ST and hidden-P forms of the synthetic conducted beats beyond the amplitude table: an rSR', a
-// QS or a notched R in chosen recorded leads, an ST elevation or depression of a given form in every
-// recorded lead, and a non-conducted P wave on every T. The derived limb leads follow from I and II.
+// QS or a notched R in chosen recorded leads, an ST elevation or depression of a given form in chosen
+// recorded leads, and a non-conducted P wave on every T. The derived limb leads follow from I and II.
 // Amplitudes in signal units (100 = 1 mV), positions in samples.
 #include <string>
 #include <vector>
@@ -37,6 +37,7 @@ struct FormWaves {
   CheckedArray<double, 1, kFormLeadCount> R2Amp{};
   StForm St = StForm::kTable;
   double StLevel = 0;
+  CheckedArray<bool, 1, kFormLeadCount> StLead{};  ///< recorded signals drawn with the ST form
   WaveSpan StKink;       ///< J (On), the kink (Peak) and the T onset (Off) of the ST form
   WaveSpan HiddenP;      ///< a non-conducted P wave on the T
   CheckedArray<double, 1, kFormLeadCount> HiddenPAmp{};
@@ -47,6 +48,7 @@ struct FormTruth {
   QrsForm Qrs = QrsForm::kTable;
   StForm St = StForm::kTable;
   double StLevel = 0;
+  CheckedArray<double, 1, 12> StLevels{};  ///< the ST form's level at J in every lead (limb leads derived)
   WaveSpan Q, R, S, R2, Shelf, StKink, HiddenP;
 };
 

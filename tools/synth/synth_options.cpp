@@ -5,6 +5,7 @@
 #include "archive/glob.h"
 #include "tools/synth/conduction.h"
 #include "tools/synth/morphology.h"
+#include "tools/synth/ventricular_forms.h"
 
 namespace veltrum::synth {
 namespace {
@@ -173,6 +174,7 @@ std::string ValidateSynthOptions(const SynthOptions& o) {
     return "Дрейф задаётся только для отведений I, II и V1-V6";
   if (std::string e = ValidateFormOptions(o); !e.empty()) return e;
   if (std::string e = ValidateConduction(o); !e.empty()) return e;
+  if (std::string e = ValidateVentricularForms(o); !e.empty()) return e;
   return ValidateMorphology(o);
 }
 
@@ -190,6 +192,7 @@ constexpr TShapeEntry kTShapes[] = {{TShape::kTable, "table"},       {TShape::kP
 
 std::string ValidateWaveFormOptions(const SynthOptions& o) {
   if (!(o.UScale >= 0 && o.UScale <= 10)) return "Масштаб волн U должен быть от 0 до 10";
+  if (!Within(o.QTcS, 0.2, 0.7)) return "QTc должен быть от 0,2 до 0,7 с";
   if (o.FlutterRatio < 0 || o.FlutterRatio > 8) return "Проведение волн трепетания задаётся от 1:1 до 8:1";
   if (o.FlutterRatio > 0 && !o.Flutter) return "Проведение N:1 задаётся только при трепетании предсердий";
   return {};

@@ -42,6 +42,9 @@ CheckedArray<double, 1, kRecordedCount> DefaultAtrialWaveAmps();
 /// then one of the other sign half as deep; the wave ends where the table's T ends), or flat (a tenth).
 enum class TShape { kTable, kPositive, kNegative, kBiphasic, kFlat };
 
+/// Bundle-branch-block morphology of the conducted beats (tools/synth/ventricular_forms.h).
+enum class BundleBranchBlock { kNone, kLeft, kRight };
+
 /// Depth of the second lobe of a biphasic T against the first, and the height of a flat T.
 constexpr double kBiphasicSecondLobe = 0.5;
 constexpr double kFlatTPart = 0.1;
@@ -118,9 +121,14 @@ struct SynthOptions {
   // ---- QRS, ST and hidden-P forms of the conducted beats (tools/synth/qrs_st_forms.h).
   QrsForm QrsShape = QrsForm::kTable;  ///< QRS form in the leads of QrsFormLeads
   std::vector<int> QrsFormLeads;       ///< lead numbers (1, 2, 7..12) of the QRS form; empty: all recorded leads
-  StForm StShape = StForm::kTable;     ///< ST form in every recorded lead
+  StForm StShape = StForm::kTable;     ///< ST form in the leads of StLeads
+  std::vector<int> StLeads;            ///< lead numbers (1, 2, 7..12) of the ST form; empty: all recorded leads
   double StLevel = 0;                  ///< ST level at J of the form, units (+ elevation, - depression)
   double PInT = -1;                    ///< a P without QRS with its apex at this part of each T (0 onset .. 1 end); < 0: none
+
+  // ---- Ventricular forms standing for a finding (tools/synth/ventricular_forms.h).
+  BundleBranchBlock Bbb = BundleBranchBlock::kNone;  ///< block morphology; the QRS width stays QrsMs
+  double LvhSokolowMm = 0;             ///< LVH voltages: S V1 + the larger R of V5, V6 in mm; 0: the table's
 
   // ---- Artefacts, on the recorded signals (so the derived leads carry them as a recorder's would).
   double Noise = 0;               ///< deviation of the white noise, signal units

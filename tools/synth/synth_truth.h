@@ -45,6 +45,8 @@ struct SynthTruth {
   int NominalRR = 0;
   bool Flutter = false, Fibrillation = false, Block21 = false;
   TShape TWave = TShape::kTable;
+  BundleBranchBlock Bbb = BundleBranchBlock::kNone;
+  double LvhSokolowMm = 0;  ///< the drawn Sokolow-Lyon voltage of the LVH option; 0 without it
   int FlutterPeriod = 0, FlutterRatio = 0;  ///< flutter only: samples per wave, beats per wave (N:1)
   double Noise = 0, Hum = 0, Wander = 0, Drift = 0;
   int Clip = 0;

@@ -9,6 +9,7 @@
 #include "tools/synth/beat_layout.h"
 #include "tools/synth/morphology.h"
 #include "tools/synth/synth_random.h"
+#include "tools/synth/ventricular_forms.h"
 
 namespace veltrum::synth {
 namespace {
@@ -177,6 +178,8 @@ void FillTruthHeader(const SynthOptions& o, const Shape& sh, SynthTruth& t) {
   t.Fibrillation = o.Fibrillation;
   t.Block21 = o.Block21;
   t.TWave = o.TWave;
+  t.Bbb = o.Bbb;
+  t.LvhSokolowMm = o.LvhSokolowMm;
   if (o.Flutter) t.FlutterPeriod = o.FlutterPeriod, t.FlutterRatio = NominalRR(o) / o.FlutterPeriod;
   t.Noise = o.Noise;
   t.Hum = o.Hum;
@@ -208,10 +211,11 @@ int LeadOfChannel(int row, int channel, int channels) {
   return channel < 4 || channels == 12 ? channel + 3 * (row - 1) : channel + 3 * row;
 }
 
-SynthResult Synthesize(const SynthOptions& o) {
+SynthResult Synthesize(const SynthOptions& options) {
   SynthResult res;
-  res.Error = ValidateSynthOptions(o);
+  res.Error = ValidateSynthOptions(options);
   if (!res.Error.empty()) return res;
+  const SynthOptions o = WithVentricularForms(options);
   const Shape sh{o.Channels == 6 ? 2 : 1, SamplesForEcgType(o.EcgType)};
   FillTruthHeader(o, sh, res.Truth);
 

@@ -4,6 +4,7 @@
 
 #include "archive/glob.h"
 #include "platform/codepage.h"
+#include "tools/synth/ventricular_forms.h"
 
 namespace veltrum::synth {
 namespace {
@@ -27,10 +28,12 @@ json AmpsJson(const TruthBeat& b) {
 }
 
 json FormsJson(const FormTruth& f) {
+  json levels = json::object();
+  for (int l = 1; l <= 12; ++l) levels[LeadName(l)] = f.StLevels[l];
   return {{"qrs_form", QrsFormName(f.Qrs)}, {"st_form", StFormName(f.St)}, {"st_level", f.StLevel},
-          {"q", SpanJson(f.Q)},            {"r", SpanJson(f.R)},          {"s", SpanJson(f.S)},
-          {"r2", SpanJson(f.R2)},          {"shelf", SpanJson(f.Shelf)},  {"st_kink", SpanJson(f.StKink)},
-          {"hidden_p", SpanJson(f.HiddenP)}};
+          {"st_levels", levels},           {"q", SpanJson(f.Q)},          {"r", SpanJson(f.R)},
+          {"s", SpanJson(f.S)},            {"r2", SpanJson(f.R2)},        {"shelf", SpanJson(f.Shelf)},
+          {"st_kink", SpanJson(f.StKink)}, {"hidden_p", SpanJson(f.HiddenP)}};
 }
 
 json BeatJson(const TruthBeat& b) {
@@ -86,6 +89,8 @@ std::string TruthToJson(const SynthTruth& t, int indent) {
             {"fibrillation", t.Fibrillation},
             {"block21", t.Block21},
             {"t_shape", TShapeName(t.TWave)},
+            {"bundle_branch_block", BundleBranchBlockName(t.Bbb)},
+            {"lvh_sokolow_mm", t.LvhSokolowMm},
             {"flutter_period", t.FlutterPeriod},
             {"flutter_ratio", t.FlutterRatio},
             {"artefacts", {{"noise", t.Noise}, {"hum", t.Hum}, {"wander", t.Wander}, {"drift", t.Drift}, {"clip", t.Clip}}}};
