@@ -1,11 +1,11 @@
 #include "tools/exam_report.h"
 
-#include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "archive/records.h"
 #include "platform/codepage.h"
+#include "platform/date_time.h"
 #include "platform/status.h"
 
 namespace veltrum::tool {
@@ -26,12 +26,8 @@ void ReportLoadFailure(const TPacientInfo& p, int status) {
 
 void ReportReplaced(const ReplacedExamination& old) {
   if (old.number < 1) return;
-  int y, m, d;
-  DecodeDate(old.date, y, m, d);
-  char date[40];
-  std::snprintf(date, sizeof date, "%02d.%02d.%04d", d, m, y);
   std::cerr << "Архив заполнен: исследование " << old.number << " (" << codepage::Ansi1251ToUtf8(old.name) << ", "
-            << date << ") заменено новым\n";
+            << FormatShortDate(old.date) << ") заменено новым\n";
 }
 
 }  // namespace veltrum::tool
