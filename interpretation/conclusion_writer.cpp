@@ -10,6 +10,7 @@
 #include "interpretation/conclusion_state.h"
 #include "interpretation/compound_eval.h"
 #include "interpretation/condition_engine.h"
+#include "interpretation/condition_texts.h"
 #include "interpretation/consistency_rules.h"
 #include "interpretation/dynamics_text.h"
 #include "interpretation/rule_base.h"
@@ -35,7 +36,6 @@ constexpr int kResultCodes = 10;
 constexpr int kSnapshotRefs = 40;
 
 bool Russian() { return Glob().RusConclusion; }
-std::string Text(std::string_view ru, std::string_view en) { return Russian() ? Ansi(ru) : std::string(en); }
 void Line(const std::string& text) { Glob().ZaklFile.WriteLine(text); }
 
 int Level(int s) { return Truth().Truth.Levels[s]; }
@@ -165,7 +165,7 @@ void WriteReciprocalChanges() {
   if (!f.E || Holds(5, kCondReciprocalWritten)) return;
   f.E = false;
   Line("1");
-  Line(Text("-Реципрокные изменения ", "-Reciprocal changes"));
+  Line(ConclusionText("-Реципрокные изменения ", "-Reciprocal changes"));
 }
 
 // Step 9.
@@ -192,7 +192,7 @@ void WriteFindings() {
 void WriteExclusions() {
   if (!ConclusionWriter().ExcludePending) return;
   Line("3");
-  Line(std::string(25, ' ') + Text("Исключить ", "Exclude "));
+  Line(std::string(25, ' ') + ConclusionText("Исключить ", "Exclude "));
   ForEachPrinted([](int s, const StatementRec& rec) {
     if (!WeakLevel(Level(s)) || rec.Mark == 2) return;
     if (rec.Urgency != 0) RecordStatement(s);
@@ -206,9 +206,9 @@ void WriteNorm() {
   const AnalysisGlobals& g = Glob();
   const ConclusionWriterState& w = ConclusionWriter();
   if (g.AbnormalFound || w.ExcludePending || w.RecomPending || w.MaxUrgency != 0 || !g.ShowNorma) return;
-  Glob().AnIsh.Q.Assign(codepage::Ansi1251ToOem866(Text("   Норма", "    Norm")));
+  Glob().AnIsh.Q.Assign(codepage::Ansi1251ToOem866(ConclusionText("   Норма", "    Norm")));
   Line("2");
-  Line(Text(" Норма ", " Norm "));
+  Line(ConclusionText(" Норма ", " Norm "));
   Line("1");
 }
 
@@ -242,12 +242,12 @@ void WriteVerdict() {
   Line("10");
   Line("3");
   if (w.MaxUrgency == 4) {
-    Line(Text("-Показать врачу  ", "-Show to the doctor "));
+    Line(ConclusionText("-Показать врачу  ", "-Show to the doctor "));
     return;
   }
-  std::string verdict = Text("-Срочно показать врачу ", "-Immediately show to the doctor ");
+  std::string verdict = ConclusionText("-Срочно показать врачу ", "-Immediately show to the doctor ");
   if (w.FocusState == 1)
-    verdict += Text("для исключения очаговости", "to see if there is a focus of disease ");
+    verdict += ConclusionText("для исключения очаговости", "to see if there is a focus of disease ");
   Line(verdict);
 }
 

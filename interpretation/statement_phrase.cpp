@@ -9,6 +9,7 @@
 #include "interpretation/conclusion_state.h"
 #include "interpretation/condition_engine.h"
 #include "interpretation/condition_printer.h"
+#include "interpretation/condition_texts.h"
 #include "interpretation/rule_base.h"
 #include "interpretation/rule_truth.h"
 #include "interpretation/statement_levels.h"
@@ -38,7 +39,6 @@ bool IsOneOf(const std::array<int, N>& a, int s) {
 }
 
 bool Russian() { return Glob().RusConclusion; }
-std::string Text(std::string_view ru, std::string_view en) { return Russian() ? Ansi(ru) : std::string(en); }
 void Write(const std::string& text) { Glob().ZaklFile.Write(text); }
 
 bool RefResultSet(int ref, int side) { return Truth().Truth.RefResults[ref][side] != 0; }
@@ -61,17 +61,17 @@ void WriteAttachedTexts(const StatementRec& rec, int placement) { Write(Attached
 
 std::string ZoneWords(const ZoneMarks& zones) {
   auto has = [&zones](int z) { return zones[z] == 1; };
-  if (has(1) && has(2) && has(3) && has(5)) return Text(" обширн. передне-нижн.", " vas anteroposterior");
-  if (has(1) && has(2) && has(3)) return Text(" глубок. перегородочн.", " deep septal ");
-  if (has(1) && has(2) && has(5)) return Text(" циркулярно-верхушечн.", " circular apical");
-  if (has(1) && !has(2) && has(3) && has(5)) return Text(" обширн. передн.", " vast anterior");
+  if (has(1) && has(2) && has(3) && has(5)) return ConclusionText(" обширн. передне-нижн.", " vas anteroposterior");
+  if (has(1) && has(2) && has(3)) return ConclusionText(" глубок. перегородочн.", " deep septal ");
+  if (has(1) && has(2) && has(5)) return ConclusionText(" циркулярно-верхушечн.", " circular apical");
+  if (has(1) && !has(2) && has(3) && has(5)) return ConclusionText(" обширн. передн.", " vast anterior");
   std::string list;
   for (int z = 1; z <= 7; ++z) {
     if (!has(z)) continue;
     if (!list.empty()) list += ',';
     list += ' ' + ZoneNames()[z];
   }
-  if (!list.empty()) list += Text(" обл.", " area");
+  if (!list.empty()) list += ConclusionText(" обл.", " area");
   return list;
 }
 
@@ -81,13 +81,13 @@ std::string RateFigures(int s) {
   const TMeasRec& m = Glob().CurMeas;
   std::string out;
   if (IsOneOf(kEpisodeRate, s) && m.TC[0][pmEpisodeHR] > 0)
-    out += " (" + Rate(m.TC[0][pmEpisodeHR]) + Text(" уд/мин)", " thr/min)");
+    out += " (" + Rate(m.TC[0][pmEpisodeHR]) + ConclusionText(" уд/мин)", " thr/min)");
   if (IsOneOf(kAvRatio, s) && m.Tp0[ftAVRatio] > 1) {
     out += ' ';
     out += std::to_string(m.Tp0[ftAVRatio]) + ":1";
   }
   if (IsOneOf(kAtrialRate, s) && m.TC[0][pmAtrialRate] > 0)
-    out += Text(" (ЧПС ", " (") + Rate(m.TC[0][pmAtrialRate]) + Text(" уд/мин)", " thr/min)");
+    out += ConclusionText(" (ЧПС ", " (") + Rate(m.TC[0][pmAtrialRate]) + ConclusionText(" уд/мин)", " thr/min)");
   return out;
 }
 
@@ -155,13 +155,13 @@ void WriteDiagnosisPhrase(int s) {
   const ConclusionWriterState& w = ConclusionWriter();
   WriteZaklStyle1();
   if (!w.RecomMode) Write("-");
-  if (g.CompareMode == 2 && rec.Mark == 2 && Truth().Truth.Levels[s] < 4) Write(Text("Исключить ", "Exclude "));
+  if (g.CompareMode == 2 && rec.Mark == 2 && Truth().Truth.Levels[s] < 4) Write(ConclusionText("Исключить ", "Exclude "));
   WriteAttachedTexts(rec, 2);
   if (s == kStatementNoPhrase && ConditionHolds(2, kConditionNoPhrase)) {
     g.ZaklFile.WriteLine("");  // the reader drops the line of a lone "-"
   } else {
     if (s == kStatementFocus && w.FocusState == 2) {
-      Write(Text("Очаговые изменения миокарда ", "focus of disease "));
+      Write(ConclusionText("Очаговые изменения миокарда ", "focus of disease "));
     } else {
       Write((Russian() ? rec.PhraseRu : rec.PhraseEn).Str());
     }

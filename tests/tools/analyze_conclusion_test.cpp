@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_runner.h"
-#include "tools/rules/rule_compiler.h"
-#include "tools/rules/rule_output.h"
+#include "tests/tools/rule_base_tool_test.h"
 
 namespace {
 
@@ -30,24 +28,14 @@ statements:
 print_order: [RHYTHM, FAST]
 )yaml";
 
-class AnalyzeConclusion : public ToolArchiveTest {
+class AnalyzeConclusion : public RuleBaseToolTest {
  protected:
   void SetUp() override {
-    ToolArchiveTest::SetUp();
-    if (const char* v = std::getenv("XDG_CONFIG_HOME")) xdg_ = v;
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);  // the settings file of the tool run
-    rules_ = root_ / "US";
-    const veltrum::rules::CompileResult c = veltrum::rules::CompileRuleSource(kRules, "test.yaml");
-    ASSERT_FALSE(c.diags.HasErrors()) << c.diags.Format();
-    std::string failed;
-    ASSERT_EQ(veltrum::rules::WriteRuleFiles(c.compiled, rules_, failed), 0) << failed;
-    const RunResult r = Run({"synth", archive_.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    exam_ = std::atoi(r.out.c_str());
-    rhythm_ = 0;
-    for (const auto& [key, entry] : c.compiled.names)
-      if (entry.name == "RHYTHM") rhythm_ = key.second;
+    ASSERT_NO_FATAL_FAILURE(SetUpRules(kRules));
+    exam_ = Synth({});
+    rhythm_ = RecordNumber("RHYTHM");
   }
+  /// analyze with these arguments only (the rule base is one of them where a test wants it).
   json Analyze(std::vector<std::string> extra) const {
     std::vector<std::string> args = {"analyze", archive_.string(), std::to_string(exam_)};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -55,13 +43,6 @@ class AnalyzeConclusion : public ToolArchiveTest {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return json::parse(r.out);
   }
-  void TearDown() override {
-    if (xdg_.empty()) unsetenv("XDG_CONFIG_HOME");
-    else setenv("XDG_CONFIG_HOME", xdg_.c_str(), 1);
-    ToolArchiveTest::TearDown();
-  }
-  std::string xdg_;
-  fs::path rules_;
   int exam_ = 0;
   int rhythm_ = 0;
 };

@@ -27,6 +27,13 @@ class RuleBaseToolTest : public ToolArchiveTest {
     ASSERT_FALSE(c.diags.HasErrors()) << c.diags.Format();
     std::string failed;
     ASSERT_EQ(veltrum::rules::WriteRuleFiles(c.compiled, rules_, failed), 0) << failed;
+    names_ = c.compiled.names;
+  }
+  /// The number the compiler gave the record named `name` (0 when there is none).
+  int RecordNumber(const std::string& name) const {
+    for (const auto& [key, entry] : names_)
+      if (entry.name == name) return key.second;
+    return 0;
   }
   void TearDown() override {
     if (xdg_.empty()) unsetenv("XDG_CONFIG_HOME");
@@ -54,6 +61,7 @@ class RuleBaseToolTest : public ToolArchiveTest {
 
   std::string xdg_;
   fs::path rules_;
+  veltrum::rules::NameMap names_;
 };
 
 }  // namespace veltrum::tooltest
