@@ -1,7 +1,7 @@
 #pragma once
 // Every window of the workstation, created once at start in a fixed order and owned here until the
 // program ends; the main window TFBase is first, so its start-up runs before any other window exists.
-// Windows of later work are placeholders (ui/placeholder_form.h).
+// Windows of later work are placeholders (ui/windows/program/placeholder_form.h).
 #include <QStringList>
 #include <QWidget>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/about_form.h"
-#include "ui/base.h"
-#include "ui/copy_ecg_form.h"
-#include "ui/message_boxes.h"
-#include "ui/placeholder_form.h"
-#include "ui/progress_control.h"
+#include "ui/windows/program/about_form.h"
+#include "ui/windows/program/base.h"
+#include "ui/windows/archive/copy_ecg_form.h"
+#include "ui/windows/message_boxes.h"
+#include "ui/windows/program/placeholder_form.h"
+#include "ui/windows/progress_control.h"
 
 namespace veltrum::app {
 

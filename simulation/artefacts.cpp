@@ -1,10 +1,10 @@
-#include "tools/synth/artefacts.h"
+#include "simulation/artefacts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "tools/synth/synth_random.h"
+#include "simulation/synth_random.h"
 
 namespace veltrum::synth {
 namespace {

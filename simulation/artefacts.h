@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/checked_array.h"
-#include "tools/synth/synth_options.h"
-#include "tools/synth/synth_truth.h"
+#include "simulation/synth_options.h"
+#include "simulation/synth_truth.h"
 
 namespace veltrum::synth {
 

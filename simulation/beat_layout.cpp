@@ -1,10 +1,10 @@
-#include "tools/synth/beat_layout.h"
+#include "simulation/beat_layout.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/rounding.h"
-#include "tools/synth/morphology.h"
+#include "simulation/morphology.h"
 
 namespace veltrum::synth {
 namespace {

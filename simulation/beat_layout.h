@@ -1,7 +1,7 @@
 #pragma once
 // Where the waves of one beat lie around its R apex, and their amplitudes in the recorded signals.
-#include "tools/synth/beat_schedule.h"
-#include "tools/synth/wave_shapes.h"
+#include "simulation/beat_schedule.h"
+#include "simulation/wave_shapes.h"
 
 namespace veltrum::synth {
 

@@ -1,13 +1,13 @@
-#include "tools/synth/beat_schedule.h"
+#include "simulation/beat_schedule.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "platform/rounding.h"
-#include "tools/synth/beat_layout.h"
-#include "tools/synth/conduction.h"
-#include "tools/synth/synth_random.h"
+#include "simulation/beat_layout.h"
+#include "simulation/conduction.h"
+#include "simulation/synth_random.h"
 
 namespace veltrum::synth {
 namespace {

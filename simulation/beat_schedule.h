@@ -3,7 +3,7 @@
 // beat it is. The timeline runs over every row of the recording one after the other (samples 1..rows*N).
 #include <vector>
 
-#include "tools/synth/synth_options.h"
+#include "simulation/synth_options.h"
 
 namespace veltrum::synth {
 

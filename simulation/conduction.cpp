@@ -1,9 +1,9 @@
-#include "tools/synth/conduction.h"
+#include "simulation/conduction.h"
 
 #include <algorithm>
 
 #include "platform/rounding.h"
-#include "tools/synth/beat_layout.h"
+#include "simulation/beat_layout.h"
 
 namespace veltrum::synth {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/synth/beat_schedule.h"
-#include "tools/synth/synth_options.h"
+#include "simulation/beat_schedule.h"
+#include "simulation/synth_options.h"
 
 namespace veltrum::synth {
 

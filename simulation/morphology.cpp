@@ -1,4 +1,4 @@
-#include "tools/synth/morphology.h"
+#include "simulation/morphology.h"
 
 #include <cmath>
 #include <numbers>

@@ -4,8 +4,8 @@
 // leads. Amplitudes in signal units (100 = 1 mV).
 #include <string>
 
-#include "tools/synth/beat_layout.h"
-#include "tools/synth/synth_options.h"
+#include "simulation/beat_layout.h"
+#include "simulation/synth_options.h"
 
 namespace veltrum::synth {
 

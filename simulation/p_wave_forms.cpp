@@ -1,10 +1,10 @@
-#include "tools/synth/p_wave_forms.h"
+#include "simulation/p_wave_forms.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/rounding.h"
-#include "tools/synth/synth_options.h"
+#include "simulation/synth_options.h"
 
 namespace veltrum::synth {
 namespace {

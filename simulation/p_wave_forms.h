@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/synth/wave_shapes.h"
+#include "simulation/wave_shapes.h"
 
 namespace veltrum::synth {
 

@@ -1,12 +1,12 @@
-#include "tools/synth/qrs_st_forms.h"
+#include "simulation/qrs_st_forms.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "platform/rounding.h"
-#include "tools/synth/beat_layout.h"
-#include "tools/synth/synth_options.h"
+#include "simulation/beat_layout.h"
+#include "simulation/synth_options.h"
 
 namespace veltrum::synth {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/checked_array.h"
-#include "tools/synth/wave_shapes.h"
+#include "simulation/wave_shapes.h"
 
 namespace veltrum::synth {
 

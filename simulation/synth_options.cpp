@@ -1,11 +1,11 @@
-#include "tools/synth/synth_options.h"
+#include "simulation/synth_options.h"
 
 #include <algorithm>
 
 #include "archive/glob.h"
-#include "tools/synth/conduction.h"
-#include "tools/synth/morphology.h"
-#include "tools/synth/ventricular_forms.h"
+#include "simulation/conduction.h"
+#include "simulation/morphology.h"
+#include "simulation/ventricular_forms.h"
 
 namespace veltrum::synth {
 namespace {

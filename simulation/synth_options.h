@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/checked_array.h"
-#include "tools/synth/qrs_st_forms.h"
-#include "tools/synth/p_wave_forms.h"
+#include "simulation/qrs_st_forms.h"
+#include "simulation/p_wave_forms.h"
 
 namespace veltrum::synth {
 
@@ -42,7 +42,7 @@ CheckedArray<double, 1, kRecordedCount> DefaultAtrialWaveAmps();
 /// then one of the other sign half as deep; the wave ends where the table's T ends), or flat (a tenth).
 enum class TShape { kTable, kPositive, kNegative, kBiphasic, kFlat };
 
-/// Bundle-branch-block morphology of the conducted beats (tools/synth/ventricular_forms.h).
+/// Bundle-branch-block morphology of the conducted beats (simulation/ventricular_forms.h).
 enum class BundleBranchBlock { kNone, kLeft, kRight };
 
 /// Depth of the second lobe of a biphasic T against the first, and the height of a flat T.
@@ -88,11 +88,11 @@ struct SynthOptions {
   int FlutterRatio = 0;           ///< N:1 conduction of the flutter waves (1..8); 0: the multiple nearest HeartRate
   bool Block21 = false;           ///< 2:1 block: a blocked P between every two conducted beats
 
-  // ---- Conduction (tools/synth/conduction.h).
+  // ---- Conduction (simulation/conduction.h).
   double AtrialRate = 0;          ///< complete AV block: P waves at this rate, the QRS at HeartRate without P; 0: none
   std::vector<int> ConductionPR;  ///< PR in ms of successive P waves, repeating; 0: the P is not conducted
 
-  // ---- Morphology (tools/synth/morphology.h).
+  // ---- Morphology (simulation/morphology.h).
   double DeltaMs = 0;             ///< pre-excitation: a delta wave starting this much before the QRS (short PR)
   double Alternans = 0;           ///< every second QRS is this part smaller (0.3: 30 %)
   double LimbScale = 1;           ///< scale of every wave of the limb leads
@@ -118,7 +118,7 @@ struct SynthOptions {
   RecordedAmps EctopicP = DefaultEctopicPAmps();
   CheckedArray<double, 1, kRecordedCount> AtrialWaves = DefaultAtrialWaveAmps();
 
-  // ---- QRS, ST and hidden-P forms of the conducted beats (tools/synth/qrs_st_forms.h).
+  // ---- QRS, ST and hidden-P forms of the conducted beats (simulation/qrs_st_forms.h).
   QrsForm QrsShape = QrsForm::kTable;  ///< QRS form in the leads of QrsFormLeads
   std::vector<int> QrsFormLeads;       ///< lead numbers (1, 2, 7..12) of the QRS form; empty: all recorded leads
   StForm StShape = StForm::kTable;     ///< ST form in the leads of StLeads
@@ -126,7 +126,7 @@ struct SynthOptions {
   double StLevel = 0;                  ///< ST level at J of the form, units (+ elevation, - depression)
   double PInT = -1;                    ///< a P without QRS with its apex at this part of each T (0 onset .. 1 end); < 0: none
 
-  // ---- Ventricular forms standing for a finding (tools/synth/ventricular_forms.h).
+  // ---- Ventricular forms standing for a finding (simulation/ventricular_forms.h).
   BundleBranchBlock Bbb = BundleBranchBlock::kNone;  ///< block morphology; the QRS width stays QrsMs
   double LvhSokolowMm = 0;             ///< LVH voltages: S V1 + the larger R of V5, V6 in mm; 0: the table's
 

@@ -1,4 +1,4 @@
-#include "tools/synth/synth_random.h"
+#include "simulation/synth_random.h"
 
 #include <cmath>
 #include <numbers>

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/checked_array.h"
-#include "tools/synth/beat_schedule.h"
-#include "tools/synth/synth_options.h"
-#include "tools/synth/wave_shapes.h"
+#include "simulation/beat_schedule.h"
+#include "simulation/synth_options.h"
+#include "simulation/wave_shapes.h"
 
 namespace veltrum::synth {
 

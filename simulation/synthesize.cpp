@@ -1,15 +1,15 @@
-#include "tools/synth/synthesize.h"
+#include "simulation/synthesize.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "platform/rounding.h"
-#include "tools/synth/artefacts.h"
-#include "tools/synth/beat_layout.h"
-#include "tools/synth/morphology.h"
-#include "tools/synth/synth_random.h"
-#include "tools/synth/ventricular_forms.h"
+#include "simulation/artefacts.h"
+#include "simulation/beat_layout.h"
+#include "simulation/morphology.h"
+#include "simulation/synth_random.h"
+#include "simulation/ventricular_forms.h"
 
 namespace veltrum::synth {
 namespace {

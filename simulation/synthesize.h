@@ -5,8 +5,8 @@
 
 #include "archive/glob.h"
 #include "archive/records.h"
-#include "tools/synth/synth_options.h"
-#include "tools/synth/synth_truth.h"
+#include "simulation/synth_options.h"
+#include "simulation/synth_truth.h"
 
 namespace veltrum::synth {
 

@@ -1,10 +1,10 @@
-#include "tools/synth/truth_json.h"
+#include "simulation/truth_json.h"
 
 #include <nlohmann/json.hpp>
 
 #include "archive/glob.h"
 #include "platform/codepage.h"
-#include "tools/synth/ventricular_forms.h"
+#include "simulation/ventricular_forms.h"
 
 namespace veltrum::synth {
 namespace {

@@ -3,7 +3,7 @@
 // amplitudes in signal units, 100 = 1 mV; an absent wave is null).
 #include <string>
 
-#include "tools/synth/synth_truth.h"
+#include "simulation/synth_truth.h"
 
 namespace veltrum::synth {
 

@@ -1,4 +1,4 @@
-#include "tools/synth/ventricular_forms.h"
+#include "simulation/ventricular_forms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // drawn, so the truth file shows the amplitudes as drawn. Amplitudes in signal units (100 = 1 mV).
 #include <string>
 
-#include "tools/synth/synth_options.h"
+#include "simulation/synth_options.h"
 
 namespace veltrum::synth {
 

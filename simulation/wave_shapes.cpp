@@ -1,4 +1,4 @@
-#include "tools/synth/wave_shapes.h"
+#include "simulation/wave_shapes.h"
 
 #include <cmath>
 #include <numbers>

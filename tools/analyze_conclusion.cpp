@@ -5,9 +5,9 @@
 #include "archive/analysis_globals.h"
 #include "archive/setup_keys.h"
 #include "archive/veltrum_ecg_db.h"
-#include "interpretation/conclusion_writer.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/conclusion_writer.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "platform/codepage.h"
 
 namespace veltrum::tool {

@@ -20,16 +20,16 @@
 #include "app/program_entry.h"
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
-#include "interpretation/rule_base.h"
+#include "interpretation/conclusion/rule_base.h"
 #include "platform/file_names.h"
 #include "platform/status.h"
 #include "tools/analysis_run.h"
 #include "tools/analyze_conclusion.h"
 #include "tools/commands.h"
-#include "ui/paginator.h"
-#include "ui/print_service.h"
-#include "ui/report_composer.h"
-#include "ui/rtf_writer.h"
+#include "ui/document/paginator.h"
+#include "ui/document/print_service.h"
+#include "ui/report/report_composer.h"
+#include "ui/document/rtf_writer.h"
 
 namespace veltrum::tool {
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/status.h"
 #include "tools/analysis_run.h"
 #include "tools/commands.h"
-#include "ui/ecg_view.h"
+#include "ui/trace/ecg_view.h"
 
 namespace veltrum::tool {
 namespace {

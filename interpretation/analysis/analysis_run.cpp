@@ -1,11 +1,11 @@
-#include "interpretation/analysis_run.h"
+#include "interpretation/analysis/analysis_run.h"
 
 #include "archive/analysis_globals.h"
 #include "archive/records.h"
-#include "interpretation/stage4_driver.h"
-#include "measurement/repol_stage.h"
-#include "measurement/stage1_cycles.h"
-#include "measurement/stage3_points.h"
+#include "interpretation/analysis/stage4_driver.h"
+#include "measurement/stage2/repol_stage.h"
+#include "measurement/stage1/stage1_cycles.h"
+#include "measurement/stage3/stage3_points.h"
 #include "platform/file_names.h"
 
 namespace veltrum {

@@ -1,15 +1,15 @@
-#include "interpretation/av_conduction.h"
+#include "interpretation/analysis/av_conduction.h"
 
 #include <array>
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/av_conduction_state.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/av_conduction_state.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -1,4 +1,4 @@
-#include "interpretation/av_conduction_state.h"
+#include "interpretation/analysis/av_conduction_state.h"
 
 namespace veltrum {
 

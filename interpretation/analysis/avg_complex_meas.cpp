@@ -1,4 +1,4 @@
-#include "interpretation/avg_complex_meas.h"
+#include "interpretation/analysis/avg_complex_meas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,17 +6,17 @@
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/p_wave_state.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/complex_description.h"
-#include "measurement/flank_approx.h"
-#include "measurement/p_wave_recognition.h"
-#include "measurement/q_onset_recognition.h"
-#include "measurement/qrs_delineation.h"
-#include "measurement/ref_point_rules.h"
-#include "measurement/signal_reads.h"
-#include "measurement/sj_recognition.h"
-#include "measurement/stt_recognition.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/flank_approx.h"
+#include "measurement/stage3/p_wave_recognition.h"
+#include "measurement/stage3/q_onset_recognition.h"
+#include "measurement/stage1/qrs_delineation.h"
+#include "measurement/stage3/ref_point_rules.h"
+#include "measurement/stage3/signal_reads.h"
+#include "measurement/stage3/sj_recognition.h"
+#include "measurement/stage3/stt_recognition.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

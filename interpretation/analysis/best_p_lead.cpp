@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/p_wave_common.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/p_wave_trace.h"
-#include "interpretation/pq_reference.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/p_wave_common.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/p_wave_trace.h"
+#include "interpretation/analysis/pq_reference.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

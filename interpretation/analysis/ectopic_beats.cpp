@@ -1,4 +1,4 @@
-#include "interpretation/ectopic_beats.h"
+#include "interpretation/analysis/ectopic_beats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/av_conduction.h"
-#include "interpretation/ectopy_state.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/p_wave_common.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/p_wave_trace.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/av_conduction.h"
+#include "interpretation/analysis/ectopy_state.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/p_wave_common.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/p_wave_trace.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/number_format.h"
 #include "platform/rounding.h"
 

@@ -1,4 +1,4 @@
-#include "interpretation/ectopy_state.h"
+#include "interpretation/analysis/ectopy_state.h"
 
 namespace veltrum {
 

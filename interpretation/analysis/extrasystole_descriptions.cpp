@@ -1,4 +1,4 @@
-#include "interpretation/extrasystole_descriptions.h"
+#include "interpretation/analysis/extrasystole_descriptions.h"
 
 #include <algorithm>
 #include <array>
@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/av_conduction.h"
-#include "interpretation/ectopic_beats.h"
-#include "interpretation/ectopy_state.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/av_conduction.h"
+#include "interpretation/analysis/ectopic_beats.h"
+#include "interpretation/analysis/ectopy_state.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

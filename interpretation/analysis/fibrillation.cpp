@@ -1,22 +1,22 @@
 // The rhythm classifier: the order of its steps, and steps 9 to 21 (P duration and PQ, weak P waves,
 // pauses, slow rhythm, atrial interval, conducted P waves, flutter with small P, the rhythm code and
 // what follows from it).
-#include "interpretation/fibrillation.h"
+#include "interpretation/analysis/fibrillation.h"
 
 #include <cmath>
 #include <string>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/av_conduction.h"
-#include "interpretation/ectopy_state.h"
-#include "interpretation/fibrillation_state.h"
-#include "interpretation/fibrillation_steps.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/p_wave_common.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/p_wave_trace.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/av_conduction.h"
+#include "interpretation/analysis/ectopy_state.h"
+#include "interpretation/analysis/fibrillation_state.h"
+#include "interpretation/analysis/fibrillation_steps.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/p_wave_common.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/p_wave_trace.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

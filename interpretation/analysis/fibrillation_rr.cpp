@@ -4,15 +4,15 @@
 #include <string>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/fibrillation_state.h"
-#include "interpretation/fibrillation_steps.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/p_migration.h"
-#include "interpretation/p_wave_common.h"
-#include "interpretation/p_wave_trace.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/fibrillation_state.h"
+#include "interpretation/analysis/fibrillation_steps.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/p_migration.h"
+#include "interpretation/analysis/p_wave_common.h"
+#include "interpretation/analysis/p_wave_trace.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum::fib {

@@ -1,4 +1,4 @@
-#include "interpretation/fibrillation_state.h"
+#include "interpretation/analysis/fibrillation_state.h"
 
 namespace veltrum {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum::fib {
 

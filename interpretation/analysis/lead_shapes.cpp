@@ -1,4 +1,4 @@
-#include "interpretation/lead_shapes.h"
+#include "interpretation/analysis/lead_shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 namespace {

@@ -1,4 +1,4 @@
-#include "interpretation/meas_columns.h"
+#include "interpretation/analysis/meas_columns.h"
 
 #include <array>
 

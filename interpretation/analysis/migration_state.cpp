@@ -1,4 +1,4 @@
-#include "interpretation/migration_state.h"
+#include "interpretation/analysis/migration_state.h"
 
 namespace veltrum {
 

@@ -1,4 +1,4 @@
-#include "interpretation/p_wave_state.h"
+#include "interpretation/analysis/p_wave_state.h"
 
 namespace veltrum {
 

@@ -1,4 +1,4 @@
-#include "interpretation/p_wave_trace.h"
+#include "interpretation/analysis/p_wave_trace.h"
 
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"

@@ -1,4 +1,4 @@
-#include "interpretation/p_waves.h"
+#include "interpretation/analysis/p_waves.h"
 
 #include <cmath>
 #include <string>
@@ -7,10 +7,10 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/p_wave_common.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/p_wave_trace.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/p_wave_common.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/p_wave_trace.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

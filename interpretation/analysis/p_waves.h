@@ -4,7 +4,7 @@
 // points, the narrow P waves next to T, the P template of the row's two most similar cycles, a first
 // reference PQ, and for every lead its reference P cycle with the averaged P values and P codes written
 // into the lead's row of the measurement record (TC 1, 2, 3, 17, 24; TP 1, 7, 10).
-// State: PWaves() (interpretation/p_wave_state.h). Units: mm, s, samples (250 per second).
+// State: PWaves() (interpretation/analysis/p_wave_state.h). Units: mm, s, samples (250 per second).
 
 namespace veltrum {
 

@@ -1,13 +1,13 @@
 // MeasurePQPerCycle: the weighted PQ of every cycle and the reference PQ of the ECG.
-#include "interpretation/pq_reference.h"
+#include "interpretation/analysis/pq_reference.h"
 
 #include <cmath>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/p_wave_common.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/p_wave_trace.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/p_wave_common.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/p_wave_trace.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
-// After the P-wave analysis (interpretation/p_waves.h), in this order: the PQ of every cycle from the
+// After the P-wave analysis (interpretation/analysis/p_waves.h), in this order: the PQ of every cycle from the
 // lead whose P wave supports it best, the reference PQ of the ECG with its support and the PQ range
 // (MeasurePQPerCycle); the three or four cycles of each row whose PQ lies at the reference PQ, from
 // which the averaged complexes are rebuilt for the second pass of their measurement
 // (AverageSelectedP); then the P duration of the ECG from its clearest P lead, the P position of every
 // cycle and the P-P intervals (FindBestPLead). None of them refuses the ECG.
-// State: PWaves() (interpretation/p_wave_state.h). Units: mm, s, samples (250 per second).
+// State: PWaves() (interpretation/analysis/p_wave_state.h). Units: mm, s, samples (250 per second).
 #include <array>
 #include <vector>
 

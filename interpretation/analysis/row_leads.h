@@ -5,7 +5,7 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/p_wave_common.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/p_wave_trace.h"
-#include "interpretation/pq_reference.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/p_wave_common.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/p_wave_trace.h"
+#include "interpretation/analysis/pq_reference.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

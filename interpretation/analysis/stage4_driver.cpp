@@ -1,16 +1,16 @@
-#include "interpretation/stage4_driver.h"
+#include "interpretation/analysis/stage4_driver.h"
 
 #include "archive/analysis_globals.h"
-#include "interpretation/avg_complex_meas.h"
-#include "interpretation/fibrillation.h"
-#include "interpretation/p_wave_trace.h"
-#include "interpretation/p_waves.h"
-#include "interpretation/pq_reference.h"
-#include "interpretation/stage4_driver_state.h"
-#include "interpretation/stage4_driver_steps.h"
-#include "interpretation/stage4_ectopy_steps.h"
-#include "interpretation/stage4_steps.h"
-#include "interpretation/verification_snapping.h"
+#include "interpretation/analysis/avg_complex_meas.h"
+#include "interpretation/analysis/fibrillation.h"
+#include "interpretation/analysis/p_wave_trace.h"
+#include "interpretation/analysis/p_waves.h"
+#include "interpretation/analysis/pq_reference.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "interpretation/analysis/stage4_driver_steps.h"
+#include "interpretation/analysis/stage4_ectopy_steps.h"
+#include "interpretation/analysis/stage4_steps.h"
+#include "interpretation/analysis/verification_snapping.h"
 
 namespace veltrum {
 namespace {

@@ -3,7 +3,7 @@
 // blocked P waves agreed per row, the atrial-wave sums, the QRS durations in seconds and the results of
 // comparing ventricular extrasystoles with the averaged complex. One instance, reached through Stage4().
 //
-// What stage 4 reads of the measurement keeps the measurement's names (measurement/analysis_arrays.h,
+// What stage 4 reads of the measurement keeps the measurement's names (measurement/common/analysis_arrays.h,
 // archive/analysis_globals.h): RRNormal is the mean RR over two consecutive normal cycles; AvgOnsetPos
 // the QRS onset inside the averaged complex, from which the agreed offsets Op1..Op20 are counted;
 // RefLead, RefLeadPoint and RefWaveOffset place the averaging window in a cycle; RowQrsDur is the

@@ -5,11 +5,11 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_driver_state.h"
-#include "interpretation/stage4_driver_steps.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "interpretation/analysis/stage4_driver_steps.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -1,17 +1,17 @@
-#include "interpretation/stage4_ectopy_steps.h"
+#include "interpretation/analysis/stage4_ectopy_steps.h"
 
 #include <algorithm>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/ectopic_beats.h"
-#include "interpretation/ectopy_state.h"
-#include "interpretation/extrasystole_descriptions.h"
-#include "interpretation/fibrillation_state.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/p_migration.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/ectopic_beats.h"
+#include "interpretation/analysis/ectopy_state.h"
+#include "interpretation/analysis/extrasystole_descriptions.h"
+#include "interpretation/analysis/fibrillation_state.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/p_migration.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 namespace {

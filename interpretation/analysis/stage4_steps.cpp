@@ -1,17 +1,17 @@
-#include "interpretation/stage4_steps.h"
+#include "interpretation/analysis/stage4_steps.h"
 
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/av_conduction.h"
-#include "interpretation/av_conduction_state.h"
-#include "interpretation/avg_complex_meas.h"
-#include "interpretation/axis_features.h"
-#include "interpretation/lead_shapes.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/av_conduction.h"
+#include "interpretation/analysis/av_conduction_state.h"
+#include "interpretation/analysis/avg_complex_meas.h"
+#include "interpretation/analysis/axis_features.h"
+#include "interpretation/analysis/lead_shapes.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

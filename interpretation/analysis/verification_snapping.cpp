@@ -1,4 +1,4 @@
-#include "interpretation/verification_snapping.h"
+#include "interpretation/analysis/verification_snapping.h"
 
 #include "archive/glob.h"
 

@@ -1,9 +1,9 @@
-#include "interpretation/comparison_order.h"
+#include "interpretation/conclusion/comparison_order.h"
 
 #include "archive/veltrum_ecg_db.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/conclusion_writer.h"
-#include "measurement/ecg_prepare.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/conclusion_writer.h"
+#include "measurement/prepare/ecg_prepare.h"
 
 namespace veltrum {
 namespace {

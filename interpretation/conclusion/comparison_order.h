@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/analysis_run.h"
+#include "interpretation/analysis/analysis_run.h"
 
 namespace veltrum {
 

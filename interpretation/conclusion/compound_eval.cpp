@@ -1,12 +1,12 @@
-#include "interpretation/compound_eval.h"
+#include "interpretation/conclusion/compound_eval.h"
 
 #include <algorithm>
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
 
 namespace veltrum {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "interpretation/rule_files.h"
+#include "interpretation/conclusion/rule_files.h"
 
 namespace veltrum {
 

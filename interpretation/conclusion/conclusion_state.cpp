@@ -1,4 +1,4 @@
-#include "interpretation/conclusion_state.h"
+#include "interpretation/conclusion/conclusion_state.h"
 
 namespace veltrum {
 

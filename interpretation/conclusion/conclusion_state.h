@@ -1,6 +1,6 @@
 #pragma once
-// State of the conclusion writer (interpretation/conclusion_writer.h), part of which the phrase writer
-// (interpretation/statement_phrase.h) and the dynamics text read and write. The writer clears the run
+// State of the conclusion writer (interpretation/conclusion/conclusion_writer.h), part of which the phrase writer
+// (interpretation/conclusion/statement_phrase.h) and the dynamics text read and write. The writer clears the run
 // fields at the start of every run; the level snapshots stay until the next run that writes them.
 // One instance, reached through ConclusionWriter().
 #include <cstddef>
@@ -22,7 +22,7 @@ struct LevelSnapshot {
 };
 static_assert(sizeof(LevelSnapshot) == LevelSnapshot::kSize);
 
-/// Work flags of the consistency rules between statements (interpretation/consistency_rules.h).
+/// Work flags of the consistency rules between statements (interpretation/conclusion/consistency_rules.h).
 /// E is the reciprocal-changes flag the findings read after statement 27.
 struct ConsistencyFlags {
   bool A = false, B = false, C = false, D = false, E = false, F = false, G = false, H = false, P = false;

@@ -1,4 +1,4 @@
-#include "interpretation/conclusion_writer.h"
+#include "interpretation/conclusion/conclusion_writer.h"
 
 #include <algorithm>
 #include <string>
@@ -7,18 +7,18 @@
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/services.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/compound_eval.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/condition_texts.h"
-#include "interpretation/consistency_rules.h"
-#include "interpretation/dynamics_text.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_program.h"
-#include "interpretation/rule_truth.h"
-#include "interpretation/statement_levels.h"
-#include "interpretation/statement_phrase.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/compound_eval.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/condition_texts.h"
+#include "interpretation/conclusion/consistency_rules.h"
+#include "interpretation/conclusion/dynamics_text.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_program.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "interpretation/conclusion/statement_levels.h"
+#include "interpretation/conclusion/statement_phrase.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/codepage.h"
 
 namespace veltrum {

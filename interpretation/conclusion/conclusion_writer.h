@@ -1,14 +1,14 @@
 #pragma once
 // The conclusion writer: the computer conclusion of one analysed ECG. It evaluates the rule base
 // against CurMeas, corrects the statement levels by the consistency rules
-// (interpretation/consistency_rules.h) and writes into the open ZaklFile, after the style tag "1" the
+// (interpretation/conclusion/consistency_rules.h) and writes into the open ZaklFile, after the style tag "1" the
 // analysis run left there, in this order (each part left out when it has nothing to show):
 //
 //   the findings          each statement that holds, in the print order, with its own tag lines;
 //                         "1" and "-Реципрокные изменения " after statement 27 when flag E is set
 //   the exclusion list    "3", 25 blanks + "Исключить ", the statements of level 2, 3 or 7
 //   the norm line         "2", " Норма ", "1"
-//   the dynamics section  (interpretation/dynamics_text.h) with a comparison
+//   the dynamics section  (interpretation/conclusion/dynamics_text.h) with a comparison
 //   the urgent mark       "2", " Cito"
 //   the recommendations   "3", "3", "9", the statements of urgency 6 without the leading "-"
 //   the verdict           "10", "3", "-Показать врачу  " or "-Срочно показать врачу "

@@ -2,7 +2,7 @@
 // The condition engine, single conditions: the current record of every condition type, the truth of a
 // condition as compounds, counts and statements read it, the comparison operators and the evaluators
 // of condition types 1, 2, 3, 4, 6 and 9 against the measurement records (CurMeas; PrevMeas for the
-// earlier ECG of the dynamics). Evaluation over the leads and compounds: interpretation/compound_eval.h;
+// earlier ECG of the dynamics). Evaluation over the leads and compounds: interpretation/conclusion/compound_eval.h;
 // the program walk: interpretation/rule_program.h.
 //
 // Rule records come from files that no check keeps sane, so every number read from a record is checked
@@ -19,7 +19,7 @@
 //   other         0 against L
 #include <cstdint>
 
-#include "interpretation/rule_files.h"
+#include "interpretation/conclusion/rule_files.h"
 #include "platform/checked_array.h"
 
 namespace veltrum {

@@ -1,16 +1,16 @@
-#include "interpretation/condition_printer.h"
+#include "interpretation/conclusion/condition_printer.h"
 
 #include <cmath>
 #include <string>
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/compound_eval.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/condition_texts.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
-#include "interpretation/statement_phrase.h"
+#include "interpretation/conclusion/compound_eval.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/condition_texts.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "interpretation/conclusion/statement_phrase.h"
 #include "platform/number_format.h"
 
 namespace veltrum {

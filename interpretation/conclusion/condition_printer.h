@@ -1,6 +1,6 @@
 #pragma once
 // The explanation of a conclusion statement (Explain 1): under its line the phrase writer prints,
-// one line per condition, the conditions that made it hold, in words (interpretation/condition_texts.h),
+// one line per condition, the conditions that made it hold, in words (interpretation/conclusion/condition_texts.h),
 // into ZaklFile in Russian or English:
 //
 //   feature (1)     its label, the values listed (or, for Relation 2 and 3, those found in its leads)

@@ -1,4 +1,4 @@
-#include "interpretation/condition_texts.h"
+#include "interpretation/conclusion/condition_texts.h"
 
 #include <array>
 #include <cstddef>
@@ -6,8 +6,8 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/meas_columns.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/analysis/meas_columns.h"
 #include "platform/number_format.h"
 
 namespace veltrum {

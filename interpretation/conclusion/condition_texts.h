@@ -1,5 +1,5 @@
 #pragma once
-// The words of the condition explanations (interpretation/condition_printer.h), in code page 1251:
+// The words of the condition explanations (interpretation/conclusion/condition_printer.h), in code page 1251:
 // the name tables of the printer, the feature labels, the value names and the text pieces of a
 // condition line. Russian or English by RusConclusion where the conclusion has both; the angle names,
 // the operator " отл", the scope words and the presence words are Russian in both languages.
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "interpretation/rule_files.h"
+#include "interpretation/conclusion/rule_files.h"
 #include "platform/checked_array.h"
 
 namespace veltrum {

@@ -1,13 +1,13 @@
-#include "interpretation/consistency_rules.h"
+#include "interpretation/conclusion/consistency_rules.h"
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/rule_truth.h"
-#include "interpretation/statement_levels.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "interpretation/conclusion/statement_levels.h"
 
 namespace veltrum {
 namespace {

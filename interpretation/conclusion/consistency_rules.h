@@ -6,8 +6,8 @@
 // Notation of the comments: Sn the level of statement n, Zn.z its zone mark in zone z, C1.n, C2.n, C5.n,
 // C6.n the truth of condition n of type 1, 2, 5, 6; Link(a -> b, v) is LinkStatements(a, b, v);
 // "drop n" sets Sn := 1 when none of its zone marks is 1 (present). The rules read and write the
-// levels and zones of the truth state (interpretation/rule_truth.h) and the work flags, MaxUrgency,
-// FocusState and PeriInfarctFlag of the writer state (interpretation/conclusion_state.h).
+// levels and zones of the truth state (interpretation/conclusion/rule_truth.h) and the work flags, MaxUrgency,
+// FocusState and PeriInfarctFlag of the writer state (interpretation/conclusion/conclusion_state.h).
 
 namespace veltrum {
 

@@ -1,14 +1,14 @@
-#include "interpretation/dynamics_changes.h"
+#include "interpretation/conclusion/dynamics_changes.h"
 
 #include <algorithm>
 #include <string>
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/dynamics_state.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/statement_phrase.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/dynamics_state.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/statement_phrase.h"
 
 namespace veltrum {
 namespace {

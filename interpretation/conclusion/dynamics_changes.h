@@ -2,7 +2,7 @@
 // The statements that disappeared or appeared since the earlier ECG (the entries of the dynamics
 // table, ud92.dta) and the remarks on quantities that increased or decreased (ud91.dta). Both write
 // one line per change into ZaklFile and record what they wrote in DynStatus
-// (interpretation/dynamics_state.h).
+// (interpretation/conclusion/dynamics_state.h).
 //
 // A table entry names a statement c (1..115; others are passed over), an optional gate (mode 0: used
 // only when the gate holds, mode 1: only when it does not, other: not consulted) and two

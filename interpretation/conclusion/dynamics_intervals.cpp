@@ -1,4 +1,4 @@
-#include "interpretation/dynamics_intervals.h"
+#include "interpretation/conclusion/dynamics_intervals.h"
 
 #include <cmath>
 #include <string>

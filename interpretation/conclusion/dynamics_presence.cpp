@@ -1,10 +1,10 @@
-#include "interpretation/dynamics_presence.h"
+#include "interpretation/conclusion/dynamics_presence.h"
 
-#include "interpretation/conclusion_state.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/dynamics_state.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/dynamics_state.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
 
 namespace veltrum {
 namespace {

@@ -1,4 +1,4 @@
-#include "interpretation/dynamics_st_table.h"
+#include "interpretation/conclusion/dynamics_st_table.h"
 
 #include <array>
 #include <cmath>
@@ -6,9 +6,9 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/dynamics_state.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/dynamics_state.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "platform/number_format.h"
 
 namespace veltrum {

@@ -1,8 +1,8 @@
-#include "interpretation/dynamics_state.h"
+#include "interpretation/conclusion/dynamics_state.h"
 
-#include "interpretation/conclusion_state.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
 
 namespace veltrum {
 

@@ -1,5 +1,5 @@
 #pragma once
-// State of the dynamics text (interpretation/dynamics_text.h) and the readings it shares among its
+// State of the dynamics text (interpretation/conclusion/dynamics_text.h) and the readings it shares among its
 // parts: the levels of a statement in the two ECGs, the value of a condition reference as the
 // dynamics table reads it, and the groups of statements that replace one another.
 //

@@ -1,4 +1,4 @@
-#include "interpretation/dynamics_text.h"
+#include "interpretation/conclusion/dynamics_text.h"
 
 #include <algorithm>
 #include <array>
@@ -7,19 +7,19 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/compound_eval.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/dynamics_changes.h"
-#include "interpretation/dynamics_intervals.h"
-#include "interpretation/dynamics_presence.h"
-#include "interpretation/dynamics_st_table.h"
-#include "interpretation/dynamics_state.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_program.h"
-#include "interpretation/rule_truth.h"
-#include "interpretation/statement_levels.h"
-#include "interpretation/statement_phrase.h"
+#include "interpretation/conclusion/compound_eval.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/dynamics_changes.h"
+#include "interpretation/conclusion/dynamics_intervals.h"
+#include "interpretation/conclusion/dynamics_presence.h"
+#include "interpretation/conclusion/dynamics_st_table.h"
+#include "interpretation/conclusion/dynamics_state.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_program.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "interpretation/conclusion/statement_levels.h"
+#include "interpretation/conclusion/statement_phrase.h"
 #include "platform/number_format.h"
 
 namespace veltrum {

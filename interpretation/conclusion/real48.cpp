@@ -1,4 +1,4 @@
-#include "interpretation/real48.h"
+#include "interpretation/conclusion/real48.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "interpretation/rule_base.h"
+#include "interpretation/conclusion/rule_base.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include "archive/debug_log.h"
 #include "archive/glob.h"
 #include "archive/services.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"

@@ -2,7 +2,7 @@
 // The rule base: the tables read once at start from the rule-base folder (USDir), their counts, the
 // loader with its stop rules, the check after every rule-file operation, the close operations, the
 // fixed table of opposite leads and the line the dynamics writes when its rules are missing.
-// The system only reads the rule files (interpretation/rule_files.h); it writes just the truth dumps.
+// The system only reads the rule files (interpretation/conclusion/rule_files.h); it writes just the truth dumps.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "interpretation/rule_files.h"
+#include "interpretation/conclusion/rule_files.h"
 #include "platform/checked_array.h"
 
 namespace veltrum {

@@ -1,8 +1,8 @@
-#include "interpretation/rule_files.h"
+#include "interpretation/conclusion/rule_files.h"
 
 #include <algorithm>
 
-#include "interpretation/real48.h"
+#include "interpretation/conclusion/real48.h"
 #include "platform/le_codec.h"
 
 namespace veltrum {

@@ -1,7 +1,7 @@
 #pragma once
 // Record layouts of the rule-base folder, byte for byte: typed files of fixed-size records without a
 // header, little-endian. SmallInt fields are int16_t, Byte fields uint8_t, 6-byte reals are held as
-// double (interpretation/real48.h), string[n] as FixedString<n> in code page 1251. List fields keep
+// double (interpretation/conclusion/real48.h), string[n] as FixedString<n> in code page 1251. List fields keep
 // the 1-based index of the rule files; 2-D fields are stored with the first index outer.
 // Each record lists its fields once with their offsets (Layout); Encode and Decode walk that list.
 // Areas the system never reads are kept as raw bytes so that a record decodes and encodes unchanged.

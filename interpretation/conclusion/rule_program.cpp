@@ -1,10 +1,10 @@
-#include "interpretation/rule_program.h"
+#include "interpretation/conclusion/rule_program.h"
 
-#include "interpretation/compound_eval.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
-#include "interpretation/statement_levels.h"
+#include "interpretation/conclusion/compound_eval.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "interpretation/conclusion/statement_levels.h"
 
 namespace veltrum {
 namespace {

@@ -1,12 +1,12 @@
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/rule_truth.h"
 
 #include <type_traits>
 #include <vector>
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_files.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_files.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
 

@@ -1,10 +1,10 @@
-#include "interpretation/statement_levels.h"
+#include "interpretation/conclusion/statement_levels.h"
 
 #include <algorithm>
 
-#include "interpretation/condition_engine.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "platform/codepage.h"
 
 namespace veltrum {

@@ -2,7 +2,7 @@
 // Statement levels: how a conclusion statement (type 7) settles its level, part states and zones when
 // the rule program reaches it, how one statement is merged into another, and the condition references
 // of the texts attached to statements. The levels, part states and zones live in the truth state
-// (interpretation/rule_truth.h).
+// (interpretation/conclusion/rule_truth.h).
 //
 //   level  0 no part held          1 parts held but all removed, or merged into another statement
 //          2 weak   3 weak, with zones   4 firm   5 firm, with zones   (6, 7: set by the conclusion writer)

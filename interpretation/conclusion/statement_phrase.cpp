@@ -1,4 +1,4 @@
-#include "interpretation/statement_phrase.h"
+#include "interpretation/conclusion/statement_phrase.h"
 
 #include <algorithm>
 #include <array>
@@ -6,13 +6,13 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/condition_printer.h"
-#include "interpretation/condition_texts.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
-#include "interpretation/statement_levels.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/condition_printer.h"
+#include "interpretation/conclusion/condition_texts.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "interpretation/conclusion/statement_levels.h"
 #include "platform/number_format.h"
 
 namespace veltrum {

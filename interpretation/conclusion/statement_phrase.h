@@ -3,7 +3,7 @@
 // "-" (not in the recommendations), "Исключить " for a weak dynamics statement, the texts attached
 // before the phrase, the phrase, its zone words, the texts attached after it and the rate figures, the
 // line end, style tag "0", then for an explained statement the conditions that made it hold
-// (interpretation/condition_printer.h).
+// (interpretation/conclusion/condition_printer.h).
 //
 // Zone words come from the zones present (zone mark 1): four combinations of the zones 1 anterior,
 // 2 inferior, 3 septal and 5 lateral have words of their own, every other set is listed by ZoneNames
@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "interpretation/rule_files.h"
+#include "interpretation/conclusion/rule_files.h"
 #include "platform/checked_array.h"
 
 namespace veltrum {

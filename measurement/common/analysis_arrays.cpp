@@ -1,4 +1,4 @@
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 

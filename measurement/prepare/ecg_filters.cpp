@@ -1,10 +1,10 @@
-#include "measurement/ecg_filters.h"
+#include "measurement/prepare/ecg_filters.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -1,4 +1,4 @@
-#include "measurement/ecg_prepare.h"
+#include "measurement/prepare/ecg_prepare.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include "archive/analysis_globals.h"
 #include "archive/pacient_info.h"
 #include "archive/veltrum_ecg_db.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/r_peak_search.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/rpeaks/r_peak_search.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -6,8 +6,8 @@
 // lead's noise and hands the filtered ECG back to the examination.
 #include <cstdint>
 
-#include "measurement/ecg_filters.h"
-#include "measurement/noise_estimate.h"
+#include "measurement/prepare/ecg_filters.h"
+#include "measurement/prepare/noise_estimate.h"
 
 namespace veltrum {
 

@@ -1,9 +1,9 @@
-#include "measurement/noise_estimate.h"
+#include "measurement/prepare/noise_estimate.h"
 
 #include <algorithm>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -1,11 +1,11 @@
-#include "measurement/fall_walk.h"
-#include "measurement/r_candidate_scan.h"
+#include "measurement/common/fall_walk.h"
+#include "measurement/rpeaks/r_candidate_scan.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 namespace {

@@ -1,4 +1,4 @@
-#include "measurement/r_peak_search.h"
+#include "measurement/rpeaks/r_peak_search.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/r_candidate_scan.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/rpeaks/r_candidate_scan.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -1,10 +1,10 @@
-#include "measurement/cycle_classification.h"
+#include "measurement/stage1/cycle_classification.h"
 
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/cycle_stage_state.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage1/cycle_stage_state.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

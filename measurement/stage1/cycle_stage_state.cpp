@@ -1,4 +1,4 @@
-#include "measurement/cycle_stage_state.h"
+#include "measurement/stage1/cycle_stage_state.h"
 
 namespace veltrum {
 

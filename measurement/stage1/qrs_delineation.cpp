@@ -1,12 +1,12 @@
-#include "measurement/fall_walk.h"
-#include "measurement/qrs_delineation.h"
+#include "measurement/common/fall_walk.h"
+#include "measurement/stage1/qrs_delineation.h"
 
 #include <cmath>
 #include <string>
 
 #include "archive/debug_log.h"
 #include "archive/glob.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -1,14 +1,14 @@
-#include "measurement/fall_walk.h"
-#include "measurement/rr_irregularity.h"
+#include "measurement/common/fall_walk.h"
+#include "measurement/stage1/rr_irregularity.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/cycle_stage_state.h"
-#include "measurement/qrs_delineation.h"
-#include "measurement/stage1_cycles.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage1/cycle_stage_state.h"
+#include "measurement/stage1/qrs_delineation.h"
+#include "measurement/stage1/stage1_cycles.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

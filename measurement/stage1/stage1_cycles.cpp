@@ -1,4 +1,4 @@
-#include "measurement/stage1_cycles.h"
+#include "measurement/stage1/stage1_cycles.h"
 
 #include <climits>
 #include <cmath>
@@ -9,12 +9,12 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/cycle_classification.h"
-#include "measurement/cycle_stage_state.h"
-#include "measurement/qrs_delineation.h"
-#include "measurement/r_peak_search.h"
-#include "measurement/rr_irregularity.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage1/cycle_classification.h"
+#include "measurement/stage1/cycle_stage_state.h"
+#include "measurement/stage1/qrs_delineation.h"
+#include "measurement/rpeaks/r_peak_search.h"
+#include "measurement/stage1/rr_irregularity.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

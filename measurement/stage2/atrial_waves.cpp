@@ -1,11 +1,11 @@
-#include "measurement/atrial_waves.h"
+#include "measurement/stage2/atrial_waves.h"
 
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/qrs_delineation.h"
-#include "measurement/repol_stage.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage1/qrs_delineation.h"
+#include "measurement/stage2/repol_stage.h"
 
 namespace veltrum {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/qrs_delineation.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage1/qrs_delineation.h"
 #include "platform/checked_array.h"
 
 namespace veltrum {

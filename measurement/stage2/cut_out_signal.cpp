@@ -1,13 +1,13 @@
-#include "measurement/cut_out_signal.h"
+#include "measurement/stage2/cut_out_signal.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/qrs_delineation.h"
-#include "measurement/qrs_point_merge.h"
-#include "measurement/repol_stage.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage1/qrs_delineation.h"
+#include "measurement/stage2/qrs_point_merge.h"
+#include "measurement/stage2/repol_stage.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

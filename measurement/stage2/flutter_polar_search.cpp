@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/atrial_waves.h"
-#include "measurement/qrs_delineation.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage2/atrial_waves.h"
+#include "measurement/stage1/qrs_delineation.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

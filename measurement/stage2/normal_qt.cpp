@@ -1,9 +1,9 @@
-#include "measurement/normal_qt.h"
+#include "measurement/stage2/normal_qt.h"
 
 #include <cmath>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/codepage.h"
 #include "platform/rounding.h"
 

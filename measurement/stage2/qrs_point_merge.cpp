@@ -1,10 +1,10 @@
-#include "measurement/qrs_point_merge.h"
+#include "measurement/stage2/qrs_point_merge.h"
 
 #include <cstdint>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/qrs_delineation.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage1/qrs_delineation.h"
 
 namespace veltrum {
 namespace {

@@ -1,4 +1,4 @@
-#include "measurement/repol_stage.h"
+#include "measurement/stage2/repol_stage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,14 +6,14 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/atrial_waves.h"
-#include "measurement/cut_out_signal.h"
-#include "measurement/noise_estimate.h"
-#include "measurement/normal_qt.h"
-#include "measurement/qrs_delineation.h"
-#include "measurement/repol_stage_state.h"
-#include "measurement/t_end_search.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage2/atrial_waves.h"
+#include "measurement/stage2/cut_out_signal.h"
+#include "measurement/prepare/noise_estimate.h"
+#include "measurement/stage2/normal_qt.h"
+#include "measurement/stage1/qrs_delineation.h"
+#include "measurement/stage2/repol_stage_state.h"
+#include "measurement/stage2/t_end_search.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

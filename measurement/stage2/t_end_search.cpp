@@ -1,4 +1,4 @@
-#include "measurement/t_end_search.h"
+#include "measurement/stage2/t_end_search.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/cut_out_signal.h"
-#include "measurement/qrs_delineation.h"
-#include "measurement/repol_stage_state.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage2/cut_out_signal.h"
+#include "measurement/stage1/qrs_delineation.h"
+#include "measurement/stage2/repol_stage_state.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -1,14 +1,14 @@
-#include "measurement/agreement.h"
+#include "measurement/stage3/agreement.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "archive/debug_log.h"
-#include "measurement/complex_description.h"
-#include "measurement/ref_point_rules.h"
-#include "measurement/signal_reads.h"
-#include "measurement/stage3_rows.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/ref_point_rules.h"
+#include "measurement/stage3/signal_reads.h"
+#include "measurement/stage3/stage3_rows.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

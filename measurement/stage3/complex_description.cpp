@@ -1,9 +1,9 @@
-#include "measurement/complex_description.h"
+#include "measurement/stage3/complex_description.h"
 
 #include <array>
 #include <cstdint>
 
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 

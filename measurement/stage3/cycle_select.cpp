@@ -1,12 +1,12 @@
 // Intermittent wide-QRS cycles: a minority of normal cycles whose QRS is clearly longer than the others'
 // and whose shape changes in several leads (a bundle-branch pattern or pre-excitation coming and going).
-#include "measurement/cycle_select.h"
+#include "measurement/stage3/cycle_select.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "measurement/complex_description.h"
-#include "measurement/stage3_rows.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/stage3_rows.h"
 
 namespace veltrum {
 namespace {

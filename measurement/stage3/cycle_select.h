@@ -3,7 +3,7 @@
 // representative cycle, then each lead's outlier cycles are rejected and the rest averaged into the
 // lead's 200-sample complex AvgCplx (signal units, the QRS onset at sample AvgOnsetPos).
 // C3 amplitudes are in 0.1 mV, so a tolerance of 1.0 is 0.1 mV.
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 

@@ -1,4 +1,4 @@
-#include "measurement/flank_approx.h"
+#include "measurement/stage3/flank_approx.h"
 
 #include <array>
 #include <cmath>
@@ -9,8 +9,8 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/qrs_delineation.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage1/qrs_delineation.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

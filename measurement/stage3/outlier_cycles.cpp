@@ -5,9 +5,9 @@
 #include <string>
 
 #include "archive/debug_log.h"
-#include "measurement/cycle_select.h"
-#include "measurement/stage3_points.h"
-#include "measurement/stage3_rows.h"
+#include "measurement/stage3/cycle_select.h"
+#include "measurement/stage3/stage3_points.h"
+#include "measurement/stage3/stage3_rows.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

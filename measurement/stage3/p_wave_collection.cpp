@@ -9,12 +9,12 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/complex_description.h"
-#include "measurement/flank_approx.h"
-#include "measurement/p_wave_recognition.h"
-#include "measurement/ref_point_rules.h"
-#include "measurement/signal_reads.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/flank_approx.h"
+#include "measurement/stage3/p_wave_recognition.h"
+#include "measurement/stage3/ref_point_rules.h"
+#include "measurement/stage3/signal_reads.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -5,12 +5,12 @@
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "measurement/complex_description.h"
-#include "measurement/flank_approx.h"
-#include "measurement/p_wave_parts.h"
-#include "measurement/p_wave_recognition.h"
-#include "measurement/ref_point_rules.h"
-#include "measurement/signal_reads.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/flank_approx.h"
+#include "measurement/stage3/p_wave_parts.h"
+#include "measurement/stage3/p_wave_recognition.h"
+#include "measurement/stage3/ref_point_rules.h"
+#include "measurement/stage3/signal_reads.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -4,7 +4,7 @@
 // (p_wave_assembly.cpp). Internal to the P-wave recognition.
 #include <cstdint>
 
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 

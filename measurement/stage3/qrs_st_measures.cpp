@@ -5,14 +5,14 @@
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/complex_description.h"
-#include "measurement/flank_approx.h"
-#include "measurement/q_onset_recognition.h"
-#include "measurement/ref_point_rules.h"
-#include "measurement/signal_reads.h"
-#include "measurement/stt_parts.h"
-#include "measurement/stt_recognition.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/flank_approx.h"
+#include "measurement/stage3/q_onset_recognition.h"
+#include "measurement/stage3/ref_point_rules.h"
+#include "measurement/stage3/signal_reads.h"
+#include "measurement/stage3/stt_parts.h"
+#include "measurement/stage3/stt_recognition.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -1,12 +1,12 @@
-#include "measurement/ref_point_rules.h"
+#include "measurement/stage3/ref_point_rules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "archive/analysis_globals.h"
-#include "measurement/cut_out_signal.h"
-#include "measurement/signal_reads.h"
+#include "measurement/stage2/cut_out_signal.h"
+#include "measurement/stage3/signal_reads.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

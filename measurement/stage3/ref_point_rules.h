@@ -5,8 +5,8 @@
 // Positions are samples of the lead; heights and amplitudes signal units (100 = 1 mV).
 #include <cstdint>
 
-#include "measurement/complex_description.h"
-#include "measurement/flank_approx.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/flank_approx.h"
 
 namespace veltrum {
 

@@ -3,7 +3,7 @@
 // prepared signal AnalysisECG. The rules look a few samples either side of their points; a position
 // outside the lead buffer (1..2700) reads a zero pad instead of memory beside the table.
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 

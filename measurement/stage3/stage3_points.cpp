@@ -1,15 +1,15 @@
 // The stage-3 driver: the passes, the cycle loop with its tries, and the end checks of the stage.
-#include "measurement/stage3_points.h"
+#include "measurement/stage3/stage3_points.h"
 
 #include <cmath>
 #include <string>
 
 #include "archive/debug_log.h"
-#include "measurement/agreement.h"
-#include "measurement/complex_description.h"
-#include "measurement/cycle_select.h"
-#include "measurement/recognition_context.h"
-#include "measurement/stage3_rows.h"
+#include "measurement/stage3/agreement.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/cycle_select.h"
+#include "measurement/stage3/recognition_context.h"
+#include "measurement/stage3/stage3_rows.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

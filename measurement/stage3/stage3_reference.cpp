@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "measurement/agreement.h"
-#include "measurement/complex_description.h"
-#include "measurement/signal_reads.h"
-#include "measurement/stage3_points.h"
-#include "measurement/stage3_rows.h"
+#include "measurement/stage3/agreement.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/signal_reads.h"
+#include "measurement/stage3/stage3_points.h"
+#include "measurement/stage3/stage3_rows.h"
 
 namespace veltrum {
 namespace {

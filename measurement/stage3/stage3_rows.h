@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 

@@ -1,14 +1,14 @@
-#include "measurement/t_onset_refinement.h"
+#include "measurement/stage3/t_onset_refinement.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/complex_description.h"
-#include "measurement/flank_approx.h"
-#include "measurement/ref_point_rules.h"
-#include "measurement/signal_reads.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/flank_approx.h"
+#include "measurement/stage3/ref_point_rules.h"
+#include "measurement/stage3/signal_reads.h"
 #include "platform/rounding.h"
 
 namespace veltrum {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "archive/glob.h"
-#include "tests/tools/synth_make.h"
-#include "tools/synth/synthesize.h"
+#include "tests/simulation/synth_make.h"
+#include "simulation/synthesize.h"
 
 namespace veltrum::synth {
 namespace {

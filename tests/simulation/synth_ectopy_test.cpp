@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archive/glob.h"
-#include "tests/tools/synth_make.h"
+#include "tests/simulation/synth_make.h"
 
 namespace veltrum::synth {
 namespace {

@@ -2,7 +2,7 @@
 // The generator's tests make their records through one helper that fails the test on a refused option set.
 #include <gtest/gtest.h>
 
-#include "tools/synth/synthesize.h"
+#include "simulation/synthesize.h"
 
 namespace veltrum::synth {
 

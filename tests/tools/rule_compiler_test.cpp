@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "platform/codepage.h"
 #include "tools/rules/lead_scope.h"
 #include "tools/rules/rule_program.h"

@@ -6,8 +6,8 @@
 #include <set>
 #include <tuple>
 
-#include "interpretation/meas_columns.h"
-#include "interpretation/real48.h"
+#include "interpretation/analysis/meas_columns.h"
+#include "interpretation/conclusion/real48.h"
 #include "platform/codepage.h"
 #include "tools/rules/rule_program.h"
 

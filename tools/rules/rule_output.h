@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive/records.h"
-#include "interpretation/rule_base.h"
+#include "interpretation/conclusion/rule_base.h"
 #include "tools/rules/rule_vocabulary.h"
 
 namespace veltrum::rules {

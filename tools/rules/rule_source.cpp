@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "interpretation/meas_columns.h"
+#include "interpretation/analysis/meas_columns.h"
 #include "platform/codepage.h"
 
 namespace veltrum::rules {

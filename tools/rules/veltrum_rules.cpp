@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/rule_base.h"
+#include "interpretation/conclusion/rule_base.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "tools/rules/rule_compiler.h"

@@ -1,4 +1,4 @@
-#include "ui/font_table.h"
+#include "ui/document/font_table.h"
 
 #include <QPainter>
 

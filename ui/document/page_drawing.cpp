@@ -1,10 +1,10 @@
-#include "ui/page_drawing.h"
+#include "ui/document/page_drawing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
 
-#include "ui/font_table.h"
+#include "ui/document/font_table.h"
 
 namespace veltrum::ui {
 

@@ -1,11 +1,11 @@
-#include "ui/paginator.h"
+#include "ui/document/paginator.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextDocument>
 
-#include "ui/qt_document.h"
+#include "ui/document/qt_document.h"
 
 namespace veltrum::ui {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "ui/page_setup.h"
-#include "ui/rich_document.h"
-#include "ui/style_sheet.h"
+#include "ui/document/page_setup.h"
+#include "ui/document/rich_document.h"
+#include "ui/document/style_sheet.h"
 
 class QPaintDevice;
 class QPainter;

@@ -1,4 +1,4 @@
-#include "ui/print_service.h"
+#include "ui/document/print_service.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include <QPrinterInfo>
 
 #include "platform/record_file.h"
-#include "ui/paginator.h"
+#include "ui/document/paginator.h"
 
 namespace veltrum::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/qt_document.h"
+#include "ui/document/qt_document.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -8,7 +8,7 @@
 #include <QTextObjectInterface>
 #include <QTextTable>
 
-#include "ui/font_table.h"
+#include "ui/document/font_table.h"
 
 Q_DECLARE_METATYPE(std::shared_ptr<const veltrum::ui::PageDrawing>)
 

@@ -5,8 +5,8 @@
 #include <QTextDocument>
 #include <QTextFormat>
 
-#include "ui/rich_document.h"
-#include "ui/style_sheet.h"
+#include "ui/document/rich_document.h"
+#include "ui/document/style_sheet.h"
 
 namespace veltrum::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/rich_document.h"
+#include "ui/document/rich_document.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "ui/page_drawing.h"
+#include "ui/document/page_drawing.h"
 
 namespace veltrum::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/rtf_codepage.h"
+#include "ui/document/rtf_codepage.h"
 
 #include <QHash>
 #include <QStringDecoder>

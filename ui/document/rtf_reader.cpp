@@ -1,4 +1,4 @@
-#include "ui/rtf_reader.h"
+#include "ui/document/rtf_reader.h"
 
 #include <QImage>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/rtf_codepage.h"
-#include "ui/rtf_writer.h"
+#include "ui/document/rtf_codepage.h"
+#include "ui/document/rtf_writer.h"
 
 namespace veltrum::ui {
 namespace {

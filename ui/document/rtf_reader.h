@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "ui/rich_document.h"
-#include "ui/style_sheet.h"
+#include "ui/document/rich_document.h"
+#include "ui/document/style_sheet.h"
 
 namespace veltrum::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/rtf_writer.h"
+#include "ui/document/rtf_writer.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/record_file.h"
-#include "ui/rtf_codepage.h"
+#include "ui/document/rtf_codepage.h"
 
 namespace veltrum::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/style_sheet.h"
+#include "ui/document/style_sheet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The measurement summary, the conclusion lists, the caption line and the whole printed report.
-#include "ui/compile_decision.h"
+#include "ui/report/compile_decision.h"
 
 #include <stdexcept>
 
@@ -7,8 +7,8 @@
 #include "archive/setup_keys.h"
 #include "platform/ini_profile.h"
 #include "platform/number_format.h"
-#include "ui/rtf_reader.h"
-#include "ui/text_conversion.h"
+#include "ui/document/rtf_reader.h"
+#include "ui/document/text_conversion.h"
 
 namespace veltrum::ui {
 

@@ -17,8 +17,8 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
-#include "ui/rich_document.h"
-#include "ui/style_sheet.h"
+#include "ui/document/rich_document.h"
+#include "ui/document/style_sheet.h"
 
 namespace veltrum::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/ecg_page_geometry.h"
+#include "ui/report/ecg_page_geometry.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,13 +1,13 @@
 // The ECG page drawer and the three page builders that share it.
-#include "ui/ecg_pages.h"
+#include "ui/report/ecg_pages.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "archive/glob.h"
-#include "measurement/analysis_arrays.h"
-#include "ui/ecg_page_geometry.h"
-#include "ui/text_conversion.h"
+#include "measurement/common/analysis_arrays.h"
+#include "ui/report/ecg_page_geometry.h"
+#include "ui/document/text_conversion.h"
 
 namespace veltrum::ui {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "archive/pacient_info.h"
-#include "ui/page_setup.h"
-#include "ui/rich_document.h"
+#include "ui/document/page_setup.h"
+#include "ui/document/rich_document.h"
 
 namespace veltrum::ui {
 

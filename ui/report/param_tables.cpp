@@ -3,8 +3,8 @@
 
 #include "archive/glob.h"
 #include "platform/number_format.h"
-#include "ui/compile_decision.h"
-#include "ui/text_conversion.h"
+#include "ui/report/compile_decision.h"
+#include "ui/document/text_conversion.h"
 
 namespace veltrum::ui {
 

@@ -1,7 +1,7 @@
-#include "ui/report_composer.h"
+#include "ui/report/report_composer.h"
 
 #include "archive/glob.h"
-#include "ui/style_sheet.h"
+#include "ui/document/style_sheet.h"
 
 namespace veltrum::ui {
 

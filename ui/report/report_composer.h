@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "archive/veltrum_ecg_db.h"
-#include "ui/compile_decision.h"
-#include "ui/ecg_pages.h"
-#include "ui/page_setup.h"
-#include "ui/print_service.h"
-#include "ui/rich_document.h"
+#include "ui/report/compile_decision.h"
+#include "ui/report/ecg_pages.h"
+#include "ui/document/page_setup.h"
+#include "ui/document/print_service.h"
+#include "ui/document/rich_document.h"
 
 namespace veltrum::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/ui_resources.h"
+#include "ui/resources/ui_resources.h"
 
 #include <QtCore/qglobal.h>
 

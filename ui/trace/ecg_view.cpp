@@ -1,5 +1,5 @@
 // TFrECGView: creation, properties, loading, speed, gain and scrolling.
-#include "ui/ecg_view.h"
+#include "ui/trace/ecg_view.h"
 
 #include <QDate>
 #include <QFontMetrics>
@@ -19,9 +19,9 @@
 #include "platform/date_time.h"
 #include "platform/ini_profile.h"
 #include "platform/rounding.h"
-#include "ui/font_table.h"
-#include "ui/text_conversion.h"
-#include "ui/trace_painting.h"
+#include "ui/document/font_table.h"
+#include "ui/document/text_conversion.h"
+#include "ui/trace/trace_painting.h"
 
 namespace veltrum::ui {
 namespace {

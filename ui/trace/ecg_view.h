@@ -4,7 +4,7 @@
 // millimetres of paper; over the traces, cached layers with the speed and gain buttons, the
 // calibration pulse, the lead-select button and two measuring lines with their readout.
 //
-// The geometry is computed by ui/trace_geometry.h; this class holds the state, loads the data and
+// The geometry is computed by ui/trace/trace_geometry.h; this class holds the state, loads the data and
 // paints. Colours are the display colours SetupColors (archive/setup_colors.h), read at each drawing.
 // While the view is not Active its setters only store values: nothing is drawn and no event fires.
 #include <QFont>
@@ -19,8 +19,8 @@
 
 #include "archive/glob.h"
 #include "archive/records.h"
-#include "ui/layered_image.h"
-#include "ui/trace_geometry.h"
+#include "ui/trace/layered_image.h"
+#include "ui/trace/trace_geometry.h"
 
 class QActionGroup;
 class QMenu;

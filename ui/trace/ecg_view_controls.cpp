@@ -9,8 +9,8 @@
 #include <QPainter>
 
 #include "archive/setup_colors.h"
-#include "ui/ecg_view.h"
-#include "ui/trace_painting.h"
+#include "ui/trace/ecg_view.h"
+#include "ui/trace/trace_painting.h"
 
 namespace veltrum::ui {
 namespace {

@@ -6,11 +6,11 @@
 #include <QScrollBar>
 
 #include "archive/setup_colors.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/codepage.h"
 #include "platform/rounding.h"
-#include "ui/ecg_view.h"
-#include "ui/trace_painting.h"
+#include "ui/trace/ecg_view.h"
+#include "ui/trace/trace_painting.h"
 
 namespace veltrum::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/layered_image.h"
+#include "ui/trace/layered_image.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "ui/trace_geometry.h"
+#include "ui/trace/trace_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/trace_painting.h"
+#include "ui/trace/trace_painting.h"
 
 #include <QPainter>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "archive/setup_colors.h"
-#include "ui/trace_geometry.h"
+#include "ui/trace/trace_geometry.h"
 
 namespace veltrum::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/form.h"
+#include "ui/windows/form.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "ui/message_boxes.h"
+#include "ui/windows/message_boxes.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -1,4 +1,4 @@
-#include "ui/progress_control.h"
+#include "ui/windows/progress_control.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "archive/veltrum_ecg_db.h"
-#include "ui/form.h"
+#include "ui/windows/form.h"
 
 namespace veltrum::ui {
 

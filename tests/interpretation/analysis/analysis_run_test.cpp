@@ -1,7 +1,7 @@
 // The analysis run: the conclusion file after a refusal (with and without a reason line), its
 // truncation by the next run, the empty t_dom.txt, the result codes of a refused ECG, the passport codes
 // in verification mode and a data folder in which the files cannot be created.
-#include "interpretation/analysis_run.h"
+#include "interpretation/analysis/analysis_run.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/analysis_run.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/analysis_run.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
 #include "tests/measurement/stage_run_fixture.h"
 

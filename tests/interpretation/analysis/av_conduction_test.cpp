@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "interpretation/av_conduction.h"
-#include "interpretation/av_conduction_state.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_steps.h"
+#include "interpretation/analysis/av_conduction.h"
+#include "interpretation/analysis/av_conduction_state.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_steps.h"
 #include "platform/rounding.h"
 #include "stage4_fixture.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "interpretation/axis_features.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_steps.h"
+#include "interpretation/analysis/axis_features.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_steps.h"
 #include "stage4_fixture.h"
 
 namespace veltrum {

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "interpretation/ectopic_beats.h"
-#include "interpretation/p_wave_common.h"
-#include "interpretation/row_leads.h"
-#include "tests/interpretation/ectopy_fixture.h"
+#include "interpretation/analysis/ectopic_beats.h"
+#include "interpretation/analysis/p_wave_common.h"
+#include "interpretation/analysis/row_leads.h"
+#include "tests/interpretation/analysis/ectopy_fixture.h"
 
 namespace veltrum {
 namespace {

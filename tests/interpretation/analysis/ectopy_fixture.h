@@ -4,8 +4,8 @@
 // a flat signal (so every segment deviation is 1) and a QT of 100 samples.
 #include <vector>
 
-#include "interpretation/ectopy_state.h"
-#include "tests/interpretation/stage4_fixture.h"
+#include "interpretation/analysis/ectopy_state.h"
+#include "tests/interpretation/analysis/stage4_fixture.h"
 
 namespace veltrum::test {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "interpretation/extrasystole_descriptions.h"
-#include "tests/interpretation/ectopy_fixture.h"
+#include "interpretation/analysis/extrasystole_descriptions.h"
+#include "tests/interpretation/analysis/ectopy_fixture.h"
 
 namespace veltrum {
 namespace {

@@ -1,6 +1,6 @@
 // The rhythm classifier on rows set directly: the rhythm choice from the candidates, the Wenckebach
 // counter, the age gate of the fibrillation scoring, the P duration and PQ of the ECG and the AV ratio.
-#include "interpretation/fibrillation.h"
+#include "interpretation/analysis/fibrillation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/fibrillation_state.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/fibrillation_state.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "stage4_fixture.h"
 
 namespace veltrum {

@@ -2,8 +2,8 @@
 // complex, the medoids and verification mode, and the T code derived again under noise.
 #include <gtest/gtest.h>
 
-#include "interpretation/lead_shapes.h"
-#include "interpretation/row_leads.h"
+#include "interpretation/analysis/lead_shapes.h"
+#include "interpretation/analysis/row_leads.h"
 #include "stage4_fixture.h"
 
 namespace veltrum {

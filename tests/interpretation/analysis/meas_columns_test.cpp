@@ -1,6 +1,6 @@
 // The dictionary of the measurement record: names bound to the numbers of TParamIndex and
 // TFeatureIndex, labels from the name tables, rows and value tables.
-#include "interpretation/meas_columns.h"
+#include "interpretation/analysis/meas_columns.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "interpretation/fibrillation_state.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/p_migration.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/row_leads.h"
-#include "interpretation/stage4_driver_state.h"
+#include "interpretation/analysis/fibrillation_state.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/p_migration.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/row_leads.h"
+#include "interpretation/analysis/stage4_driver_state.h"
 #include "stage4_fixture.h"
 
 namespace veltrum {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum::test {
 

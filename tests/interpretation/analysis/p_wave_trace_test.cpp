@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "interpretation/p_wave_trace.h"
+#include "interpretation/analysis/p_wave_trace.h"
 
 namespace veltrum::pwave {
 namespace {

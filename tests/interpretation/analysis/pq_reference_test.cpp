@@ -9,12 +9,12 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/p_waves.h"
-#include "interpretation/pq_reference.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
-#include "tests/interpretation/p_wave_fixture.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/p_waves.h"
+#include "interpretation/analysis/pq_reference.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
+#include "tests/interpretation/analysis/p_wave_fixture.h"
 
 namespace veltrum {
 namespace {

@@ -1,7 +1,7 @@
 // The stage-4 driver's own rules, each on tables set directly: the refusal on smoothed complexes, the
 // atrial waves inside T, the flutter candidates, WPW by short PQ, blocked atrial extrasystoles under
 // sinoatrial block, escapes and the arrhythmia code with extrasystoles, and P waves at half the RR.
-#include "interpretation/stage4_driver_steps.h"
+#include "interpretation/analysis/stage4_driver_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/ectopy_state.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/ectopy_state.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "stage4_fixture.h"
 
 namespace veltrum {

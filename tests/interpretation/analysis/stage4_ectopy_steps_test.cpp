@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "interpretation/migration_state.h"
-#include "interpretation/stage4_ectopy_steps.h"
-#include "tests/interpretation/ectopy_fixture.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/stage4_ectopy_steps.h"
+#include "tests/interpretation/analysis/ectopy_fixture.h"
 
 namespace veltrum {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/rounding.h"
-#include "tools/synth/synthesize.h"
+#include "simulation/synthesize.h"
 
 namespace veltrum::test {
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/av_conduction_state.h"
-#include "interpretation/ectopy_state.h"
-#include "interpretation/fibrillation_state.h"
-#include "interpretation/migration_state.h"
-#include "interpretation/p_wave_state.h"
-#include "interpretation/stage4_driver_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/av_conduction_state.h"
+#include "interpretation/analysis/ectopy_state.h"
+#include "interpretation/analysis/fibrillation_state.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 namespace {

@@ -1,13 +1,13 @@
 // Whole-ECG features of synthetic records: the generator draws an axis, low voltage, alternans or a
-// rate, the QRS amplitudes are read off the drawn signal (tests/interpretation/stage4_fixture.h) and
+// rate, the QRS amplitudes are read off the drawn signal (tests/interpretation/analysis/stage4_fixture.h) and
 // the late stage-4 steps give the codes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "interpretation/stage4_steps.h"
+#include "interpretation/analysis/stage4_steps.h"
 #include "stage4_fixture.h"
-#include "tools/synth/synthesize.h"
+#include "simulation/synthesize.h"
 
 namespace veltrum {
 namespace {

@@ -1,6 +1,6 @@
 // Verification snapping: values near their nominal band move onto the nearer edge, values inside or far
 // from it stay; the ST is first set from the T wave, a lead without Q loses its Q duration.
-#include "interpretation/verification_snapping.h"
+#include "interpretation/analysis/verification_snapping.h"
 
 #include <gtest/gtest.h>
 

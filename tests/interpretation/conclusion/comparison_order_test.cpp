@@ -8,8 +8,8 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
-#include "interpretation/comparison_order.h"
-#include "interpretation/conclusion_state.h"
+#include "interpretation/conclusion/comparison_order.h"
+#include "interpretation/conclusion/conclusion_state.h"
 #include "tests/archive/temp_archive.h"
 
 namespace veltrum {

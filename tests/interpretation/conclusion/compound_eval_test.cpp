@@ -1,17 +1,17 @@
 // Conditions over the leads of their scope and compound conditions: the scope table, the stored lead
 // counts and found leads, the combinations, the strong sub-condition, nesting (the overflow line,
 // opposite leads) and the zone merging of the dynamics.
-#include "interpretation/compound_eval.h"
+#include "interpretation/conclusion/compound_eval.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_program.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_program.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "tests/interpretation/support/meas_builder.h"
 #include "tests/interpretation/support/test_rules.h"
 #include "tests/interpretation/support/zakl_capture.h"

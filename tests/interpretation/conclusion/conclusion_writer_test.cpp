@@ -2,7 +2,7 @@
 // 1251, CR LF), the result codes, the urgency, the comment, the snapshot and the electrode warning,
 // and the mended faults (a slow rate with nothing abnormal, a broken rule base, the pacemaker case
 // without comparison, a print order naming no statement).
-#include "interpretation/conclusion_writer.h"
+#include "interpretation/conclusion/conclusion_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/codepage.h"
 #include "tests/interpretation/support/meas_builder.h"
 #include "tests/interpretation/support/test_rules.h"

@@ -1,12 +1,12 @@
 // Single conditions: the operators, the forms of the column conditions, the coded findings, the R'
 // rule of the lead pairs, the noise allowance of the changes and the count conditions.
-#include "interpretation/condition_engine.h"
+#include "interpretation/conclusion/condition_engine.h"
 
 #include <gtest/gtest.h>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "tests/interpretation/support/meas_builder.h"
 #include "tests/interpretation/support/test_rules.h"
 

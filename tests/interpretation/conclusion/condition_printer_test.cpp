@@ -1,7 +1,7 @@
 // The condition explanations byte for byte (code page 1251): the text pieces, every condition type,
 // compounds by name, by their winner and by their leads, counts, the lines of a wrong number and of
 // too deep a nesting, each condition written once, and the whole path through the conclusion writer.
-#include "interpretation/condition_printer.h"
+#include "interpretation/conclusion/condition_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/compound_eval.h"
-#include "interpretation/conclusion_writer.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/condition_texts.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_program.h"
-#include "interpretation/rule_truth.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/conclusion/compound_eval.h"
+#include "interpretation/conclusion/conclusion_writer.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/condition_texts.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_program.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "measurement/common/analysis_arrays.h"
 #include "tests/interpretation/support/meas_builder.h"
 #include "tests/interpretation/support/test_rules.h"
 #include "tests/interpretation/support/zakl_capture.h"

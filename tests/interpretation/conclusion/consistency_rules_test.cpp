@@ -1,6 +1,6 @@
 // The consistency rules between statements, one table per rule over the branches that matter:
 // levels, zone marks, condition truths and work flags in; levels, zone marks and flags out.
-#include "interpretation/consistency_rules.h"
+#include "interpretation/conclusion/consistency_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "tests/interpretation/support/test_rules.h"
 
 namespace veltrum {

@@ -1,7 +1,7 @@
 // The dynamics section written by the conclusion writer of the current ECG in a comparison
 // (CompareMode 2): the earlier ECG's measurement record and level snapshot are set directly, the rule
 // bases are small compiled sources, the conclusion file is compared line by line (UTF-8 here).
-#include "interpretation/dynamics_text.h"
+#include "interpretation/conclusion/dynamics_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/veltrum_ecg_db.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/conclusion_writer.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/dynamics_presence.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/conclusion_writer.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/dynamics_presence.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "tests/archive/temp_archive.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/interpretation/conclusion_cases.h"
+#include "tests/interpretation/conclusion/conclusion_cases.h"
 
 namespace veltrum::conclusions {
 namespace {

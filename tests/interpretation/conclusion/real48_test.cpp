@@ -1,6 +1,6 @@
 // The 6-byte real of the rule files: exact decoding, nearest encoding with halves to even, the zero
 // exponent, and the ends of the exponent range.
-#include "interpretation/real48.h"
+#include "interpretation/conclusion/real48.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The loader: it reads what the compiler writes, stops each group as the stop rules say, keeps
 // RuleLoadError at 1 for a broken statics set and flags a broken dynamics set, refuses files longer
 // than their tables, and leaves no file open.
-#include "interpretation/rule_base.h"
+#include "interpretation/conclusion/rule_base.h"
 
 #include <gtest/gtest.h>
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/services.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "platform/status.h"
 #include "rule_folder.h"
 

@@ -1,13 +1,13 @@
 // Record layouts of the rule files: every field at its offset, the fields tiling each record exactly,
 // and decode(encode(r)) giving r back.
-#include "interpretation/rule_files.h"
+#include "interpretation/conclusion/rule_files.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "interpretation/real48.h"
+#include "interpretation/conclusion/real48.h"
 
 namespace veltrum {
 namespace {

@@ -1,6 +1,6 @@
 // The walk of a rule program: its ends, the type switches, the types it passes over, the reciprocal
 // pair rule of scope 9, the choice of the statics or dynamics program and the truth dumps.
-#include "interpretation/rule_program.h"
+#include "interpretation/conclusion/rule_program.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "platform/record_file.h"
 #include "rule_folder.h"
 #include "tests/interpretation/support/meas_builder.h"

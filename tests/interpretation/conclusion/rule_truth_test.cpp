@@ -1,6 +1,6 @@
 // The truth state: the 2135-byte record with its areas at their offsets, the slots by condition type,
 // the two resets and the dumps.
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/rule_truth.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/rule_base.h"
+#include "interpretation/conclusion/rule_base.h"
 #include "platform/record_file.h"
 #include "rule_folder.h"
 

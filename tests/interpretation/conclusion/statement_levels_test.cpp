@@ -1,15 +1,15 @@
 // Statement levels: parts, part exceptions, exclusions (the zone-by-zone rule of statements), Mark 1,
 // statements 44 and 74; merging statements; the condition references of attached texts.
-#include "interpretation/statement_levels.h"
+#include "interpretation/conclusion/statement_levels.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "interpretation/condition_engine.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "tests/interpretation/support/test_rules.h"
 
 namespace veltrum {

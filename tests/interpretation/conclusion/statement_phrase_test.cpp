@@ -1,6 +1,6 @@
 // Statement lines byte for byte in code page 1251: the leading "-", "Исключить ", attached texts,
 // the special statements 3, 7 and 98, zone words, rate figures, English, and the explanation order.
-#include "interpretation/statement_phrase.h"
+#include "interpretation/conclusion/statement_phrase.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
-#include "interpretation/statement_levels.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "interpretation/conclusion/statement_levels.h"
 #include "tests/interpretation/support/meas_builder.h"
 #include "tests/interpretation/support/test_rules.h"
 #include "tests/interpretation/support/zakl_capture.h"

@@ -5,7 +5,7 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "interpretation/rule_base.h"
+#include "interpretation/conclusion/rule_base.h"
 #include "tests/interpretation/support/meas_builder.h"
 #include "tests/interpretation/support/test_rules.h"
 

@@ -1,7 +1,7 @@
 // The working arrays: the row-to-lead mapping and what each clear routine clears (and leaves).
 #include <gtest/gtest.h>
 
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum {
 namespace {

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/pacient_info.h"
-#include "measurement/ecg_prepare.h"
-#include "measurement/r_peak_search.h"
+#include "measurement/prepare/ecg_prepare.h"
+#include "measurement/rpeaks/r_peak_search.h"
 #include "tests/measurement/analysis_fixture.h"
 
 namespace veltrum {

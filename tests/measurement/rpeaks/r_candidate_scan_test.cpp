@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/r_candidate_scan.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/rpeaks/r_candidate_scan.h"
 
 namespace veltrum {
 namespace {

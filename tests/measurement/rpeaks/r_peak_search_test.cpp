@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "measurement/r_peak_search.h"
+#include "measurement/rpeaks/r_peak_search.h"
 #include "tests/measurement/analysis_fixture.h"
 
 namespace veltrum {

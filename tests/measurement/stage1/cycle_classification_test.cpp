@@ -1,10 +1,10 @@
-#include "measurement/cycle_classification.h"
+#include "measurement/stage1/cycle_classification.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "cycle_fixture.h"
+#include "tests/measurement/cycle_fixture.h"
 
 namespace veltrum {
 namespace {

@@ -1,11 +1,11 @@
-#include "measurement/qrs_delineation.h"
+#include "measurement/stage1/qrs_delineation.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "cycle_fixture.h"
+#include "tests/measurement/cycle_fixture.h"
 
 namespace veltrum {
 namespace {

@@ -1,11 +1,11 @@
-#include "measurement/rr_irregularity.h"
+#include "measurement/stage1/rr_irregularity.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "cycle_fixture.h"
+#include "tests/measurement/cycle_fixture.h"
 
 namespace veltrum {
 namespace {

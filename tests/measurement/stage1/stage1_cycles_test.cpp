@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "archive/pacient_info.h"
-#include "measurement/ecg_prepare.h"
-#include "measurement/stage1_cycles.h"
+#include "measurement/prepare/ecg_prepare.h"
+#include "measurement/stage1/stage1_cycles.h"
 #include "platform/rounding.h"
 #include "tests/measurement/analysis_fixture.h"
 #include "tests/measurement/stage_run_fixture.h"

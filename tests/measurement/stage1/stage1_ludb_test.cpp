@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "analysis_fixture.h"
-#include "measurement/ecg_prepare.h"
-#include "measurement/stage1_cycles.h"
+#include "tests/measurement/analysis_fixture.h"
+#include "measurement/prepare/ecg_prepare.h"
+#include "measurement/stage1/stage1_cycles.h"
 
 namespace veltrum {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "measurement/atrial_waves.h"
+#include "measurement/stage2/atrial_waves.h"
 #include "tests/measurement/cycle_fixture.h"
 #include "tests/measurement/stage_run_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "measurement/cut_out_signal.h"
-#include "measurement/qrs_point_merge.h"
+#include "measurement/stage2/cut_out_signal.h"
+#include "measurement/stage2/qrs_point_merge.h"
 #include "platform/rounding.h"
 #include "tests/measurement/analysis_fixture.h"
 #include "tests/measurement/cycle_fixture.h"

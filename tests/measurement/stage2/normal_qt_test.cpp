@@ -5,8 +5,8 @@
 #include <string>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/normal_qt.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage2/normal_qt.h"
 #include "tests/measurement/analysis_fixture.h"
 
 namespace veltrum {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "measurement/cut_out_signal.h"
-#include "measurement/repol_stage_state.h"
-#include "measurement/t_end_search.h"
+#include "measurement/stage2/cut_out_signal.h"
+#include "measurement/stage2/repol_stage_state.h"
+#include "measurement/stage2/t_end_search.h"
 #include "platform/rounding.h"
 #include "tests/measurement/cycle_fixture.h"
 #include "tests/measurement/stage_run_fixture.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "measurement/agreement.h"
-#include "measurement/complex_description.h"
-#include "tests/measurement/recognition_fixture.h"
+#include "measurement/stage3/agreement.h"
+#include "measurement/stage3/complex_description.h"
+#include "tests/measurement/stage3/recognition_fixture.h"
 
 namespace veltrum {
 namespace {

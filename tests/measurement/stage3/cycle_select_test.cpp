@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "measurement/cycle_select.h"
-#include "measurement/stage3_points.h"
-#include "tests/measurement/recognition_fixture.h"
+#include "measurement/stage3/cycle_select.h"
+#include "measurement/stage3/stage3_points.h"
+#include "tests/measurement/stage3/recognition_fixture.h"
 
 namespace veltrum {
 namespace {

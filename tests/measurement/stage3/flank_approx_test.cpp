@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "measurement/flank_approx.h"
-#include "tests/measurement/recognition_fixture.h"
+#include "measurement/stage3/flank_approx.h"
+#include "tests/measurement/stage3/recognition_fixture.h"
 
 namespace veltrum {
 namespace {

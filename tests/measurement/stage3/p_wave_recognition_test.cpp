@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "measurement/p_wave_parts.h"
-#include "measurement/p_wave_recognition.h"
-#include "tests/measurement/recognition_fixture.h"
+#include "measurement/stage3/p_wave_parts.h"
+#include "measurement/stage3/p_wave_recognition.h"
+#include "tests/measurement/stage3/recognition_fixture.h"
 
 namespace veltrum {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "measurement/q_onset_recognition.h"
-#include "tests/measurement/recognition_fixture.h"
+#include "measurement/stage3/q_onset_recognition.h"
+#include "tests/measurement/stage3/recognition_fixture.h"
 
 namespace veltrum {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "measurement/complex_description.h"
-#include "measurement/recognition_context.h"
-#include "measurement/ref_point_rules.h"
-#include "tests/measurement/recognition_fixture.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage3/recognition_context.h"
+#include "measurement/stage3/ref_point_rules.h"
+#include "tests/measurement/stage3/recognition_fixture.h"
 
 namespace veltrum {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/measurement/recognition_chain.h"
+#include "tests/measurement/stage3/recognition_chain.h"
 
 namespace veltrum {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/rounding.h"
-#include "tests/measurement/recognition_chain.h"
+#include "tests/measurement/stage3/recognition_chain.h"
 
 namespace veltrum {
 namespace {

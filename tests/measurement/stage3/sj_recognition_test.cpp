@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "measurement/sj_recognition.h"
-#include "tests/measurement/recognition_fixture.h"
+#include "measurement/stage3/sj_recognition.h"
+#include "tests/measurement/stage3/recognition_fixture.h"
 
 namespace veltrum {
 namespace {

@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "interpretation/analysis_run.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/complex_description.h"
-#include "measurement/repol_stage.h"
-#include "measurement/stage3_points.h"
-#include "tests/measurement/recognition_fixture.h"
+#include "interpretation/analysis/analysis_run.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage3/complex_description.h"
+#include "measurement/stage2/repol_stage.h"
+#include "measurement/stage3/stage3_points.h"
+#include "tests/measurement/stage3/recognition_fixture.h"
 #include "tests/measurement/stage_run_fixture.h"
 
 namespace veltrum {

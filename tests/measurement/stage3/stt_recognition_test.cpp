@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "measurement/stt_parts.h"
-#include "measurement/stt_recognition.h"
-#include "tests/measurement/recognition_fixture.h"
+#include "measurement/stage3/stt_parts.h"
+#include "measurement/stage3/stt_recognition.h"
+#include "tests/measurement/stage3/recognition_fixture.h"
 
 namespace veltrum {
 namespace {

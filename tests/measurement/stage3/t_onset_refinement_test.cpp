@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/rounding.h"
-#include "tests/measurement/recognition_fixture.h"
+#include "tests/measurement/stage3/recognition_fixture.h"
 
 namespace veltrum {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "external_programs.h"
 #include "sample_documents.h"
-#include "ui/paginator.h"
-#include "ui/print_service.h"
+#include "ui/document/paginator.h"
+#include "ui/document/print_service.h"
 
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;

@@ -9,7 +9,7 @@
 #include <QTextTable>
 
 #include "sample_documents.h"
-#include "ui/qt_document.h"
+#include "ui/document/qt_document.h"
 
 using namespace veltrum::ui;
 using veltrum::ui::testing::Dump;

@@ -7,7 +7,7 @@
 
 #include "external_programs.h"
 #include "sample_documents.h"
-#include "ui/rtf_writer.h"
+#include "ui/document/rtf_writer.h"
 
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "sample_documents.h"
-#include "ui/rtf_reader.h"
-#include "ui/rtf_writer.h"
+#include "ui/document/rtf_reader.h"
+#include "ui/document/rtf_writer.h"
 
 using namespace veltrum::ui;
 using veltrum::ui::testing::Dump;

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QTest>
 
-#include "ui/font_table.h"
-#include "ui/style_sheet.h"
+#include "ui/document/font_table.h"
+#include "ui/document/style_sheet.h"
 
 using namespace veltrum::ui;
 

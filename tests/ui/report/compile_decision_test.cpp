@@ -7,8 +7,8 @@
 
 #include "archive/glob.h"
 #include "archive/pacient_info.h"
-#include "ui/compile_decision.h"
-#include "ui/rtf_writer.h"
+#include "ui/report/compile_decision.h"
+#include "ui/document/rtf_writer.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;

@@ -7,8 +7,8 @@
 
 #include "archive/glob.h"
 #include "archive/pacient_info.h"
-#include "ui/ecg_page_geometry.h"
-#include "ui/ecg_pages.h"
+#include "ui/report/ecg_page_geometry.h"
+#include "ui/report/ecg_pages.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;

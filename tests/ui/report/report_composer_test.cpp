@@ -3,7 +3,7 @@
 
 #include "archive/glob.h"
 #include "archive/pacient_info.h"
-#include "ui/report_composer.h"
+#include "ui/report/report_composer.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;

@@ -10,8 +10,8 @@
 #include "archive/setup_colors.h"
 #include "archive/veltrum_ecg_db.h"
 #include "external_programs.h"
-#include "ui/ecg_view.h"
-#include "ui/trace_painting.h"
+#include "ui/trace/ecg_view.h"
+#include "ui/trace/trace_painting.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;

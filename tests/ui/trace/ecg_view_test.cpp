@@ -14,11 +14,11 @@
 
 #include "archive/pacient_info.h"
 #include "archive/setup_colors.h"
-#include "measurement/analysis_arrays.h"
+#include "measurement/common/analysis_arrays.h"
 #include "platform/date_time.h"
 #include "platform/ini_profile.h"
-#include "ui/ecg_view.h"
-#include "ui/trace_painting.h"
+#include "ui/trace/ecg_view.h"
+#include "ui/trace/trace_painting.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-#include "ui/trace_geometry.h"
+#include "ui/trace/trace_geometry.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;

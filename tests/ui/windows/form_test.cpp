@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/form.h"
+#include "ui/windows/form.h"
 
 using veltrum::ui::Form;
 

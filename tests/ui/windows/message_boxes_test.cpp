@@ -12,7 +12,7 @@
 
 #include "platform/message_box.h"
 #include "recording_message_boxes.h"
-#include "ui/message_boxes.h"
+#include "ui/windows/message_boxes.h"
 
 using namespace veltrum::ui;
 using veltrum::ui::testing::RecordingMessageBoxes;

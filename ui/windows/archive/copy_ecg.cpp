@@ -1,4 +1,4 @@
-#include "ui/copy_ecg.h"
+#include "ui/windows/archive/copy_ecg.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ui/copy_ecg_form.h"
+#include "ui/windows/archive/copy_ecg_form.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The group-copy window: source and destination archive folders with their sizes, append or write from
 // a number on, the source range, and the copy with its progress. The copy itself is CopyECG
-// (ui/copy_ecg.h); warnings and errors come as message boxes, then the focus goes to the field named.
+// (ui/windows/archive/copy_ecg.h); warnings and errors come as message boxes, then the focus goes to the field named.
 //
 // Esc steps back:  eOutFolder -> eInFolder;  eStartNum, cbAddECGToEnd, eAddECGFromNum -> eOutFolder;
 //                  eEndNum -> eStartNum;  anywhere else the window closes.
@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "ui/copy_ecg.h"
-#include "ui/form.h"
-#include "ui/message_boxes.h"
+#include "ui/windows/archive/copy_ecg.h"
+#include "ui/windows/form.h"
+#include "ui/windows/message_boxes.h"
 
 namespace veltrum::ui {
 

@@ -1,12 +1,12 @@
-#include "ui/about_form.h"
+#include "ui/windows/program/about_form.h"
 
 #include <QFile>
 #include <QVBoxLayout>
 
-#include "ui/qt_document.h"
-#include "ui/rtf_reader.h"
-#include "ui/style_sheet.h"
-#include "ui/ui_resources.h"
+#include "ui/document/qt_document.h"
+#include "ui/document/rtf_reader.h"
+#include "ui/document/style_sheet.h"
+#include "ui/resources/ui_resources.h"
 
 namespace veltrum::ui {
 

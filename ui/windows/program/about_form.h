@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "ui/form.h"
+#include "ui/windows/form.h"
 
 namespace veltrum::ui {
 

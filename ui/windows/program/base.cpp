@@ -1,4 +1,4 @@
-#include "ui/base.h"
+#include "ui/windows/program/base.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,10 +13,10 @@
 
 #include "archive/glob.h"
 #include "platform/codepage.h"
-#include "ui/about_form.h"
-#include "ui/font_table.h"
-#include "ui/progress_control.h"
-#include "ui/ui_resources.h"
+#include "ui/windows/program/about_form.h"
+#include "ui/document/font_table.h"
+#include "ui/windows/progress_control.h"
+#include "ui/resources/ui_resources.h"
 
 namespace veltrum::ui {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/base_work.h"
-#include "ui/message_boxes.h"
+#include "ui/windows/program/base_work.h"
+#include "ui/windows/message_boxes.h"
 
 namespace veltrum::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/base_work.h"
+#include "ui/windows/program/base_work.h"
 
 #include <exception>
 
@@ -11,8 +11,8 @@
 #include "platform/message_box.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
-#include "ui/command_line.h"
-#include "ui/copy_ecg.h"
+#include "ui/windows/program/command_line.h"
+#include "ui/windows/archive/copy_ecg.h"
 
 namespace veltrum::ui {
 namespace {

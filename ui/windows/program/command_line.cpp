@@ -1,4 +1,4 @@
-#include "ui/command_line.h"
+#include "ui/windows/program/command_line.h"
 
 #include <filesystem>
 

@@ -1,12 +1,12 @@
-#include "ui/placeholder_form.h"
+#include "ui/windows/program/placeholder_form.h"
 
 #include <QFont>
 #include <QLabel>
 
 #include "archive/services.h"
 #include "platform/codepage.h"
-#include "ui/rtf_reader.h"
-#include "ui/style_sheet.h"
+#include "ui/document/rtf_reader.h"
+#include "ui/document/style_sheet.h"
 
 namespace veltrum::ui {
 

@@ -12,8 +12,8 @@
 
 #include "archive/catalog_arr.h"
 #include "archive/veltrum_ecg_db.h"
-#include "ui/form.h"
-#include "ui/work_windows.h"
+#include "ui/windows/form.h"
+#include "ui/windows/program/work_windows.h"
 
 namespace veltrum::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/tele_job.h"
+#include "ui/windows/program/tele_job.h"
 
 #include <algorithm>
 #include <vector>

@@ -13,7 +13,7 @@
 
 #include "archive/glob.h"
 #include "archive/veltrum_ecg_db.h"
-#include "ui/work_windows.h"
+#include "ui/windows/program/work_windows.h"
 
 namespace veltrum::ui {
 

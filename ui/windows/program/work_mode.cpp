@@ -1,4 +1,4 @@
-#include "ui/work_mode.h"
+#include "ui/windows/program/work_mode.h"
 
 namespace veltrum::ui {
 

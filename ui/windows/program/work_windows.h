@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/work_mode.h"
+#include "ui/windows/program/work_mode.h"
 
 namespace veltrum::ui {
 

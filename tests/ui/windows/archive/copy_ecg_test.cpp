@@ -6,8 +6,8 @@
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "recording_message_boxes.h"
-#include "ui/copy_ecg.h"
-#include "ui/copy_ecg_form.h"
+#include "ui/windows/archive/copy_ecg.h"
+#include "ui/windows/archive/copy_ecg_form.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;

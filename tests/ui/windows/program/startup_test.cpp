@@ -12,11 +12,11 @@
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "recording_message_boxes.h"
-#include "ui/base.h"
-#include "ui/base_work.h"
-#include "ui/command_line.h"
-#include "ui/progress_control.h"
-#include "ui/tele_job.h"
+#include "ui/windows/program/base.h"
+#include "ui/windows/program/base_work.h"
+#include "ui/windows/program/command_line.h"
+#include "ui/windows/progress_control.h"
+#include "ui/windows/program/tele_job.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;

@@ -10,8 +10,8 @@
 #include "archive_folders.h"
 #include "platform/single_instance.h"
 #include "recording_message_boxes.h"
-#include "ui/base.h"
-#include "ui/placeholder_form.h"
+#include "ui/windows/program/base.h"
+#include "ui/windows/program/placeholder_form.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
