@@ -167,7 +167,8 @@ double TypicalWidth(int e) {
   sum = 0;
   for (int l = 1; l <= 12; ++l) {
     const double w = Tc(l)[pmQRS];
-    if (l != e && IsWidthCandidate(l) && t < w && w < 0.24 && (w - mean < 0.04 || Meas().TP[l][tpRSShape] > 4) &&
+    // The threshold itself counts as in the first sum: with every lead at t the width is t, not 0.
+    if (l != e && IsWidthCandidate(l) && t <= w && w < 0.24 && (w - mean < 0.04 || Meas().TP[l][tpRSShape] > 4) &&
         mean - w < 0.02) {
       ++count;
       sum += w;

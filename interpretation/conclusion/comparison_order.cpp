@@ -42,6 +42,11 @@ void CopyComparedMeasurements(const TMeasRec& from, TMeasRec& to) {
   for (int lead = 1; lead <= 12; ++lead)
     for (int code = 1; code <= kLastComparedShapeCode; ++code) to.TP[lead][code] = from.TP[lead][code];
   for (int f = 1; f <= kLastComparedFinding; ++f) to.Tp0[f] = from.Tp0[f];
+  // Kept for the noise allowance of the change conditions, which takes the larger noise of the two ECGs:
+  // without them a noisy earlier ECG reads as a change.
+  for (int row = 0; row <= 12; ++row)
+    for (int col : {pmAFib, pmTremor}) to.TC[row][col] = from.TC[row][col];
+  to.Tp0[ftAVRatio] = from.Tp0[ftAVRatio];
 }
 
 AnalysisRunOutcome AnalyseEarlierEcg(const EcgAnalysisCalls& calls) {

@@ -28,8 +28,9 @@ struct EcgAnalysisCalls {
 EcgAnalysisCalls AnalysisCallsIn(const std::filesystem::path& folder);
 
 /// The measurements of `from` the dynamics compare, copied into `to`: TC rows 0..12 columns 1..39, the
-/// shape codes 1..15 of leads 1..12 and the findings 1..33. The examination number, TC columns 40..44
-/// and finding 34 of `to` stay as they were.
+/// shape codes 1..15 of leads 1..12 and the findings 1..33, and for the noise allowance of the change
+/// conditions the atrial-wave and tremor columns 43, 44 of rows 0..12 and the AV ratio (finding 34).
+/// The examination number and TC columns 40..42 of `to` stay as they were.
 void CopyComparedMeasurements(const TMeasRec& from, TMeasRec& to);
 
 /// The comparison part of the analysis order, after the current ECG was prepared. Without a comparison

@@ -242,12 +242,24 @@ class QrsWidthTest : public AxisFeaturesTest {
   }
 };
 
-TEST_F(QrsWidthTest, WidestLeadLeftOutAndThresholdLeadsNotAveraged) {
+TEST_F(QrsWidthTest, WidestLeadLeftOutAndThresholdLeadsAveraged) {
   ComputeAxisQrs();
   // V6 (0.2) is the widest and left out; 8 leads reach 0.10 s, mean 0.1015 -> 0.102; the second sum
-  // takes only those strictly above 0.10: (0.104 + 0.108) / 2 = 0.106.
-  EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], 0.106);
-  EXPECT_EQ(M().TC[kLeadIII][pmRS], 0.05);  // 0.096 is not below 0.106 - 0.04
+  // takes the same 8 (the threshold counts): round(101.5 + 0.1) / 1000.
+  EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], 0.102);
+  EXPECT_EQ(M().TC[kLeadIII][pmRS], 0.05);  // 0.096 is not below 0.102 - 0.04
+}
+
+// Every counted lead exactly on a threshold: the width is that threshold (it came out 0 when the second
+// sum counted only the leads above it). 0.12 s is the first threshold, 0.08 s is reached after four steps.
+TEST_F(QrsWidthTest, LeadsExactlyOnTheThresholdGiveThatWidth) {
+  for (const double w : {0.08, 0.12}) {
+    SCOPED_TRACE(w);
+    for (int l = 1; l <= 12; ++l) M().TC[l][pmQRS] = w;
+    ComputeAxisQrs();
+    EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], w);
+    EXPECT_EQ(M().TC[kLeadII][pmRS], 0.05);  // nothing is narrower than the width - 0.04
+  }
 }
 
 TEST_F(QrsWidthTest, SmallLeadsAndPlainV1V2AreNoCandidates) {
@@ -255,7 +267,7 @@ TEST_F(QrsWidthTest, SmallLeadsAndPlainV1V2AreNoCandidates) {
   M().TC[kLeadAVL][pmS] = 1;  // R + S = 5: not above 5
   M().TC[kLeadV1][pmQRS] = M().TC[kLeadV2][pmQRS] = 0.116;
   ComputeAxisQrs();
-  EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], 0.108);
+  EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], 0.101);  // 7 leads at 0.10 s or more: 1000 * 0.708 / 7 + 0.1 -> 101
   M().TP[kLeadV1][tpRSShape] = 5;  // a double-humped V1 counts and lifts the width
   ComputeAxisQrs();
   EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], 0.116);
@@ -273,7 +285,7 @@ TEST_F(QrsWidthTest, SplitWidestLeadOfAnAdultGivesItsWidth) {
   M().TC[kLeadV6][pmR1] = M().TC[kLeadV6][pmR2] = 2.8;
   Glob().AnAge = 14;
   ComputeAxisQrs();
-  EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], 0.106);
+  EXPECT_DOUBLE_EQ(M().TC[0][pmQRS], 0.102);  // the sums of the first test
 }
 
 TEST_F(QrsWidthTest, NoLeadAboveTheLowestThresholdGivesZero) {

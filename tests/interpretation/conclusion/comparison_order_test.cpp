@@ -41,10 +41,10 @@ TEST(CopyComparedMeasurements, CopiesExactlyTheComparedPart) {
   EXPECT_EQ(to.ExamNum, before.ExamNum);
   for (int r = 0; r <= 12; ++r)
     for (int c = 1; c <= 44; ++c)
-      EXPECT_EQ(to.TC[r][c], c <= 39 ? from.TC[r][c] : before.TC[r][c]) << "row " << r << " column " << c;
+      EXPECT_EQ(to.TC[r][c], c <= 39 || c >= 43 ? from.TC[r][c] : before.TC[r][c]) << "row " << r << " column " << c;
   for (int l = 1; l <= 12; ++l)
     for (int k = 1; k <= 15; ++k) EXPECT_EQ(to.TP[l][k], from.TP[l][k]) << "lead " << l << " code " << k;
-  for (int f = 1; f <= 34; ++f) EXPECT_EQ(to.Tp0[f], f <= 33 ? from.Tp0[f] : before.Tp0[f]) << "finding " << f;
+  for (int f = 1; f <= 34; ++f) EXPECT_EQ(to.Tp0[f], from.Tp0[f]) << "finding " << f;
 }
 
 // What each call saw when it was made.

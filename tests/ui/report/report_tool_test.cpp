@@ -39,14 +39,16 @@ std::vector<Run> DarkRuns(const std::vector<int>& profile, int limit) {
   return runs;
 }
 
-// The median darkness of each column x0..x1 over rows y0..y1 (a trace crossing a line leaves it as it is).
+// The darkness of each column x0..x1 that 90 % of its rows y0..y1 reach: a grid line is dark in every row,
+// the tall QRS of a true-amplitude record cross a column in most rows of a lead, but not in all.
 std::vector<int> ColumnProfile(const QImage& img, int x0, int x1, int y0, int y1) {
   std::vector<int> out;
   for (int x = x0; x <= x1; ++x) {
     std::vector<int> v;
     for (int y = y0; y <= y1; ++y) v.push_back(Gray(img, x, y));
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    out.push_back(v[v.size() / 2]);
+    const std::size_t k = v.size() * 9 / 10;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    out.push_back(v[k]);
   }
   return out;
 }
@@ -164,7 +166,7 @@ class ReportToolTest : public QObject {
   void initTestCase() {
     if (!HaveProgram(QStringLiteral("pdftoppm"))) QSKIP("poppler-utils is not installed");
     archive_ = scratch_.File(QStringLiteral("DTA"));
-    const QString hea = QString::fromLocal8Bit(qgetenv("VELTRUM_SHARED_DATA")) + QStringLiteral("/ludb/1.hea");
+    const QString hea = QString::fromLocal8Bit(qgetenv("VELTRUM_SHARED_DATA")) + QStringLiteral("/ludb/9.hea");
     QCOMPARE(Tool({"make-archive", archive_, "--size", "3"}).exitCode, 0);
     QCOMPARE(Tool({"import-wfdb", archive_, hea, "--name", "LUDB"}).exitCode, 0);
   }
@@ -234,7 +236,9 @@ class ReportToolTest : public QObject {
     const auto report = Report(QStringLiteral("gain1"), {QStringLiteral("--gain"), QStringLiteral("1")});
     QVERIFY(report);
     const QImage& img = report->second;
-    const double origin = VerticalLines(img, 600, 900).front().centre;
+    const std::vector<GridLine> lines = VerticalLines(img, 200, 500);  // the half-height grid ends near row 590
+    QVERIFY(!lines.empty());
+    const double origin = lines.front().centre;
     const auto pulse = FindPulse(img, origin);
     QVERIFY(pulse);
     QVERIFY2(std::abs(pulse->bottom - pulse->top - 50) <= 1, qPrintable(QString::number(pulse->bottom - pulse->top)));
