@@ -76,7 +76,12 @@ TEST_F(AnalyzeConclusion, ConclusionOfTheCompiledRuleBase) {
 
 TEST_F(AnalyzeConclusion, RuleBaseThatFailsToLoadGivesNoConclusion) {
   fs::create_directories(root_ / "empty");
-  const json out = Analyze({"--rules", (root_ / "empty").string()});
+  const RunResult r = Run({"analyze", archive_.string(), std::to_string(exam_), "--rules", (root_ / "empty").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("База правил в папке " + (root_ / "empty").string() + " не загружена: заключение не составлено"),
+            std::string::npos)
+      << r.err;
+  const json out = json::parse(r.out);
   EXPECT_EQ(out["rule_base"]["rule_load_error"], 1);
   EXPECT_FALSE(out["rule_base"]["failed"].empty());
   EXPECT_EQ(out["conclusion"]["main"], json::array());

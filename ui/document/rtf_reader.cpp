@@ -198,7 +198,9 @@ bool IsSkippedDestination(const std::string& w) {
 
 class Reader {
  public:
-  explicit Reader(const StyleSheet& sheet) : sheet_(sheet), ourNames_(RtfStyleNames(sheet)) { stack_.emplace_back(); }
+  Reader(const StyleSheet& sheet, RtfLooks looks) : sheet_(sheet), ourNames_(RtfStyleNames(sheet)), looks_(looks) {
+    stack_.emplace_back();
+  }
 
   RtfReadResult Read(std::string_view bytes) {
     RtfReadResult r;
@@ -210,6 +212,8 @@ class Reader {
     FlushTable();
     r.document = std::move(doc_);
     r.skipped = std::move(skipped_);
+    r.sheet = sheet_;
+    r.sheet.textStyles.insert(r.sheet.textStyles.end(), ownLooks_.begin(), ownLooks_.end());
     return r;
   }
 
@@ -450,7 +454,7 @@ class Reader {
     return style;
   }
 
-  int FindRunStyle(const CharState& cs) const {
+  int FindRunStyle(const CharState& cs) {
     const int ours = cs.charStyle - RtfTextStyleBase(sheet_);
     if (ours >= 0 && ours < static_cast<int>(sheet_.textStyles.size())) {
       const auto it = fileStyles_.find({true, cs.charStyle});
@@ -465,7 +469,24 @@ class Reader {
     look.italic = cs.italic;
     look.color = (cs.color > 0 && cs.color <= static_cast<int>(colors_.size())) ? colors_[static_cast<std::size_t>(cs.color - 1)]
                                                                               : QColor(Qt::black);
-    return NearestTextStyle(sheet_, look);
+    return looks_ == RtfLooks::Own ? OwnLookStyle(look) : NearestTextStyle(sheet_, look);
+  }
+
+  // The style of the sheet or of the looks added so far that looks exactly so, else a new one.
+  int OwnLookStyle(TextStyle look) {
+    const auto same = [&look](const TextStyle& s) {
+      return s.fontName == look.fontName && s.size == look.size && s.bold == look.bold && s.italic == look.italic &&
+             s.color == look.color;
+    };
+    const auto base = std::find_if(sheet_.textStyles.begin(), sheet_.textStyles.end(), same);
+    if (base != sheet_.textStyles.end()) return static_cast<int>(base - sheet_.textStyles.begin());
+    const auto own = std::find_if(ownLooks_.begin(), ownLooks_.end(), same);
+    const int first = static_cast<int>(sheet_.textStyles.size());
+    if (own != ownLooks_.end()) return first + static_cast<int>(own - ownLooks_.begin());
+    if (static_cast<int>(ownLooks_.size()) >= kRtfMaxOwnLooks) return NearestTextStyle(sheet_, look);
+    look.name = QStringLiteral("Look ") + QString::number(ownLooks_.size() + 1);
+    ownLooks_.push_back(look);
+    return first + static_cast<int>(ownLooks_.size()) - 1;
   }
 
   int ParagraphStyle(const ParaState& ps) const {
@@ -750,6 +771,8 @@ class Reader {
 
   const StyleSheet& sheet_;
   const QStringList ourNames_;
+  const RtfLooks looks_;
+  std::vector<TextStyle> ownLooks_;
   std::vector<GroupState> stack_;
   int overflow_ = 0;
   bool ignorableNext_ = false;
@@ -794,6 +817,8 @@ class Reader {
 
 }  // namespace
 
-RtfReadResult ReadRtf(std::string_view bytes, const StyleSheet& sheet) { return Reader(sheet).Read(bytes); }
+RtfReadResult ReadRtf(std::string_view bytes, const StyleSheet& sheet, RtfLooks looks) {
+  return Reader(sheet, looks).Read(bytes);
+}
 
 }  // namespace veltrum::ui

@@ -12,8 +12,19 @@
 
 namespace veltrum::ui {
 
+/// How runs without a style of the sheet get theirs: the nearest style of the sheet (what a window with a
+/// fixed sheet shows), or a text style of their own look added to the result's sheet (a text shown as
+/// written, with its own fonts and sizes).
+enum class RtfLooks { Nearest, Own };
+
+/// At most this many looks are added; further looks take the nearest style.
+constexpr int kRtfMaxOwnLooks = 64;
+
 struct RtfReadResult {
   RichDocument document;
+  /// The sheet the document's style numbers refer to: the given sheet, followed with RtfLooks::Own by a
+  /// text style for each look of the file that none of its styles has.
+  StyleSheet sheet;
   /// What was left out, one entry per kind ("group \header", "picture \wmetafile", ...), first seen first.
   QStringList skipped;
   /// False when the bytes do not start an RTF document ("{\rtf"); the document then stays empty.
@@ -23,6 +34,6 @@ struct RtfReadResult {
 /// Groups deeper than this are skipped with everything inside them.
 constexpr int kRtfMaxDepth = 100;
 
-RtfReadResult ReadRtf(std::string_view bytes, const StyleSheet& sheet);
+RtfReadResult ReadRtf(std::string_view bytes, const StyleSheet& sheet, RtfLooks looks = RtfLooks::Nearest);
 
 }  // namespace veltrum::ui

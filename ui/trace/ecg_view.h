@@ -158,6 +158,8 @@ class TFrECGView : public QWidget {
   int AreaRightWidth() const { return RightBarWidth(FLeadCaptionsBarWidth, FECGGraphMode); }
   int ImageWidth() const { return FImage->Bitmap().width(); }
   int ImageHeight() const { return FImage->Bitmap().height(); }
+  /// The image exists (activation made it at the view's size): layers may be painted.
+  bool HasImage() const { return ImageWidth() > 0 && ImageHeight() > 0; }
   int TextHeight() const;
   double CurrentD() const;
 

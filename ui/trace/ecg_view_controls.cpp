@@ -219,6 +219,8 @@ void TFrECGView::DrawMeterLine(BitmapLayer* l, int edge) {
 }
 
 void TFrECGView::ApplyMeter() {
+  // Nothing to paint on before activation makes the image; SetActive applies the meter again then.
+  if (!HasImage()) return;
   FImage->BeginUpdate();
   const int W = ImageWidth(), H = ImageHeight(), L = AreaLeft(), R = AreaRightWidth();
   const bool on = FShowMeter != smNone;
@@ -257,7 +259,7 @@ void TFrECGView::DragLine(const QPoint& pt) {
 void TFrECGView::DrawMeterText(int X, int Y) {
   OldPos4Text = QPoint(X, Y);
   const double D = CurrentD();
-  if (FShowMeter == smNone || D <= 0) return;
+  if (FShowMeter == smNone || D <= 0 || !HasImage()) return;
   const bool across = FShowMeter == smAmplitude;
   auto position = [across](const BitmapLayer* l) { return (across ? l->location.y() : l->location.x()) + 1; };
   MeterReadoutInput in;

@@ -4,10 +4,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <cmath>
 
 #include "sample_documents.h"
+#include "ui/windows/program/about_form.h"
+#include "ui/document/font_table.h"
 #include "ui/document/rtf_reader.h"
 #include "ui/document/rtf_writer.h"
 
@@ -181,6 +185,60 @@ class RtfTest : public QObject {
 
   // A file of another writer: Russian text in several encodings, a header, an info group, a field, a table
   // in another writer's form, pictures we cannot read and ignorable groups.
+  // A text shown as written: each look of the file becomes a style of the result's sheet, a look the
+  // sheet has keeps its style, and past the bound the nearest style serves.
+  void ownLooksAddStylesToTheSheet() {
+    const char* text =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
+        "\\pard\\qc\\f0\\b\\fs32 Title\\b0\\par\\pard\\f0\\fs22 Body\\par\\pard\\f1\\fs22 Mono\\par"
+        "\\pard\\f0\\fs32\\b Again\\par}";
+    const StyleSheet sheet = PrintStyleSheet();
+    const int base = static_cast<int>(sheet.textStyles.size());
+    const RtfReadResult r = ReadRtf(text, sheet, RtfLooks::Own);
+    QCOMPARE(int(r.sheet.textStyles.size()), base + 2);
+    const auto style = [&r](std::size_t item) { return std::get<Paragraph>(r.document.Items().at(item)).runs.at(0).style; };
+    QCOMPARE(style(0), base);
+    QCOMPARE(style(1), base + 1);
+    QCOMPARE(style(2), 0);  // Courier New 11: the sheet's own "Normal text"
+    QCOMPARE(style(3), base);
+    const TextStyle& title = r.sheet.Text(base);
+    QCOMPARE(title.fontName, QStringLiteral("Arial"));
+    QCOMPARE(title.size, 16.0);
+    QVERIFY(title.bold);
+    QCOMPARE(r.sheet.Text(base + 1).size, 11.0);
+    QVERIFY(!r.sheet.Text(base + 1).bold);
+
+    const RtfReadResult fixed = ReadRtf(text, sheet);
+    QCOMPARE(fixed.sheet, sheet);
+    for (std::size_t i = 0; i < 4; ++i) QVERIFY(std::get<Paragraph>(fixed.document.Items().at(i)).runs.at(0).style < base);
+
+    std::string many = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+    for (int k = 1; k <= kRtfMaxOwnLooks + 5; ++k) many += "\\pard\\fs" + std::to_string(100 + 2 * k) + " x\\par";
+    many += "}";
+    const RtfReadResult bounded = ReadRtf(many, sheet, RtfLooks::Own);
+    QCOMPARE(int(bounded.sheet.textStyles.size()), base + kRtfMaxOwnLooks);
+    QCOMPARE(bounded.document.ItemCount(), kRtfMaxOwnLooks + 5);
+  }
+
+  // The about box shows the INFO text in its own fonts and sizes: the bold title at 16 pt, the line under
+  // it at 11, the rest at 10, all in Arial's stand-in (no longer the report's one monospace size).
+  void aboutBoxKeepsTheLooksOfItsText() {
+    TFAbout about;
+    QList<std::pair<double, bool>> looks;
+    const QTextDocument* d = about.RichView->document();
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+      if (b.text().trimmed().isEmpty()) continue;
+      const QTextCharFormat f = b.begin().fragment().charFormat();
+      QCOMPARE(f.font().family(), SubstituteFamily(QStringLiteral("Arial")));
+      looks << std::make_pair(f.fontPointSize(), f.fontWeight() >= QFont::Bold);
+    }
+    QCOMPARE(looks.size(), 5);
+    QCOMPARE(looks.at(0), std::make_pair(16.0, true));
+    QCOMPARE(looks.at(1), std::make_pair(11.0, false));
+    for (qsizetype i = 2; i < looks.size(); ++i) QCOMPARE(looks.at(i), std::make_pair(10.0, false));
+    QCOMPARE(int(d->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask), int(Qt::AlignHCenter));
+  }
+
   void foreignRtfKeepsItsText() {
     const char* foreign =
         "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}"

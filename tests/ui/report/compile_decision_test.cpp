@@ -242,6 +242,19 @@ class CompileDecisionTest : public QObject {
     QCOMPARE(doc.ItemCount(), heading + 3);
   }
 
+  // The passport's date is dd.mm.yyyy whatever the locale (the C locale wrote "14 Dec 2026").
+  void passportDateIgnoresTheLocale() {
+    const QLocale before;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+      QLocale::setDefault(locale);
+      Fixture f;
+      RichDocument doc;
+      WriteReport(doc, f.src, PrintStyleSheet(), true, true, false, false, false);
+      QCOMPARE(Lines(doc).at(0).at(1), (std::pair<int, QString>{0, T("   14.12.2026")}));
+    }
+    QLocale::setDefault(before);
+  }
+
   void album() {
     Fixture f;
     f.pacient.SetADS(130);

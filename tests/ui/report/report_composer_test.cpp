@@ -3,6 +3,7 @@
 
 #include "archive/glob.h"
 #include "archive/pacient_info.h"
+#include "platform/date_time.h"
 #include "ui/report/report_composer.h"
 
 using namespace veltrum;
@@ -132,6 +133,19 @@ class ReportComposerTest : public QObject {
     QCOMPARE(ParaAt(r.doc, r.doc.ItemCount() - 1)->PlainText(), QStringLiteral("  КОММЕНТАРИЙ"));
     QVERIFY(r.doc.ItemTexts().join(QString()).contains(QStringLiteral("КОМПЬЮТЕРНОЕ ЗАКЛЮЧЕНИЕ")));  // printed after all
     QVERIFY(!r.doc.ItemTexts().join(QString()).contains(QStringLiteral("Подпись")));
+  }
+
+  // The page header's date is dd.mm.yyyy whatever the locale (the C locale wrote "16 Dec 2026").
+  void headerDateIgnoresTheLocale() {
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    Exam e(12);
+    e.p.SetInputDate(EncodeDate(2026, 12, 16));
+    const ComposedReport r = e.Compose(kReportWithConclusion, ReportOptions{});
+    const QString header = CourierTexts(*std::get<Picture>(r.doc.Items().at(1)).drawing, 12).at(0);
+    QVERIFY2(header.contains(QStringLiteral(", г.р.") + QString::number(e.p.BirthYear()) + QStringLiteral("   16.12.2026")),
+             qPrintable(header));
+    QLocale::setDefault(before);
   }
 
   void printerPreparedForTheOrientation() {

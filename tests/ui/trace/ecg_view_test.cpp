@@ -346,6 +346,18 @@ class EcgViewTest : public QObject {
     QCOMPARE(v.view.DotsPerCentimeter(), (kWidth - 2 * 20 - 1) / 25.0);
   }
 
+  // The plaque's date is dd.mm.yyyy whatever the locale (the C locale wrote "5 Mar 2024").
+  void plaqueDateIgnoresTheLocale() {
+    TPacientInfo pi;
+    pi.SetInputDate(EncodeDate(2024, 3, 5));
+    LiveView v(kAllLeadsMask, false);
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+      QLocale::setDefault(locale);
+      v.view.GetNeedDataFromPacient(pi, 1);
+      QCOMPARE(v.view.Comments(), QStringLiteral("№ 0 от 05.03.2024"));
+    }
+  }
+
   void loadsAnExamination() {
     TPacientInfo pi;
     pi.SetInputDate(EncodeDate(2024, 3, 5));

@@ -18,11 +18,11 @@ TFAbout::TFAbout(QWidget* parent) : Form(parent), RichView(new QTextEdit(this)),
   RichView->setFrameShape(QFrame::NoFrame);
   QFile info(QStringLiteral(":/veltrum/INFO"));
   if (info.open(QIODevice::ReadOnly)) {
+    // The text keeps its own fonts and sizes: each look it uses becomes a style of its sheet.
     const QByteArray rtf = info.readAll();
-    RenderToQTextDocument(ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())),
-                                  PrintStyleSheet())
-                              .document,
-                          PrintStyleSheet(), *RichView->document());
+    const RtfReadResult text = ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())),
+                                       PrintStyleSheet(), RtfLooks::Own);
+    RenderToQTextDocument(text.document, text.sheet, *RichView->document());
   }
   BtnClose->setText(QStringLiteral("Закрыть"));
   connect(BtnClose, &QPushButton::clicked, this, [this] { CloseWith(QDialog::Accepted); });

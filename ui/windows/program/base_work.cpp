@@ -56,8 +56,9 @@ bool TBaseWork::FormCreate(const std::string& programDir, const std::vector<std:
   if (!services::StartUpDatabase(*FVelt_DB, folders.DBDir, folders.USDir, st.ArchiveMode || st.SingleMode,
                                  progress))
     return false;
-  // 10. Setting key 0 asks for conclusions in English.
-  Glob().RusConclusion = !GetSetupKey(kKeyEnglishConclusion);
+  // 10. The conclusion settings from the keys, as every analysis run takes them: key 0 asks for English,
+  // key 11 leaves the norm line out.
+  ApplyConclusionKeys();
   // 13.
   FVelt_DB->Pacient().SetPacientNum(FVelt_DB->LastNum().Num());
   return true;

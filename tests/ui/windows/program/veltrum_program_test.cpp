@@ -4,9 +4,17 @@
 
 #include <QProcess>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "app/program_entry.h"
 #include "app/veltrum_windows.h"
+#include "archive/analysis_globals.h"
 #include "archive/glob.h"
+#include "archive/setup_keys.h"
 #include "archive_folders.h"
 #include "platform/single_instance.h"
 #include "recording_message_boxes.h"
@@ -33,6 +41,25 @@ QStringList VisibleWindows() {
     if (w->isVisible() && !w->objectName().isEmpty()) names << w->objectName();
   names.sort();
   return names;
+}
+
+// Generous bounds for events on a loaded machine; the tests wait for the event, never for a time.
+constexpr int kEventBoundMs = 120000;
+
+// Whether process pid holds its flock on file, read from /proc/locks. Looking does not take the lock: a
+// probe that took it, however briefly, could make the starting program find it taken and end.
+bool HoldsLock(qint64 pid, const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  const std::string inode = std::to_string(st.st_ino), owner = std::to_string(pid);
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, mode, holder, device;  // device: "major:minor:inode"
+    fields >> number >> kind >> advisory >> mode >> holder >> device;
+    if (kind == "FLOCK" && mode == "WRITE" && holder == owner && device.substr(device.rfind(':') + 1) == inode) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -86,7 +113,7 @@ class VeltrumProgramTest : public QObject {
       base->BtnCloseApp->click();
     });
     poll.start();
-    QTimer::singleShot(20000, [&] {
+    QTimer::singleShot(kEventBoundMs, [&] {
       if (poll.isActive()) step("no main menu", false), qApp->quit();
     });
     const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
@@ -122,6 +149,23 @@ class VeltrumProgramTest : public QObject {
     QVERIFY(failed.FBase().Terminated());
   }
 
+  // Start-up takes the conclusion settings from the keys as every analysis run does: with key 11 set the
+  // norm line is left out of the conclusions, without it written.
+  void startUpTakesTheConclusionKeys() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 2));
+    RecordingMessageBoxes boxes;
+    for (const bool notShowNorma : {true, false}) {
+      QCOMPARE(SetKeyByIndex(kKeyNotShowNorma, notShowNorma ? 1 : 0), 0);
+      Glob().ShowNorma = notShowNorma;  // the opposite of what start-up must set
+      Glob().RusConclusion = false;
+      app::TVeltrumWindows windows((*root_ / "prog").string(), {archive.string()}, boxes);
+      QVERIFY(!windows.FBase().Terminated());
+      QCOMPARE(Glob().ShowNorma, !notShowNorma);
+      QVERIFY(Glob().RusConclusion);
+    }
+  }
+
   void runWithoutArchiveEndsWithTheError() {
     RecordingMessageBoxes boxes;
     boxes.Answer(BoxResult::Ok);
@@ -140,29 +184,25 @@ class VeltrumProgramTest : public QObject {
       p.setArguments({QString::fromStdString(archive.string())});
       p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
       p.start();
-      QVERIFY(p.waitForStarted());
-    };
-    auto holdsTheLock = [&] {
-      SingleInstance probe;
-      return probe.Acquire(lock) == InstanceLock::AlreadyRunning;
+      QVERIFY(p.waitForStarted(kEventBoundMs));
     };
     QProcess first;
     start(first);
-    QTRY_VERIFY_WITH_TIMEOUT(holdsTheLock(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(HoldsLock(first.processId(), lock), kEventBoundMs);
     QProcess second;
     start(second);
-    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.waitForFinished(kEventBoundMs));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();  // SIGKILL: nothing is cleaned up
-    QVERIFY(first.waitForFinished(10000));
+    QVERIFY(first.waitForFinished(kEventBoundMs));
     QProcess third;
     start(third);
-    QTRY_VERIFY_WITH_TIMEOUT(holdsTheLock(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(HoldsLock(third.processId(), lock), kEventBoundMs);
     QCOMPARE(third.state(), QProcess::Running);
     third.kill();
-    QVERIFY(third.waitForFinished(10000));
+    QVERIFY(third.waitForFinished(kEventBoundMs));
   }
 };
 
