@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "support/external_programs.h"
+#include "external_programs.h"
 
 using veltrum::ui::testing::HaveProgram;
 using veltrum::ui::testing::ProgramRun;
