@@ -10,6 +10,7 @@
 #include "archive/debug_log.h"
 #include "archive/glob.h"
 #include "archive/services.h"
+#include "interpretation/conclusion/condition_texts.h"
 #include "interpretation/conclusion/rule_truth.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
@@ -293,7 +294,8 @@ const CheckedArray2<std::uint8_t, 1, 12, 1, 4>& OppositeLeads() {
 }
 
 std::string DynamicsRulesMissingLine() {
-  return Ansi("-Правила динамики не загружены: изменения заключения не оценивались");
+  return ConclusionText("-Правила динамики не загружены: изменения заключения не оценивались",
+                        "-Dynamics rules not loaded: the changes of the conclusion were not assessed");
 }
 
 bool WriteDynamicsRulesMissing() {

@@ -159,7 +159,13 @@ TEST_F(Loader, MissingDynamicCompoundsStopTheirGroupOnly) {
   std::vector<std::uint8_t> bytes;
   ReadWholeFile(data.Dir() / "t_zakl.txt", bytes);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), DynamicsRulesMissingLine() + "\r\n");
+  // in the language of the conclusion
+  const bool russian = g.RusConclusion;
+  g.RusConclusion = true;
   EXPECT_EQ(DynamicsRulesMissingLine(), Ansi("-Правила динамики не загружены: изменения заключения не оценивались"));
+  g.RusConclusion = false;
+  EXPECT_EQ(DynamicsRulesMissingLine(), "-Dynamics rules not loaded: the changes of the conclusion were not assessed");
+  g.RusConclusion = russian;
 }
 
 TEST_F(Loader, SoundDynamicsWriteNoMissingLine) {
