@@ -6,6 +6,7 @@
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "ui/windows/archive/dgn_selector.h"
+#include "ui/windows/archive/pacient_pickers.h"
 #include "ui/windows/archive/velt_lists.h"
 
 using namespace veltrum;
@@ -185,6 +186,49 @@ class PickListsTest : public QObject {
     });
     QCOMPARE(w.ShowModal(), result);
     QCOMPARE(int(w.ItemNum()), 3);
+  }
+
+  // The lists open right of the frame at its top, moved up to stay on the screen.
+  void placeBesideTheFrame_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("place");
+    const QSize list(500, 588);
+    QTest::newRow("fits") << QRect(20, 60, 440, 426) << list << QPoint(460, 60);
+    QTest::newRow("moved up") << QRect(20, 300, 440, 426) << list << QPoint(460, 768 - 588);
+    QTest::newRow("taller than the screen") << QRect(20, 300, 440, 426) << QSize(400, 900) << QPoint(460, 0);
+  }
+  void placeBesideTheFrame() {
+    QFETCH(QRect, frame);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, place);
+    QCOMPARE(PickListPlace(frame, size, QRect(0, 0, 1024, 768)), place);
+  }
+
+  // The program's picker runs the lists modally with the current item and gives the item on OK.
+  void listPickers() {
+    TFVeltLists lists(f_->db);
+    TFDgnSelector dgn(f_->db);
+    TListPickers pickers(lists, dgn);
+    QWidget frame;
+    frame.resize(440, 300);
+    const auto answer = [](TPickListForm& w, Qt::Key key, int check = -1) {
+      QTimer::singleShot(0, &w, [&w, key, check] {
+        if (check >= 0) w.Items()[check]->setChecked(true);
+        QTest::keyClick(&w, key);
+      });
+    };
+    answer(lists, Qt::Key_Return);
+    QCOMPARE(pickers.PickArea(frame, 5), std::optional<int>(5));
+    QCOMPARE(lists.windowTitle(), QStringLiteral("Выбор участка"));
+    answer(lists, Qt::Key_Return, 12);
+    QCOMPARE(pickers.PickDoctor(frame, 5), std::optional<int>(12));
+    QCOMPARE(lists.windowTitle(), QStringLiteral("Выбор врача"));
+    answer(lists, Qt::Key_Escape, 4);
+    QCOMPARE(pickers.PickMedicament(frame, 2), std::nullopt);
+    answer(dgn, Qt::Key_Return);
+    QCOMPARE(pickers.PickDiagnosis(frame, QStringLiteral("Выбор второго диагноза"), 23), std::optional<int>(23));
+    QCOMPARE(dgn.windowTitle(), QStringLiteral("Выбор второго диагноза"));
   }
 };
 

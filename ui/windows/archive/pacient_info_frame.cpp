@@ -94,6 +94,7 @@ void TFrPacientInfoEdit::BuildRows() {
 
   EditDate = new QDateEdit(AddRow(QStringLiteral("Дата ввода "), kAlways));
   EditDate->setCalendarPopup(true);
+  EditDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   place(EditDate, kEditLeft, 120);
   EditFIO = new QLineEdit(AddRow(QStringLiteral("Фамилия "), kAlways));
   place(EditFIO, kEditLeft, kEditWidth);
