@@ -164,13 +164,14 @@ class BaseCheck {
     }
   }
 
-  // Step 3: the program switches only to the types it evaluates and names records its tables hold.
+  // Step 3: the program switches to condition types only, names records its tables hold, and, when it
+  // has entries, evaluates one of them (entries under types other than 5, 6 and 7 are passed over).
   void CheckProgram(const RuleProgramRec& p, bool dyn) {
     const std::string_view file = dyn ? rulefiles::kUd0 : rulefiles::kUs0;
-    int type = 5;
+    int type = 5, evaluated = 0;
     for (int k = 1; k <= ProgramLength && p.Entries[k] != 0; ++k) {
       const int e = p.Entries[k];
-      if (e < 0 && (-e < 5 || -e > 7)) {
+      if (e < 0 && -e > 10) {
         Fault(file, "элемент " + std::to_string(k) + " программы переключает на тип " + std::to_string(-e));
         return;
       }
@@ -178,9 +179,12 @@ class BaseCheck {
         type = -e;
         continue;
       }
+      if (type < 5 || type > 7) continue;
+      ++evaluated;
       if (!dyn && type == 7) evaluated_.insert(e);
       Ref(file, type, e, dyn);
     }
+    if (p.Entries[1] != 0 && evaluated == 0) Fault(file, "программа не вычисляет ни одной записи");
   }
 
   // Step 4: at least one statement can be written: it has a phrase, the program evaluates it and the

@@ -6,7 +6,8 @@
 //
 //   record k of a table           carries Num = k (the compiler writes every record with its number)
 //   a reference (type t, num n)   t in 1..7, 9, 10 names a record 1..Count of that type's table
-//   the program (us0.dta, ud0.dta) names only records its tables hold
+//   the program (us0.dta, ud0.dta) switches to types 1..10, names only records its tables hold and,
+//                                 when it has entries, evaluates one
 //   the statics                   hold a statement with a phrase that the program evaluates and the
 //                                 print order lists
 #include <string>

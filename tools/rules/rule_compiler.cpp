@@ -72,7 +72,6 @@ class Compiler {
     ResolveGroups();
     ResolvePrintOrder();
     ResolveDynamicsLists();
-    CheckHasStatements();
     if (d_.HasErrors()) return;
     CheckNesting();
     if (d_.HasErrors()) return;
@@ -80,6 +79,7 @@ class Compiler {
     BuildProgram(true);
     CheckScopes();
     CheckStatements();
+    CheckHasStatements();
     if (d_.HasErrors()) return;
     Emit();
   }
