@@ -1,5 +1,9 @@
 #include "interpretation/conclusion/rule_base.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,6 +15,7 @@
 #include "archive/glob.h"
 #include "archive/services.h"
 #include "interpretation/conclusion/condition_texts.h"
+#include "interpretation/conclusion/rule_base_check.h"
 #include "interpretation/conclusion/rule_truth.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
@@ -56,12 +61,39 @@ int OpenStatus(int e) {
   }
 }
 
+// The folder of one load, opened once: every rule file is opened relative to this handle, so a folder
+// renamed or swapped meanwhile does not mix the files of two bases.
+class FolderHandle {
+ public:
+  explicit FolderHandle(const std::filesystem::path& dir) {
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    error_ = fd_ < 0 ? errno : 0;
+  }
+  ~FolderHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  int fd() const { return fd_; }
+  int error() const { return error_; }
+  /// True when the path still names the folder this handle opened.
+  bool StillAt(const std::filesystem::path& dir) const {
+    struct stat a{}, b{};
+    return fd_ >= 0 && ::fstat(fd_, &a) == 0 && ::stat(dir.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
 // One load: the folder, whether it is the system's load (checks, debug log, open files) or a plain
 // read for the tools, and what it found.
 struct LoadRun {
   std::filesystem::path dir;
   bool system = true;
   RuleLoadReport report;
+  std::unique_ptr<FolderHandle> folder = std::make_unique<FolderHandle>(dir);
 
   std::filesystem::path PathOf(int id) const { return ResolveInFolder(dir, kFileNames[static_cast<std::size_t>(id)]); }
 
@@ -77,17 +109,27 @@ struct LoadRun {
     return false;
   }
 
-  // Opens a rule file; nullptr (after the check) when it cannot be opened.
-  std::FILE* Open(int id) {
-    const std::filesystem::path p = PathOf(id);
-    std::FILE* f = std::fopen(p.c_str(), "rb");
-    int st = f != nullptr ? 0 : OpenStatus(errno);
-    std::error_code ec;
-    if (f != nullptr && std::filesystem::is_directory(p, ec)) {
-      std::fclose(f);
-      f = nullptr;
-      st = status::kAccessDenied;
+  // Opens a rule file of the folder (any case of its name); only a regular file is read: a folder, a
+  // device or a pipe in its place is refused without blocking. Status 0 or an I/O status.
+  int OpenIn(int id, std::FILE*& f, std::int64_t& size) const {
+    f = nullptr;
+    if (folder->fd() < 0) return OpenStatus(folder->error());
+    const std::string name = PathOf(id).filename().string();
+    const int fd = ::openat(folder->fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return OpenStatus(errno);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (f = ::fdopen(fd, "rb")) == nullptr) {
+      ::close(fd);
+      return status::kAccessDenied;
     }
+    size = static_cast<std::int64_t>(st.st_size);
+    return 0;
+  }
+
+  // Opens a rule file; nullptr (after the check) when it cannot be opened.
+  std::FILE* Open(int id, std::int64_t& size) {
+    std::FILE* f = nullptr;
+    const int st = OpenIn(id, f, size);
     if (!Check(id, st)) return nullptr;
     if (system) OpenFiles()[static_cast<std::size_t>(id)] = f;
     return f;
@@ -108,11 +150,10 @@ struct LoadRun {
   template <class Rec, int Cap>
   bool ReadTable(int id, RuleTable<Rec, Cap>& t, int limit, int& read) {
     read = 0;
-    std::FILE* f = Open(id);
+    std::int64_t size = 0;
+    std::FILE* f = Open(id, size);
     if (f == nullptr) return false;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(PathOf(id), ec);
-    const auto records = static_cast<std::int64_t>(ec ? 0 : (size + Rec::kSize - 1) / Rec::kSize);
+    const auto records = (size + static_cast<std::int64_t>(Rec::kSize) - 1) / static_cast<std::int64_t>(Rec::kSize);
     const std::int64_t wanted = limit > 0 ? limit : records;
     std::array<std::uint8_t, Rec::kSize> buf{};
     for (std::int64_t k = 1; k <= wanted; ++k) {
@@ -203,7 +244,22 @@ RuleBase& Rules() {
 
 RuleLoadReport LoadRuleBase() { return LoadRuleBase(Startup().USDir); }
 
-RuleLoadReport LoadRuleBase(const std::filesystem::path& usDir) {
+namespace {
+
+// Step 6: a set that read without an I/O error but does not fit together fails like one that did not
+// read; its files are listed with their fault. The system's load records a statics fault as the check
+// after a read does (RuleLoadError, the debug log).
+void AddFaults(LoadRun& run, const RuleBase& rb) {
+  const bool staticsRead = !run.report.staticsFailed, dynamicsRead = !run.report.dynamicsFailed;
+  for (const RuleBaseFault& f : CheckRuleBase(rb, run.report)) {
+    if (f.dynamics ? !dynamicsRead : !staticsRead) continue;  // judged only where the whole group was read
+    run.report.failed.push_back({f.file, status::kRuleFileDamaged, f.text});
+    (f.dynamics ? run.report.dynamicsFailed : run.report.staticsFailed) = true;
+    if (run.system && !f.dynamics) CheckRuleFileIO(ResolveInFolder(run.dir, f.file).string(), status::kRuleFileDamaged);
+  }
+}
+
+RuleLoadReport LoadOnce(const std::filesystem::path& usDir, bool& swapped) {
   RuleBase& rb = Rules();
   rb = RuleBase{};
   LoadRun run{usDir, true, EmptyReport()};
@@ -215,12 +271,29 @@ RuleLoadReport LoadRuleBase(const std::filesystem::path& usDir) {
   ResetStaticTruth();
   bool failedRead = false;
   run.ReadOne(fUs0, rb.StaticProgram, failedRead);
+  AddFaults(run, rb);
   // ... but a broken statics set must not read as a sound one: every ECG would then get the norm line.
   if (run.report.staticsFailed) Glob().RuleLoadError = 1;
   rb.StaticsFailed = run.report.staticsFailed;
   rb.DynamicsFailed = run.report.dynamicsFailed;
   run.report.ruleLoadError = Glob().RuleLoadError;
+  swapped = !run.folder->StillAt(usDir);
   return run.report;
+}
+
+}  // namespace
+
+RuleLoadReport LoadRuleBase(const std::filesystem::path& usDir) {
+  // A compile swaps in a whole new folder and removes the old one; a load that the removal cut short
+  // reads the new folder again.
+  constexpr int kAttempts = 3;
+  RuleLoadReport report;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    bool swapped = false;
+    report = LoadOnce(usDir, swapped);
+    if (report.failed.empty() || !swapped) break;
+  }
+  return report;
 }
 
 void InstallRuleBaseService() {
@@ -248,6 +321,7 @@ RuleLoadReport ReadRuleFiles(const std::filesystem::path& usDir, RuleBase& rb) {
   run.ReadAll(fUd10, rb.PresenceConds);
   run.ReadAll(fUd91, rb.DynamicsRemarks, 4);
   run.ReadOne(fUd92, rb.DynamicsTable, failedRead);
+  AddFaults(run, rb);
   rb.StaticsFailed = run.report.staticsFailed;
   rb.DynamicsFailed = run.report.dynamicsFailed;
   return run.report;

@@ -12,6 +12,7 @@
 
 #include "interpretation/conclusion/rule_files.h"
 #include "platform/checked_array.h"
+#include "platform/status.h"
 
 namespace veltrum {
 
@@ -57,7 +58,7 @@ RuleBase& Rules();
 
 /// Status of a rule file holding more records than its table: the file is refused (its table keeps
 /// the records up to the capacity and the file counts as failed).
-constexpr int kRuleFileTooLong = 1100;
+constexpr int kRuleFileTooLong = status::kRuleFileTooLong;
 
 /// What a load found: the failed files in load order with their status, and per file the number of
 /// records in its table (the one-record files count 1 when read).
@@ -65,6 +66,7 @@ struct RuleLoadReport {
   struct Failure {
     std::string file;
     int status = 0;
+    std::string detail;  ///< what is wrong with a damaged file (Russian, UTF-8); empty for an I/O status
   };
   std::vector<Failure> failed;
   std::vector<std::pair<std::string, int>> counts;
@@ -76,6 +78,10 @@ struct RuleLoadReport {
 /// Loads the rule base of the folder USDir (Startup().USDir) into Rules(), in the order and with the
 /// stop rules of the loader; clears the tables first. RuleLoadError ends at 1 when any statics file
 /// failed (not only the final us0.dta), the statics are selected and the truth state is cleared.
+/// A set that reads but does not fit together (rule_base_check.h) fails as well: its files are listed
+/// with status::kRuleFileDamaged. Every file is opened through one handle of the folder, and only
+/// regular files are read; a folder swapped for a new one during the load (a compile) is loaded again,
+/// so the tables come from one base, never from two.
 RuleLoadReport LoadRuleBase();
 RuleLoadReport LoadRuleBase(const std::filesystem::path& usDir);
 
