@@ -194,6 +194,16 @@ TEST(ChosenCycles, SetWithTheMostAgreeingPWavesIsChosen) {
   for (int s = 1; s <= 4; ++s) EXPECT_EQ(P().ChosenPCycles[1][s], (std::array<int, 4>{1, 2, 4, 5}[s - 1])) << s;
 }
 
+TEST(ChosenCycles, ThreeCyclesWinWhenTheFourthOnlyDisturbs) {
+  // Cycles 1 to 4 fit, 5 does not; cycle 4's P waves are 0.4 mm. The set 1, 2, 3 with its fourth slot
+  // empty is first scored after 1, 2, 3, 4 (at l = 5) and wins: 43.2 against 45.5 - 12.6.
+  ResetPWaveFixture(12, 5);
+  SetMarkedCycles(1, {40, 40, 40, 40, 60}, 5);
+  for (int l : LeadsOfRow(1)) SetLeadP(l, 4, 0.4, 0);
+  AverageSelectedP();
+  for (int s = 1; s <= 4; ++s) EXPECT_EQ(P().ChosenPCycles[1][s], (std::array<int, 4>{1, 2, 3, 0}[s - 1])) << s;
+}
+
 struct WindowCase {
   int samples;            // of the record
   int start2, start3, start4;  // window starts of cycles 2 to 4 (cycle 1 starts at 100)
