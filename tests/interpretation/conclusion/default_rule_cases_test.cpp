@@ -219,6 +219,19 @@ TEST_F(DefaultRules, RightBundleBranchDominantRInV1) {
   });
 }
 
+// Early repolarisation: the end-QRS notch or slur code with a dominant R and a J height of at least
+// 1 mm in two leads of a group; V4 and V6 are not an adjacent pair, so no ST elevation is stated.
+TEST_F(DefaultRules, EarlyRepolarisationNeedsJOfOneMillimetre) {
+  auto er = [](double stV4, double stV6) {
+    return [=](MeasBuilder& m) { m.Set("tpEarlyRepol", "V4, V6", 2).Set("pmST", "V4", stV4).Set("pmST", "V6", stV6); };
+  };
+  Check({
+      {"notch in V4 and V6, J 1.0 mm in both", er(1.0, 1.0), {2, 61, 77}, {}, 0},
+      {"notch in V4 and V6, J 0.9 mm in both", er(0.9, 0.9), {2, 61}, {}, 0},
+      {"notch in V4 and V6, J 1.0 mm in V4 only", er(1.0, 0.9), {2, 61}, {}, 0},
+  });
+}
+
 TEST_F(DefaultRules, StElevationLimitsAndContiguity) {
   // ST at J in V2 and V3 (the pair V2-V3) for a patient of the given sex and age.
   auto v2v3 = [](int sex, int age, double st) {
