@@ -91,6 +91,7 @@ const std::vector<Traced>& TracedClasses() {
       {"Axis: normal.", 'd', {17, 22, 31, 44, 58, 59}},
       {"Axis: normal.", '*', {16, 41}},
       {"Axis: vertical.", 'd', {59}},
+      {"Axis: vertical.", 'b', {35}},
       {"Axis: vertical.", '*', {41}},
       {"Axis: horizontal.", 'd', {13, 17, 19, 22, 29, 53, 54, 57, 58}},
       {"Axis: horizontal.", 'b', {12}},
@@ -99,7 +100,7 @@ const std::vector<Traced>& TracedClasses() {
       {"Axis: left axis deviation.", 'b', {12, 23, 38}},
       {"Axis: left axis deviation.", '*', {1, 7, 9, 32}},
       {"Axis: right axis deviation.", 'd', {57}},
-      {"Axis: right axis deviation.", 'b', {23, 38}},
+      {"Axis: right axis deviation.", 'b', {23, 35, 38}},
   };
   return kTraced;
 }
