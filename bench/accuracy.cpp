@@ -559,6 +559,7 @@ void PrintPWaveSummary(const std::vector<RecordResult>& rs) {
 #include "accuracy_avg_complex.h"
 #include "accuracy_stage4.h"
 #include "accuracy_statements.h"
+#include "accuracy_axis.h"
 
 }  // namespace
 
@@ -581,6 +582,7 @@ int main(int argc, char** argv) {
   std::vector<avg_complex::Result> resultsAvg;
   std::vector<stage4::Result> results4;
   std::vector<statements::Result> resultsStatements;
+  std::vector<axis_check::Result> resultsAxis;
   PrintHeader();
   for (int record : records) {
     const fs::path hea = data / (std::to_string(record) + ".hea");
@@ -606,6 +608,9 @@ int main(int argc, char** argv) {
     if (r.out.is_object()) stage4::Score(data / (std::to_string(record) + ".json"), m, r.out, r4);
     results4.push_back(r4);
     resultsStatements.push_back(statements::Score(hea, r.out));
+    axis_check::Result ax;
+    if (r.out.is_object()) axis_check::Score(hea, r.out, ax);
+    resultsAxis.push_back(ax);
     r.out = nullptr;
     results.push_back(r);
   }
@@ -615,6 +620,7 @@ int main(int argc, char** argv) {
   stage3::PrintSummary(records, results3);
   avg_complex::PrintSummary(results, resultsAvg);
   stage4::PrintSummary(records, results3, results4);
+  axis_check::PrintSummary(records, resultsAxis);
   statements::PrintSummary(records, resultsStatements);
   fs::remove_all(archive);
   return 0;

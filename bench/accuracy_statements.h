@@ -58,6 +58,67 @@ const std::vector<Mapping>& Mappings() {
   return kMappings;
 }
 
+// The class of each traced disagreement on the 60 shared records, for the labels traced so far: a a fault
+// of ours in the measurement or the analysis, b the algorithm as the analysis defines it (the ECG's QRS
+// width as a mean of lead widths, the P shape codes), c a criterion of the rule base that differs from its
+// source, d a label the record's own measurements cannot support under the cited criterion, * (axis) an
+// angle within 5 degrees of a class bound. A record not listed prints without a class.
+struct Traced {
+  const char* title;
+  char cls;
+  std::vector<int> records;
+};
+
+const std::vector<Traced>& TracedClasses() {
+  static const std::vector<Traced> kTraced = {
+      {"Rhythm: Sinus rhythm.", 'd', {5, 13, 19, 28, 42, 48, 49}},
+      {"Rhythm: Sinus rhythm.", 'b', {22, 25, 56, 60}},
+      {"Rhythm: Sinus bradycardia.", 'd', {5, 13, 28, 42, 48, 49}},
+      {"Rhythm: Sinus bradycardia.", 'b', {24, 25}},
+      {"I degree AV block.", 'd', {17, 20, 23, 39, 43}},
+      {"I degree AV block.", 'b', {2}},
+      {"Complete left bundle branch block.", 'b', {51}},
+      {"Incomplete left bundle branch block.", 'd', {13, 54}},
+      {"Incomplete left bundle branch block.", 'b', {19}},
+      {"Complete right bundle branch block.", 'b', {10}},
+      {"Incomplete right bundle branch block.", 'd', {25}},
+      {"Incomplete right bundle branch block.", 'b', {4, 22, 31, 32, 36, 41, 43, 48, 60}},
+      {"Left anterior hemiblock.", 'd', {21, 26, 46, 51, 55, 60}},
+      {"Non-specific intravintricular conduction delay.", 'd', {13}},
+      {"Non-specific intravintricular conduction delay.", 'b', {10, 41, 50, 51, 59}},
+      {"Left ventricular hypertrophy.", 'd', {2,  3,  4,  6,  7,  11, 13, 14, 15, 16, 17, 18, 25, 26, 27, 31, 32, 33,
+                                              36, 37, 38, 39, 40, 42, 43, 44, 47, 48, 50, 51, 52, 53, 57, 59, 60}},
+      {"Axis: normal.", 'd', {17, 22, 31, 44, 58, 59}},
+      {"Axis: normal.", '*', {16, 41}},
+      {"Axis: vertical.", 'd', {59}},
+      {"Axis: vertical.", 'b', {35}},
+      {"Axis: vertical.", '*', {41}},
+      {"Axis: horizontal.", 'd', {13, 17, 19, 22, 29, 53, 54, 57, 58}},
+      {"Axis: horizontal.", 'b', {12}},
+      {"Axis: horizontal.", '*', {1, 7, 9, 16, 32}},
+      {"Axis: left axis deviation.", 'd', {13, 19, 29, 31, 44, 53, 54}},
+      {"Axis: left axis deviation.", 'b', {12, 23, 38}},
+      {"Axis: left axis deviation.", '*', {1, 7, 9, 32}},
+      {"Axis: right axis deviation.", 'd', {57}},
+      {"Axis: right axis deviation.", 'b', {23, 35, 38}},
+  };
+  return kTraced;
+}
+
+// "N" or "N(c)" with the traced class of the record under the label.
+std::string WithClass(const char* title, int record) {
+  for (const Traced& t : TracedClasses())
+    if (std::strcmp(t.title, title) == 0 && std::count(t.records.begin(), t.records.end(), record) > 0)
+      return std::to_string(record) + "(" + t.cls + ")";
+  return std::to_string(record);
+}
+
+std::string JoinWithClass(const char* title, const std::vector<int>& records) {
+  std::string s;
+  for (int r : records) s.append(s.empty() ? "" : " ").append(WithClass(title, r));
+  return s;
+}
+
 // Labels that mark a paced record.
 const char* const kPacingLabels[] = {"UNIpolar ventricular pacing.", "UNIpolar atrial pacing."};
 
@@ -189,17 +250,18 @@ void PrintTable(const std::vector<Result>& rs) {
 // statement: the records where it was stated without the label.
 void PrintDisagreements(const std::vector<int>& records, const std::vector<Result>& rs) {
   std::printf("\n  per label: labelled records where no statement of the set was stated; per statement: records where "
-              "it was stated without the label\n");
+              "it was stated without the label; (a) a fault of ours, (b) the algorithm as defined, (c) a criterion "
+              "unlike its source, (d) a label the measurements cannot support, (*) a borderline axis angle, none: not traced\n");
   for (const Mapping& m : Mappings()) {
     std::vector<int> missed;
     for (std::size_t i = 0; i < rs.size(); ++i)
       if (!rs[i].paced && Labelled(m, rs[i]) && !StatedAny(m.statements, rs[i])) missed.push_back(records[i]);
-    std::printf("  %-48s missed: %s\n", m.title, Join(missed).c_str());
+    std::printf("  %-48s missed: %s\n", m.title, JoinWithClass(m.title, missed).c_str());
     for (int s : m.statements) {
       std::vector<int> without;
       for (std::size_t i = 0; i < rs.size(); ++i)
         if (!rs[i].paced && !Labelled(m, rs[i]) && rs[i].stated.count(s)) without.push_back(records[i]);
-      std::printf("    statement %d stated without the label: %s\n", s, Join(without).c_str());
+      std::printf("    statement %d stated without the label: %s\n", s, JoinWithClass(m.title, without).c_str());
     }
   }
 }

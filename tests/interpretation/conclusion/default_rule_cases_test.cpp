@@ -199,6 +199,39 @@ TEST_F(DefaultRules, IntraventricularConductionQRS) {
   });
 }
 
+// The other V1 form of RBBB: a dominant broad R with no R', its R-peak time (read as the R width at
+// half height) over 50 ms, with the wide S in I and V6.
+TEST_F(DefaultRules, RightBundleBranchDominantRInV1) {
+  auto broadR = [](double qrs, double r, double s, double vat) {
+    return [=](MeasBuilder& m) {
+      m.Set("pmQRS", qrs).Set("pmR", "V1", r).Set("pmS", "V1", s).Set("pmVAT", "V1", vat);
+      m.Set("pmSDur", "I, V6", 0.048);
+    };
+  };
+  Check({
+      {"R 5 mm in V1, R-peak time 52 ms, QRS 0.124 s: RBBB", broadR(0.124, 5, 0, 0.052), {2, 43, 61, 106}, {}, 2},
+      {"R 5 mm in V1, R-peak time 48 ms, QRS 0.124 s: nonspecific delay", broadR(0.124, 5, 0, 0.048),
+       {2, 51, 61, 106}, {}, 2},
+      {"R 3 below S 5 in V1, R-peak time 60 ms: nonspecific delay", broadR(0.124, 3, 5, 0.060), {2, 51, 61, 106}, {},
+       2},
+      {"R 5 mm in V1, R-peak time 52 ms, QRS 0.112 s: incomplete RBBB", broadR(0.112, 5, 0, 0.052), {2, 47, 61}, {},
+       1},
+  });
+}
+
+// Early repolarisation: the end-QRS notch or slur code with a dominant R and a J height of at least
+// 1 mm in two leads of a group; V4 and V6 are not an adjacent pair, so no ST elevation is stated.
+TEST_F(DefaultRules, EarlyRepolarisationNeedsJOfOneMillimetre) {
+  auto er = [](double stV4, double stV6) {
+    return [=](MeasBuilder& m) { m.Set("tpEarlyRepol", "V4, V6", 2).Set("pmST", "V4", stV4).Set("pmST", "V6", stV6); };
+  };
+  Check({
+      {"notch in V4 and V6, J 1.0 mm in both", er(1.0, 1.0), {2, 61, 77}, {}, 0},
+      {"notch in V4 and V6, J 0.9 mm in both", er(0.9, 0.9), {2, 61}, {}, 0},
+      {"notch in V4 and V6, J 1.0 mm in V4 only", er(1.0, 0.9), {2, 61}, {}, 0},
+  });
+}
+
 TEST_F(DefaultRules, StElevationLimitsAndContiguity) {
   // ST at J in V2 and V3 (the pair V2-V3) for a patient of the given sex and age.
   auto v2v3 = [](int sex, int age, double st) {
