@@ -34,7 +34,8 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FCopyECG = Make<ui::TFCopyECG>("TFCopyECG", programDir, boxes);
   FDgnSelector = Make<ui::TFDgnSelector>("TFDgnSelector", db);
   FDoctorWait = Make<ui::TFDoctorWaitPlaceholder>("TFDoctorWait");
-  for (const char* name : {"TFEditDecision", "TFLog", "TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"})
+  FEditDecision = Make<ui::TFEditDecision>("TFEditDecision", db, boxes);
+  for (const char* name : {"TFLog", "TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"})
     Placeholder(name, false);
   FProgressControl = Make<ui::TFProgressControl>("TFProgressControl");
   Placeholder("TFRealPov", false);

@@ -19,6 +19,7 @@
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/pacient_pickers.h"
 #include "ui/windows/archive/velt_lists.h"
+#include "ui/windows/work/edit_decision.h"
 
 namespace veltrum::app {
 
@@ -41,6 +42,7 @@ class TVeltrumWindows {
   ui::TFCopyECG* FCopyECG = nullptr;
   ui::TFDgnSelector* FDgnSelector = nullptr;
   ui::TFDoctorWaitPlaceholder* FDoctorWait = nullptr;
+  ui::TFEditDecision* FEditDecision = nullptr;
   ui::TFProgressControl* FProgressControl = nullptr;
   ui::TFOrlixPlaceholder* FRegOrlix = nullptr;
   ui::TFOrlixPlaceholder* FRegOrlix06 = nullptr;

@@ -65,7 +65,9 @@ std::optional<Json> AnalyseComparedExamination(TVeltrumECG_DB& db, const std::st
                                                const CompareArgs& args, int& exitCode) {
   if (!args.Given()) return Json();
   Startup().CurExamNum = current;
-  const AnalysisRunOutcome run = AnalyseEarlierEcg(AnalysisCallsIn(dir));
+  Glob().CmpDgnCode1 = Glob().CmpDgnCode2 = 0;
+  const EarlierEcgOutcome earlier = AnalyseEarlierEcg(AnalysisCallsIn(dir));
+  const AnalysisRunOutcome& run = earlier.run;
   const bool failed = Glob().AnalysisFailed;
   if (const int io = run.IoStatus != 0 ? run.IoStatus : Glob().ZaklFile.IOResult(); io != 0) {
     std::cerr << "Ошибка записи файла " << (run.IoStatus != 0 ? run.IoFile : files::kZakl) << " (сравнение): "
@@ -75,6 +77,7 @@ std::optional<Json> AnalyseComparedExamination(TVeltrumECG_DB& db, const std::st
     return std::nullopt;
   }
   PrepareExamination(db, current);
+  SetCarriedCodes(earlier.carry);
   const Json levels = failed ? Json::object() : LevelsJson(ConclusionWriter().PrevLevelSnapshot.Levels);
   return Json{{"number", args.Number}, {"failed", failed}, {"levels", levels}};
 }

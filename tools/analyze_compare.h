@@ -1,7 +1,7 @@
 #pragma once
 // veltrum-tool analyze DIR N --compare M: examination M of the same archive is the earlier ECG of a
 // comparison. It is analysed first, in the analysis driver's order (interpretation/conclusion/comparison_order.h),
-// then N is prepared again and analysed with CompareMode 2, so that N's conclusion carries the dynamics
+// then N is prepared again, gets the diagnosis codes carried from M and is analysed with CompareMode 2, so that N's conclusion carries the dynamics
 // section ("conclusion"."dynamics"). Printed besides N's own fields:
 //   "compare": {"number": M, "failed": the earlier ECG's analysis refused, "levels": {statement: level}
 //              for the earlier ECG's levels of 2 or more, as kept for the comparison}
@@ -33,7 +33,7 @@ void AddCompareOption(CLI::App& cmd, CompareArgs& args);
 bool LoadComparedExamination(TVeltrumECG_DB& db, int current, const CompareArgs& args, int& exitCode);
 
 /// With --compare, after N was prepared and the rule base loaded: M analysed as the earlier ECG, then
-/// N prepared again. Returns the "compare" object (null without --compare), or nothing when the
+/// N prepared again with the diagnosis codes carried from M (code_carry.h). Returns the "compare" object (null without --compare), or nothing when the
 /// earlier ECG's files could not be written (reported, exitCode 1, main database object released).
 std::optional<nlohmann::ordered_json> AnalyseComparedExamination(TVeltrumECG_DB& db, const std::string& dir,
                                                                  int current, const CompareArgs& args,

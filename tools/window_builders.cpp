@@ -4,6 +4,7 @@
 #include "ui/windows/archive/dgn_selector.h"
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/velt_lists.h"
+#include "ui/windows/work/edit_decision.h"
 
 namespace veltrum::tool {
 
@@ -78,6 +79,21 @@ BuiltWindow PacientInfo(WindowContext& c) {
   return {w, [p] { return FrameState(*p->PIEdit); }};
 }
 
+// The conclusion editor over the examination's doctor's conclusion and the archive's last computer conclusion.
+BuiltWindow EditDecision(WindowContext& c) {
+  c.db.LoadDecision();
+  auto w = std::make_shared<ui::TFEditDecision>(c.db, c.boxes);
+  w->ShowNonModal();
+  ui::TFEditDecision* p = w.get();
+  return {w, [p] {
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"decision", Utf8(p->rvDoctorDecision->toPlainText())},
+                                {"protocol", Utf8(p->rvProtocol->toPlainText())},
+                                {"save_enabled", p->BtnSave->isEnabled()},
+                                {"style_button", p->StyleGroup->checkedId()}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -87,6 +103,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"velt-lists-doctor", VeltLists(ui::vlsDoctor)},
       {"velt-lists-medik", VeltLists(ui::vlsMedik)},
       {"pacient-info", PacientInfo},
+      {"edit-decision", EditDecision},
   };
   return builders;
 }

@@ -4,6 +4,7 @@
 #include "interpretation/conclusion/conclusion_state.h"
 #include "interpretation/conclusion/conclusion_writer.h"
 #include "measurement/prepare/ecg_prepare.h"
+#include "platform/date_time.h"
 
 namespace veltrum {
 namespace {
@@ -33,7 +34,14 @@ std::int32_t EarlierExamNum() {
 
 EcgAnalysisCalls AnalysisCallsIn(const std::filesystem::path& folder) {
   return {[](bool earlier) { PrepareEcg(true, earlier); }, [folder] { return RunAnalysisIn(folder); },
-          [] { BuildConclusion(); }};
+          [] {
+            try {
+              BuildConclusion();
+            } catch (...) {
+              return false;
+            }
+            return Glob().ZaklFile.IOResult() == 0;
+          }};
 }
 
 void CopyComparedMeasurements(const TMeasRec& from, TMeasRec& to) {
@@ -49,29 +57,55 @@ void CopyComparedMeasurements(const TMeasRec& from, TMeasRec& to) {
   to.Tp0[ftAVRatio] = from.Tp0[ftAVRatio];
 }
 
-AnalysisRunOutcome AnalyseEarlierEcg(const EcgAnalysisCalls& calls) {
+EarlierEcgOutcome AnalyseEarlierEcg(const EcgAnalysisCalls& calls) {
   AnalysisGlobals& g = Glob();
   g.CompareMode = 0;
   if (g.ProcessMode >= 4 || g.VerificationMode) return {};
+  CodeCarryInput in{.a = g.AnIsh.kd1, .b = g.AnIsh.kd2, .c = g.AnIsh.dni};
   KeepInputDate();
+  const katal current = g.AnKat;  // the current examination's input date
   const std::int32_t earlier = EarlierExamNum();
   if (earlier == 0) return {};
   g.CompareMode = 1;
   g.AnExamNum = earlier;
   calls.Prepare(true);
+  const katal& p = g.AnKat;
+  in.pKd1 = g.AnIsh.kd1;
+  in.pKd2 = g.AnIsh.kd2;
+  in.pDni = g.AnIsh.dni;
+  in.E = DaysApartPlusOne(current.Godv, current.Mesv, current.DenV, p.Godv, p.Mesv, p.DenV,
+                          CurrentYear());
+  EarlierEcgOutcome out{{}, CarryCodes(in)};
+  g.CmpDgnCode1 = static_cast<std::int16_t>(out.carry.cmpDgnCode1);
+  g.CmpDgnCode2 = static_cast<std::int16_t>(out.carry.cmpDgnCode2);
+  if (out.carry.earlierDni) g.AnIsh.dni = static_cast<std::int16_t>(*out.carry.earlierDni);
   KeepInputDate();
-  const AnalysisRunOutcome run = calls.Run();
-  if (g.AnalysisFailed) {
+  out.run = calls.Run();
+  if (g.AnalysisFailed || out.run.IoStatus != 0) {
     g.CompareMode = 0;
-    return run;
+    return out;
   }
   g.CurMeas.ExamNum = Startup().CurExamNum;
   CopyComparedMeasurements(g.CurMeas, g.PrevMeas);
-  calls.Conclude();
+  if (!calls.Conclude()) {
+    g.CompareMode = 0;
+    return out;
+  }
   g.CompareMode = 2;
   ConclusionWriterState& w = ConclusionWriter();
   w.PrevLevelSnapshot = w.CurLevelSnapshot;  // all of its 1155 bytes
-  return run;
+  return out;
+}
+
+void SetCarriedCodes(const CodeCarry& carry) {
+  AnalysisGlobals& g = Glob();
+  if (g.CompareMode != 2) {
+    g.CmpDgnCode1 = g.CmpDgnCode2 = 0;
+    return;
+  }
+  g.CmpDgnCode1 = static_cast<std::int16_t>(carry.e);
+  g.CmpDgnCode2 = static_cast<std::int16_t>(carry.d);
+  if (carry.currentDni) g.AnIsh.dni = static_cast<std::int16_t>(*carry.currentDni);
 }
 
 }  // namespace veltrum

@@ -104,6 +104,7 @@ class ComparisonOrder : public ::testing::Test {
             [this] {
               Note("conclude");
               ConclusionWriter().CurLevelSnapshot = SnapshotPattern(1);
+              return true;
             }};
   }
   void Note(const std::string& call) {
@@ -117,7 +118,7 @@ class ComparisonOrder : public ::testing::Test {
 };
 
 TEST_F(ComparisonOrder, EarlierEcgIsEvaluatedFirstAndKeptForTheCurrentOne) {
-  const AnalysisRunOutcome run = AnalyseEarlierEcg(Calls(false));
+  const AnalysisRunOutcome run = AnalyseEarlierEcg(Calls(false)).run;
   EXPECT_EQ(run.StagesDone, 4);
   const std::vector<Event> expected = {{"prepare earlier", 1, kEarlier, false},
                                        {"run", 1, kEarlier, false},

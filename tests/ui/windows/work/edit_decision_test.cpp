@@ -1,0 +1,266 @@
+// The doctor's conclusion editor on a made archive: Save follows the modified flag, the reset and the
+// close query over modified × Yes/No/Cancel × close/Esc, the style buttons (the word at the caret, a
+// selection over two styles, the caret's style putting its button down), the four styles through d<N>.dta
+// and back, and a save that fails.
+#include <QtTest>
+
+#include "archive/veltrum_ecg_db.h"
+#include "archive_folders.h"
+#include "platform/codepage.h"
+#include "recording_message_boxes.h"
+#include "ui/document/qt_document.h"
+#include "ui/windows/work/edit_decision.h"
+
+using namespace veltrum;
+using namespace veltrum::ui;
+using namespace veltrum::ui::testing;
+
+namespace {
+
+constexpr int kExam = 3;
+const QString kCloseTitle = QStringLiteral("Текст заключения был изменен");
+
+DecisionLine Line(const char* utf8, int style) { return {codepage::Utf8ToAnsi1251(utf8), style}; }
+
+// An archive of 5 examinations with examination 3 current, without a doctor's conclusion, and a computer
+// conclusion of two lines.
+struct Fixture {
+  TempRoot root;
+  TVeltrumECG_DB db;
+  fs::path Dir() const { return root / "a"; }
+  fs::path DecisionFile() const { return Dir() / Numbered("d", kExam, ".dta"); }
+  Fixture() {
+    if (!MakeTestArchive(Dir(), 5)) qFatal("no archive");
+    db.SetDBPath(Dir().string());
+    db.Pacient().SetPacientNum(kExam);
+    db.DMain = {Line("Синусовый ритм.", 0), Line("Отклонение ЭОС влево.", 2)};
+  }
+};
+
+// The text style of the character at `pos` (after it, as the caret sees it at pos + 1).
+int StyleAt(QTextEdit* edit, int pos) {
+  QTextCursor c(edit->document());
+  c.setPosition(pos + 1);
+  return c.charFormat().property(kPropTextStyle).toInt();
+}
+
+void PutCaret(QTextEdit* edit, int pos) {
+  QTextCursor c = edit->textCursor();
+  c.setPosition(pos);
+  edit->setTextCursor(c);
+}
+
+QString PlainText(QTextEdit* edit) { return edit->document()->toPlainText(); }
+
+}  // namespace
+
+class EditDecisionTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Without a doctor's conclusion the editor starts empty and "Сохранить" waits for the first change; the
+  // save writes the stream as our RTF to d<N>.dta and disables the button again.
+  void saveDisabledUntilChange() {
+    Fixture f;
+    RecordingMessageBoxes boxes;
+    TFEditDecision w(f.db, boxes);
+    w.ShowNonModal();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Редактор врачебного заключения"));
+    QVERIFY(PlainText(w.rvDoctorDecision).isEmpty());
+    QCOMPARE(PlainText(w.rvProtocol), QStringLiteral("Синусовый ритм.\nОтклонение ЭОС влево."));
+    QVERIFY(w.rvProtocol->isReadOnly());
+    QVERIFY(!w.BtnSave->isEnabled());
+    QVERIFY(!w.Modified());
+    QTest::keyClicks(w.rvDoctorDecision, QStringLiteral("Norma"));
+    QVERIFY(w.BtnSave->isEnabled());
+    QVERIFY(!fs::exists(f.DecisionFile()));
+    QVERIFY(w.BtnSaveClick());
+    QVERIFY(!w.BtnSave->isEnabled());
+    QVERIFY(!w.Modified());
+    const std::string file = ReadText(f.DecisionFile());
+    QVERIFY(file.starts_with("{\\rtf"));
+    const std::vector<std::uint8_t>& stream = f.db.Pacient().DoctorDecision();
+    QCOMPARE(file, std::string(stream.begin(), stream.end()));
+    QVERIFY(w.CloseWith(QDialog::Accepted));
+    QVERIFY(boxes.shown().empty());
+  }
+
+  // Reset puts the computer conclusion back with its styles and marks the text changed, so the close asks.
+  void resetThenCloseAsks() {
+    Fixture f;
+    RecordingMessageBoxes boxes;
+    TFEditDecision w(f.db, boxes);
+    w.ShowNonModal();
+    boxes.Answer(BoxResult::No);
+    w.RzBitBtnAlign2->click();
+    QVERIFY(PlainText(w.rvDoctorDecision).isEmpty());
+    QVERIFY(!w.BtnSave->isEnabled());
+    boxes.Answer(BoxResult::Yes);
+    w.RzBitBtnAlign2->click();
+    QCOMPARE(boxes.shown().size(), std::size_t{2});
+    QCOMPARE(boxes.shown()[1].text, QStringLiteral("Очистить все внесенные изменения и вернуться\n"
+                                                   "к исходному тексту компьютерного заключения?"));
+    QCOMPARE(boxes.shown()[1].buttons, BoxButtons::YesNo);
+    QCOMPARE(PlainText(w.rvDoctorDecision), PlainText(w.rvProtocol));
+    QCOMPARE(StyleAt(w.rvDoctorDecision, 0), 0);
+    QCOMPARE(StyleAt(w.rvDoctorDecision, PlainText(w.rvDoctorDecision).indexOf(u'О')), 2);
+    QVERIFY(w.Modified());
+    QVERIFY(w.BtnSave->isEnabled());
+    boxes.Answer(BoxResult::No);
+    QVERIFY(w.CloseWith(QDialog::Accepted));
+    QCOMPARE(boxes.shown().size(), std::size_t{3});
+    QCOMPARE(boxes.shown()[2].title, kCloseTitle);
+    QVERIFY(f.db.Pacient().DoctorDecision().empty());
+    QVERIFY(!fs::exists(f.DecisionFile()));
+  }
+
+  // The close query, by the close button and by Esc: unchanged text closes without a question; changed
+  // text asks, Yes saves and closes, No closes and leaves the stream and the file, Cancel stays open.
+  void closeQuery_data() {
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("escape");
+    for (bool escape : {false, true}) {
+      const char* way = escape ? "esc" : "close";
+      QTest::addRow("%s unchanged", way) << false << -1 << escape;
+      QTest::addRow("%s yes", way) << true << int(BoxResult::Yes) << escape;
+      QTest::addRow("%s no", way) << true << int(BoxResult::No) << escape;
+      QTest::addRow("%s cancel", way) << true << int(BoxResult::Cancel) << escape;
+    }
+  }
+  void closeQuery() {
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(bool, escape);
+    Fixture f;
+    RecordingMessageBoxes boxes;
+    TFEditDecision w(f.db, boxes);
+    w.ShowNonModal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (modified) QTest::keyClicks(w.rvDoctorDecision, QStringLiteral("Tekst"));
+    if (answer >= 0) boxes.Answer(BoxResult(answer));
+    if (escape) QTest::keyClick(w.rvDoctorDecision, Qt::Key_Escape);
+    else w.BtnClose->click();
+    QCOMPARE(boxes.shown().size(), std::size_t(modified ? 1 : 0));
+    if (modified) {
+      QCOMPARE(boxes.shown()[0].title, kCloseTitle);
+      QCOMPARE(boxes.shown()[0].text, QStringLiteral("Сохранить текст врачебного заключения?"));
+      QCOMPARE(boxes.shown()[0].buttons, BoxButtons::YesNoCancel);
+    }
+    const bool cancelled = answer == int(BoxResult::Cancel);
+    QCOMPARE(w.isVisible(), cancelled);
+    const bool saved = answer == int(BoxResult::Yes);
+    QCOMPARE(fs::exists(f.DecisionFile()), saved);
+    QCOMPARE(f.db.Pacient().DoctorDecision().empty(), !saved);
+    QCOMPARE(w.Modified(), modified && !saved);
+  }
+
+  // A style button styles the word at the caret when nothing is selected and leaves no selection; a
+  // selection over two styles takes the one style; the caret's style puts its button down.
+  void styleButtons() {
+    Fixture f;
+    RecordingMessageBoxes boxes;
+    TFEditDecision w(f.db, boxes);
+    w.ShowNonModal();
+    QTest::keyClicks(w.rvDoctorDecision, QStringLiteral("odin dva tri"));
+    PutCaret(w.rvDoctorDecision, 6);  // inside "dva"
+    QVERIFY(w.BtnTextStyle[0]->isChecked());
+    w.BtnTextStyle[2]->click();
+    QVERIFY(!w.rvDoctorDecision->textCursor().hasSelection());
+    const QList<int> styles = {0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0, 0};
+    for (int i = 0; i < styles.size(); ++i) QCOMPARE(StyleAt(w.rvDoctorDecision, i), styles[i]);
+    QVERIFY(w.BtnTextStyle[2]->isChecked());
+
+    QTextCursor sel = w.rvDoctorDecision->textCursor();  // "in dv": style 0 then style 2
+    sel.setPosition(2);
+    sel.setPosition(7, QTextCursor::KeepAnchor);
+    w.rvDoctorDecision->setTextCursor(sel);
+    w.BtnTextStyle[3]->click();
+    for (int i = 2; i < 7; ++i) QCOMPARE(StyleAt(w.rvDoctorDecision, i), 3);
+    QCOMPARE(StyleAt(w.rvDoctorDecision, 1), 0);
+    QCOMPARE(StyleAt(w.rvDoctorDecision, 7), 2);
+
+    PutCaret(w.rvDoctorDecision, 11);  // inside "tri", style 0
+    QVERIFY(w.BtnTextStyle[0]->isChecked());
+    PutCaret(w.rvDoctorDecision, 3);  // after "odi", style 3
+    QVERIFY(w.BtnTextStyle[3]->isChecked());
+    w.BtnTextStyle[3]->click();  // pressing the button down applies style 3 again: the word "odin"
+    for (int i = 0; i < 4; ++i) QCOMPARE(StyleAt(w.rvDoctorDecision, i), 3);
+    QCOMPARE(StyleButtonFor(7), 0);
+    QCOMPARE(StyleButtonFor(1), 1);
+  }
+
+  // The four styles go through the stream and d<N>.dta and come back in a new editor as they were.
+  void fourStylesRoundTrip() {
+    Fixture f;
+    RecordingMessageBoxes boxes;
+    {
+      TFEditDecision w(f.db, boxes);
+      w.ShowNonModal();
+      QTest::keyClicks(w.rvDoctorDecision, QStringLiteral("null odin dva tri"));
+      for (int tag : {1, 2, 3}) {
+        PutCaret(w.rvDoctorDecision, 5 * tag + 1);
+        w.BtnTextStyle[tag]->click();
+      }
+      QVERIFY(w.BtnSaveClick());
+    }
+    TVeltrumECG_DB again;
+    again.SetDBPath(f.Dir().string());
+    again.Pacient().SetPacientNum(kExam);
+    QCOMPARE(again.Pacient().LoadDoctorDecision(), 0);
+    TFEditDecision w(again, boxes);
+    w.ShowNonModal();
+    QCOMPARE(PlainText(w.rvDoctorDecision), QStringLiteral("null odin dva tri"));
+    for (int tag : {0, 1, 2, 3}) {
+      QCOMPARE(StyleAt(w.rvDoctorDecision, 5 * tag), tag);
+      PutCaret(w.rvDoctorDecision, 5 * tag + 1);
+      QVERIFY(w.BtnTextStyle[tag]->isChecked());
+    }
+    QVERIFY(!w.BtnSave->isEnabled());
+    QVERIFY(boxes.shown().empty());
+  }
+
+  // A save that fails is told; the text stays marked as changed, the stream keeps the conclusion the file
+  // still holds, and a close answered Yes keeps the window open.
+  void failingSave() {
+    Fixture f;
+    RecordingMessageBoxes boxes;
+    TFEditDecision w(f.db, boxes);
+    w.ShowNonModal();
+    QTest::keyClicks(w.rvDoctorDecision, QStringLiteral("Tekst"));
+    fs::create_directory(f.DecisionFile());  // d3.dta cannot be replaced by a file
+    boxes.Answer(BoxResult::Ok);
+    QVERIFY(!w.BtnSaveClick());
+    QCOMPARE(boxes.shown().size(), std::size_t{1});
+    QCOMPARE(boxes.shown()[0].kind, BoxKind::Error);
+    QVERIFY(!boxes.shown()[0].text.isEmpty());
+    QVERIFY(w.Modified());
+    QVERIFY(w.BtnSave->isEnabled());
+    QVERIFY(f.db.Pacient().DoctorDecision().empty());
+    boxes.Answer(BoxResult::Yes);
+    boxes.Answer(BoxResult::Ok);
+    QVERIFY(!w.CloseWith(QDialog::Accepted));
+    QVERIFY(w.isVisible());
+    QCOMPARE(boxes.shown().size(), std::size_t{3});
+    QCOMPARE(boxes.pending(), 0);
+    fs::remove(f.DecisionFile());
+    boxes.Answer(BoxResult::Yes);
+    QVERIFY(w.CloseWith(QDialog::Accepted));
+    QVERIFY(ReadText(f.DecisionFile()).starts_with("{\\rtf"));
+  }
+
+  // The style buttons' pictures: a fuchsia frame on the sheet's background, wider than high.
+  void stylePictures() {
+    const StyleSheet sheet = WorkStyleSheet();
+    for (int i = 0; i < 4; ++i) {
+      const QImage pic = StyleButtonPicture(sheet, i).toImage();
+      QVERIFY(pic.width() > pic.height());
+      QCOMPARE(pic.pixelColor(0, 0), QColor(Qt::magenta));
+      QCOMPARE(pic.pixelColor(pic.width() - 1, pic.height() - 1), QColor(Qt::magenta));
+      QCOMPARE(pic.pixelColor(1, 1), sheet.background);
+    }
+  }
+};
+
+QTEST_MAIN(EditDecisionTest)
+#include "edit_decision_test.moc"

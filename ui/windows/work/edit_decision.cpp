@@ -1,0 +1,214 @@
+#include "ui/windows/work/edit_decision.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShowEvent>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+#include "ui/document/font_table.h"
+#include "ui/document/qt_document.h"
+#include "ui/document/rtf_reader.h"
+#include "ui/document/rtf_writer.h"
+#include "ui/report/compile_decision.h"
+
+namespace veltrum::ui {
+
+namespace {
+
+const QString kSample = QStringLiteral("Абв");
+
+QFont StyleFont(const TextStyle& s) { return MakeFont(s.fontName, s.size, s.bold, s.italic); }
+
+}  // namespace
+
+QPixmap StyleButtonPicture(const StyleSheet& sheet, int textStyle) {
+  const TextStyle& s = sheet.Text(textStyle);
+  const QFont font = StyleFont(s);
+  const QFontMetrics fm(font);
+  QPixmap pic(fm.horizontalAdvance(kSample) + 7, fm.height() - 2);
+  pic.fill(sheet.background);
+  QPainter p(&pic);
+  p.setPen(QColor(Qt::magenta));
+  p.drawRect(0, 0, pic.width() - 1, pic.height() - 1);
+  p.setFont(font);
+  p.setPen(s.color);
+  p.drawText(4, -1 + fm.ascent(), kSample);  // the text's top-left at (4, -1)
+  return pic;
+}
+
+int StyleButtonFor(int textStyle) { return textStyle >= 1 && textStyle <= 3 ? textStyle : 0; }
+
+TFEditDecision::TFEditDecision(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
+    : Form(parent), db_(db), boxes_(boxes), sheet_(WorkStyleSheet()) {
+  setObjectName(QStringLiteral("FEditDecision"));
+  setWindowTitle(QStringLiteral("Редактор врачебного заключения"));
+  setMinimumSize(600, 500);
+  setSizeGripEnabled(true);
+
+  GroupDoctor = new QGroupBox(QStringLiteral("Врачебное заключение"), this);
+  RzBitBtnAlign2 = new QPushButton(QStringLiteral("Сброс"), GroupDoctor);
+  RzBitBtnAlign2->setToolTip(QStringLiteral("Сбросить все изменения и вернуться\nк тексту компьютерного заключения"));
+  StyleGroup = new QButtonGroup(this);
+  StyleGroup->setExclusive(true);
+  for (int i = 0; i < 4; ++i) {
+    BtnTextStyle[i] = new QToolButton(GroupDoctor);
+    BtnTextStyle[i]->setObjectName(QStringLiteral("BtnTextStyle%1").arg(i));
+    BtnTextStyle[i]->setCheckable(true);
+    StyleGroup->addButton(BtnTextStyle[i], i);  // the id is the button's tag
+  }
+  BtnTextStyle[0]->setChecked(true);
+  BtnSave = new QPushButton(QStringLiteral("Сохранить"), GroupDoctor);
+  BtnClose = new QPushButton(QStringLiteral("Закрыть"), GroupDoctor);
+  rvDoctorDecision = new QTextEdit(GroupDoctor);
+  rvDoctorDecision->setObjectName(QStringLiteral("rvDoctorDecision"));
+  rvDoctorDecision->setAcceptRichText(false);
+
+  auto* tools = new QHBoxLayout;
+  tools->addWidget(RzBitBtnAlign2);
+  for (QToolButton* b : BtnTextStyle) tools->addWidget(b);
+  tools->addStretch(1);
+  tools->addWidget(BtnSave);
+  tools->addWidget(BtnClose);
+  auto* top = new QVBoxLayout(GroupDoctor);
+  top->addLayout(tools);
+  top->addWidget(rvDoctorDecision, 1);
+
+  GroupProtocol = new QGroupBox(QStringLiteral("Компьютерное заключение"), this);
+  rvProtocol = new QTextEdit(GroupProtocol);
+  rvProtocol->setObjectName(QStringLiteral("rvProtocol"));
+  rvProtocol->setReadOnly(true);
+  auto* bottom = new QVBoxLayout(GroupProtocol);
+  bottom->addWidget(rvProtocol);
+
+  auto* all = new QVBoxLayout(this);
+  all->addWidget(GroupDoctor, 3);
+  all->addWidget(GroupProtocol, 2);
+
+  connect(RzBitBtnAlign2, &QPushButton::clicked, this, [this] { RzBitBtnAlign2Click(); });
+  connect(StyleGroup, &QButtonGroup::idClicked, this, [this](int tag) { ApplyTextStyle(tag); });
+  connect(BtnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
+  connect(BtnClose, &QPushButton::clicked, this, [this] { CloseWith(QDialog::Accepted); });
+  connect(rvDoctorDecision->document(), &QTextDocument::contentsChanged, this, [this] { rvDoctorDecisionChange(); });
+  connect(rvDoctorDecision->document(), &QTextDocument::modificationChanged, this,
+          [this] { rvDoctorDecisionChange(); });
+  connect(rvDoctorDecision, &QTextEdit::cursorPositionChanged, this, [this] { rvDoctorDecisionCaretMove(); });
+  FormCreate();
+  BtnSave->setEnabled(false);
+}
+
+void TFEditDecision::SetRVStyle(const StyleSheet& sheet) {
+  sheet_ = sheet;
+  FormCreate();
+}
+
+void TFEditDecision::FormCreate() {
+  for (int i = 0; i < 4; ++i) {
+    const QPixmap pic = StyleButtonPicture(sheet_, i);
+    BtnTextStyle[i]->setIcon(QIcon(pic));
+    BtnTextStyle[i]->setIconSize(pic.size());
+    BtnTextStyle[i]->setFixedWidth(pic.width() + 14);
+    QPalette pal = BtnTextStyle[i]->palette();
+    pal.setColor(QPalette::Button, sheet_.background);
+    BtnTextStyle[i]->setPalette(pal);
+  }
+  ApplyBackground(rvDoctorDecision);
+  ApplyBackground(rvProtocol);
+}
+
+void TFEditDecision::ApplyBackground(QTextEdit* view) {
+  QPalette pal = view->palette();
+  pal.setColor(QPalette::Base, sheet_.background);
+  view->setPalette(pal);
+}
+
+void TFEditDecision::showEvent(QShowEvent* e) {
+  Form::showEvent(e);
+  if (!e->spontaneous()) FormShow();
+}
+
+void TFEditDecision::FormShow() {
+  RichDocument protocol;
+  ReportSources src;
+  src.mainConclusion = &db_.DMain;
+  WriteMainConclusion(protocol, src);
+  RenderToQTextDocument(protocol, sheet_, *rvProtocol->document());
+
+  const std::vector<std::uint8_t>& stream = db_.Pacient().DoctorDecision();
+  RichDocument decision;
+  if (!stream.empty())
+    decision = ReadRtf(std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()), sheet_).document;
+  {
+    const QSignalBlocker block(rvDoctorDecision->document());
+    RenderToQTextDocument(decision, sheet_, *rvDoctorDecision->document());
+    rvDoctorDecision->moveCursor(QTextCursor::Start);
+    rvDoctorDecision->document()->setModified(false);
+  }
+  BtnSave->setEnabled(false);
+  rvDoctorDecisionCaretMove();
+}
+
+bool TFEditDecision::Modified() const { return rvDoctorDecision->document()->isModified(); }
+
+void TFEditDecision::rvDoctorDecisionChange() { BtnSave->setEnabled(Modified()); }
+
+void TFEditDecision::rvDoctorDecisionCaretMove() {
+  const QVariant style = rvDoctorDecision->textCursor().charFormat().property(kPropTextStyle);
+  const int button = StyleButtonFor(style.isValid() ? style.toInt() : 0);
+  BtnTextStyle[button]->setChecked(true);
+}
+
+void TFEditDecision::ApplyTextStyle(int tag) {
+  QTextCursor cursor = rvDoctorDecision->textCursor();
+  // A word selected here is selected on a copy of the caret, so the editor shows no selection afterwards.
+  if (!cursor.hasSelection()) cursor.select(QTextCursor::WordUnderCursor);
+  if (cursor.hasSelection()) cursor.setCharFormat(CharFormatFor(sheet_, tag));
+  rvDoctorDecision->viewport()->update();
+  rvDoctorDecisionCaretMove();
+}
+
+void TFEditDecision::RzBitBtnAlign2Click() {
+  const BoxResult answer = boxes_.Show(BoxKind::Confirmation,
+                                       QStringLiteral("Очистить все внесенные изменения и вернуться\n"
+                                                      "к исходному тексту компьютерного заключения?"),
+                                       BoxButtons::YesNo);
+  if (answer != BoxResult::Yes) return;
+  const RichDocument copy = FromQTextDocument(*rvProtocol->document(), sheet_);
+  RenderToQTextDocument(copy, sheet_, *rvDoctorDecision->document());
+  rvDoctorDecision->document()->setModified(true);
+  BtnSave->setEnabled(true);
+  rvDoctorDecisionCaretMove();
+}
+
+bool TFEditDecision::BtnSaveClick() {
+  const std::string rtf = WriteRtf(FromQTextDocument(*rvDoctorDecision->document(), sheet_), sheet_);
+  std::vector<std::uint8_t>& stream = db_.Pacient().DoctorDecision();
+  std::vector<std::uint8_t> before(rtf.begin(), rtf.end());
+  stream.swap(before);
+  const int s = db_.Pacient().SaveDoctorDecision();
+  if (s != status::kOk && s != status::kNoValidNumber) {
+    stream.swap(before);  // the stream keeps the conclusion that d<N>.dta still holds
+    boxes_.Show(BoxKind::Error, QString::fromStdString(status::Text(s, status::Operation::File)));
+    return false;
+  }
+  rvDoctorDecision->document()->setModified(false);
+  BtnSave->setEnabled(false);
+  return true;
+}
+
+bool TFEditDecision::CloseQuery() {
+  if (!Modified()) return true;
+  switch (boxes_.Show(BoxKind::Confirmation, QStringLiteral("Текст заключения был изменен"),
+                      QStringLiteral("Сохранить текст врачебного заключения?"), BoxButtons::YesNoCancel)) {
+    case BoxResult::Yes: return BtnSaveClick();
+    case BoxResult::No: return true;
+    default: return false;
+  }
+}
+
+}  // namespace veltrum::ui
