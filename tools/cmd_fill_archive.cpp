@@ -20,6 +20,7 @@
 #include "archive/last_num_check.h"
 #include "archive/pos_obj.h"
 #include "archive/records.h"
+#include "platform/folder_lock.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/message_box.h"
@@ -378,7 +379,10 @@ void AddFillArchiveCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--count", args->Count, "number of examinations, 1..archive size")->required();
   cmd->add_option("--seed", args->Seed, "seed of the generator (the same seed gives the same archive)");
   cmd->add_flag("--overwrite", args->Overwrite, "replace examinations this command did not make");
-  cmd->callback([args, &exitCode] { RunFillArchive(*args, exitCode); });
+  cmd->callback([args, &exitCode] {
+    const FolderLock lock(args->Dir);  // one run at a time writes the folder's files
+    RunFillArchive(*args, exitCode);
+  });
 }
 
 }  // namespace veltrum::tool

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/archive_maker.h"
+#include "platform/folder_lock.h"
 #include "tools/commands.h"
 
 namespace veltrum::tool {
@@ -45,7 +46,10 @@ void AddMakeArchiveCommand(CLI::App& app, int& exitCode) {
   CLI::App* cmd = app.add_subcommand("make-archive", "create an empty archive (data folder) of N examinations");
   cmd->add_option("DIR", args->Dir, "data folder; created when missing")->required();
   cmd->add_option("--size", args->Size, "number of examinations, 1..65535")->required();
-  cmd->callback([args, &exitCode] { RunMakeArchive(*args, exitCode); });
+  cmd->callback([args, &exitCode] {
+    const FolderLock lock(args->Dir);  // one run at a time writes the folder's files
+    RunMakeArchive(*args, exitCode);
+  });
 }
 
 }  // namespace veltrum::tool

@@ -9,11 +9,13 @@
 #include "archive/new_examination.h"
 #include "archive/records.h"
 #include "archive/veltrum_ecg_db.h"
+#include "platform/folder_lock.h"
 #include "platform/date_time.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "tools/commands.h"
+#include "tools/sex_letter.h"
 #include "tools/exam_report.h"
 #include "tools/synth/synthesize.h"
 #include "tools/synth/truth_json.h"
@@ -40,14 +42,6 @@ void Refuse(const std::string& utf8Message, int& exitCode) {
 bool IsArchive(const std::string& dir) {
   return FileExistsInFolder(dir, files::kKat) && FileExistsInFolder(dir, files::kEkg2) &&
          FileExistsInFolder(dir, files::kDan);
-}
-
-// "М"/"Ж" as the passport stores them; M/F accepted for convenience.
-bool ParseSex(const std::string& s, TSex& sex) {
-  if (s == "М" || s == "м" || s == "M" || s == "m") sex = sMale;
-  else if (s == "Ж" || s == "ж" || s == "F" || s == "f") sex = sFemale;
-  else return false;
-  return true;
 }
 
 // Stored as a recording is: next number, passport, the ECG with its lead table, then the last number.
@@ -77,7 +71,7 @@ void RunSynth(SynthArgs a, int& exitCode) {
   TSex sex = sMale;
   if (a.Age >= 0) a.BirthYear = CurrentYear() - a.Age;
   if (!IsArchive(a.Dir)) return Refuse("Папка " + a.Dir + " не является архивом ЭКГ", exitCode);
-  if (!ParseSex(a.Sex, sex)) return Refuse("Пол задаётся буквой М или Ж", exitCode);
+  if (!ParseSex(a.Sex, sex)) return Refuse("Пол задаётся буквой М или Ж (M или F), задано: " + a.Sex, exitCode);
   int firstYear = 0, lastYear = 0;
   StorableBirthYears(Today(), firstYear, lastYear);
   if (a.BirthYear < firstYear || a.BirthYear > lastYear)
@@ -240,7 +234,7 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--age", args->Age, "age in years at the recording (sets the year of birth)")
       ->check(CLI::Range(0, 150))
       ->excludes("--birth-year");
-  cmd->add_option("--sex", args->Sex, "М or Ж");
+  cmd->add_option("--sex", args->Sex, "М or Ж (M or F)");
   AddRhythmOptions(*cmd, args->Options);
   AddSignalOptions(*cmd, args->Options);
   AddWaveFormOptions(*cmd, args->Options);
@@ -248,7 +242,10 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   AddPWaveOptions(*cmd, args->Options);
   AddConductionOptions(*cmd, args->Options);
   AddFindingOptions(*cmd, args->Options);
-  cmd->callback([args, &exitCode] { RunSynth(*args, exitCode); });
+  cmd->callback([args, &exitCode] {
+    const FolderLock lock(args->Dir);  // one run at a time writes the folder's files
+    RunSynth(*args, exitCode);
+  });
 }
 
 }  // namespace veltrum::tool

@@ -17,11 +17,13 @@
 
 #include "archive/setup_colors.h"
 #include "archive/veltrum_ecg_db.h"
+#include "platform/folder_lock.h"
 #include "platform/file_names.h"
 #include "platform/ini_profile.h"
 #include "platform/status.h"
 #include "tools/analysis_run.h"
 #include "tools/commands.h"
+#include "tools/offscreen_qt.h"
 #include "ui/ecg_view.h"
 
 namespace veltrum::tool {
@@ -134,7 +136,7 @@ int RunTrace(const TraceArgs& args) {
   TraceOptions o;
   if (const auto refusal = CheckOptions(args, o)) return Refuse(*refusal);
   if (!TVeltrumECG_DB::CheckDB(args.Dir)) return Refuse("В папке " + args.Dir + " нет архива ЭКГ");
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  PrepareOffscreenQt(true);
   static int argc = 1;
   static char name[] = "veltrum-tool";
   static char* argv[] = {name, nullptr};
@@ -193,7 +195,10 @@ void AddTraceCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--labels", args->Labels, "beat labels: rr (ms) or hr (per minute); analyses the ECG first");
   cmd->add_option("--meter", args->Meter, "measuring lines: amplitude or length");
   cmd->add_option("--colors", args->Colors, "alt: the alternative colours instead of ecg.ini's");
-  cmd->callback([args, &exitCode] { exitCode = RunTrace(*args); });
+  cmd->callback([args, &exitCode] {
+    const FolderLock lock(args->Dir);  // one run at a time writes the folder's files
+    exitCode = RunTrace(*args);
+  });
 }
 
 }  // namespace veltrum::tool
