@@ -81,4 +81,19 @@ TEST_F(MainJob, UnknownOptionIsRefused) {
   EXPECT_NE(r.err.find("Неизвестный параметр: --bogus"), std::string::npos) << r.err;
 }
 
+TEST_F(MainJob, RunScriptPrintsItsUsageOnHelpInAnyPosition) {
+  for (const std::string args : {"--help", "DTA --help", "--headless -h"}) {
+    const std::string cmd = "cd '" + (root_ / "caller").string() + "' && '" + VELTRUM_SOURCE_DIR + "/run.sh' " + args;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while (p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int st = p != nullptr ? pclose(p) : -1;
+    EXPECT_EQ(WEXITSTATUS(st), 0) << args;
+    EXPECT_NE(out.find("Использование: ./run.sh [--headless|--gui] [--json]"), std::string::npos) << args << out;
+    EXPECT_FALSE(fs::exists(root_ / "caller" / "--help")) << args;
+  }
+}
+
 }  // namespace
