@@ -311,7 +311,9 @@ void AddAnalyzeCommand(CLI::App& app, int& exitCode) {
   AddConclusionOptions(*cmd, args->Conclusion);
   AddCompareOption(*cmd, args->Compare);
   cmd->callback([args, &exitCode] {
-    const FolderLock lock(args->Dir);  // one run at a time writes the folder's files
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
     RunAnalyze(*args, exitCode);
   });
 }

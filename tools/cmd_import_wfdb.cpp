@@ -14,6 +14,7 @@
 
 #include "archive/new_examination.h"
 #include "archive/services.h"
+#include "archive/veltrum_ecg_db.h"
 #include "platform/folder_lock.h"
 #include "platform/codepage.h"
 #include "platform/rounding.h"
@@ -197,7 +198,9 @@ void AddImportWfdbCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--sex", args->Sex, "М or Ж (M or F)");
   cmd->add_option("--start", args->Start, "start of the 10 s in seconds");
   cmd->callback([args, &exitCode] {
-    const FolderLock lock(args->Dir);  // one run at a time writes the folder's files
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
     RunImport(*args, exitCode);
   });
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "archive/archive_maker.h"
-#include "platform/folder_lock.h"
 #include "tools/commands.h"
 
 namespace veltrum::tool {
@@ -47,7 +46,6 @@ void AddMakeArchiveCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("DIR", args->Dir, "data folder; created when missing")->required();
   cmd->add_option("--size", args->Size, "number of examinations, 1..65535")->required();
   cmd->callback([args, &exitCode] {
-    const FolderLock lock(args->Dir);  // one run at a time writes the folder's files
     RunMakeArchive(*args, exitCode);
   });
 }

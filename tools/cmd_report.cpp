@@ -170,7 +170,9 @@ void AddReportCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--album", args->Album, "for the album: no surname, landscape, conclusion on the next page");
   cmd->add_flag("--next-page", args->NextPage, "the conclusion starts on a new page");
   cmd->callback([args, &exitCode] {
-    const FolderLock lock(args->Dir);  // one run at a time writes the folder's files
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
     exitCode = RunReport(*args);
   });
 }

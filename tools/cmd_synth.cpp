@@ -243,7 +243,9 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   AddConductionOptions(*cmd, args->Options);
   AddFindingOptions(*cmd, args->Options);
   cmd->callback([args, &exitCode] {
-    const FolderLock lock(args->Dir);  // one run at a time writes the folder's files
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
     RunSynth(*args, exitCode);
   });
 }

@@ -196,7 +196,9 @@ void AddTraceCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--meter", args->Meter, "measuring lines: amplitude or length");
   cmd->add_option("--colors", args->Colors, "alt: the alternative colours instead of ecg.ini's");
   cmd->callback([args, &exitCode] {
-    const FolderLock lock(args->Dir);  // one run at a time writes the folder's files
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
     exitCode = RunTrace(*args);
   });
 }
