@@ -7,7 +7,7 @@
 
 #include "app/program_entry.h"
 #include "platform/single_instance.h"
-#include "ui/message_boxes.h"
+#include "ui/windows/message_boxes.h"
 
 int main(int argc, char** argv) {
   // 1. One instance: a second start ends at once, without a message.

@@ -2,10 +2,10 @@
 
 #include "app/veltrum_windows.h"
 #include "archive/glob.h"
-#include "interpretation/conclusion_writer.h"
-#include "interpretation/rule_base.h"
+#include "interpretation/conclusion/conclusion_writer.h"
+#include "interpretation/conclusion/rule_base.h"
 #include "platform/message_box.h"
-#include "ui/print_service.h"
+#include "ui/document/print_service.h"
 
 namespace veltrum::app {
 

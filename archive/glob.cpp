@@ -1,6 +1,5 @@
 #include "archive/glob.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -257,9 +256,8 @@ std::string GetVersionText() {
   const int month = static_cast<int>((std::string_view(months).find(std::string_view(date, 3))) / 3) + 1;
   const int day = std::atoi(date + 4);
   const int year = std::atoi(date + 7);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", day, month, year);
-  std::string text = std::to_string(VELTRUM_VERSION_MAJOR) + "." + std::to_string(VELTRUM_VERSION_BUILD) + Ansi(" от ") + buf;
+  std::string text = std::to_string(VELTRUM_VERSION_MAJOR) + "." + std::to_string(VELTRUM_VERSION_BUILD) + Ansi(" от ") +
+                     FormatShortDate(EncodeDate(year, month, day));
   if (IsDebugBuild()) text += " DV";
   return text;
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/conclusion_writer.h"
-#include "interpretation/rule_base.h"
+#include "interpretation/conclusion/conclusion_writer.h"
+#include "interpretation/conclusion/rule_base.h"
 #include "tools/rules/rule_compiler.h"
 
 namespace veltrum {

@@ -7,9 +7,9 @@
 #include "archive/analysis_globals.h"
 #include "archive/setup_keys.h"
 #include "bench/ludb_bench_archive.h"
-#include "interpretation/analysis_run.h"
-#include "interpretation/conclusion_writer.h"
-#include "interpretation/rule_base.h"
+#include "interpretation/analysis/analysis_run.h"
+#include "interpretation/conclusion/conclusion_writer.h"
+#include "interpretation/conclusion/rule_base.h"
 
 namespace veltrum {
 namespace {

@@ -1,4 +1,4 @@
-// The whole-conclusion cases (tests/interpretation/conclusion_cases.h) as a report: for every case, the
+// The whole-conclusion cases (tests/interpretation/conclusion/conclusion_cases.h) as a report: for every case, the
 // checked ones and those the analysis does not reach, the expected and the actual conclusion file side
 // by side ("|" where a line agrees, "X" where it differs), then a summary. The exit code is 0; the report
 // measures, the end-to-end test checks.
@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "tests/interpretation/conclusion_cases.h"
+#include "tests/interpretation/conclusion/conclusion_cases.h"
 
 int main() {
   using namespace veltrum::conclusions;

@@ -16,8 +16,8 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/ecg_prepare.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/prepare/ecg_prepare.h"
 
 namespace veltrum::bench {
 

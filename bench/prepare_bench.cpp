@@ -6,8 +6,8 @@
 #include <string>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/ecg_prepare.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/prepare/ecg_prepare.h"
 
 namespace veltrum {
 namespace {

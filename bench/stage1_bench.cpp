@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ludb_bench_archive.h"
-#include "measurement/stage1_cycles.h"
+#include "measurement/stage1/stage1_cycles.h"
 
 namespace veltrum {
 namespace {

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ludb_bench_archive.h"
-#include "interpretation/analysis_run.h"
+#include "interpretation/analysis/analysis_run.h"
 
 namespace veltrum {
 namespace {

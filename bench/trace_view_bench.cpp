@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/ecg_view.h"
+#include "ui/trace/ecg_view.h"
 
 namespace veltrum::ui {
 namespace {

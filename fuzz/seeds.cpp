@@ -246,11 +246,39 @@ std::vector<Bytes> WfdbSignalSeeds() {
   return seeds;
 }
 
+// ---- rule_files: [file][bytes], one seed per file of the default rule base (in load order)
+
+Bytes FileBytes(const std::filesystem::path& file) {
+  Bytes b;
+  ReadWholeFile(file, b);
+  return b;
+}
+
+std::vector<Bytes> RuleFileSeeds() {
+  static constexpr std::array<std::string_view, 17> kFiles = {
+      "us0.dta", "us1.dta", "us2.dta", "us3.dta", "us4.dta", "us5.dta", "us6.dta", "usp.dta", "us7.dta",
+      "us8.dta", "ud0.dta", "ud5.dta", "ud6.dta", "ud9.dta", "ud10.dta", "ud91.dta", "ud92.dta"};
+  std::vector<Bytes> seeds;
+  for (std::size_t i = 0; i < kFiles.size(); ++i) {
+    Bytes b{static_cast<std::uint8_t>(i)};
+    const Bytes f = FileBytes(std::filesystem::path(VELTRUM_DEFAULT_RULES_DIR) / std::string(kFiles[i]));
+    b.insert(b.end(), f.begin(), f.end());
+    seeds.push_back(b);
+  }
+  return seeds;
+}
+
+// ---- rule_source: the source of the default base and the compiler's fixture with every field
+
+std::vector<Bytes> RuleSourceSeeds() {
+  return {FileBytes(VELTRUM_DEFAULT_RULES_SOURCE), FileBytes(std::filesystem::path(VELTRUM_RULES_FIXTURES) / "every_field.yaml")};
+}
+
 }  // namespace
 
 const std::vector<std::string_view>& Targets() {
-  static const std::vector<std::string_view> t = {"records", "delta_code", "pos_file", "ini_profile",
-                                                  "decision", "catalog", "wfdb_header", "wfdb_signals"};
+  static const std::vector<std::string_view> t = {"records", "delta_code", "pos_file", "ini_profile", "decision",
+                                                  "catalog", "wfdb_header", "wfdb_signals", "rule_files", "rule_source"};
   return t;
 }
 
@@ -263,6 +291,8 @@ std::vector<Bytes> Seeds(std::string_view target) {
   if (target == "catalog") return CatalogSeeds();
   if (target == "wfdb_header") return WfdbHeaderSeeds();
   if (target == "wfdb_signals") return WfdbSignalSeeds();
+  if (target == "rule_files") return RuleFileSeeds();
+  if (target == "rule_source") return RuleSourceSeeds();
   return {};
 }
 

@@ -17,6 +17,9 @@ constexpr int kOutsideArchive = 103;  ///< examination number outside 1..DBSize
 constexpr int kPosVerifyFailed = 1000;  ///< pos.tmp read back with another number
 constexpr int kPosRotateFailed = 1001;  ///< pos.dta could not be moved to pos_1.dta
 constexpr int kPosRenameFailed = 1002;  ///< pos.tmp could not become pos.dta
+constexpr int kRuleFileTooLong = 1100;  ///< a rule file holds more records than its table
+constexpr int kRuleFileDamaged = 1101;  ///< a rule file's records do not fit it or the other rule files
+constexpr int kRuleFileChanged = 1102;  ///< a rule file is not the one its compile wrote (size, checksum)
 
 /// What a status came from. 103 is both the I/O status "file not open" and the examination object's
 /// "number outside the archive", so the text follows the operation, not the bare code.

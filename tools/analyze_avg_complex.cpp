@@ -3,7 +3,7 @@
 #include <string>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/meas_columns.h"
+#include "interpretation/analysis/meas_columns.h"
 #include "platform/codepage.h"
 
 namespace veltrum::tool {

@@ -4,8 +4,8 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
-#include "interpretation/comparison_order.h"
-#include "interpretation/conclusion_state.h"
+#include "interpretation/conclusion/comparison_order.h"
+#include "interpretation/conclusion/conclusion_state.h"
 #include "platform/file_names.h"
 #include "platform/status.h"
 #include "tools/analysis_run.h"

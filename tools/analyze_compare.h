@@ -1,6 +1,6 @@
 #pragma once
 // veltrum-tool analyze DIR N --compare M: examination M of the same archive is the earlier ECG of a
-// comparison. It is analysed first, in the analysis driver's order (interpretation/comparison_order.h),
+// comparison. It is analysed first, in the analysis driver's order (interpretation/conclusion/comparison_order.h),
 // then N is prepared again and analysed with CompareMode 2, so that N's conclusion carries the dynamics
 // section ("conclusion"."dynamics"). Printed besides N's own fields:
 //   "compare": {"number": M, "failed": the earlier ECG's analysis refused, "levels": {statement: level}

@@ -7,8 +7,8 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/complex_description.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage3/complex_description.h"
 #include "platform/codepage.h"
 
 namespace veltrum::tool {

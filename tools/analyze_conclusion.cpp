@@ -1,13 +1,14 @@
 #include "tools/analyze_conclusion.h"
 
 #include <filesystem>
+#include <iostream>
 
 #include "archive/analysis_globals.h"
 #include "archive/setup_keys.h"
 #include "archive/veltrum_ecg_db.h"
-#include "interpretation/conclusion_writer.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/conclusion_writer.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "platform/codepage.h"
 
 namespace veltrum::tool {
@@ -48,6 +49,10 @@ void AddConclusionOptions(CLI::App& cmd, ConclusionArgs& args) {
 Json PrepareConclusion(const ConclusionArgs& args) {
   const std::filesystem::path dir = args.Rules.empty() ? DefaultRulesDir() : std::filesystem::path(args.Rules);
   const Json report = LoadReportJson(LoadRuleBase(dir));
+  // Without the default rule base the analysis still runs, but the user must learn why no conclusion
+  // follows; a folder named on the command line that does not load is refused by the caller.
+  if (args.Rules.empty() && report["rule_load_error"].get<int>() != 0)
+    std::cerr << "База правил в папке " << dir.string() << " не загружена: заключение не составлено\n";
   ApplyConclusionKeys();
   if (args.English) Glob().RusConclusion = false;
   return report;

@@ -28,7 +28,8 @@ struct ConclusionArgs {
 /// Adds --rules and --english to the analyze command.
 void AddConclusionOptions(CLI::App& cmd, ConclusionArgs& args);
 
-/// Loads the rule base and sets RusConclusion and ShowNorma; returns the load report as printed.
+/// Loads the rule base and sets RusConclusion and ShowNorma; returns the load report as printed. A rule
+/// base that does not load is also reported on stderr (no conclusion can follow).
 nlohmann::ordered_json PrepareConclusion(const ConclusionArgs& args);
 
 /// After a successful analysis run (the conclusion file still open): the conclusion written and read

@@ -1,9 +1,9 @@
 #include "tools/analyze_ectopy.h"
 
-#include "interpretation/migration_state.h"
-#include "interpretation/stage4_driver_state.h"
-#include "interpretation/stage4_ectopy_steps.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/migration_state.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "interpretation/analysis/stage4_ectopy_steps.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum::tool {
 

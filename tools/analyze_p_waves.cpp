@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/p_wave_state.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/p_wave_state.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum::tool {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/records.h"
-#include "interpretation/stage4_driver_state.h"
+#include "interpretation/analysis/stage4_driver_state.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/rounding.h"

@@ -2,8 +2,8 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/repol_stage_state.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage2/repol_stage_state.h"
 #include "platform/codepage.h"
 #include "platform/rounding.h"
 

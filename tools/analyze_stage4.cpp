@@ -1,7 +1,7 @@
 #include "tools/analyze_stage4.h"
 
-#include "interpretation/stage4_steps.h"
-#include "measurement/analysis_arrays.h"
+#include "interpretation/analysis/stage4_steps.h"
+#include "measurement/common/analysis_arrays.h"
 
 namespace veltrum::tool {
 

@@ -11,13 +11,13 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
-#include "interpretation/analysis_run.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/ecg_prepare.h"
-#include "measurement/r_peak_search.h"
-#include "platform/folder_lock.h"
+#include "interpretation/analysis/analysis_run.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/prepare/ecg_prepare.h"
+#include "measurement/rpeaks/r_peak_search.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
+#include "platform/folder_lock.h"
 #include "platform/status.h"
 #include "tools/analyze_stage2.h"
 #include "tools/analyze_stage3.h"
@@ -125,7 +125,7 @@ void PrepareExamination(TVeltrumECG_DB& db, int num) {
   PrepareEcg(true, false);
 }
 
-// The analysis run (interpretation/analysis_run.h) with its files in dir; the conclusion file, left
+// The analysis run (interpretation/analysis/analysis_run.h) with its files in dir; the conclusion file, left
 // open after a successful run for the conclusion writer, is closed here as the writer would. Stage 1
 // is not reached when the preparation left no row to analyse. Returns the first I/O status of the run.
 int RunStages(const std::string& dir, bool& stage1Reached, int* stagesDone, std::string* ioFile,

@@ -17,9 +17,9 @@
 #include "tools/commands.h"
 #include "tools/sex_letter.h"
 #include "tools/exam_report.h"
-#include "tools/synth/synthesize.h"
-#include "tools/synth/truth_json.h"
-#include "tools/synth/ventricular_forms.h"
+#include "simulation/synthesize.h"
+#include "simulation/truth_json.h"
+#include "simulation/ventricular_forms.h"
 
 namespace veltrum::tool {
 namespace {

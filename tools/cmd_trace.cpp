@@ -6,6 +6,7 @@
 // HEIGHT pixels as PNG and prints the view's geometry as one JSON object.
 #include <QApplication>
 #include <QImage>
+#include <QLayout>
 #include <QSaveFile>
 
 #include <charconv>
@@ -24,7 +25,7 @@
 #include "tools/analysis_run.h"
 #include "tools/commands.h"
 #include "tools/offscreen_qt.h"
-#include "ui/ecg_view.h"
+#include "ui/trace/ecg_view.h"
 
 namespace veltrum::tool {
 namespace {
@@ -166,8 +167,9 @@ int RunTrace(const TraceArgs& args) {
   else LoadSetupColors(EcgIniPath());
 
   ui::TFrECGView view;
+  // Laid out at its size without being shown: the offscreen platform has no window to size.
   view.resize(o.width, o.height + ui::TFrECGView::kScrollStripHeight);
-  view.show();
+  view.layout()->activate();
   ShowExamination(view, pat, o);
   SetMainDB(nullptr);
   if (!SavePng(view.Snapshot(), args.Png)) {

@@ -1,8 +1,7 @@
 #pragma once
-// The Qt set-up of the tools that draw (report, trace): the offscreen platform, a runtime folder of our
-// own where the session has none (Qt warns "XDG_RUNTIME_DIR not set" otherwise), and the offscreen
-// plugin's "does not support propagateSizeHints()" notice dropped, so that stderr holds only what
-// concerns the user. Call before the QApplication is made.
+// The Qt set-up of the tools that draw (report, trace): the offscreen platform and a runtime folder of
+// our own where the session has none (Qt warns "XDG_RUNTIME_DIR not set" otherwise), so that stderr
+// holds only what concerns the user. Call before the QApplication is made.
 namespace veltrum::tool {
 
 /// `force`: the offscreen platform even when QT_QPA_PLATFORM names another one.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/rtf_reader.h"
+#include "ui/document/rtf_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const veltrum::ui::StyleSheet sheet = veltrum::ui::PrintStyleSheet();

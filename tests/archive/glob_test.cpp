@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "archive/analysis_globals.h"
@@ -89,6 +90,7 @@ TEST(Printer, NoPrinterGives600DpiAndA4) {
 TEST(Version, TextCarriesTheBuildVersionAndDate) {
   const std::string v = Utf8(GetVersionText());
   EXPECT_EQ(v.rfind("12.125 от ", 0), 0u) << v;
+  EXPECT_TRUE(std::regex_match(v, std::regex("12\\.125 от [0-9]{2}\\.[0-9]{2}\\.[0-9]{4}( DV)?"))) << v;  // the short date form
   EXPECT_EQ(v.find(" DV") != std::string::npos, IsDebugBuild());
   EXPECT_TRUE(IsWinNT());
 }

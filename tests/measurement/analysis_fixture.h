@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/ecg_prepare.h"
-#include "measurement/stage1_cycles.h"
-#include "tools/synth/synthesize.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/prepare/ecg_prepare.h"
+#include "measurement/stage1/stage1_cycles.h"
+#include "simulation/synthesize.h"
 
 namespace veltrum::test {
 

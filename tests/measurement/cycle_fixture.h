@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
-#include "measurement/analysis_arrays.h"
-#include "measurement/cycle_stage_state.h"
+#include "measurement/common/analysis_arrays.h"
+#include "measurement/stage1/cycle_stage_state.h"
 
 namespace veltrum::test {
 

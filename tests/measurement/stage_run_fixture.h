@@ -12,9 +12,9 @@
 #include <string>
 
 #include "archive/pacient_info.h"
-#include "measurement/ecg_prepare.h"
-#include "measurement/repol_stage.h"
-#include "measurement/stage1_cycles.h"
+#include "measurement/prepare/ecg_prepare.h"
+#include "measurement/stage2/repol_stage.h"
+#include "measurement/stage1/stage1_cycles.h"
 #include "tests/measurement/analysis_fixture.h"
 
 namespace veltrum::test {

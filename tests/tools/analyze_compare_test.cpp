@@ -6,6 +6,7 @@
 // slower one its disappearance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -201,5 +202,73 @@ const RateChangeCase kRateChangeCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Tool, RateChange, ::testing::ValuesIn(kRateChangeCases),
                          [](const ::testing::TestParamInfo<RateChangeCase>& p) { return std::string(p.param.name); });
+
+// ---- The noise allowance of the change conditions, which takes the larger noise of the two ECGs ----
+
+// Changes of the P and T amplitudes by more than 0.5 mm in any lead; the allowance of these columns is
+// the atrial-wave level (column 43) of the lead in either ECG.
+const char* kChangeRules = R"yaml(
+conditions:
+  - {name: RATE, type: value, column: pmHR, op: ">", limit: 0}
+  - {name: P_CHANGE, type: change, a: pmP, op: differs, limit: 0.5, scope: "at least 1 of all"}
+  - {name: T_CHANGE, type: change, a: pmTPlus, op: differs, limit: 0.5, scope: "at least 1 of all"}
+statements:
+  - {name: RHYTHM, ru: "Ритм определён", en: "Rhythm found", short_ru: "Ритм", urgency: 0, parts: [RATE]}
+  - {name: P_CHANGED, ru: "Изменение зубца P", en: "P wave changed", mark: dynamics, urgency: 2, parts: [P_CHANGE]}
+  - {name: T_CHANGED, ru: "Изменение зубца T", en: "T wave changed", mark: dynamics, urgency: 2, parts: [T_CHANGE]}
+print_order: [RHYTHM, P_CHANGED, T_CHANGED]
+)yaml";
+
+class ChangeNoise : public RuleBaseToolTest {
+ protected:
+  void SetUp() override { SetUpRules(kChangeRules); }
+  int SynthPatient(std::vector<std::string> options) const {
+    options.insert(options.end(), {"--hr", "70", "--seed", "3", "--name", "Петров П.П.", "--sex", "М", "--birth-year", "1960"});
+    return Synth(options);
+  }
+};
+
+// The largest change of a column over the leads beyond its allowance, and without the allowance, between
+// two separately analysed records.
+struct Change {
+  double raw = 0, beyondNoise = -100;
+};
+Change LargestChange(const json& earlier, const json& current, const char* column) {
+  Change c;
+  for (int l = 1; l <= 12; ++l) {
+    const json& a = current["cur_meas"]["tc"][l];
+    const json& b = earlier["cur_meas"]["tc"][l];
+    const double d = std::fabs(a[column].get<double>() - b[column].get<double>());
+    const double noise = std::max(a["pmAFib"].get<double>(), b["pmAFib"].get<double>());
+    c.raw = std::max(c.raw, d);
+    c.beyondNoise = std::max(c.beyondNoise, d - noise);
+  }
+  return c;
+}
+
+// A noisy earlier ECG (white noise of 80 uV, the same beats) against a clean current one: the P and T
+// amplitudes read differently, but only as far as the earlier ECG's noise allows, so no change is stated.
+// The same earlier ECG against a current one with taller chest T waves gives the T change.
+TEST_F(ChangeNoise, NoiseOfTheEarlierEcgAloneGivesNoChange) {
+  const int noisy = SynthPatient({"--noise", "8"});
+  const int clean = SynthPatient({});
+  const int tallT = SynthPatient({"--chest-scale", "1.5"});
+  const json earlier = Analyze(noisy);
+  for (const char* column : {"pmP", "pmTPlus"}) {
+    const Change c = LargestChange(earlier, Analyze(clean), column);
+    EXPECT_GT(c.raw, 0.5) << column << ": the noise alone must read as a change without its allowance";
+    EXPECT_LE(c.beyondNoise, 0.5) << column;
+  }
+  const std::vector<std::string> same = DynamicsSection(Analyze(clean, {"--compare", std::to_string(noisy)}));
+  ASSERT_GE(same.size(), 3u);
+  EXPECT_EQ(same[2], Heading(noisy));
+  EXPECT_EQ(std::vector<std::string>(same.end() - 3, same.end()), (std::vector<std::string>{"1", " без динамики", "7"}));
+  for (const std::string& line : same) EXPECT_EQ(line.find("Изменение"), std::string::npos) << line;
+
+  const json changed = Analyze(tallT, {"--compare", std::to_string(noisy)});
+  ASSERT_GT(LargestChange(earlier, Analyze(tallT), "pmTPlus").beyondNoise, 0.5);
+  const std::vector<std::string> section = DynamicsSection(changed);
+  EXPECT_NE(std::find(section.begin(), section.end(), "-Изменение зубца T"), section.end()) << changed["zakl_lines"].dump();
+}
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/measurement/recognition_chain.h"
+#include "tests/measurement/stage3/recognition_chain.h"
 #include "tests/tools/tool_runner.h"
 #include "tools/analyze_complex.h"
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "interpretation/migration_state.h"
-#include "tests/interpretation/ectopy_fixture.h"
+#include "interpretation/analysis/migration_state.h"
+#include "tests/interpretation/analysis/ectopy_fixture.h"
 #include "tools/analyze_ectopy.h"
 
 namespace veltrum {

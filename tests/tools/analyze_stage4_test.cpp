@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "interpretation/stage4_driver_state.h"
-#include "tests/interpretation/stage4_fixture.h"
+#include "interpretation/analysis/stage4_driver_state.h"
+#include "tests/interpretation/analysis/stage4_fixture.h"
 #include "tools/analyze_stage4.h"
 
 namespace veltrum {

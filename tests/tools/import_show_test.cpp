@@ -277,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{.name = "BaselineInfinite", .change = [](WfdbSpec& s) { s.editLine = Replace("(0)", "(-inf)", 3); }},
         RefusalCase{.name = "AdcZeroNaN", .change = [](WfdbSpec& s) { s.editLine = Replace("(0)/mV 12 0", "/mV 12 nan"); }},
         RefusalCase{.name = "TwoFormatsInOneFile", .change = [](WfdbSpec& s) { s.editLine = Replace(" 16 ", " 212 ", 5); }},
+        RefusalCase{.name = "UnitNotAVoltage", .change = [](WfdbSpec& s) { s.editLine = Replace("/mV", "/mmHg"); }},
         RefusalCase{.name = "MalformedOffset", .change = [](WfdbSpec& s) { s.editLine = Replace(" 16 ", " 16+-100 "); }},
         // A name the catalogue can list, and a birth year the two-digit field can hold.
         RefusalCase{.name = "NoName", .withName = false},
@@ -286,6 +287,39 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{.name = "BirthYearNextYear", .extraArgs = {"--birth-year", std::to_string(ThisYear() + 1)}},
         RefusalCase{.name = "BirthYear100YearsAgo", .extraArgs = {"--birth-year", std::to_string(ThisYear() - 100)}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- The unit of a signal line, in any case: every spelling gives the same 0.5 mV.
+
+struct UnitCase {
+  const char* unit;
+  double gain;  // ADC units per physical unit: raw 50 is 0.5 mV in every case
+};
+
+class ImportUnitTest : public ToolTest, public ::testing::WithParamInterface<UnitCase> {};
+
+TEST_P(ImportUnitTest, UnitIsReadWithoutRegardToCase) {
+  WfdbSpec s;
+  s.gain = GetParam().gain;
+  s.raw = [](int, int) { return 50; };
+  s.editLine = Replace("/mV", std::string("/") + GetParam().unit);
+  const RunResult imp = Run({"import-wfdb", archive_.string(), WriteWfdb(root_, "units", s).string(), "--name", "Units"});
+  ASSERT_EQ(imp.exitCode, 0) << imp.err;
+  const nlohmann::json j = Show(1, true);
+  for (int k : {0, 1, 3, 5, 6, 7, 8, 9, 10, 11}) {  // the stored leads (III and aVL are derived)
+    const auto v = j["samples"][kKeys[k]].get<std::vector<int>>();
+    ASSERT_EQ(v.size(), 2500u) << kKeys[k];
+    EXPECT_EQ(v[1000], 50) << kKeys[k];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, ImportUnitTest,
+                         ::testing::Values(UnitCase{"mV", 100}, UnitCase{"mv", 100}, UnitCase{"MV", 100},
+                                           UnitCase{"uV", 0.1}, UnitCase{"uv", 0.1}, UnitCase{"UV", 0.1},
+                                           UnitCase{"\xC2\xB5v", 0.1}, UnitCase{"V", 100000}, UnitCase{"v", 100000}),
+                         [](const auto& spelling) {
+                           const std::string unit = spelling.param.unit;
+                           return unit.starts_with("\xC2\xB5") ? "micro_" + unit.substr(2) : unit;
+                         });
 
 TEST_F(ToolTest, BirthYearRefusalNamesTheYearsTheFieldHolds) {
   const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea";

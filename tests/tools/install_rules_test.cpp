@@ -2,6 +2,7 @@
 // program: a missing (or rule-less) US is filled, an earlier default replaced, a user's own US kept.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 
 #include "tests/tools/tool_runner.h"
@@ -82,6 +83,24 @@ TEST(InstallRules, RefusesASourceThatIsNoCompiledBase) {
   EXPECT_NE(r.err.find("Нет собранной базы правил"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(root / "US"));
   fs::remove_all(root);
+}
+
+// The build itself places the default beside veltrum-tool and veltrum, so a plain build runs as ./run.sh
+// leaves it (a rule base of the developer's own there is kept by the build and not checked here).
+TEST(InstallRules, BuildPlacesTheDefaultBesideThePrograms) {
+  const fs::path src = VELTRUM_DEFAULT_RULES_DIR;
+  const std::string dirs = VELTRUM_PROGRAM_DIRS;
+  for (const std::string& dir : {dirs.substr(0, dirs.find(':')), dirs.substr(dirs.find(':') + 1)}) {
+    SCOPED_TRACE(dir);
+    const fs::path us = fs::path(dir) / "US";
+    ASSERT_TRUE(fs::exists(us / "us0.dta"));
+    if (SourceLine(us) != SourceLine(src)) {
+      std::cout << "own rule base kept: " << us << "\n";
+      continue;
+    }
+    // Every compiled file, as built (loading the base adds its own uss.tmp and usd.tmp beside them).
+    for (const auto& [name, bytes] : Files(src)) EXPECT_EQ(ReadFileBytes(us / name), bytes) << name;
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interpretation/rule_truth.h"
+#include "interpretation/conclusion/rule_truth.h"
 #include "platform/codepage.h"
 #include "tools/rules/lead_scope.h"
 #include "tools/rules/rule_program.h"
@@ -148,6 +148,8 @@ conditions:
   const CompileResult ok = Compile(R"yaml(
 conditions:
   - {name: F, type: feature, num: 72, fixed_role: "снижает срочность", feature: ftRhythm, values: [9]}
+statements: [{name: S, ru: x, short_ru: x}]
+print_order: [S]
 )yaml");
   EXPECT_EQ(Ok(ok).FeatureConds[72].Values[1], 9);
   EXPECT_EQ(ok.compiled.names.at({Kind::Feature, 72}).fixedRole, "снижает срочность");
@@ -197,7 +199,8 @@ TEST(Programs, GivenRawProgramOfExactlyOneThousandEntries) {
   for (int i = 0; i < 1000; ++i) entries += std::string(i > 0 ? ", " : "") + "1";
   const CompileResult r = Compile("conditions:\n  - {name: K, type: compound, of: [F]}\n"
                                   "  - {name: F, type: feature, feature: ftSex, values: [1]}\n"
-                                  "program: [" + entries + "]\n");
+                                  "program: [" + entries + "]\n"
+                                  "statements: [{name: S, ru: x, short_ru: x}]\nprint_order: [S]\n");
   const RuleBase& rb = Ok(r);
   EXPECT_EQ(rb.StaticProgram.Entries[1000], 1) << "no closing 0: the walk ends after entry 1000";
   EXPECT_EQ(WalkProgram(rb.StaticProgram).size(), 1000u);
@@ -362,6 +365,58 @@ TEST(Validation, ErrorsAtTheirLines) {
   }
 }
 
+// Typos and shapes the source reader met as exceptions: each ends in a "file:line: what" error.
+TEST(Validation, TyposInFlowMapsAreErrorsAtTheirLines) {
+  const ErrorCase cases[] = {
+      {"no space after a colon in a condition", "conditions:\n  - {name:B, type: feature}\n",
+       "t.yaml:2: условие \"?\": неизвестный ключ \"name:B\" (после двоеточия нужен пробел)"},
+      {"no space after a colon in a statement list", "statements: [{name:S1}]\n",
+       "t.yaml:1: заключение \"?\": неизвестный ключ \"name:S1\" (после двоеточия нужен пробел)"},
+      {"a flow map of bare words", "conditions:\n  - {a, b}\n", "t.yaml:2: условие \"?\": нет ключа \"name\""},
+      {"a text side without its map", "texts:\n  - {name: T, side1: {when: [~, {x: 1}]}}\n", "t.yaml:2: "},
+      {"a part without when", "statements:\n  - {name: S, ru: x, short_ru: x, parts: [{weak: true}]}\n", "t.yaml:2: "},
+  };
+  for (const ErrorCase& c : cases) {
+    const CompileResult r = Compile(c.yaml);
+    EXPECT_TRUE(r.diags.HasErrors()) << c.what;
+    EXPECT_NE(r.diags.Format().find(c.expect), std::string::npos) << c.what << ":\n" << r.diags.Format();
+  }
+}
+
+// A base without statements would give every ECG the norm line.
+TEST(Validation, SourceWithoutStatementsIsRefused) {
+  for (const char* yaml : {"", "# nothing\n", "conditions:\n  - {name: F, type: feature, feature: ftSex, values: [1]}\n"}) {
+    const CompileResult r = Compile(yaml);
+    EXPECT_NE(r.diags.Format().find("t.yaml:1: в исходном тексте нет ни одного заключения"), std::string::npos)
+        << "[" << yaml << "]\n" << r.diags.Format();
+  }
+}
+
+// Compounds nested inside their compounds use the engine's stack of 16; one more would write
+// "***** зацикливание STEKa" into the conclusion.
+std::string NestedCompounds(int depth) {
+  std::string y = "conditions:\n  - {name: F, type: feature, feature: tpTShape, values: [3], scope: this lead}\n";
+  // C1 is evaluated over all leads and holds C2 as a member; C2 .. C<depth> are "this lead" members.
+  for (int k = depth; k >= 1; --k) {
+    const std::string member = k == depth ? "F" : "C" + std::to_string(k + 1);
+    y += "  - {name: C" + std::to_string(k) + ", type: compound, of: [" + member + "], scope: " +
+         (k == 1 ? "all" : "this lead") + "}\n";
+  }
+  return y + "statements:\n  - {name: S, ru: x, short_ru: x, parts: [C1]}\nprint_order: [S]\n";
+}
+
+TEST(Validation, CompoundsNestedDeeperThanTheEngineStackAreRefused) {
+  // C1 .. C17: sixteen compound members below C1, the most the stack holds.
+  const CompileResult fits = Compile(NestedCompounds(17));
+  EXPECT_FALSE(fits.diags.HasErrors()) << fits.diags.Format();
+  const CompileResult deep = Compile(NestedCompounds(18));
+  ASSERT_TRUE(deep.diags.HasErrors());
+  const std::string f = deep.diags.Format();
+  // C1 is written last, on line 20; the chain is reported once, at its outermost compound.
+  EXPECT_NE(f.find("t.yaml:20: составные условия вложены на 17 уровней, движок вычисляет не более 16: C1 → C2 → "), std::string::npos) << f;
+  EXPECT_EQ(f.find("вложены на 16 уровней"), std::string::npos) << f;
+}
+
 TEST(Validation, Warnings) {
   const CompileResult r = Compile(R"yaml(
 statements:
@@ -383,6 +438,8 @@ conditions:
   - {name: QT, type: column, a: pmQT, b: pmHR, form: weighted, op: ">=", limit: -0.00175, margin: 0.555}
   - {name: ST, type: value, column: pmST, op: differs, limit: 0.5, scope: "at least 2 of II, III, aVF"}
   - {name: K, type: compound, combine: strong, of: [ST, not QT], name_ru: "Подъём", name_en: "Rise"}
+statements: [{name: S, ru: x, short_ru: x}]
+print_order: [S]
 )yaml");
   const RuleBase& rb = Ok(r);
   EXPECT_EQ(rb.ColumnConds[1].Form, 4);

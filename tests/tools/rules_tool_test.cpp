@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 #include "tests/tools/tool_runner.h"
 
 namespace veltrum::tooltest {
@@ -56,6 +58,34 @@ TEST_F(RulesTool, CompileErrorsWriteNothing) {
   EXPECT_EQ(c.exitCode, 1);
   EXPECT_NE(c.err.find(src.string() + ":2: неизвестное имя \"NOPE\""), std::string::npos) << c.err;
   EXPECT_FALSE(fs::exists(us));
+}
+
+// Sources that made the compiler abort: refused with "file:line: what" and exit 1, nothing written.
+TEST_F(RulesTool, SourcesThatAreNoRuleTextAreRefused) {
+  struct Case {
+    std::string src;
+    const char* text;  // the diagnostic after "src:line: "
+  };
+  auto write = [this](const char* name, const char* yaml) {
+    std::ofstream(root_ / name) << yaml;
+    return (root_ / name).string();
+  };
+  const Case cases[] = {
+      {write("a.yaml", "conditions:\n  - {name:B, type: feature}\n"), ":2: условие \"?\": неизвестный ключ \"name:B\""},
+      {write("b.yaml", "statements: [{name:S1}]\n"), ":1: заключение \"?\": неизвестный ключ \"name:S1\""},
+      {write("c.yaml", "conditions:\n  - {a, b}\n"), ":2: условие \"?\": нет ключа \"name\""},
+      {write("empty.yaml", ""), ":1: в исходном тексте нет ни одного заключения"},
+      {root_.string(), ":1: исходный текст должен быть обычным файлом"},
+      {"/dev/zero", ":1: исходный текст должен быть обычным файлом"},
+      {(root_ / "missing.yaml").string(), ":1: не удалось открыть исходный текст: Файл не найден"},
+  };
+  const fs::path us = root_ / "US";
+  for (const Case& c : cases) {
+    const RunResult r = Run({"compile", c.src, us.string()});
+    EXPECT_EQ(r.exitCode, 1) << c.src << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.src + c.text), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(us)) << c.src;
+  }
 }
 
 TEST_F(RulesTool, CheckReportsFailures) {

@@ -11,10 +11,10 @@
 
 #include "archive/glob.h"
 #include "platform/date_time.h"
-#include "tests/tools/synth_make.h"
+#include "tests/simulation/synth_make.h"
 #include "tests/tools/tool_runner.h"
-#include "tools/synth/synthesize.h"
-#include "tools/synth/ventricular_forms.h"
+#include "simulation/synthesize.h"
+#include "simulation/ventricular_forms.h"
 
 namespace veltrum::synth {
 namespace {

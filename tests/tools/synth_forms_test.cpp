@@ -9,9 +9,9 @@
 
 #include "archive/glob.h"
 #include "tests/tools/tool_runner.h"
-#include "tests/tools/synth_make.h"
-#include "tools/synth/synthesize.h"
-#include "tools/synth/truth_json.h"
+#include "tests/simulation/synth_make.h"
+#include "simulation/synthesize.h"
+#include "simulation/truth_json.h"
 
 namespace veltrum::synth {
 namespace {

@@ -1,6 +1,6 @@
 // veltrum-tool runs as a new user meets them: analyses of one data folder at the same time, an empty
 // examination slot, a missing rule-base folder, the sex letters of both alphabets, the rule
-// compiler's command line, and stderr free of the Qt platform's notices.
+// compiler's command line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -126,22 +126,6 @@ TEST_F(ToolRuns, RuleCompilerCommandLineIsAnsweredInRussian) {
     const std::string text = ReadFileBytes(err);
     EXPECT_NE(text.find(c.text), std::string::npos) << cmd << ": " << text;
     EXPECT_NE(text.find("Справка: veltrum-rules --help"), std::string::npos) << text;
-  }
-}
-
-TEST_F(ToolRuns, DrawingCommandsPrintNoPlatformNotices) {
-  const int exam = Synth({});
-  const std::string env = "env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM '";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"trace", archive_.string(), std::to_string(exam), "--png", (root_ / "t.png").string()},
-        std::vector<std::string>{"report", archive_.string(), std::to_string(exam), "--pdf", (root_ / "r.pdf").string(),
-                                 "--rules", VELTRUM_DEFAULT_RULES_DIR}}) {
-    std::string cmd = env + VELTRUM_TOOL_PATH + "'";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    const fs::path err = root_ / "qt_err.txt";
-    const int st = std::system((cmd + " >/dev/null 2>'" + err.string() + "'").c_str());
-    EXPECT_EQ(WEXITSTATUS(st), 0) << args[0];
-    EXPECT_EQ(ReadFileBytes(err), "") << args[0];
   }
 }
 

@@ -95,6 +95,32 @@ TEST_F(TraceTool, LabelsMeterAndColours) {
   EXPECT_EQ(PngSize(png_), std::make_pair(1041, 700));
 }
 
+// The tools paint on the offscreen platform without a word from Qt: a layer painted before the view had
+// its image used to print "QPainter::begin: Paint device returned engine == 0" and "Painter not active".
+TEST_F(TraceTool, TraceAndReportPrintNoQtWarning) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"trace", archive_.string(), "1", "--png", png_.string(), "--meter", "amplitude"},
+      {"trace", archive_.string(), "1", "--png", png_.string(), "--meter", "length", "--labels", "hr"},
+      {"trace", archive_.string(), "1", "--png", png_.string(), "--leads", "4", "--speed", "50", "--mode", "left"},
+      {"report", archive_.string(), "1", "--pdf", (root_ / "report.pdf").string(), "--rtf", (root_ / "report.rtf").string()},
+  };
+  // A session without a runtime folder or a platform named: the tools choose both themselves, so Qt has
+  // nothing to say about them.
+  const char* const previous = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = previous != nullptr ? previous : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const char* const platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string keptPlatform = platform != nullptr ? platform : "";
+  ::unsetenv("QT_QPA_PLATFORM");
+  for (const auto& args : runs) {
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << args[0] << " " << args.back() << ": " << r.err;
+    EXPECT_EQ(r.err, "") << args[0] << " " << args.back();
+  }
+  if (previous != nullptr) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  if (platform != nullptr) ::setenv("QT_QPA_PLATFORM", keptPlatform.c_str(), 1);
+}
+
 TEST_F(TraceTool, BadInputIsRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--speed", "30"}, {"--gain", "3"},      {"--mode", "wide"},     {"--labels", "bpm"}, {"--meter", "x"},

@@ -1,14 +1,21 @@
 #include "tools/rules/rule_compiler.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <set>
 #include <tuple>
 
-#include "interpretation/meas_columns.h"
-#include "interpretation/real48.h"
+#include "interpretation/analysis/meas_columns.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/real48.h"
 #include "platform/codepage.h"
+#include "platform/status.h"
 #include "tools/rules/rule_program.h"
 
 namespace veltrum::rules {
@@ -66,10 +73,13 @@ class Compiler {
     ResolvePrintOrder();
     ResolveDynamicsLists();
     if (d_.HasErrors()) return;
+    CheckNesting();
+    if (d_.HasErrors()) return;
     BuildProgram(false);
     BuildProgram(true);
     CheckScopes();
     CheckStatements();
+    CheckHasStatements();
     if (d_.HasErrors()) return;
     Emit();
   }
@@ -292,6 +302,48 @@ class Compiler {
     };
     for (int i = 0; i < Count(); ++i)
       if (IsProgramKind(It(i).kind) && color[static_cast<std::size_t>(i)] == 0) visit(i);
+  }
+
+  // A base without statements loads, but then every ECG gets the norm line.
+  void CheckHasStatements() {
+    for (int i = 0; i < Count(); ++i)
+      if (It(i).kind == Kind::Statement) return;
+    d_.Error(1, "в исходном тексте нет ни одного заключения (statements): каждая ЭКГ получила бы строку нормы");
+  }
+
+  // ---- Nesting of compounds. The engine evaluates a compound member on a stack of kCompoundStackDepth
+  // entries: every compound member takes one, and a member evaluated inside its compound ("this lead",
+  // "opposite") keeps it while its own members are evaluated. Deeper nesting writes
+  // "***** зацикливание STEKa" into the conclusion instead of evaluating, so it is refused like a cycle.
+  static constexpr int kCompoundDepth = kCompoundStackDepth;
+
+  // The entries compound i takes below itself, with the chain that takes them (memoised; no cycles).
+  int Depth(int i, std::map<int, std::pair<int, int>>& memo) {
+    if (const auto at = memo.find(i); at != memo.end()) return at->second.first;
+    int depth = 0, next = -1;
+    for (const Edge& e : edges_[static_cast<std::size_t>(i)]) {
+      if (!IsCompound(It(e.to).kind)) continue;
+      const int d = 1 + (Inline(e.to) ? Depth(e.to, memo) : 0);
+      if (d > depth) std::tie(depth, next) = std::pair{d, e.to};
+    }
+    memo[i] = {depth, next};
+    return depth;
+  }
+
+  void CheckNesting() {
+    std::map<int, std::pair<int, int>> memo;
+    for (int i = 0; i < Count(); ++i)
+      if (IsCompound(It(i).kind)) Depth(i, memo);
+    std::set<int> inner;  // a too deep chain is reported once, at its outermost compound
+    for (const auto& [c, dn] : memo)
+      if (dn.first > kCompoundDepth && dn.second >= 0) inner.insert(dn.second);
+    for (const auto& [i, dn] : memo) {
+      if (dn.first <= kCompoundDepth || inner.count(i) > 0) continue;
+      std::string chain = It(i).name;
+      for (int c = dn.second; c >= 0; c = memo[c].second) chain += " → " + It(c).name;
+      d_.Error(It(i).line, "составные условия вложены на " + std::to_string(dn.first) + " уровней, движок вычисляет не более " +
+                               std::to_string(kCompoundDepth) + ": " + chain);
+    }
   }
 
   // ---- Groups, print order, dynamics table and remarks.
@@ -724,6 +776,34 @@ SourceRecord GapRecord(Kind kind, int num) {
     case Kind::Presence: return PresenceCondRec{.Num = n, .Presence = 1};  // nothing listed: never present
   }
   return FeatureCondRec{};
+}
+
+std::optional<std::string> ReadSourceFile(const std::string& path, Diagnostics& d) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    d.Error(1, "не удалось открыть исходный текст: " + status::Text(status::FromErrno(errno), status::Operation::File));
+    return std::nullopt;
+  }
+  struct stat st {};
+  std::optional<std::string> text;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    d.Error(1, "исходный текст должен быть обычным файлом (это папка, устройство или канал)");
+  } else if (static_cast<std::uint64_t>(st.st_size) > kMaxSourceBytes) {
+    d.Error(1, "исходный текст больше " + std::to_string(kMaxSourceBytes >> 20) + " МБ (" + std::to_string(st.st_size) + " байт)");
+  } else {
+    std::string buf(kMaxSourceBytes + 1, '\0');
+    std::size_t done = 0;
+    for (ssize_t n; done < buf.size() && (n = ::read(fd, buf.data() + done, buf.size() - done)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done > kMaxSourceBytes) d.Error(1, "исходный текст больше " + std::to_string(kMaxSourceBytes >> 20) + " МБ");
+    else if (done < static_cast<std::size_t>(st.st_size)) d.Error(1, "исходный текст не прочитан: ошибка чтения файла");
+    else text = buf.substr(0, done);
+  }
+  ::close(fd);
+  return text;
 }
 
 CompileResult CompileRuleSource(const std::string& yamlText, const std::string& fileName) {

@@ -3,6 +3,7 @@
 // rule-base folder. It numbers the records from free pools that avoid the numbers the writers read by
 // number, resolves the names, derives the programs from what each record reads (or checks the given
 // ones), validates, and fills the gaps of every table with records that never hold.
+#include <optional>
 #include <string>
 
 #include "tools/rules/rule_output.h"
@@ -14,6 +15,13 @@ struct CompileResult {
   CompiledRules compiled;  ///< complete only when diags has no errors
   Diagnostics diags;
 };
+
+/// A source is read only up to this size (the default base is about 64 KB).
+inline constexpr std::size_t kMaxSourceBytes = 4u << 20;
+
+/// Reads a source file for the compiler: a regular file of at most kMaxSourceBytes (a folder, a device,
+/// a pipe or a larger file are refused without reading them); nothing and an error in diags otherwise.
+std::optional<std::string> ReadSourceFile(const std::string& path, Diagnostics& diags);
 
 /// Compiles a rule source; fileName is the name the diagnostics begin with.
 CompileResult CompileRuleSource(const std::string& yamlText, const std::string& fileName);

@@ -6,8 +6,8 @@
 #include <functional>
 #include <set>
 
-#include "interpretation/meas_columns.h"
-#include "interpretation/real48.h"
+#include "interpretation/analysis/meas_columns.h"
+#include "interpretation/conclusion/real48.h"
 #include "platform/codepage.h"
 #include "tools/rules/lead_scope.h"
 #include "tools/rules/rule_compiler.h"
@@ -73,9 +73,33 @@ std::vector<int> UntilNotPositive(const A& a) {
   return out;
 }
 
+// The tables with every record carrying its own number: the writers below name a record by the
+// number it carries, and a damaged file carries any number (a name-map lookup or a per-statement table
+// would be read outside its range).
+std::unique_ptr<RuleBase> Numbered(const RuleBase& in) {
+  auto rb = std::make_unique<RuleBase>(in);
+  auto number = [](auto& t) {
+    for (int k = 1; k <= t.Count; ++k) t[k].Num = static_cast<std::int16_t>(k);
+  };
+  number(rb->FeatureConds);
+  number(rb->ValueConds);
+  number(rb->ColumnConds);
+  number(rb->LeadPairConds);
+  number(rb->CompoundConds);
+  number(rb->DynCompoundConds);
+  number(rb->CountConds);
+  number(rb->DynCountConds);
+  number(rb->Statements);
+  number(rb->StatementRefs);
+  number(rb->DynamicsConds);
+  number(rb->PresenceConds);
+  number(rb->DynamicsRemarks);
+  return rb;
+}
+
 class Decompiler {
  public:
-  explicit Decompiler(const CompiledRules& c) : c_(c), rb_(*c.rules) {}
+  explicit Decompiler(const CompiledRules& c) : c_(c), own_(Numbered(*c.rules)), rb_(*own_) {}
 
   // The source; with the programs written as names (form 1) or raw entries (form 2), or not (0).
   std::string Build(int staticForm, int dynamicForm) {
@@ -196,7 +220,10 @@ class Decompiler {
     if (at != names_.end() && type >= 1 && type <= 10 && type != 8) return Plain(at->second);
     return "missing_" + std::to_string(type) + "_" + std::to_string(num);
   }
-  std::string Name(Kind k, int n) { return Plain(names_.at({k, n})); }
+  std::string Name(Kind k, int n) {
+    const auto at = names_.find({k, n});
+    return at != names_.end() ? Plain(at->second) : std::string(Info(k).word) + "_" + std::to_string(n);
+  }
 
   // ---- Output helpers.
   void Line(int indent, const std::string& text) { out_ += std::string(static_cast<std::size_t>(indent), ' ') + text + "\n"; }
@@ -607,6 +634,7 @@ class Decompiler {
   }
 
   const CompiledRules& c_;
+  std::unique_ptr<RuleBase> own_;
   const RuleBase& rb_;
   std::string out_;
   std::vector<std::string> notes_;

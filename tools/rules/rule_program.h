@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "interpretation/rule_files.h"
+#include "interpretation/conclusion/rule_files.h"
 
 namespace veltrum::rules {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "interpretation/meas_columns.h"
+#include "interpretation/analysis/meas_columns.h"
 #include "platform/codepage.h"
 
 namespace veltrum::rules {
@@ -43,7 +43,15 @@ namespace {
 
 using Keys = std::initializer_list<std::string_view>;
 
-int NodeLine(const YAML::Node& n) { return n.Mark().line + 1; }
+// The line of a node; 0 for a node the text does not have (a missing key reads as an invalid node,
+// whose type and mark would throw).
+int NodeLine(const YAML::Node& n) { return n.IsDefined() ? n.Mark().line + 1 : 0; }
+
+// The "name" of a record map, "?" when it has none.
+std::string NameOf(const YAML::Node& n) {
+  const YAML::Node v = n["name"];
+  return v.IsDefined() && v.IsScalar() ? v.Scalar() : std::string("?");
+}
 
 // Reading of one YAML map with its diagnostics; `what` names the map in messages.
 class MapReader {
@@ -61,7 +69,8 @@ class MapReader {
     for (auto it = n_.begin(); it != n_.end(); ++it) {
       const std::string key = it->first.IsScalar() ? it->first.Scalar() : std::string();
       if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
-        d_.Error(NodeLine(it->first), what_ + ": неизвестный ключ \"" + key + "\"");
+        d_.Error(NodeLine(it->first), what_ + ": неизвестный ключ \"" + key + "\"" +
+                                          (key.find(':') != std::string::npos ? " (после двоеточия нужен пробел)" : ""));
     }
   }
 
@@ -169,8 +178,8 @@ class MapReader {
 
 // A reference "NAME" or "<prefix> NAME"; prefix empty when the context has none.
 std::optional<SourceRef> ParseRef(const YAML::Node& n, std::string_view prefix, const MapReader& ctx) {
-  if (!n.IsScalar()) {
-    ctx.Diags().Error(NodeLine(n), ctx.What() + ": ожидается имя условия или заключения");
+  if (!n.IsDefined() || !n.IsScalar()) {
+    ctx.Diags().Error(n.IsDefined() ? NodeLine(n) : ctx.Line(), ctx.What() + ": ожидается имя условия или заключения");
     return std::nullopt;
   }
   SourceRef r;
@@ -401,7 +410,7 @@ void ReadCondition(const YAML::Node& n, RuleSource& src, Diagnostics& d) {
     d.Error(NodeLine(n), "условие должно быть словарём ключей");
     return;
   }
-  const std::string nm = n["name"].IsScalar() ? n["name"].Scalar() : std::string("?");
+  const std::string nm = NameOf(n);
   const MapReader m(n, d, "условие \"" + nm + "\"");
   SourceItem it;
   it.line = m.Line();
@@ -468,7 +477,7 @@ void ReadStatement(const YAML::Node& n, RuleSource& src, Diagnostics& d) {
     d.Error(NodeLine(n), "заключение должно быть словарём ключей");
     return;
   }
-  const std::string nm = n["name"].IsScalar() ? n["name"].Scalar() : std::string("?");
+  const std::string nm = NameOf(n);
   const MapReader m(n, d, "заключение \"" + nm + "\"");
   m.CheckKeys({"name", "num", "fixed_role", "ru", "en", "short_ru", "short_en", "qualifier", "urgency", "mark",
                "explain", "section", "set", "parts", "exclusions", "attached", "group_field", "menu_group"});
@@ -514,7 +523,7 @@ void ReadText(const YAML::Node& n, RuleSource& src, Diagnostics& d) {
     d.Error(NodeLine(n), "текст должен быть словарём ключей");
     return;
   }
-  const std::string nm = n["name"].IsScalar() ? n["name"].Scalar() : std::string("?");
+  const std::string nm = NameOf(n);
   const MapReader m(n, d, "текст \"" + nm + "\"");
   m.CheckKeys({"name", "num", "place", "kind", "side1", "side2"});
   SourceItem it;
@@ -730,7 +739,9 @@ void ForEachIn(const YAML::Node& root, const char* key, Diagnostics& d, F f) {
 
 }  // namespace
 
-RuleSource ReadRuleSource(const std::string& yamlText, Diagnostics& d) {
+namespace {
+
+RuleSource ReadRoot(const std::string& yamlText, Diagnostics& d) {
   RuleSource src;
   YAML::Node root;
   try {
@@ -777,6 +788,18 @@ RuleSource ReadRuleSource(const std::string& yamlText, Diagnostics& d) {
     else top.Error("diagnoses", "\"diagnoses\" должно быть списком");
   }
   return src;
+}
+
+}  // namespace
+
+RuleSource ReadRuleSource(const std::string& yamlText, Diagnostics& d) {
+  // A node of an unexpected shape must end in a diagnostic, never in an exception out of the compiler.
+  try {
+    return ReadRoot(yamlText, d);
+  } catch (const YAML::Exception& e) {
+    d.Error(e.mark.is_null() ? 1 : e.mark.line + 1, "неверная структура исходного текста: " + e.msg);
+    return {};
+  }
 }
 
 }  // namespace veltrum::rules

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "interpretation/rule_files.h"
+#include "interpretation/conclusion/rule_files.h"
 #include "tools/rules/lead_scope.h"
 #include "tools/rules/rule_vocabulary.h"
 

@@ -3,6 +3,8 @@
 //   decompile DIR OUT.yaml a rule-base folder back into its source
 //   check DIR              loads DIR as the program does and prints the load report as JSON
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/rule_base.h"
+#include "interpretation/conclusion/rule_base.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "tools/cli_rules.h"
@@ -22,13 +24,13 @@ namespace {
 using namespace veltrum;
 
 int Compile(const std::string& src, const std::string& out) {
-  std::ifstream in(src, std::ios::binary);
-  if (!in) {
-    std::cerr << "Не удалось прочитать файл " << src << "\n";
+  rules::Diagnostics readDiags(src);
+  const std::optional<std::string> text = rules::ReadSourceFile(src, readDiags);
+  if (!text) {
+    std::cerr << readDiags.Format() << "База правил не записана: исходный текст не прочитан\n";
     return 1;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  rules::CompileResult r = rules::CompileRuleSource(text, src);
+  rules::CompileResult r = rules::CompileRuleSource(*text, src);
   std::cerr << r.diags.Format();
   if (r.diags.HasErrors()) {
     std::cerr << "База правил не записана: в исходном тексте есть ошибки\n";
@@ -38,10 +40,27 @@ int Compile(const std::string& src, const std::string& out) {
   r.compiled.source = std::filesystem::absolute(src, ec).lexically_normal().string();
   std::string failed;
   if (const int s = rules::WriteRuleFiles(r.compiled, out, failed)) {
-    std::cerr << "Не удалось записать файл " << failed << ": " << status::Text(s) << "\n";
+    std::cerr << "Не удалось записать файл " << failed << ": " << status::Text(s, status::Operation::File)
+              << "\nБаза правил в " << out << " оставлена прежней\n";
     return 1;
   }
   return 0;
+}
+
+// The damaged files of a folder: what its read and its check found, then the files that differ from
+// what the compile recorded in the name map.
+std::vector<RuleLoadReport::Failure> Damaged(const std::string& dir, const RuleLoadReport& report) {
+  std::vector<RuleLoadReport::Failure> out = report.failed;
+  for (const rules::FileMismatch& m : rules::VerifyRecordedFiles(dir)) {
+    const bool listed = std::any_of(out.begin(), out.end(), [&m](const RuleLoadReport::Failure& f) { return f.file == m.file; });
+    if (!listed) out.push_back({m.file, status::kRuleFileChanged, m.text});
+  }
+  return out;
+}
+
+std::string FailureText(const std::string& dir, const RuleLoadReport::Failure& f) {
+  return (std::filesystem::path(dir) / f.file).string() + ": " + status::Text(f.status, status::Operation::File) +
+         (f.detail.empty() ? "" : ": " + f.detail);
 }
 
 int Decompile(const std::string& dir, const std::string& out) {
@@ -51,11 +70,16 @@ int Decompile(const std::string& dir, const std::string& out) {
     std::cerr << "В папке " << dir << " нет файлов базы правил\n";
     return 1;
   }
-  for (const auto& f : report.failed) std::cerr << f.file << ": " << status::Text(f.status) << "\n";
+  const std::vector<RuleLoadReport::Failure> damaged = Damaged(dir, report);
+  if (!damaged.empty()) {
+    for (const auto& f : damaged) std::cerr << FailureText(dir, f) << "\n";
+    std::cerr << "Исходный текст не записан: база правил в " << dir << " повреждена\n";
+    return 1;
+  }
   const rules::DecompileResult r = rules::DecompileRules(c);
   for (const std::string& n : r.notes) std::cerr << n << "\n";
   if (const int s = WriteWholeFileAtomic(out, std::span(reinterpret_cast<const std::uint8_t*>(r.yaml.data()), r.yaml.size()))) {
-    std::cerr << "Не удалось записать файл " << out << ": " << status::Text(s) << "\n";
+    std::cerr << "Не удалось записать файл " << out << ": " << status::Text(s, status::Operation::File) << "\n";
     return 1;
   }
   return 0;
@@ -63,15 +87,22 @@ int Decompile(const std::string& dir, const std::string& out) {
 
 int Check(const std::string& dir) {
   const RuleLoadReport r = LoadRuleBase(dir);
+  const std::vector<RuleLoadReport::Failure> damaged = Damaged(dir, r);
   nlohmann::ordered_json j;
   j["rule_load_error"] = r.ruleLoadError;
   j["failed"] = nlohmann::json::array();
-  for (const auto& f : r.failed) j["failed"].push_back({{"file", f.file}, {"status", f.status}});
+  for (const auto& f : damaged) {
+    nlohmann::ordered_json e{{"file", f.file}, {"status", f.status}};
+    if (!f.detail.empty()) e["detail"] = f.detail;
+    j["failed"].push_back(e);
+  }
   j["counts"] = nlohmann::ordered_json::object();
   for (const auto& [file, n] : r.counts) j["counts"][file] = n;
   j["dynamics_failed"] = r.dynamicsFailed;
   std::cout << j.dump(2) << "\n";
-  return r.staticsFailed ? 1 : 0;
+  for (const auto& f : damaged) std::cerr << FailureText(dir, f) << "\n";
+  // A file that is not the one its compile wrote is a mixed or damaged base, whichever set it is in.
+  return r.staticsFailed || damaged.size() > r.failed.size() ? 1 : 0;
 }
 
 }  // namespace

@@ -91,10 +91,17 @@ bool ParseFormat(std::string_view s, WfdbSignalLine& sig) {
   return true;
 }
 
+// ASCII letters compared without regard to case: headers written by other tools spell the unit "mv",
+// "MV" or "uv" as well as "mV".
+bool SameUnit(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 bool ParseUnits(std::string_view unit, WfdbSignalLine& sig) {
-  if (unit == "mV") sig.unitsPerMv = 1;
-  else if (unit == "uV" || unit == "\xC2\xB5V") sig.unitsPerMv = 1000;
-  else if (unit == "V") sig.unitsPerMv = 0.001;
+  if (SameUnit(unit, "mV")) sig.unitsPerMv = 1;
+  else if (SameUnit(unit, "uV") || SameUnit(unit, "\xC2\xB5V")) sig.unitsPerMv = 1000;
+  else if (SameUnit(unit, "V")) sig.unitsPerMv = 0.001;
   else return false;
   return true;
 }

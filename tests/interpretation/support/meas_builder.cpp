@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interpretation/meas_columns.h"
+#include "interpretation/analysis/meas_columns.h"
 #include "tools/rules/lead_scope.h"
 
 namespace veltrum::testing {

@@ -1,6 +1,6 @@
 #pragma once
 // Test support: measurement records (TMeasRec) built by the names of the column and feature dictionary
-// (interpretation/meas_columns.h):
+// (interpretation/analysis/meas_columns.h):
 //
 //   Glob().CurMeas = MeasBuilder().Set("pmHR", 35).Set("pmST", "V2, V3", -1.5).Set("tpTShape", "V1", 3)
 //                        .Set("ftRhythm", 9);

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "archive/analysis_globals.h"
-#include "interpretation/conclusion_state.h"
-#include "interpretation/condition_engine.h"
-#include "interpretation/rule_base.h"
-#include "interpretation/rule_truth.h"
-#include "interpretation/statement_levels.h"
+#include "interpretation/conclusion/conclusion_state.h"
+#include "interpretation/conclusion/condition_engine.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "interpretation/conclusion/statement_levels.h"
 #include "tools/rules/rule_compiler.h"
 
 namespace veltrum::testing {

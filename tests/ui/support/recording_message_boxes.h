@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/message_boxes.h"
+#include "ui/windows/message_boxes.h"
 
 namespace veltrum::ui::testing {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "ui/page_drawing.h"
-#include "ui/rich_document.h"
+#include "ui/document/page_drawing.h"
+#include "ui/document/rich_document.h"
 
 namespace veltrum::ui::testing {
 

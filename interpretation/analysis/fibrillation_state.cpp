@@ -1,0 +1,10 @@
+#include "interpretation/analysis/fibrillation_state.h"
+
+namespace veltrum {
+
+FibrillationState& Fibrillation() {
+  static FibrillationState s;
+  return s;
+}
+
+}  // namespace veltrum

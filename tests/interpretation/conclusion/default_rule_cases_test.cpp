@@ -1,0 +1,309 @@
+// The default rule base (rules/default, as the build compiles it) on measurement records set directly:
+// the boundary cases of its criteria, one table per statement family, on the record of a man of 50 in
+// sinus rhythm at 70/min with normal values changed in one or two places; each row gives every
+// statement the conclusion states, firm or weak (weak: listed under "Исключить"), and the urgency.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/analysis_globals.h"
+#include "archive/glob.h"
+#include "interpretation/conclusion/conclusion_writer.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "interpretation/conclusion/rule_truth.h"
+#include "measurement/common/analysis_arrays.h"
+#include "platform/codepage.h"
+#include "tests/interpretation/support/meas_builder.h"
+#include "tests/interpretation/support/test_rules.h"
+#include "tests/interpretation/support/zakl_capture.h"
+
+namespace veltrum {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MeasBuilder;
+using testing::ZaklCapture;
+using Statements = std::set<int>;
+
+// A copy of the compiled default base (the loader may create its work files in the folder).
+class DefaultBase {
+ public:
+  DefaultBase() : dir_(fs::temp_directory_path() / ("veltrum_default_us_" + std::to_string(::getpid()))) {
+    fs::remove_all(dir_);
+    fs::copy(VELTRUM_DEFAULT_RULES_DIR, dir_, fs::copy_options::recursive);
+    report_ = LoadRuleBase(dir_);
+  }
+  ~DefaultBase() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  const RuleLoadReport& Report() const { return report_; }
+
+ private:
+  fs::path dir_;
+  RuleLoadReport report_;
+};
+
+// The measurement record of a man of 50 in sinus rhythm at `hr`/min, axis +45 degrees, with normal
+// intervals, voltages, P and T waves; the findings as stage 4 leaves them without any finding.
+MeasBuilder NormalMan(int age = 50, double hr = 70) {
+  TMeasRec rec{};
+  for (int j = ftEscapeEpisode; j <= ftAVRatio; ++j) rec.Tp0[j] = 1;  // yes/no findings: no
+  MeasBuilder m(rec);
+  m.Set("ftSex", 1).Set("ftAxis", 4).Set("ftMedication", 0).Set("ftConstitution", 0).Set("ftTransitionZone", 3);
+  m.Set("ftBradyTachy", hr < 60 ? 2 : hr >= 90 ? 3 : 1);
+  m.Set("pmAge", age).Set("pmHR", hr).Set("pmHRMin", hr - 2).Set("pmHRMax", hr + 2).Set("pmAxis", 45);
+  m.Set("pmPDur", 0.100).Set("pmPQ", 0.160).Set("pmQRS", 0.090).Set("pmQT", 0.380);
+  m.Set("tpPShape", "all", 2).Set("tpPShape", "aVR", 3).Set("pmP", "all", 1.0).Set("pmPPlus", "all", 1.0);
+  m.Set("tpTShape", "all", 2).Set("tpTShape", "aVR", 3).Set("pmTPlus", "all", 3.0).Set("pmTMinus", "aVR", 2.0);
+  // R and S (mm) by lead: limb leads, then V1..V6 with the transition at V3.
+  m.Set("pmR", "I, II, aVF", 8).Set("pmS", "I, II, aVF", 2).Set("pmR", "III, aVL", 5).Set("pmS", "III, aVL", 3);
+  m.Set("pmR", "aVR", 1).Set("pmS", "aVR", 8);
+  m.Set("pmR", "V1", 2).Set("pmS", "V1", 9).Set("pmR", "V2", 5).Set("pmS", "V2", 12).Set("pmR", "V3", 8);
+  m.Set("pmS", "V3", 8).Set("pmR", "V4", 14).Set("pmS", "V4", 5).Set("pmR", "V5", 14).Set("pmS", "V5", 2);
+  m.Set("pmR", "V6", 10).Set("pmS", "V6", 1);
+  m.Set("pmQ", "I, aVL, V5, V6", 1.0).Set("pmQDur", "I, aVL, V5, V6", 0.020);  // a narrow septal q
+  m.Set("pmSDur", "all", 0.032).Set("pmRS", "I, II, aVF, V4-V6", 0.040).Set("pmVAT", "all", 0.020);
+  m.Set("pmSokolow", 9 + 14);
+  return m;
+}
+
+// One row of a boundary table: what it changes on the normal record, and the conclusion expected.
+struct Case {
+  const char* what;
+  std::function<void(MeasBuilder&)> change;
+  Statements firm, weak;
+  int urgency;
+};
+
+class DefaultRules : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { base_ = new DefaultBase(); }
+  static void TearDownTestSuite() {
+    delete base_;
+    base_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(base_->Report().ruleLoadError, 0) << "the default rule base did not load";
+    testing::ResetRuleRunState();
+    AnalysisGlobals& g = Glob();
+    g.ShowNorma = true;
+    g.VerificationMode = false;
+    g.CurZaklu = Zaklu{};
+    g.AnIsh.Q.Assign("");
+  }
+  void TearDown() override { Glob().ShowNorma = false; }
+
+  // The conclusion file after the analysis run's "1" and one run of the writer on the record.
+  std::string Conclude(const TMeasRec& rec) {
+    Glob().CurMeas = rec;
+    Arrays().Css = static_cast<int>(rec.TC[0][pmHR]);
+    ZaklCapture zakl;
+    Glob().ZaklFile.WriteLine("1");
+    BuildConclusion();
+    return zakl.Text();
+  }
+  static void Stated(Statements& firm, Statements& weak) {
+    for (int s = 1; s <= 115; ++s) {
+      const int level = Truth().Truth.Levels[s];
+      if (level >= 4 && level <= 6) firm.insert(s);
+      if (level == 2 || level == 3 || level == 7) weak.insert(s);
+    }
+  }
+  void Check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      testing::ResetRuleRunState();
+      MeasBuilder m = NormalMan();
+      c.change(m);
+      const std::string file = Conclude(m);
+      Statements firm, weak;
+      Stated(firm, weak);
+      EXPECT_EQ(firm, c.firm) << c.what << "\n" << codepage::Ansi1251ToUtf8(file);
+      EXPECT_EQ(weak, c.weak) << c.what;
+      EXPECT_EQ(Glob().CurZaklu.cito, c.urgency) << c.what;
+    }
+  }
+  static DefaultBase* base_;
+};
+
+DefaultBase* DefaultRules::base_ = nullptr;
+
+std::string File(std::initializer_list<std::string_view> lines) {
+  std::string f;
+  for (const std::string_view l : lines) f += codepage::Utf8ToAnsi1251(std::string(l)) + "\r\n";
+  return f;
+}
+
+// Leaves the normal record as it is.
+void Same(MeasBuilder&) {}
+
+TEST_F(DefaultRules, NormalRecordStatesSinusRhythmAndAxisWithTheNormLine) {
+  const std::string file = Conclude(NormalMan());
+  EXPECT_EQ(file, File({"1", "1", "-Ритм синусовый", "0", "1", "-Нормальное положение электрической оси сердца", "0",
+                        "2", " Норма ", "1"}));
+  EXPECT_EQ(codepage::Oem866ToUtf8(Glob().AnIsh.Q.Str()), "   Норма");
+  EXPECT_EQ(Glob().CurZaklu.cito, 0);
+}
+
+TEST_F(DefaultRules, RhythmAtrialFibrillationRate) {
+  auto af = [](double hr) {
+    // No PQ under fibrillation; a QT whose Hodges value stays normal at these rates.
+    return [hr](MeasBuilder& m) {
+      m.Set("ftRhythm", 9).Set("pmHR", hr).Set("ftBradyTachy", 3).Set("pmPQ", 0).Set("pmQT", 0.340);
+    };
+  };
+  Check({
+      {"sinus rhythm at 70/min", Same, {2, 61}, {}, 0},
+      {"AF at 100/min: controlled rate", af(100), {12, 61, 105}, {}, 3},
+      {"AF at 101/min: rapid ventricular response", af(101), {15, 61, 105}, {}, 4},
+  });
+}
+
+TEST_F(DefaultRules, AvConductionPQ) {
+  auto pq = [](double v) { return [v](MeasBuilder& m) { m.Set("pmPQ", v); }; };
+  Check({
+      {"PQ 0.200 s", pq(0.200), {2, 61}, {}, 0},
+      {"PQ 0.204 s: first-degree AV block", pq(0.204), {2, 38, 61}, {}, 1},
+      {"PQ 0.120 s", pq(0.120), {2, 61}, {}, 0},
+      {"PQ 0.116 s: short PR", pq(0.116), {2, 59, 61}, {}, 1},
+  });
+}
+
+// Right bundle-branch morphology: RSR' in V1 and a wide S in I and V6; left: no q in I, V5, V6, a
+// dominant S in V1 and a notched R in V6.
+void RightMorphology(MeasBuilder& m) { m.Set("tpRSShape", "V1", 5).Set("pmR2", "V1", 3).Set("pmSDur", "I, V6", 0.048); }
+void LeftMorphology(MeasBuilder& m) { m.Set("pmQ", "I, V5, V6", 0).Set("pmQDur", "I, V5, V6", 0).Set("tpRSShape", "V6", 6); }
+
+TEST_F(DefaultRules, IntraventricularConductionQRS) {
+  auto qrs = [](double v, void (*morph)(MeasBuilder&)) {
+    return [v, morph](MeasBuilder& m) {
+      m.Set("pmQRS", v);
+      morph(m);
+    };
+  };
+  Check({
+      {"QRS 0.109 s", qrs(0.109, Same), {2, 61}, {}, 0},
+      {"QRS 0.110 s: nonspecific delay", qrs(0.110, Same), {2, 51, 61, 106}, {}, 2},
+      {"right morphology, QRS 0.119 s: incomplete RBBB", qrs(0.119, RightMorphology), {2, 47, 61}, {}, 1},
+      {"right morphology, QRS 0.120 s: RBBB", qrs(0.120, RightMorphology), {2, 43, 61, 106}, {}, 2},
+      {"left morphology, QRS 0.119 s: nonspecific delay", qrs(0.119, LeftMorphology), {2, 51, 61, 106}, {}, 2},
+      {"left morphology, QRS 0.120 s: LBBB", qrs(0.120, LeftMorphology), {2, 41, 61, 105, 106, 108}, {}, 4},
+  });
+}
+
+TEST_F(DefaultRules, StElevationLimitsAndContiguity) {
+  // ST at J in V2 and V3 (the pair V2-V3) for a patient of the given sex and age.
+  auto v2v3 = [](int sex, int age, double st) {
+    return [=](MeasBuilder& m) { m.Set("ftSex", sex).Set("pmAge", age).Set("pmST", "V2, V3", st); };
+  };
+  auto st = [](const char* leads, double v) { return [=](MeasBuilder& m) { m.Set("pmST", leads, v); }; };
+  const Statements anterior = {2, 61, 95, 104, 106}, inferior = {2, 61, 96, 104, 106},
+                   lateral = {2, 61, 97, 104, 106}, none = {2, 61};
+  Check({
+      {"man of 45, V2-V3 1.9 mm", v2v3(1, 45, 1.9), none, {}, 0},
+      {"man of 45, V2-V3 2.0 mm", v2v3(1, 45, 2.0), anterior, {}, 5},
+      {"man of 35, V2-V3 2.4 mm", v2v3(1, 35, 2.4), none, {}, 0},
+      {"man of 35, V2-V3 2.5 mm", v2v3(1, 35, 2.5), anterior, {}, 5},
+      {"woman of 50, V2-V3 1.4 mm", v2v3(2, 50, 1.4), none, {}, 0},
+      // Stage 4 writes sex 2 for a missing sex letter as well, so it takes the female limit.
+      {"woman (or no sex letter) of 30, V2-V3 1.5 mm", v2v3(2, 30, 1.5), anterior, {}, 5},
+      {"II alone 1.0 mm", st("II", 1.0), none, {}, 0},
+      {"II and aVF 1.0 mm", st("II, aVF", 1.0), inferior, {}, 5},
+      {"II and aVF 0.9 mm", st("II, aVF", 0.9), none, {}, 0},
+      {"V4 and V5 1.0 mm: lateral, not anterior", st("V4, V5", 1.0), lateral, {}, 5},
+      {"V3 and V4 1.0 mm: V3 below its own limit", st("V3, V4", 1.0), none, {}, 0},
+      {"LBBB with V1-V3 elevation: the elevation is removed",
+       [](MeasBuilder& m) {
+         m.Set("pmQRS", 0.140).Set("pmST", "V1-V3", 3.0);
+         LeftMorphology(m);
+       },
+       {2, 41, 61, 105, 106, 108}, {}, 4},
+      {"LVH with inferior elevation: under Исключить, still urgent",
+       [](MeasBuilder& m) { m.Set("pmSokolow", 40).Set("pmST", "II, III, aVF", 2.0); },
+       {2, 61, 82, 104, 106, 108}, {96}, 5},
+  });
+}
+
+TEST_F(DefaultRules, HypertrophyAndVoltage) {
+  auto sokolow = [](double v, int age) { return [=](MeasBuilder& m) { m.Set("pmSokolow", v).Set("pmAge", age); }; };
+  // Cornell: R aVL + S V3, with R aVL below the aVL limit of 11 mm.
+  auto cornell = [](int sex, double sv3) {
+    return [=](MeasBuilder& m) { m.Set("ftSex", sex).Set("pmR", "aVL", 10).Set("pmS", "V3", sv3); };
+  };
+  // R + S in every limb lead.
+  auto limb = [](double rs) { return [=](MeasBuilder& m) { m.Set("pmR", "I-aVF", rs - 1).Set("pmS", "I-aVF", 1); }; };
+  Check({
+      {"Sokolow 35.0 at 40", sokolow(35.0, 40), {2, 61}, {}, 0},
+      {"Sokolow 35.1 at 40: LVH", sokolow(35.1, 40), {2, 61, 82, 108}, {}, 2},
+      {"Sokolow 35.1 at 39: LVH weak", sokolow(35.1, 39), {2, 61, 108}, {82}, 2},
+      {"Cornell 28.0 in a man", cornell(1, 18.0), {2, 61}, {}, 0},
+      {"Cornell 28.1 in a man: LVH", cornell(1, 18.1), {2, 61, 82, 108}, {}, 2},
+      {"Cornell 20.1 in a man", cornell(1, 10.1), {2, 61}, {}, 0},
+      {"Cornell 20.1 in a woman: LVH", cornell(2, 10.1), {2, 61, 82, 108}, {}, 2},
+      {"R aVL 11.1 mm: LVH", [](MeasBuilder& m) { m.Set("pmR", "aVL", 11.1).Set("pmS", "V3", 2); }, {2, 61, 82, 108}, {}, 2},
+      {"limb R + S 5.0 mm", limb(5.0), {2, 61}, {}, 0},
+      {"limb R + S 4.9 mm: low voltage", limb(4.9), {2, 61, 78, 108}, {}, 1},
+  });
+}
+
+TEST_F(DefaultRules, QTcByHodges) {
+  auto qt = [](int sex, double hr, double v) {
+    return [=](MeasBuilder& m) {
+      m.Set("ftSex", sex).Set("pmHR", hr).Set("pmQT", v).Set("ftBradyTachy", hr >= 90 ? 3 : 1);
+    };
+  };
+  const Statements longQT = {2, 37, 61, 105, 113}, longQTFast = {4, 37, 61, 105, 113};
+  Check({
+      {"man, QT 0.440 at 60/min (Hodges 440 ms)", qt(1, 60, 0.440), {2, 61}, {}, 0},
+      {"man, QT 0.450 at 60/min (450 ms): long", qt(1, 60, 0.450), longQT, {}, 4},
+      {"man, QT 0.380 at 100/min (450 ms): long", qt(1, 100, 0.380), longQTFast, {}, 4},
+      {"woman, QT 0.380 at 100/min (450 ms)", qt(2, 100, 0.380), {4, 61}, {}, 1},
+      {"woman, QT 0.400 at 100/min (470 ms): long", qt(2, 100, 0.400), longQTFast, {}, 4},
+      {"man, QT 0.500 at 60/min (500 ms): marked", qt(1, 60, 0.500), {2, 40, 61, 105, 113}, {}, 5},
+      {"man, QT 0.380 at 60/min (380 ms): short", qt(1, 60, 0.380), {2, 52, 61, 105, 113}, {}, 3},
+  });
+}
+
+// The worked example of the criteria: a man of 55 at 78/min with inferior ST elevation and reciprocal
+// depression in I and aVL; statement 96 explains itself by its inferior-lead condition (the found
+// leads after "в отв."), 99 is removed by 96 and 105 by 104.
+TEST_F(DefaultRules, WorkedInferiorElevationFileByteForByte) {
+  MeasBuilder m = NormalMan(55, 78);
+  m.Set("pmST", "II", 2.0).Set("pmST", "III", 2.5).Set("pmST", "aVF", 2.2).Set("pmST", "I", -0.8);
+  m.Set("pmST", "aVL", -1.2).Set("tpSTShape", "I, II, III, aVL, aVF", 1);
+  const std::string file = Conclude(m);
+  EXPECT_EQ(file, File({"1", "1", "-Ритм синусовый", "0", "1", "-Нормальное положение электрической оси сердца", "0",
+                        "1", "-Подъем сегмента ST в отведениях нижней стенки (II, III, aVF) с реципрокной депрессией ST",
+                        "0", " ST >=  1.0 мм  в отв. II III AVF ", "2", " Cito", "3", "3", "9", "1",
+                        "Срочно исключить острый коронарный синдром (ЭКГ в динамике, тропонин)", "0", "1",
+                        "Рекомендуется сравнить с предыдущими ЭКГ", "0", "10", "3", "-Срочно показать врачу "}))
+      << codepage::Ansi1251ToUtf8(file);
+  EXPECT_EQ(codepage::Oem866ToUtf8(Glob().AnIsh.Q.Str()), "СР,ЭОСнорм,ST+нижн");
+  std::vector<int> codes;
+  for (int i = 1; i <= 10; ++i) codes.push_back(Glob().CurZaklu.zakl[i]);
+  EXPECT_EQ(codes, (std::vector<int>{2, 61, 96, 104, 106, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Glob().CurZaklu.cito, 5);
+}
+
+TEST_F(DefaultRules, ImplantedPacemakerStatesNothing) {
+  for (const char* field : {"ftDiagnosis1", "ftDiagnosis2"}) {
+    testing::ResetRuleRunState();
+    MeasBuilder m = NormalMan();
+    m.Set(field, 21).Set("pmST", "II, III, aVF", 3.0);
+    EXPECT_EQ(Conclude(m), File({"1"})) << field;
+    Statements firm, weak;
+    Stated(firm, weak);
+    EXPECT_TRUE(firm.empty() && weak.empty()) << field;
+  }
+}
+
+}  // namespace
+}  // namespace veltrum

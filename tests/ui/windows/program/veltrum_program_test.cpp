@@ -1,0 +1,213 @@
+// The program veltrum: its run on a made archive driven through the windows (modes switched, ended
+// through the close question), and its single instance between real processes.
+#include <QtTest>
+
+#include <QProcess>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/program_entry.h"
+#include "app/veltrum_windows.h"
+#include "archive/analysis_globals.h"
+#include "archive/glob.h"
+#include "archive/setup_keys.h"
+#include "archive_folders.h"
+#include "platform/single_instance.h"
+#include "recording_message_boxes.h"
+#include "ui/windows/program/base.h"
+#include "ui/windows/program/placeholder_form.h"
+
+using namespace veltrum;
+using namespace veltrum::ui;
+using namespace veltrum::ui::testing;
+
+namespace {
+
+template <class W>
+W* Window(const QString& name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* found = dynamic_cast<W*>(w); found != nullptr && (name.isEmpty() || w->objectName() == name))
+      return found;
+  return nullptr;
+}
+
+QStringList VisibleWindows() {
+  QStringList names;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !w->objectName().isEmpty()) names << w->objectName();
+  names.sort();
+  return names;
+}
+
+// Generous bounds for events on a loaded machine; the tests wait for the event, never for a time.
+constexpr int kEventBoundMs = 120000;
+
+// Whether process pid holds its flock on file, read from /proc/locks. Looking does not take the lock: a
+// probe that took it, however briefly, could make the starting program find it taken and end.
+bool HoldsLock(qint64 pid, const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  const std::string inode = std::to_string(st.st_ino), owner = std::to_string(pid);
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, mode, holder, device;  // device: "major:minor:inode"
+    fields >> number >> kind >> advisory >> mode >> holder >> device;
+    if (kind == "FLOCK" && mode == "WRITE" && holder == owner && device.substr(device.rfind(':') + 1) == inode) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+class VeltrumProgramTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TempRoot> root_;
+
+ private slots:
+  void init() { root_ = std::make_unique<TempRoot>(); }
+  void cleanup() { root_.reset(); }
+
+  // The whole program on an empty archive of 5: main menu, recording placeholder and back, the archive
+  // refused as empty, then the close question answered No, then Yes, which ends the run with 0.
+  void runSwitchesModesAndEndsThroughTheCloseQuestion() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 5));
+    fs::remove(ResolveInFolder(archive, files::kEkgd));
+    RecordingMessageBoxes boxes;
+    QStringList seen;
+    QString failure;
+    auto step = [&](const QString& what, bool ok) {
+      if (!ok && failure.isEmpty()) failure = what + " with " + VisibleWindows().join(",");
+    };
+    // The script runs once the loop has shown the strip and the first mode (start-up lets events
+    // through while it writes ekgd.dta, before any other window exists).
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* base = Window<TFBase>("");
+      auto* menu = Window<TFMainMenuPlaceholder>("TFMainMenu");
+      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
+      poll.stop();
+      step("menu first", base->VeltrumWorkMode() == vwmMainMenu);
+      seen << VisibleWindows().join(",");
+      menu->ModeButtons[vwmRegCM]->click();
+      seen << VisibleWindows().join(",");
+      step("recording", base->VeltrumWorkMode() == vwmRegCM);
+      Window<TFPlaceholder>("TFRegCM")->BtnClose->click();
+      seen << VisibleWindows().join(",");
+      step("back to menu", base->VeltrumWorkMode() == vwmMainMenu);
+      boxes.Answer(BoxResult::Ok);
+      menu->ModeButtons[vwmCatalog]->click();
+      seen << VisibleWindows().join(",");
+      step("empty archive", base->VeltrumWorkMode() == vwmMainMenu);
+      boxes.Answer(BoxResult::No);
+      base->BtnCloseApp->click();
+      step("still open after No", base->isVisible());
+      boxes.Answer(BoxResult::Yes);
+      base->BtnCloseApp->click();
+    });
+    poll.start();
+    QTimer::singleShot(kEventBoundMs, [&] {
+      if (poll.isActive()) step("no main menu", false), qApp->quit();
+    });
+    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(code, 0);
+    QCOMPARE(seen, QStringList({"TFMainMenu", "TFRegCM", "TFMainMenu", "TFMainMenu"}));
+    QCOMPARE(boxes.texts(), QStringList({"В архиве нет ни одной ЭКГ!", "Вы уверены, что хотите выйти из программы?",
+                                         "Вы уверены, что хотите выйти из программы?"}));
+    QCOMPARE(fs::file_size(ResolveInFolder(archive, files::kEkgd)), 5u * kTarrdSize);
+    QCOMPARE(QApplication::applicationName(), QString("Veltrum12"));
+    QVERIFY(Startup().LongCaption.starts_with(Startup().ShortCaption));
+  }
+
+  // Every window once, in the order of the program entry, the strip first; none when start-up fails.
+  void windowsAreCreatedOnceInOrder() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 2));
+    RecordingMessageBoxes boxes;
+    const QStringList order = {
+        "TFBase", "TFMainMenu", "TFECGWork", "TFPacientInfoEdit", "TFVeltLists", "TFKatalog", "TFAbout",
+        "TFOrlixECGList", "TFContinue", "TFCopyECG", "TFDgnSelector", "TFDoctorWait", "TFEditDecision", "TFLog",
+        "TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview", "TFProgressControl", "TFRealPov", "TFRegOrlix",
+        "TFRegOrlix06", "TFRegCM", "TFRegTele", "TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead",
+        "TFSetup", "TFStatistic", "TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
+        "TForm9"};
+    {
+      app::TVeltrumWindows windows((*root_ / "prog").string(), {archive.string()}, boxes);
+      QCOMPARE(windows.CreationOrder(), order);
+      QCOMPARE(windows.FPacientInfoEdit->windowTitle(), QString("Паспортные данные пациента"));
+      QCOMPARE(windows.FVeltLists->windowTitle(), QString("Выбор участка"));
+      QCOMPARE(windows.FDgnSelector->windowTitle(), QString("Выбор диагноза"));
+      QCOMPARE(windows.FBase().windowTitle(), QString("Велтрум-12 для Windows"));
+    }
+    app::TVeltrumWindows failed((*root_ / "prog").string(), {(*root_ / "none").string()}, boxes);
+    QCOMPARE(failed.CreationOrder(), QStringList{"TFBase"});
+    QVERIFY(failed.FBase().Terminated());
+  }
+
+  // Start-up takes the conclusion settings from the keys as every analysis run does: with key 11 set the
+  // norm line is left out of the conclusions, without it written.
+  void startUpTakesTheConclusionKeys() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 2));
+    RecordingMessageBoxes boxes;
+    for (const bool notShowNorma : {true, false}) {
+      QCOMPARE(SetKeyByIndex(kKeyNotShowNorma, notShowNorma ? 1 : 0), 0);
+      Glob().ShowNorma = notShowNorma;  // the opposite of what start-up must set
+      Glob().RusConclusion = false;
+      app::TVeltrumWindows windows((*root_ / "prog").string(), {archive.string()}, boxes);
+      QVERIFY(!windows.FBase().Terminated());
+      QCOMPARE(Glob().ShowNorma, !notShowNorma);
+      QVERIFY(Glob().RusConclusion);
+    }
+  }
+
+  void runWithoutArchiveEndsWithTheError() {
+    RecordingMessageBoxes boxes;
+    boxes.Answer(BoxResult::Ok);
+    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {(*root_ / "none").string()}, boxes);
+    QCOMPARE(code, 1);
+    QCOMPARE(boxes.texts(), QStringList{"База данных не найдена! Программа будет закрыта"});
+  }
+
+  // A second start ends at once with 0; after the first is killed, a start runs again.
+  void secondProcessEndsAtOnce() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 3));
+    const fs::path lock = RuntimeFolder() / kInstanceLockName;
+    auto start = [&](QProcess& p) {
+      p.setProgram(QStringLiteral(VELTRUM_PROGRAM));
+      p.setArguments({QString::fromStdString(archive.string())});
+      p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      p.start();
+      QVERIFY(p.waitForStarted(kEventBoundMs));
+    };
+    QProcess first;
+    start(first);
+    QTRY_VERIFY_WITH_TIMEOUT(HoldsLock(first.processId(), lock), kEventBoundMs);
+    QProcess second;
+    start(second);
+    QVERIFY(second.waitForFinished(kEventBoundMs));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();  // SIGKILL: nothing is cleaned up
+    QVERIFY(first.waitForFinished(kEventBoundMs));
+    QProcess third;
+    start(third);
+    QTRY_VERIFY_WITH_TIMEOUT(HoldsLock(third.processId(), lock), kEventBoundMs);
+    QCOMPARE(third.state(), QProcess::Running);
+    third.kill();
+    QVERIFY(third.waitForFinished(kEventBoundMs));
+  }
+};
+
+QTEST_MAIN(VeltrumProgramTest)
+#include "veltrum_program_test.moc"

@@ -1,0 +1,235 @@
+#include "ui/windows/archive/copy_ecg.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "archive/blank_records.h"
+#include "archive/glob.h"
+#include "archive/pos_obj.h"
+#include "archive/records.h"
+#include "platform/codepage.h"
+#include "platform/date_time.h"
+#include "platform/file_names.h"
+#include "platform/record_file.h"
+#include "platform/status.h"
+
+namespace veltrum::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ArchiveFile {
+  std::string_view name;
+  std::size_t recordSize;
+};
+
+// The files copied record by record, in this order.
+constexpr std::array<ArchiveFile, 8> kArchiveFiles = {{{files::kDan, Ishod::kSize},
+                                                       {files::kDan2, ishod_d::kSize},
+                                                       {files::kKat, katal::kSize},
+                                                       {files::kOtv, Otved::kSize},
+                                                       {files::kEkg2, kTarr3Size},
+                                                       {files::kEkgd, kTarrdSize},
+                                                       {files::kEkgp, kTarrpSize},
+                                                       {files::kDgnCodes, Zaklu::kSize}}};
+
+// One source file and the destination file its records go to.
+struct CopyPair {
+  fs::path source, dest;
+  std::size_t recordSize;
+};
+
+std::string DoctorFileName(std::int32_t n) {
+  std::string name(1, 'd');  // built in steps: GCC 12 warns falsely about "d" + std::string
+  name += std::to_string(n);
+  name += ".dta";
+  return name;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+TCopyECGResult Refuse(TCopyField focus, const std::string& utf8Text) {
+  TCopyECGResult r;
+  r.Outcome = TCopyOutcome::Refused;
+  r.Text = Ansi(utf8Text);
+  r.Focus = focus;
+  return r;
+}
+
+// Step 3 with the mended checks; the fields are corrected as the warnings say.
+std::optional<TCopyECGResult> CheckFields(TCopyECGFields& f, std::int32_t src, std::int32_t dst) {
+  if (src == 0) return Refuse(TCopyField::InFolder, "В исходном каталоге нет архива ЭКГ!");
+  if (f.OutFolder.empty()) return Refuse(TCopyField::OutFolder, "Не задан каталог, куда копировать ЭКГ!");
+  if (SameFolder(f.InFolder, f.OutFolder))
+    return Refuse(TCopyField::OutFolder, "Нельзя копировать ЭКГ в тот же каталог, из которого они копируются!");
+  if (f.StartNum < 1) {
+    f.StartNum = 1;
+    return Refuse(TCopyField::StartNum, "Начальный номер не может быть меньше 1!");
+  }
+  if (f.StartNum > src) {
+    f.StartNum = src;
+    return Refuse(TCopyField::StartNum, "Начальный номер не может превышать размер архива!");
+  }
+  if (f.EndNum > src) {
+    f.EndNum = src;
+    return Refuse(TCopyField::EndNum, "Конечный номер не может превышать размер архива!");
+  }
+  if (f.StartNum > f.EndNum) {
+    f.EndNum = f.StartNum;
+    return Refuse(TCopyField::EndNum, "Конечный номер не может быть меньше начального!");
+  }
+  if (!f.AddECGToEnd && f.AddECGFromNum < 1) {
+    f.AddECGFromNum = 1;
+    return Refuse(TCopyField::AddECGFromNum, "Номер ЭКГ \"куда записывать\" не может быть меньше 1!");
+  }
+  if (!f.AddECGToEnd && f.AddECGFromNum > dst + 1) {
+    f.AddECGFromNum = dst + 1;
+    return Refuse(TCopyField::AddECGFromNum,
+                  "Номер ЭКГ \"куда записывать\" не может быть больше размера записываемой БД+1 (" +
+                      std::to_string(dst + 1) + ")!");
+  }
+  return std::nullopt;
+}
+
+// The copy runs as a chain of steps that stops at the first failure, which it keeps.
+class CopyRun {
+ public:
+  explicit CopyRun(TCopyECGResult& r) : r_(r) {}
+  bool Failed() const { return r_.Outcome == TCopyOutcome::Failed; }
+  /// Keeps a failure of the operation on `file`; true when the status is 0.
+  bool Check(int status, const fs::path& file) {
+    if (status == 0 || Failed()) return status == 0;
+    r_.Outcome = TCopyOutcome::Failed;
+    r_.Status = status;
+    r_.Text = Ansi("Ошибка при копировании ЭКГ: ") + codepage::Utf8ToAnsi1251(status::Text(status)) + " (" +
+              codepage::Utf8ToAnsi1251(file.string()) + Ansi("). Копирование остановлено.");
+    r_.Focus = TCopyField::StartNum;
+    return false;
+  }
+
+ private:
+  TCopyECGResult& r_;
+};
+
+// Step 5: the destination folder.
+bool MakeFolder(CopyRun& run, const fs::path& out) {
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  return run.Check(ec ? status::kPathNotFound : 0, out);
+}
+
+// Step 6: the settings record, when the destination has none.
+bool CopySettings(CopyRun& run, const fs::path& in, const fs::path& out) {
+  if (FileExistsInFolder(out, files::kNast) || !FileExistsInFolder(in, files::kNast)) return true;
+  std::array<std::uint8_t, Nas::kSize> rec{};
+  const fs::path source = ResolveInFolder(in, files::kNast);
+  const fs::path dest = ResolveInFolder(out, files::kNast);
+  return run.Check(ReadRecord(source, 0, rec), source) && run.Check(WriteWholeFileAtomic(dest, rec), dest);
+}
+
+// Step 7: every archive file of the source with its destination. A destination file that is missing is
+// made blank at the destination's size first, so that the records written at t line up with the others.
+std::vector<CopyPair> OpenPairs(CopyRun& run, const fs::path& in, const fs::path& out, std::int32_t dst) {
+  std::vector<CopyPair> pairs;
+  for (const ArchiveFile& f : kArchiveFiles) {
+    if (!FileExistsInFolder(in, f.name)) continue;
+    if (!FileExistsInFolder(out, f.name) &&
+        !run.Check(CreateBlankRecordFile(out, f.name, f.recordSize, dst), ResolveInFolder(out, f.name)))
+      return {};
+    pairs.push_back({ResolveInFolder(in, f.name), ResolveInFolder(out, f.name), f.recordSize});
+  }
+  return pairs;
+}
+
+// Step 9 for one examination: its records and its doctor file, which replaces (or removes) the old one.
+// Every record is read before the first is written, so a source that cannot be read leaves the
+// destination examination whole.
+bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const fs::path& in, const fs::path& out,
+                     std::int32_t k, std::int32_t t) {
+  std::vector<std::vector<std::uint8_t>> recs;
+  for (const CopyPair& p : pairs) {
+    recs.emplace_back(p.recordSize, std::uint8_t{0});
+    if (!run.Check(ReadRecord(p.source, k, recs.back()), p.source)) return false;
+  }
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (!run.Check(WriteRecord(pairs[i].dest, t, recs[i]), pairs[i].dest)) return false;
+  }
+  const fs::path dest = ResolveInFolder(out, DoctorFileName(t + 1));
+  if (FileExistsInFolder(in, DoctorFileName(k + 1))) {
+    const fs::path source = ResolveInFolder(in, DoctorFileName(k + 1));
+    return run.Check(CopyFileKeepDate(source, dest), source);
+  }
+  return run.Check(DeleteFileIfExists(dest), dest);
+}
+
+// Step 11: the destination's last number is its new count, dated today.
+bool WriteLastNumber(CopyRun& run, const fs::path& out) {
+  const std::int32_t count = ArchiveCount(out.string());
+  TPosObj pos;
+  pos.SetPath(out.string());
+  pos.SetMaxNum(count);
+  int y = 0, m = 0, d = 0;
+  DecodeDate(Today(), y, m, d);
+  pos.SetDay(static_cast<std::uint16_t>(d));
+  pos.SetMonth(static_cast<std::uint16_t>(m));
+  pos.SetYear(static_cast<std::uint16_t>(y));
+  pos.SetNum(count);
+  return run.Check(pos.Save(), ResolveInFolder(out, files::kPos));
+}
+
+}  // namespace
+
+std::int32_t ArchiveCount(const std::string& folder) {
+  if (folder.empty()) return 0;
+  std::int64_t count = 0;
+  if (RecordCount(ResolveInFolder(folder, files::kDan), Ishod::kSize, count) != 0) return 0;
+  return static_cast<std::int32_t>(count);
+}
+
+std::string ArchiveCountText(std::int32_t count) { return std::to_string(count) + Ansi(" записей"); }
+
+TCopyECGResult CopyECG(TCopyECGFields& f, const TCopyProgress& progress) {
+  // 2, 3.
+  const bool append = f.AddECGToEnd;
+  const std::int32_t src = ArchiveCount(f.InFolder);
+  const std::int32_t dst = ArchiveCount(f.OutFolder);
+  if (auto refused = CheckFields(f, src, dst)) return *refused;
+  // 4.
+  std::int32_t t = append ? dst : f.AddECGFromNum - 1;
+  TCopyECGResult result;
+  CopyRun run(result);
+  const fs::path in(f.InFolder), out(f.OutFolder);
+  // 5 .. 7.
+  if (!MakeFolder(run, out) || !CopySettings(run, in, out)) return result;
+  const std::vector<CopyPair> pairs = OpenPairs(run, in, out, dst);
+  if (run.Failed()) return result;
+  // 8, 9.
+  const std::int32_t total = f.EndNum - f.StartNum + 1;
+  for (std::int32_t k = f.StartNum - 1; k <= f.EndNum - 1; ++k, ++t) {
+    if (!CopyExamination(run, pairs, in, out, k, t)) return result;
+    result.Copied = k - f.StartNum + 2;
+    if (progress) progress(result.Copied, total);
+  }
+  // 11.
+  if (append) WriteLastNumber(run, out);
+  return result;
+}
+
+int CopyFileKeepDate(const fs::path& source, const fs::path& dest) {
+  std::error_code ec;
+  const fs::file_time_type when = fs::last_write_time(source, ec);
+  if (ec) return status::kFileNotFound;
+  std::vector<std::uint8_t> bytes;
+  if (const int s = ReadWholeFile(source, bytes)) return s;
+  if (const int s = WriteWholeFileAtomic(dest, bytes)) return s;
+  fs::last_write_time(dest, when, ec);
+  return ec ? status::kWriteError : 0;
+}
+
+}  // namespace veltrum::ui

@@ -1,0 +1,177 @@
+#include "ui/windows/program/tele_job.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "archive/analysis_globals.h"
+#include "platform/codepage.h"
+#include "platform/date_time.h"
+#include "platform/file_names.h"
+#include "platform/message_box.h"
+#include "platform/record_file.h"
+#include "platform/status.h"
+
+namespace veltrum::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The messages to the sender, saved as one text file of the job folder at a time.
+class JobMessages {
+ public:
+  explicit JobMessages(std::string folder) : folder_(std::move(folder)) {}
+  void Add(const std::string& line) { lines_.push_back(line); }
+  void AddUtf8(const char* line) { lines_.push_back(Ansi(line)); }
+  void Clear() { lines_.clear(); }
+  bool Empty() const { return lines_.empty(); }
+  /// Writes the lines (CR LF) as folder/name; a failure is shown to the user.
+  void Save(std::string_view name) const {
+    std::string text;
+    for (const std::string& l : lines_) text += l + "\r\n";
+    const fs::path file = fs::path(folder_) / name;
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    if (const int s = WriteWholeFileAtomic(file, bytes))
+      Messages().Show(MessageKind::Error, Ansi("Не удалось записать файл ") + codepage::Utf8ToAnsi1251(file.string()) +
+                                              ": " + codepage::Utf8ToAnsi1251(status::Text(s)));
+  }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> lines_;
+};
+
+// A failed save of the examination: told to the sender in Text.err and to the user.
+void ReportSaveFailure(JobMessages& msg, int status) {
+  const std::string text = Ansi("ЭКГ не сохранена в архиве: ") + codepage::Utf8ToAnsi1251(status::Text(status));
+  msg.Clear();
+  msg.Add(text);
+  msg.Save("Text.err");
+  Messages().Show(MessageKind::Error, text);
+}
+
+// Step 5: the patient data that must be there; false (Text.err written) when any is missing.
+bool PatientComplete(const TPatientInfo& p, JobMessages& msg) {
+  if (p.Name.empty()) msg.AddUtf8("Не введены Ф.И.О. пациента!");
+  if (p.BirthDate == 0) msg.AddUtf8("Не введен год рождения пациента!");
+  if (msg.Empty()) return true;
+  msg.Save("Text.err");
+  return false;
+}
+
+// Steps 6 and 7: the new examination with the patient data and the samples.
+void FillExamination(TVeltrumECG_DB& db, const TMeasurementInfo& m, const TPatientInfo& p, const tarr& samples) {
+  db.NewRecord();
+  TPacientInfo& pi = db.Pacient();
+  pi.DeleteDoctorDecision();
+  pi.SetInputDate(m.DateTimeOfCreated);
+  pi.SetFIO(p.Name);
+  int y = 0, mo = 0, d = 0;
+  DecodeDate(p.BirthDate, y, mo, d);
+  pi.SetBirthYear(static_cast<std::int16_t>(y % 100));
+  pi.SetSex(p.Gender ? sMale : sFemale);
+  pi.SetAddress(p.Address);
+  pi.SetConstitution(static_cast<std::int16_t>(p.Constitution));
+  pi.SetDiagnosCode1(static_cast<std::int16_t>(p.Diagnose1));
+  pi.SetDiagnosCode2(static_cast<std::int16_t>(p.Diagnose2));
+  pi.SetT_WithOut_Filter(samples);
+  Otved oo;
+  oo.Strok1 = 12;
+  oo.nkat_w = pi.PacientNum();
+  oo.ecg_type = 1;
+  pi.SetOO(oo);
+  Glob().ProcessMode = 3;
+}
+
+// Step 9: the analysis; a failure inside it is a refusal with the comment "отказ".
+void Analyse(TVeltrumECG_DB& db, const TWorkWindows& w) {
+  AnalysisGlobals& g = Glob();
+  try {
+    w.ECGWork->Processing();
+  } catch (...) {
+    g.AnalysisFailed = true;
+  }
+  if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
+  db.Pacient().SetComment(OemToAnsiStr(g.AnIsh.Q.Str()));
+  db.Pacient().FZaklu() = g.CurZaklu;
+}
+
+// Step 11: the conclusion for the sender: the doctor's, else the computer's.
+void WriteResult(TVeltrumECG_DB& db, const TWorkWindows& w, JobMessages& msg) {
+  msg.Clear();
+  msg.AddUtf8("   ЗАКЛЮЧЕНИЕ");
+  const std::vector<std::uint8_t>& doctor = db.Pacient().DoctorDecision();
+  if (!doctor.empty()) {
+    for (const std::string& line : w.ECGWork->ProtocolItemTexts(doctor)) msg.Add(line);
+  } else {
+    for (const DecisionLine& line : db.DMain) msg.Add(line.text);
+  }
+  msg.Save("Result.txt");
+}
+
+void RefreshRow(const TWorkWindows& w, std::int32_t n) {
+  if (w.Katalog != nullptr) w.Katalog->LoadOnePacientRec(n);
+}
+
+}  // namespace
+
+std::string JobFolderPath(std::string folder) {
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string PatientFolderPath(const std::string& jobFolder, const std::string& objectId) {
+  fs::path f = fs::path(jobFolder).parent_path();  // without the trailing separator
+  for (int i = 0; i < 4; ++i) f = f.parent_path();
+  return (f / "Objects" / objectId).string();
+}
+
+void RunTeleQORJob(const std::string& jobFolder, TTeleJobReaders& readers, TVeltrumECG_DB& db, const TWorkWindows& w,
+                   const TScreenArea& screen) {
+  // 1 .. 3.
+  const std::string folder = JobFolderPath(jobFolder);
+  const TMeasurementInfo measurement = readers.ReadMeasurement(folder);
+  const std::string patientFolder = PatientFolderPath(folder, measurement.ObjectID);
+  // 4.
+  JobMessages msg(folder);
+  if (!FileExistsInFolder(folder, "Data.bin")) {
+    msg.AddUtf8("Не получен файл с ЭКГ!");
+    msg.Save("Text.err");
+    return;
+  }
+  // 5.
+  const TPatientInfo patient = readers.ReadPatient(patientFolder);
+  if (!PatientComplete(patient, msg)) return;
+  // 6, 7.
+  tarr samples{};
+  readers.ReadChannels(ResolveInFolder(folder, "Data.bin"), samples);
+  FillExamination(db, measurement, patient, samples);
+  // 8.
+  TPacientInfo& pi = db.Pacient();
+  int s = pi.SaveInfo(false, true);
+  if (s == 0) s = pi.SaveECG();
+  RefreshRow(w, pi.PacientNum());
+  if (s != 0) return ReportSaveFailure(msg, s);
+  // 9.
+  Analyse(db, w);
+  // 10. The examination is stored before the last number moves on to it.
+  s = pi.SaveInfo(true, true);
+  if (s == 0) {
+    db.LastNum().SetNum(pi.PacientNum());
+    s = db.LastNum().Save();
+  }
+  RefreshRow(w, pi.PacientNum());
+  if (s != 0) return ReportSaveFailure(msg, s);
+  w.ECGWork->AddStatInfo();
+  // 11.
+  msg.AddUtf8("ЭКГ получена. Ожидание действий врача.");
+  msg.Save("Text.msg");
+  if (w.DoctorWait != nullptr && w.DoctorWait->ShowModal() == 1) {
+    msg.AddUtf8("Подождите! Врач просмотривает ЭКГ.");
+    msg.Save("Text.msg");
+    w.ECGWork->ShowModalAt(PlaceOverWorkArea(screen));
+  }
+  WriteResult(db, w, msg);
+}
+
+}  // namespace veltrum::ui

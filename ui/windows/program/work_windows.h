@@ -1,0 +1,82 @@
+#pragma once
+// What the main window asks of the windows it switches between, without Qt: the real windows and the
+// placeholders of windows still to come implement these, and the tests put fakes in their place.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/windows/program/work_mode.h"
+
+namespace veltrum::ui {
+
+/// A window of a work mode.
+class TWorkWindow {
+ public:
+  virtual ~TWorkWindow() = default;
+  virtual bool IsShown() const = 0;
+  /// Closes (hides) the window; a modal run of it ends.
+  virtual void CloseWindow() = 0;
+  /// Places the window, shows it without a modal run and brings it to the front.
+  virtual void ShowAt(const TPlacement& p) = 0;
+  /// Places the window and runs it modally; its result when it has closed (1 = OK).
+  virtual int ShowModalAt(const TPlacement& p) = 0;
+};
+
+class TMainMenuWindow : public TWorkWindow {
+ public:
+  /// The focus goes to the archive button.
+  virtual void FocusCatalogButton() = 0;
+};
+
+/// What a cardiograph import finds on its device.
+enum class TOrlixStatus { NotConnected, Empty, Normal };
+
+class TOrlixWindow : public TWorkWindow {
+ public:
+  virtual TOrlixStatus OrlixStatus() = 0;
+};
+
+class TCatalogWindow : public TWorkWindow {
+ public:
+  /// Entries of the catalogue as filtered now.
+  virtual int ActualListSize() const = 0;
+  /// The comparison-choice mode of the window.
+  virtual void SetDinMode(bool on) = 0;
+  /// The examination selected in the window.
+  virtual void SetPacientNum(std::int32_t n) = 0;
+  /// Re-reads one examination's row after it was stored.
+  virtual void LoadOnePacientRec(std::int32_t n) = 0;
+};
+
+class TECGWorkWindow : public TWorkWindow {
+ public:
+  /// Analyses the current examination (raises on a failure inside the analysis).
+  virtual void Processing() = 0;
+  /// Adds the current examination to the statistics of its year.
+  virtual void AddStatInfo() = 0;
+  /// The texts of the items of a doctor's conclusion stream loaded into the protocol view, one per item
+  /// (code page 1251).
+  virtual std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>& stream) = 0;
+};
+
+/// The doctor-wait countdown of the tele-ECG job.
+class TDoctorWaitWindow {
+ public:
+  virtual ~TDoctorWaitWindow() = default;
+  /// Runs the dialog modally: 1 when the doctor chose to edit, 2 when the countdown ran out.
+  virtual int ShowModal() = 0;
+};
+
+/// The windows the work-mode switch opens and closes; null where a window is not there.
+struct TWorkWindows {
+  TMainMenuWindow* MainMenu = nullptr;
+  TWorkWindow* RegCM = nullptr;
+  TOrlixWindow* RegOrlix = nullptr;
+  TOrlixWindow* RegOrlix06 = nullptr;
+  TWorkWindow* RegTele = nullptr;
+  TCatalogWindow* Katalog = nullptr;
+  TECGWorkWindow* ECGWork = nullptr;
+  TDoctorWaitWindow* DoctorWait = nullptr;
+};
+
+}  // namespace veltrum::ui
