@@ -81,6 +81,9 @@ void RunSynth(SynthArgs a, int& exitCode) {
   const std::string invalid = synth::ValidateSynthOptions(a.Options);
   if (!invalid.empty()) return Refuse(invalid, exitCode);
   const synth::SynthResult r = synth::Synthesize(a.Options);
+  // One run at a time writes an archive's files; the lock is taken once the command line is accepted,
+  // so a refused run leaves the folder as it was.
+  const FolderLock lock(a.Dir);
   std::int32_t num = 0;
   ReplacedExamination replaced;
   const int stored = StoreExamination(a, sex, r, num, replaced);
@@ -242,12 +245,7 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   AddPWaveOptions(*cmd, args->Options);
   AddConductionOptions(*cmd, args->Options);
   AddFindingOptions(*cmd, args->Options);
-  cmd->callback([args, &exitCode] {
-    // One run at a time writes an archive's files; a folder without one is refused untouched.
-    const std::unique_ptr<FolderLock> lock =
-        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
-    RunSynth(*args, exitCode);
-  });
+  cmd->callback([args, &exitCode] { RunSynth(*args, exitCode); });
 }
 
 }  // namespace veltrum::tool
