@@ -104,7 +104,7 @@ Rec RecordAt(const std::vector<std::uint8_t>& bytes, std::size_t index) {
 }
 
 void ShowOpenError(const std::string& what) {
-  Messages().Show(MessageKind::Error, Ansi("CatalogArr.Load: Ошибка при открытии файла <") + what + ">");
+  Messages().Show(MessageKind::Error, Ansi("Ошибка при открытии файла <") + what + ">");
 }
 
 struct CatalogFiles {
@@ -396,7 +396,7 @@ void TCatalogArr::Load() {
   const CatalogFiles f = FilesOf(FDBPath);
   std::vector<std::uint8_t> dan, kat, dgn;
   if (ReadWholeFile(f.dan, dan) != 0) {
-    return ShowOpenError(codepage::Utf8ToAnsi1251(FDBPath) + "\\dan.dta");
+    return ShowOpenError(codepage::Utf8ToAnsi1251((std::filesystem::path(FDBPath) / files::kDan).string()));
   }
   if (ReadWholeFile(f.kat, kat) != 0) return ShowOpenError("kat.dta");
   if (ReadWholeFile(f.dgn, dgn) != 0) return ShowOpenError("dgncodes.dta");
@@ -429,7 +429,7 @@ void TCatalogArr::LoadOnePacientRec(std::int32_t pacientNum) {
   FDBSize = static_cast<std::uint32_t>(danCount);
   if (pacientNum > danCount) {
     Messages().Show(MessageKind::Error,
-                    Ansi("CatalogArr.Load: Ошибка при чтении данных пациента. Слишком большой номер - ") +
+                    Ansi("Ошибка при чтении данных пациента. Слишком большой номер - ") +
                         std::to_string(pacientNum));
     return;
   }

@@ -73,8 +73,8 @@ int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput
   }
   pat.SetOO(table);
   pat.SetT_WithOut_Filter(ecg);
-  if (s == 0) s = db.SaveNewRecord(true);
-  if (s == 0) s = db.LastNum().Save();
+  // A number that cannot be saved would let the next store take this slot again: its records go back.
+  if (s == 0) s = db.SaveNewRecord(true, [&db] { return db.LastNum().Save(); });
   if (s != 0) {
     ReloadLastNum(db);
     return s;

@@ -46,6 +46,8 @@ int TPosObj::Save() {
     result = MoveTempToMain();
   }
   if (saved_) loaded_ = lsLoaded;
+  // A failed save leaves no pos.tmp behind (an empty one is what a full disk leaves).
+  if (result != status::kOk) DeleteFileIfExists(ResolveInFolder(path_, files::kPosTmp));
   return result;
 }
 

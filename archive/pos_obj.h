@@ -26,7 +26,8 @@ class TPosObj {
   /// read, 0 when no file existed. When nothing was read the record keeps what it held.
   int Load();
   /// Writes the record through pos.tmp. Result 0, an I/O status, or status::kPosVerifyFailed,
-  /// kPosRotateFailed, kPosRenameFailed; never 0 unless pos.dta holds the new record.
+  /// kPosRotateFailed, kPosRenameFailed; never 0 unless pos.dta holds the new record. A failed save
+  /// leaves no pos.tmp.
   int Save();
   /// Keeps a valid stored date (else takes today's), advances the number, wraps above MaxNum to 1.
   void IncLastNum();

@@ -4,6 +4,7 @@
 #include "archive/glob.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
+#include "platform/folder_lock.h"
 #include "platform/message_box.h"
 #include "platform/status.h"
 
@@ -42,7 +43,11 @@ void RunAnalysis() { Call(Interpretation().RunAnalysis, "RunAnalysis"); }
 void Stage4Rhythm() { Call(Interpretation().Stage4Rhythm, "Stage4Rhythm"); }
 void BuildConclusion() { Call(Interpretation().BuildConclusion, "BuildConclusion"); }
 void LoadRuleBase() { Call(Interpretation().LoadRuleBase, "LoadRuleBase"); }
-void Processing() { Call(Workstation().Processing, "Processing"); }
+void Processing() {
+  // The analysis writes the data folder's conclusion file: a tool run on the same folder waits meanwhile.
+  const FolderLock lock(Startup().DBDir);
+  Call(Workstation().Processing, "Processing");
+}
 void KatalogCreate() { Call(Workstation().KatalogCreate, "KatalogCreate"); }
 
 bool StartUpDatabase(TVeltrumECG_DB& db, const std::string& dbDir, const std::string& usDir, bool archiveOrSingleMode,
@@ -57,8 +62,9 @@ bool StartUpDatabase(TVeltrumECG_DB& db, const std::string& dbDir, const std::st
   }
   db.SetDBPath(dbDir);
   if (Interpretation().LoadRuleBase) LoadRuleBase();
-  if (const int s = db.CreateMissingFiles(archiveOrSingleMode, progress); s != 0)
-    Messages().Show(MessageKind::Error, codepage::Utf8ToAnsi1251(status::Text(s, status::Operation::File)));
+  std::string failed;
+  if (const int s = db.CreateMissingFiles(archiveOrSingleMode, progress, &failed); s != 0)
+    Messages().Show(MessageKind::Error, codepage::Utf8ToAnsi1251(status::TextAboutFile(s, failed)));
   SetMainDB(&db);
   return true;
 }

@@ -240,24 +240,28 @@ void TVeltrumECG_DB::NewRecord() {
   FPacient->ClearInfoEx();
 }
 
-int TVeltrumECG_DB::SaveNewRecord(bool ReloadInfo) {
+int TVeltrumECG_DB::SaveNewRecord(bool ReloadInfo, const std::function<int()>& thenSave) {
   const ExaminationRecords before(FDBPath, FPacient->PacientNum());
   // A reload between the passport and the ECG would replace the new recording by the old
   // examination's ECG before it is written; SaveECG reloads everything afterwards anyway.
   const int s = FPacient->SaveInfo(false, ReloadInfo);
   const int e = FPacient->SaveECG();
-  if (s == 0 && e == 0) return 0;
+  const int t = s == 0 && e == 0 && thenSave ? thenSave() : 0;
+  if (s == 0 && e == 0 && t == 0) return 0;
   before.Restore();
   FPacient->LoadInfo(true);
-  return s != 0 ? s : e;
+  return s != 0 ? s : e != 0 ? e : t;
 }
 
-int TVeltrumECG_DB::CreateMissingFiles(bool archiveOrSingleMode, const FileCreationProgress& progress) {
+int TVeltrumECG_DB::CreateMissingFiles(bool archiveOrSingleMode, const FileCreationProgress& progress,
+                                       std::string* failedFile) {
   int result = 0;
   auto create = [&](std::string_view name, std::size_t recordSize, const std::function<void(int, int)>& step) {
     if (FileExistsInFolder(FDBPath, name)) return;
     const int s = CreateBlankRecordFile(FDBPath, name, recordSize, FDBSize, step);
-    if (result == 0) result = s;
+    if (result != 0 || s == 0) return;
+    result = s;
+    if (failedFile != nullptr) *failedFile = name;
   };
   // The recordings' files, each under its own progress window.
   if (!archiveOrSingleMode) {

@@ -98,13 +98,16 @@ class TVeltrumECG_DB {
   /// Saves the current examination with its ECG; the first failure, 0 when all went well. A save that
   /// fails part way (a full disk) puts the examination's records back as they were, so that no passport
   /// is left in the catalogue without its ECG under a number the next examination takes again.
-  int SaveNewRecord(bool ReloadInfo);
+  /// `thenSave`, when given, runs once the records are written (the last number's save); its failure
+  /// puts the records back in the same way.
+  int SaveNewRecord(bool ReloadInfo, const std::function<int()>& thenSave = {});
 
   /// Start-up: creates each missing record file at the archive's size, in this order: ekgp.dta and
   /// ekgd.dta unless the archive or single-ECG switch was given (each shown through `progress`),
   /// then dgncodes.dta and Otv.dta always. A file is written through a temporary file, so one that
-  /// fails stays missing. The first failure, 0 when none.
-  int CreateMissingFiles(bool archiveOrSingleMode, const FileCreationProgress& progress = {});
+  /// fails stays missing. The first failure, 0 when none; `failedFile`, when given, gets its name.
+  int CreateMissingFiles(bool archiveOrSingleMode, const FileCreationProgress& progress = {},
+                         std::string* failedFile = nullptr);
 
  private:
   std::filesystem::path DataFile(std::string_view name) const;

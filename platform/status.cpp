@@ -25,6 +25,16 @@ std::string Text(int s, Operation op) {
   }
 }
 
+std::string TextAboutFile(int s, std::string_view file) {
+  const std::string text = Text(s, Operation::File);
+  if (file.empty()) return text;
+  // "... файла" / "... файлу" take the name straight after; the other texts before a colon.
+  const auto endsWith = [&text](std::string_view tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return text + (endsWith("файла") || endsWith("файлу") ? " " : ": ") + std::string(file);
+}
+
 int FromErrno(int e) {
   switch (e) {
     case ENOENT: return kFileNotFound;

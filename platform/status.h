@@ -1,6 +1,7 @@
 #pragma once
 // The one error vocabulary of the system: status codes of file operations and their Russian texts.
 #include <string>
+#include <string_view>
 
 namespace veltrum::status {
 
@@ -26,6 +27,9 @@ enum class Operation { Examination, File };
 
 /// Russian text of a status for the user (UTF-8, for the user interface and the tools).
 std::string Text(int status, Operation op = Operation::Examination);
+
+/// The text of a file's I/O status naming the file: "Нет доступа к файлу ekgd.dta", "Файл не найден: kat.dta".
+std::string TextAboutFile(int status, std::string_view file);
 
 /// The I/O status of a failed system call's errno.
 int FromErrno(int e);

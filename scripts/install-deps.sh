@@ -10,6 +10,7 @@ PACKAGES=(
   libyaml-cpp-dev
   qt6-base-dev fonts-liberation2 libreoffice-writer-nogui poppler-utils
   clang libclang-rt-dev
+  jq
 )
 
 missing=()

@@ -25,9 +25,6 @@ bool Refuse(const std::string& text, int code, int& exitCode) {
   return false;
 }
 
-// A stored examination has its input date in the catalogue; a blank record holds month 0.
-bool Stored(const TPacientInfo& p) { return p.InputMonth() >= 1 && p.InputMonth() <= 12; }
-
 }  // namespace
 
 void AddCompareOption(CLI::App& cmd, CompareArgs& args) {
@@ -56,7 +53,7 @@ bool LoadComparedExamination(TVeltrumECG_DB& db, int current, const CompareArgs&
     exitCode = 1;
     return false;
   }
-  if (!Stored(p))
+  if (!StoredExamination(p))
     return Refuse("Исследование для сравнения " + std::to_string(m) + " не записано в архив", kExitRefused, exitCode);
   return true;
 }

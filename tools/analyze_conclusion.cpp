@@ -49,8 +49,9 @@ void AddConclusionOptions(CLI::App& cmd, ConclusionArgs& args) {
 Json PrepareConclusion(const ConclusionArgs& args) {
   const std::filesystem::path dir = args.Rules.empty() ? DefaultRulesDir() : std::filesystem::path(args.Rules);
   const Json report = LoadReportJson(LoadRuleBase(dir));
-  // Without a rule base the analysis still runs, but the user must learn why no conclusion follows.
-  if (report["rule_load_error"].get<int>() != 0)
+  // Without the default rule base the analysis still runs, but the user must learn why no conclusion
+  // follows; a folder named on the command line that does not load is refused by the caller.
+  if (args.Rules.empty() && report["rule_load_error"].get<int>() != 0)
     std::cerr << "База правил в папке " << dir.string() << " не загружена: заключение не составлено\n";
   ApplyConclusionKeys();
   if (args.English) Glob().RusConclusion = false;

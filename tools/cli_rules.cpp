@@ -94,9 +94,9 @@ void ApplyCommandLineRules(CLI::App& app) {
   for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) ApplyCommandLineRules(*sub);
 }
 
-int ReportParseError(const CLI::App& app, const CLI::ParseError& e) {
+int ReportParseError(const CLI::App& app, const CLI::ParseError& e, const char* program) {
   if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help
-  std::cerr << RussianText(e) << "\nСправка: veltrum-tool --help\n";
+  std::cerr << RussianText(e) << "\nСправка: " << program << " --help\n";
   return kExitRefused;
 }
 

@@ -17,6 +17,7 @@
 #include "measurement/rpeaks/r_peak_search.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
+#include "platform/folder_lock.h"
 #include "platform/status.h"
 #include "tools/analyze_stage2.h"
 #include "tools/analyze_stage3.h"
@@ -233,6 +234,12 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
     exitCode = s == status::kOutsideArchive ? kExitRefused : 1;
     return;
   }
+  if (!StoredExamination(db->Pacient())) {
+    std::cerr << NotStoredText(args.Num) << "\n";
+    SetMainDB(nullptr);
+    exitCode = kExitRefused;
+    return;
+  }
   if (!LoadComparedExamination(*db, args.Num, args.Compare, exitCode)) return;
   ComplexRequest complex;
   const bool withComplex = !args.Complex.empty();
@@ -249,6 +256,12 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
   bool stage1Reached = false;
   std::string ioFile;
   const Json ruleBase = PrepareConclusion(args.Conclusion);
+  if (!args.Conclusion.Rules.empty() && ruleBase["rule_load_error"].get<int>() != 0) {
+    std::cerr << "Ошибка загрузки базы правил из папки " << args.Conclusion.Rules << "\n";
+    SetMainDB(nullptr);
+    exitCode = 1;
+    return;
+  }
   const auto compare = AnalyseComparedExamination(*db, args.Dir, args.Num, args.Compare, exitCode);
   if (!compare) return;
   Json conclusion = Json::object();
@@ -297,7 +310,12 @@ void AddAnalyzeCommand(CLI::App& app, int& exitCode) {
                   "name, c3 parameters 1..29, p3 shape codes 1..15, recog_fail; null before stage 3)");
   AddConclusionOptions(*cmd, args->Conclusion);
   AddCompareOption(*cmd, args->Compare);
-  cmd->callback([args, &exitCode] { RunAnalyze(*args, exitCode); });
+  cmd->callback([args, &exitCode] {
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
+    RunAnalyze(*args, exitCode);
+  });
 }
 
 }  // namespace veltrum::tool

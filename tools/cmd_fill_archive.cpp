@@ -20,6 +20,8 @@
 #include "archive/last_num_check.h"
 #include "archive/pos_obj.h"
 #include "archive/records.h"
+#include "archive/veltrum_ecg_db.h"
+#include "platform/folder_lock.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/message_box.h"
@@ -378,7 +380,12 @@ void AddFillArchiveCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--count", args->Count, "number of examinations, 1..archive size")->required();
   cmd->add_option("--seed", args->Seed, "seed of the generator (the same seed gives the same archive)");
   cmd->add_flag("--overwrite", args->Overwrite, "replace examinations this command did not make");
-  cmd->callback([args, &exitCode] { RunFillArchive(*args, exitCode); });
+  cmd->callback([args, &exitCode] {
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
+    RunFillArchive(*args, exitCode);
+  });
 }
 
 }  // namespace veltrum::tool

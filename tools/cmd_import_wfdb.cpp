@@ -14,10 +14,13 @@
 
 #include "archive/new_examination.h"
 #include "archive/services.h"
+#include "archive/veltrum_ecg_db.h"
+#include "platform/folder_lock.h"
 #include "platform/codepage.h"
 #include "platform/rounding.h"
 #include "platform/status.h"
 #include "tools/commands.h"
+#include "tools/sex_letter.h"
 #include "tools/exam_report.h"
 #include "tools/wfdb/wfdb_reader.h"
 
@@ -56,8 +59,8 @@ bool ParseOptions(const ImportArgs& args, int& birthYear, double& start, std::st
       return false;
     }
   }
-  if (args.Sex != "M" && args.Sex != "F") {
-    error = "Пол задаётся буквой M или F, задано: " + args.Sex;
+  if (TSex sex = sMale; !ParseSex(args.Sex, sex)) {
+    error = "Пол задаётся буквой М или Ж (M или F), задано: " + args.Sex;
     return false;
   }
   char* end = nullptr;
@@ -136,7 +139,8 @@ PassportInput Passport(const ImportArgs& args, int birthYear) {
   PassportInput p;
   p.name = codepage::Utf8ToAnsi1251(args.Name);
   p.birthYear = birthYear;
-  p.sex = args.Sex == "F" ? sFemale : sMale;
+  p.sex = sMale;
+  ParseSex(args.Sex, p.sex);  // checked with the other options
   p.inputDate = Today();
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -191,9 +195,14 @@ void AddImportWfdbCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("RECORD", args->Header, "header file RECORD.hea")->required();
   cmd->add_option("--name", args->Name, "patient name (FIO), required");
   cmd->add_option("--birth-year", args->BirthYear, "birth year, four digits");
-  cmd->add_option("--sex", args->Sex, "M or F");
+  cmd->add_option("--sex", args->Sex, "М or Ж (M or F)");
   cmd->add_option("--start", args->Start, "start of the 10 s in seconds");
-  cmd->callback([args, &exitCode] { RunImport(*args, exitCode); });
+  cmd->callback([args, &exitCode] {
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
+    RunImport(*args, exitCode);
+  });
 }
 
 }  // namespace veltrum::tool

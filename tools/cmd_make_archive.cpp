@@ -45,7 +45,9 @@ void AddMakeArchiveCommand(CLI::App& app, int& exitCode) {
   CLI::App* cmd = app.add_subcommand("make-archive", "create an empty archive (data folder) of N examinations");
   cmd->add_option("DIR", args->Dir, "data folder; created when missing")->required();
   cmd->add_option("--size", args->Size, "number of examinations, 1..65535")->required();
-  cmd->callback([args, &exitCode] { RunMakeArchive(*args, exitCode); });
+  cmd->callback([args, &exitCode] {
+    RunMakeArchive(*args, exitCode);
+  });
 }
 
 }  // namespace veltrum::tool

@@ -22,14 +22,17 @@
 #include "archive/veltrum_ecg_db.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/file_names.h"
+#include "platform/folder_lock.h"
 #include "platform/status.h"
 #include "tools/analysis_run.h"
 #include "tools/analyze_conclusion.h"
 #include "tools/commands.h"
+#include "tools/exam_report.h"
+#include "tools/offscreen_qt.h"
 #include "ui/document/paginator.h"
 #include "ui/document/print_service.h"
-#include "ui/report/report_composer.h"
 #include "ui/document/rtf_writer.h"
+#include "ui/report/report_composer.h"
 
 namespace veltrum::tool {
 namespace {
@@ -99,7 +102,7 @@ int RunReport(const ReportArgs& args) {
   ui::ReportOptions options;
   if (const auto refusal = CheckOptions(args, options)) return Refuse(*refusal);
   if (!TVeltrumECG_DB::CheckDB(args.Dir)) return Refuse("В папке " + args.Dir + " нет архива ЭКГ");
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  PrepareOffscreenQt(false);
   static int argc = 1;
   static char name[] = "veltrum-tool";
   static char* argv[] = {name, nullptr};
@@ -113,6 +116,7 @@ int RunReport(const ReportArgs& args) {
   pat.SetAutoLoadInfo(false);
   pat.SetPacientNum(args.Num);
   if (const int s = pat.LoadInfo(true); s != 0) return Fail(status::Text(s));
+  if (!StoredExamination(pat)) return Refuse(NotStoredText(args.Num));
   const nlohmann::ordered_json ruleBase = PrepareConclusion(ConclusionArgs{args.Rules, false});
   if (!args.Rules.empty() && ruleBase["rule_load_error"].get<int>() != 0)
     return Fail("Ошибка загрузки базы правил из папки " + args.Rules);
@@ -165,7 +169,12 @@ void AddReportCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--labels", args->Labels, "beat labels: none, rr or hr");
   cmd->add_flag("--album", args->Album, "for the album: no surname, landscape, conclusion on the next page");
   cmd->add_flag("--next-page", args->NextPage, "the conclusion starts on a new page");
-  cmd->callback([args, &exitCode] { exitCode = RunReport(*args); });
+  cmd->callback([args, &exitCode] {
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
+    exitCode = RunReport(*args);
+  });
 }
 
 }  // namespace veltrum::tool

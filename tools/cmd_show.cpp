@@ -82,6 +82,11 @@ void RunShow(const ShowArgs& args, int& exitCode) {
     exitCode = 1;
     return;
   }
+  if (!StoredExamination(*pat)) {
+    std::cerr << NotStoredText(args.Number) << "\n";
+    exitCode = kExitRefused;
+    return;
+  }
   std::cout << Describe(*pat, args.Samples).dump() << "\n";
   exitCode = 0;
 }

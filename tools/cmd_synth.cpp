@@ -9,11 +9,13 @@
 #include "archive/new_examination.h"
 #include "archive/records.h"
 #include "archive/veltrum_ecg_db.h"
+#include "platform/folder_lock.h"
 #include "platform/date_time.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "tools/commands.h"
+#include "tools/sex_letter.h"
 #include "tools/exam_report.h"
 #include "simulation/synthesize.h"
 #include "simulation/truth_json.h"
@@ -40,14 +42,6 @@ void Refuse(const std::string& utf8Message, int& exitCode) {
 bool IsArchive(const std::string& dir) {
   return FileExistsInFolder(dir, files::kKat) && FileExistsInFolder(dir, files::kEkg2) &&
          FileExistsInFolder(dir, files::kDan);
-}
-
-// "М"/"Ж" as the passport stores them; M/F accepted for convenience.
-bool ParseSex(const std::string& s, TSex& sex) {
-  if (s == "М" || s == "м" || s == "M" || s == "m") sex = sMale;
-  else if (s == "Ж" || s == "ж" || s == "F" || s == "f") sex = sFemale;
-  else return false;
-  return true;
 }
 
 // Stored as a recording is: next number, passport, the ECG with its lead table, then the last number.
@@ -77,7 +71,7 @@ void RunSynth(SynthArgs a, int& exitCode) {
   TSex sex = sMale;
   if (a.Age >= 0) a.BirthYear = CurrentYear() - a.Age;
   if (!IsArchive(a.Dir)) return Refuse("Папка " + a.Dir + " не является архивом ЭКГ", exitCode);
-  if (!ParseSex(a.Sex, sex)) return Refuse("Пол задаётся буквой М или Ж", exitCode);
+  if (!ParseSex(a.Sex, sex)) return Refuse("Пол задаётся буквой М или Ж (M или F), задано: " + a.Sex, exitCode);
   int firstYear = 0, lastYear = 0;
   StorableBirthYears(Today(), firstYear, lastYear);
   if (a.BirthYear < firstYear || a.BirthYear > lastYear)
@@ -87,6 +81,9 @@ void RunSynth(SynthArgs a, int& exitCode) {
   const std::string invalid = synth::ValidateSynthOptions(a.Options);
   if (!invalid.empty()) return Refuse(invalid, exitCode);
   const synth::SynthResult r = synth::Synthesize(a.Options);
+  // One run at a time writes an archive's files; the lock is taken once the command line is accepted,
+  // so a refused run leaves the folder as it was.
+  const FolderLock lock(a.Dir);
   std::int32_t num = 0;
   ReplacedExamination replaced;
   const int stored = StoreExamination(a, sex, r, num, replaced);
@@ -240,7 +237,7 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--age", args->Age, "age in years at the recording (sets the year of birth)")
       ->check(CLI::Range(0, 150))
       ->excludes("--birth-year");
-  cmd->add_option("--sex", args->Sex, "М or Ж");
+  cmd->add_option("--sex", args->Sex, "М or Ж (M or F)");
   AddRhythmOptions(*cmd, args->Options);
   AddSignalOptions(*cmd, args->Options);
   AddWaveFormOptions(*cmd, args->Options);

@@ -18,11 +18,13 @@
 
 #include "archive/setup_colors.h"
 #include "archive/veltrum_ecg_db.h"
+#include "platform/folder_lock.h"
 #include "platform/file_names.h"
 #include "platform/ini_profile.h"
 #include "platform/status.h"
 #include "tools/analysis_run.h"
 #include "tools/commands.h"
+#include "tools/offscreen_qt.h"
 #include "ui/trace/ecg_view.h"
 
 namespace veltrum::tool {
@@ -135,7 +137,7 @@ int RunTrace(const TraceArgs& args) {
   TraceOptions o;
   if (const auto refusal = CheckOptions(args, o)) return Refuse(*refusal);
   if (!TVeltrumECG_DB::CheckDB(args.Dir)) return Refuse("В папке " + args.Dir + " нет архива ЭКГ");
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  PrepareOffscreenQt(true);
   static int argc = 1;
   static char name[] = "veltrum-tool";
   static char* argv[] = {name, nullptr};
@@ -195,7 +197,12 @@ void AddTraceCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--labels", args->Labels, "beat labels: rr (ms) or hr (per minute); analyses the ECG first");
   cmd->add_option("--meter", args->Meter, "measuring lines: amplitude or length");
   cmd->add_option("--colors", args->Colors, "alt: the alternative colours instead of ecg.ini's");
-  cmd->callback([args, &exitCode] { exitCode = RunTrace(*args); });
+  cmd->callback([args, &exitCode] {
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
+    exitCode = RunTrace(*args);
+  });
 }
 
 }  // namespace veltrum::tool

@@ -24,6 +24,10 @@ void ReportLoadFailure(const TPacientInfo& p, int status) {
   }
 }
 
+bool StoredExamination(const TPacientInfo& p) { return p.InputMonth() >= 1 && p.InputMonth() <= 12; }
+
+std::string NotStoredText(int number) { return "Исследование " + std::to_string(number) + " не записано в архив"; }
+
 void ReportReplaced(const ReplacedExamination& old) {
   if (old.number < 1) return;
   std::cerr << "Архив заполнен: исследование " << old.number << " (" << codepage::Ansi1251ToUtf8(old.name) << ", "

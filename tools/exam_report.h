@@ -4,10 +4,19 @@
 #include "archive/new_examination.h"
 #include "archive/pacient_info.h"
 
+#include <string>
+
 namespace veltrum::tool {
 
 /// Prints why examination p.PacientNum() was not read (status: the result of LoadInfo, not 0 or 103).
 void ReportLoadFailure(const TPacientInfo& p, int status);
+
+/// True when p holds a stored examination: its catalogue record has an input date (a blank one holds
+/// month 0).
+bool StoredExamination(const TPacientInfo& p);
+
+/// The refusal of an examination number whose slot holds nothing.
+std::string NotStoredText(int number);
 
 /// Says which examination the new one replaced when the full archive's ring reached a used number.
 void ReportReplaced(const ReplacedExamination& old);

@@ -450,9 +450,9 @@ TEST_F(CatalogTest, UnreadableFilesAreReportedAndLeaveTheCatalogueUnloaded) {
   };
   const std::string dataAnsi = Data().string();  // an ASCII path
   const std::vector<Case> cases{
-      {"dan.dta", Ansi("CatalogArr.Load: Ошибка при открытии файла <") + dataAnsi + "\\dan.dta>"},
-      {"kat.dta", Ansi("CatalogArr.Load: Ошибка при открытии файла <kat.dta>")},
-      {"dgncodes.dta", Ansi("CatalogArr.Load: Ошибка при открытии файла <dgncodes.dta>")}};
+      {"dan.dta", Ansi("Ошибка при открытии файла <") + dataAnsi + "/dan.dta>"},
+      {"kat.dta", Ansi("Ошибка при открытии файла <kat.dta>")},
+      {"dgncodes.dta", Ansi("Ошибка при открытии файла <dgncodes.dta>")}};
   for (const Case& c : cases) {
     WriteArchive({{"А"}});
     fs::remove(Data() / c.missing);
@@ -479,7 +479,7 @@ TEST_F(CatalogTest, RefreshOfANumberBeyondTheArchiveChangesNothing) {
   cat.LoadOnePacientRec(3);
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].text,
-            Ansi("CatalogArr.Load: Ошибка при чтении данных пациента. Слишком большой номер - 3"));
+            Ansi("Ошибка при чтении данных пациента. Слишком большой номер - 3"));
   EXPECT_EQ(events, 0);
   EXPECT_EQ(Listed(cat), (V{"1*", "2*"}));
   // The archive grew since the full load: the new entry is made, not written outside the table.

@@ -261,7 +261,7 @@ TEST_P(PosSaveFailure, ReportsItsStatusAndKeepsALoadableNumber) {
   p.SetNum(21);
   EXPECT_EQ(p.Save(), c.result);
   EXPECT_FALSE(p.Saved());
-  EXPECT_TRUE(Exists("pos.tmp"));
+  EXPECT_FALSE(Exists("pos.tmp"));  // a failed save leaves no temporary file
   EXPECT_EQ(NumIn("pos.dta"), c.pos);
   EXPECT_EQ(NumIn("pos_1.dta"), c.pos1);
 

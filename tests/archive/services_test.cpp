@@ -7,6 +7,7 @@
 
 #include "archive/analysis_globals.h"
 #include "platform/message_box.h"
+#include "tests/archive/file_faults.h"
 #include "tests/archive/temp_archive.h"
 
 namespace veltrum {
@@ -62,6 +63,20 @@ TEST_F(ServicesTest, StartUpResetsTheRunAndOpensTheArchive) {
   EXPECT_EQ(g.TraceStage4, 1);
   EXPECT_EQ(g.DebugBuild, IsDebugBuild());
   EXPECT_TRUE(std::filesystem::exists(a.File("dgncodes.dta")));
+}
+
+TEST_F(ServicesTest, StartUpNamesTheRecordFileItCouldNotCreate) {
+  TempArchive a(2);
+  for (const char* name : {"ekgp.dta", "ekgd.dta"}) std::filesystem::remove(a.File(name));
+  std::filesystem::permissions(a.Dir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  {
+    const testing::WithoutFileOverride asClinicUser;
+    auto db = std::make_unique<TVeltrumECG_DB>();
+    EXPECT_TRUE(services::StartUpDatabase(*db, a.Dir(), "/us", false));
+  }
+  std::filesystem::permissions(a.Dir(), std::filesystem::perms::owner_all);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text, Ansi("Нет доступа к файлу ekgp.dta"));
 }
 
 TEST_F(ServicesTest, CallWithoutInstalledBodyThrows) {

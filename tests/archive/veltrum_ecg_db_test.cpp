@@ -350,6 +350,32 @@ TEST(StoreNewExamination, SaveFailingPartWayPutsTheOldRecordsBack) {
   EXPECT_EQ(db->Pacient().FIO(), "OLD PATIENT");
 }
 
+TEST(StoreNewExamination, LastNumberThatCannotBeSavedPutsTheSlotBack) {
+  TempArchive a(3);
+  MessageCapture messages;
+  auto db = OpenDB(a);
+  auto ecg = std::make_unique<tarr>();
+  for (int i = 1; i <= 2500; ++i) (*ecg)[1][i] = static_cast<std::int16_t>(i % 100);
+  int number = 0;
+  ASSERT_EQ(StoreNewExamination(*db, *ecg, PassportInput{"FIRST", 1950, sMale, EncodeDate(2024, 5, 6), 0}, number), 0);
+  ASSERT_EQ(number, 1);
+  const std::vector<std::string> names = {"dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta", "ekg2.dta", "Otv.dta"};
+  std::map<std::string, std::vector<std::uint8_t>> before;
+  for (const auto& n : names) before[n] = a.Bytes(n);
+  // The disk is full when the number is saved: pos.tmp is made, its write fails.
+  const std::filesystem::path tmp = std::filesystem::path(a.Dir()) / "pos.tmp";
+  std::filesystem::create_symlink("/dev/full", tmp);
+  EXPECT_NE(StoreNewExamination(*db, *ecg, PassportInput{"SECOND", 1960, sFemale, Today(), 0}, number), 0);
+  EXPECT_EQ(number, 0);
+  for (const auto& n : names) EXPECT_EQ(a.Bytes(n), before[n]) << n;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)));
+  EXPECT_EQ(a.Get<Tpos>("pos.dta", 1).Posnom, 1);
+  EXPECT_EQ(db->LastNum().Num(), 1);
+  // The next store takes the same number, with nothing of the failed one in it.
+  ASSERT_EQ(StoreNewExamination(*db, *ecg, PassportInput{"THIRD", 1970, sMale, Today(), 0}, number), 0);
+  EXPECT_EQ(number, 2);
+}
+
 TEST(StoreNewExamination, TellsWhichExaminationTheRingReplaced) {
   TempArchive a(2);
   MessageCapture messages;

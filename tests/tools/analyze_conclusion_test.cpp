@@ -1,6 +1,6 @@
 // veltrum-tool analyze with the conclusion: a rule base compiled in the test, the conclusion as the
 // work window reads it back, the result codes, urgency, comment and levels, English, and a rule base
-// that fails to load.
+// that fails to load (refused).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,19 +74,12 @@ TEST_F(AnalyzeConclusion, ConclusionOfTheCompiledRuleBase) {
   EXPECT_EQ(noNorm["comment"], "Ритм");
 }
 
-TEST_F(AnalyzeConclusion, RuleBaseThatFailsToLoadGivesNoConclusion) {
+TEST_F(AnalyzeConclusion, RuleBaseThatFailsToLoadIsRefused) {
   fs::create_directories(root_ / "empty");
   const RunResult r = Run({"analyze", archive_.string(), std::to_string(exam_), "--rules", (root_ / "empty").string()});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find("База правил в папке " + (root_ / "empty").string() + " не загружена: заключение не составлено"),
-            std::string::npos)
-      << r.err;
-  const json out = json::parse(r.out);
-  EXPECT_EQ(out["rule_base"]["rule_load_error"], 1);
-  EXPECT_FALSE(out["rule_base"]["failed"].empty());
-  EXPECT_EQ(out["conclusion"]["main"], json::array());
-  EXPECT_EQ(out["cito"], 4);
-  EXPECT_EQ(out["result_codes"], json::array());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Ошибка загрузки базы правил из папки"), std::string::npos) << r.err;
 }
 
 }  // namespace

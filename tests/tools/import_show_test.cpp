@@ -39,10 +39,12 @@ class ToolTest : public ToolArchiveTest {
     return nlohmann::json::parse(r.out);
   }
 
-  // Every file of the archive, for "nothing written".
+  // Every file of the archive, for "nothing written" (the folder's empty lock file veltrum.lck, made by the
+  // run that took the lock, holds no data).
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(archive_)) m[e.path().filename().string()] = ReadFileBytes(e.path());
+    for (const auto& e : fs::directory_iterator(archive_))
+      if (e.path().filename() != "veltrum.lck") m[e.path().filename().string()] = ReadFileBytes(e.path());
     return m;
   }
 

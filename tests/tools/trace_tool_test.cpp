@@ -104,20 +104,21 @@ TEST_F(TraceTool, TraceAndReportPrintNoQtWarning) {
       {"trace", archive_.string(), "1", "--png", png_.string(), "--leads", "4", "--speed", "50", "--mode", "left"},
       {"report", archive_.string(), "1", "--pdf", (root_ / "report.pdf").string(), "--rtf", (root_ / "report.rtf").string()},
   };
-  // A runtime folder of their own, so Qt has nothing to say about a missing one either.
-  const fs::path runtime = root_ / "runtime";
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all);
+  // A session without a runtime folder or a platform named: the tools choose both themselves, so Qt has
+  // nothing to say about them.
   const char* const previous = std::getenv("XDG_RUNTIME_DIR");
   const std::string kept = previous != nullptr ? previous : "";
-  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const char* const platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string keptPlatform = platform != nullptr ? platform : "";
+  ::unsetenv("QT_QPA_PLATFORM");
   for (const auto& args : runs) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.exitCode, 0) << args[0] << " " << args.back() << ": " << r.err;
     EXPECT_EQ(r.err, "") << args[0] << " " << args.back();
   }
   if (previous != nullptr) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
+  if (platform != nullptr) ::setenv("QT_QPA_PLATFORM", keptPlatform.c_str(), 1);
 }
 
 TEST_F(TraceTool, BadInputIsRefused) {

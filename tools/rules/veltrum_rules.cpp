@@ -15,6 +15,7 @@
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
+#include "tools/cli_rules.h"
 #include "tools/rules/rule_compiler.h"
 #include "tools/rules/rule_decompiler.h"
 
@@ -122,6 +123,11 @@ int main(int argc, char** argv) {
   CLI::App* check = app.add_subcommand("check", "загрузить папку, как программа, и вывести отчёт (JSON)");
   check->add_option("DIR", dir, "папка базы правил")->required();
   check->callback([&] { exitCode = Check(dir); });
-  CLI11_PARSE(app, argc, argv);
+  tool::ApplyCommandLineRules(app);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return tool::ReportParseError(app, e, "veltrum-rules");
+  }
   return exitCode;
 }

@@ -6,6 +6,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+
 #include "platform/record_file.h"
 #include "ui/document/paginator.h"
 
@@ -58,6 +60,20 @@ PrinterMetrics QtPrintService::Metrics(PageOrientation orientation) const {
   return m;
 }
 
+namespace {
+
+// The PDF writer does not report a failed write (a full disk): the file it left is complete only when
+// its last bytes hold the end-of-file marker.
+bool PdfComplete(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || f.size() < 8) return false;
+  constexpr qint64 kTail = 64;
+  if (!f.seek(std::max<qint64>(0, f.size() - kTail))) return false;
+  return f.read(kTail).trimmed().endsWith("%%EOF");
+}
+
+}  // namespace
+
 PrintStatus QtPrintService::Print(const RichDocument& doc, const StyleSheet& sheet, const PrintJob& job) {
   // A PDF is written beside its place and renamed over it when complete, so a failed job leaves the old
   // file, if any, as it was.
@@ -66,7 +82,7 @@ PrintStatus QtPrintService::Print(const RichDocument& doc, const StyleSheet& she
   if (!printer) return PrintStatus::NoPrinter;
   const PrintStatus s = Paint(*printer, doc, sheet, job);
   if (partial.isEmpty()) return s;
-  if (s == PrintStatus::Printed && QFileInfo(partial).size() > 0 &&
+  if (s == PrintStatus::Printed && PdfComplete(partial) &&
       RenameFile(partial.toStdString(), pdfPath_.toStdString()) == 0) {
     return s;
   }

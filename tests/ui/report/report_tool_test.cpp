@@ -280,6 +280,27 @@ class ReportToolTest : public QObject {
     QCOMPARE(html.count(QRegularExpression(QStringLiteral("<img "))), pages.size());
   }
 
+  // The disk fills while the PDF is written (no file of the run may grow beyond 64 KB): the run fails in
+  // Russian and the report written earlier under that name is kept whole, with no temporary file beside it.
+  void fullDiskKeepsTheEarlierPdf() {
+    const QString pdf = scratch_.File(QStringLiteral("portrait.pdf"));
+    QFile earlier(pdf);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+    QVERIFY(before.size() > 64 * 1024);
+    const QString script = QStringLiteral("trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\"");
+    const ProgramRun r = RunProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral(VELTRUM_TOOL_PATH),
+                                                           QStringLiteral("report"), archive_, QStringLiteral("1"),
+                                                           QStringLiteral("--pdf"), pdf});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("Документ напечатан не полностью")), r.err.constData());
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QVERIFY(earlier.readAll() == before);
+    QVERIFY(!QFile::exists(pdf + QStringLiteral(".tmp")));
+  }
+
   void badInputRefused() {
     const QString pdf = scratch_.File(QStringLiteral("refused.pdf"));
     const ProgramRun speed = Tool({"report", archive_, "1", "--pdf", pdf, "--speed", "30"});

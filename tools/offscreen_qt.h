@@ -1,0 +1,10 @@
+#pragma once
+// The Qt set-up of the tools that draw (report, trace): the offscreen platform and a runtime folder of
+// our own where the session has none (Qt warns "XDG_RUNTIME_DIR not set" otherwise), so that stderr
+// holds only what concerns the user. Call before the QApplication is made.
+namespace veltrum::tool {
+
+/// `force`: the offscreen platform even when QT_QPA_PLATFORM names another one.
+void PrepareOffscreenQt(bool force);
+
+}  // namespace veltrum::tool
