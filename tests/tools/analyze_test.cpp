@@ -56,11 +56,11 @@ class AnalyzeTool : public ToolArchiveTest {
     return std::atoi(r.out.c_str());
   }
 
-  // Without a rule base (a folder that holds none), whatever US lies beside the tool: the conclusion file
-  // then keeps only its first line.
+  // Without a rule base (a copy of the tool with no US beside it), whatever US lies beside the built tool:
+  // the conclusion file then keeps only its first line.
   json Analyze(int exam) const {
     const RunResult r =
-        Run({"analyze", archive_.string(), std::to_string(exam), "--rules", (root_ / "no-rules").string()});
+        RunProgram(ToolWithoutRules(root_ / "bare"), {"analyze", archive_.string(), std::to_string(exam)}, root_);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return json::parse(r.out);
   }

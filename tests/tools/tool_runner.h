@@ -28,11 +28,12 @@ inline std::string ReadFileBytes(const fs::path& p) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-/// Runs veltrum-tool with args (each quoted) in the caller's folder, or in `cwd` when given; stderr goes
-/// through a file in scratch.
-inline RunResult RunTool(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& cwd = {}) {
+/// Runs the program `tool` with args (each quoted) in the caller's folder, or in `cwd` when given; stderr
+/// goes through a file in scratch.
+inline RunResult RunProgram(const fs::path& tool, const std::vector<std::string>& args, const fs::path& scratch,
+                            const fs::path& cwd = {}) {
   std::string cmd = cwd.empty() ? std::string() : "cd '" + cwd.string() + "' && ";
-  cmd += std::string("'") + VELTRUM_TOOL_PATH + "'";
+  cmd += "'" + tool.string() + "'";
   for (const auto& a : args) cmd += " '" + a + "'";
   const fs::path err = scratch / "stderr.txt";
   cmd += " 2>'" + err.string() + "'";
@@ -46,6 +47,20 @@ inline RunResult RunTool(const std::vector<std::string>& args, const fs::path& s
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.err = ReadFileBytes(err);
   return r;
+}
+
+/// Runs the built veltrum-tool (see RunProgram).
+inline RunResult RunTool(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& cwd = {}) {
+  return RunProgram(VELTRUM_TOOL_PATH, args, scratch, cwd);
+}
+
+/// A copy of the built veltrum-tool in `folder`, where no rule base lies beside it: the program's own
+/// rule base (US beside the program) then does not load and the conclusion file keeps its first line.
+inline fs::path ToolWithoutRules(const fs::path& folder) {
+  fs::create_directories(folder);
+  const fs::path copy = folder / "veltrum-tool";
+  fs::copy_file(VELTRUM_TOOL_PATH, copy, fs::copy_options::overwrite_existing);
+  return copy;
 }
 
 /// A fresh temporary folder with an archive of 5 examinations made by make-archive.
