@@ -19,6 +19,7 @@
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/pacient_pickers.h"
 #include "ui/windows/archive/velt_lists.h"
+#include "ui/windows/settings/setup_form.h"
 
 namespace veltrum::app {
 
@@ -46,6 +47,7 @@ class TVeltrumWindows {
   ui::TFOrlixPlaceholder* FRegOrlix06 = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
+  ui::TFSetup* FSetup = nullptr;
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }
