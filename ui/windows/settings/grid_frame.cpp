@@ -78,6 +78,7 @@ TFrGrid::TFrGrid(QWidget* parent) : QFrame(parent) {
   ValuesGrid->setItemDelegate(new TGridCellPainter(ValuesGrid));
   ValuesGrid->horizontalHeader()->hide();
   ValuesGrid->verticalHeader()->hide();
+  ValuesGrid->verticalHeader()->setDefaultSectionSize(22);
   ValuesGrid->setShowGrid(false);
   ValuesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   ValuesGrid->setSelectionBehavior(QAbstractItemView::SelectItems);

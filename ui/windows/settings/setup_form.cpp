@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -88,6 +89,10 @@ void TColorButton::SetColor(TColor c) {
   color_ = c;
   QPixmap swatch(iconSize());
   swatch.fill(ToQColor(c));
+  QPainter p(&swatch);
+  p.setPen(palette().color(QPalette::Dark));  // a white or grey swatch stays visible on the button
+  p.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+  p.end();
   setIcon(QIcon(swatch));
 }
 
