@@ -329,8 +329,9 @@ bool TFSetup::SavePressed() {
   if (!SaveStep(db_.SaveLists(&failed), failed)) return false;
   // 5. The colours.
   for (int i = 1; i <= kSetupColorCount; ++i) {
-    SetupColors()[i] = ColorButtons[i]->Color();
-    if (!SaveStep(WriteProfileInt(EcgIniPath(), "Options", ColorKeyNames()[i], SetupColors()[i]), ini)) return false;
+    const TColor c = ColorButtons[i]->Color();
+    if (!SaveStep(WriteProfileInt(EcgIniPath(), "Options", ColorKeyNames()[i], c), ini)) return false;
+    SetupColors()[i] = c;
   }
   // 6. The cardiograph ports, 0 for a box not checked.
   if (!SaveStep(SetKeyByIndex(store, kKeyOrlix03Port, CbOrlix03->isChecked() ? SpinOrlix03->value() : 0), ini) ||
