@@ -43,8 +43,10 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FRegOrlix06 = Make<ui::TFOrlixPlaceholder>("TFRegOrlix06", QStringLiteral("TFRegOrlix06"));
   FRegCM = Make<TPlaceholderWindow<TWorkWindow>>("TFRegCM", QStringLiteral("TFRegCM"), true);
   FRegTele = Make<TPlaceholderWindow<TWorkWindow>>("TFRegTele", QStringLiteral("TFRegTele"), true);
-  for (const char* name : {"TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead", "TFSetup",
-                           "TFStatistic", "TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
+  for (const char* name : {"TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead"})
+    Placeholder(name, false);
+  FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
+  for (const char* name : {"TFStatistic", "TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
                            "TForm9"})
     Placeholder(name, false);
   Bind();

@@ -20,6 +20,7 @@
 #include "ui/windows/archive/pacient_pickers.h"
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
+#include "ui/windows/settings/setup_form.h"
 
 namespace veltrum::app {
 
@@ -48,6 +49,7 @@ class TVeltrumWindows {
   ui::TFOrlixPlaceholder* FRegOrlix06 = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
+  ui::TFSetup* FSetup = nullptr;
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }

@@ -83,7 +83,8 @@ class TVeltrumECG_DB {
   /// Reads uca.nsi, wra.nsi, dia.dta (rule-base folder) and dgn.nsi; unreadable ones keep their record.
   void LoadLists();
   /// Rewrites uca.nsi, wra.nsi and dgn.nsi through temporary files; the first failure, 0 when none.
-  int SaveLists();
+  /// `failedFile`, when given, receives the path of the file that failed first.
+  int SaveLists(std::string* failedFile = nullptr);
 
   /// Reads t_zakl.txt of the data folder into DMain, DDin and DRecom (a missing file gives none).
   void LoadDecision();

@@ -1,4 +1,4 @@
-// veltrum-tool window NAME DIR [--num N] [--rules DIR] [--size WxH] [--png FILE]
+// veltrum-tool window NAME DIR [--num N] [--rules DIR] [--size WxH] [--png FILE] [--tab K]
 // Opens DIR as the program does (the rule base from --rules, else US beside the tool), makes
 // examination N current (default the last), builds and shows the named window on the offscreen
 // platform, answers every message box with its default button, saves the picture when asked and
@@ -30,6 +30,7 @@ namespace {
 struct WindowArgs {
   std::string Name, Dir, Rules, Size, Png;
   std::optional<int> Num;
+  std::optional<int> Tab;
 };
 
 // Every box is answered with its default button (OK, Yes) and its text kept.
@@ -115,8 +116,13 @@ int RunWindow(const WindowArgs& args) {
   auto db = std::make_unique<TVeltrumECG_DB>();
   int result = OpenArchive(*db, args);
   if (result == 0) {
-    WindowContext context{*db, boxes};
+    WindowContext context{*db, boxes, args.Tab};
     BuiltWindow built = builder->build(context);
+    if (!built.refusal.empty()) {
+      SetMainDB(nullptr);
+      SetMessages(before);
+      return Refuse(built.refusal);
+    }
     if (size) built.window->resize(*size);
     QApplication::processEvents();
     if (!args.Png.empty() && !SavePng(built.window->grab().toImage(), args.Png)) {
@@ -148,6 +154,7 @@ void AddWindowCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--rules", args->Rules, "rule-base folder (default US beside the tool)");
   cmd->add_option("--size", args->Size, "client size WxH after showing");
   cmd->add_option("--png", args->Png, "save the picture of the window");
+  cmd->add_option("--tab", args->Tab, "the tab a window with tabs shows (setup: 0..5, default 0)");
   cmd->callback([args, &exitCode] { exitCode = RunWindow(*args); });
 }
 

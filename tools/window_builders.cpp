@@ -5,6 +5,7 @@
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
+#include "ui/windows/settings/setup_form.h"
 
 namespace veltrum::tool {
 
@@ -94,6 +95,33 @@ BuiltWindow EditDecision(WindowContext& c) {
           }};
 }
 
+ordered_json PortState(const QCheckBox& box, const QSpinBox& spin) {
+  return {{"checked", box.isChecked()}, {"port", spin.value()}};
+}
+
+// The settings dialog as shown, on tab --tab (0 the first).
+BuiltWindow Setup(WindowContext& c) {
+  const int tab = c.tab.value_or(0);
+  if (tab < 0 || tab >= ui::kSetupTabCount)
+    return {nullptr, {}, "Вкладки окна setup: от 0 до " + std::to_string(ui::kSetupTabCount - 1)};
+  auto w = std::make_shared<ui::TFSetup>(c.db, c.boxes);
+  w->ShowNonModal();
+  w->PageControl->setCurrentIndex(tab);
+  ui::TFSetup* p = w.get();
+  return {w, [p] {
+            ordered_json keys = ordered_json::array();
+            for (int i = 0; i < ui::kSetupCheckKeys; ++i) keys.push_back(p->ClbKeys->item(i)->checkState() == Qt::Checked);
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"tab", p->PageControl->currentIndex()},
+                                {"tab_caption", Utf8(p->PageControl->tabText(p->PageControl->currentIndex()))},
+                                {"keys", keys},
+                                {"orlix03", PortState(*p->CbOrlix03, *p->SpinOrlix03)},
+                                {"orlix06", PortState(*p->CbOrlix06, *p->SpinOrlix06)},
+                                {"pos_num", p->ePosNum->text().toInt()},
+                                {"num_range", Utf8(p->LblNumRange->text())}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -104,6 +132,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"velt-lists-medik", VeltLists(ui::vlsMedik)},
       {"pacient-info", PacientInfo},
       {"edit-decision", EditDecision},
+      {"setup", Setup},
   };
   return builders;
 }

@@ -22,12 +22,14 @@ namespace veltrum::tool {
 struct WindowContext {
   TVeltrumECG_DB& db;
   ui::MessageBoxes& boxes;
+  std::optional<int> tab;  ///< --tab: the page a window with tabs shows
 };
 
 /// A window built and shown, with what the tool prints of its state.
 struct BuiltWindow {
   std::shared_ptr<QWidget> window;
   std::function<nlohmann::ordered_json()> state;
+  std::string refusal;  ///< why the options do not fit the window (the tool exits 2); empty when they do
 };
 
 struct WindowBuilder {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -60,6 +61,42 @@ TEST_F(WindowTool, RefusesAnUnknownWindowAndANumberOutsideTheArchive) {
   EXPECT_NE(unknown.err.find("pacient-info"), std::string::npos) << unknown.err;
   EXPECT_EQ(Run({"window", "pacient-info", archive_.string(), "--num", "6"}).exitCode, 2);
   EXPECT_EQ(Run({"window", "pacient-info", archive_.string(), "--size", "10x"}).exitCode, 2);
+}
+
+// The settings dialog on an archive of 20 whose ecg.ini holds key 10 and both ports 9: the Orlix-03 port
+// 9 is "not used", the Orlix-06 port 9 is taken; every tab shows, one beyond the last is refused.
+TEST_F(WindowTool, SettingsDialogOnEveryTab) {
+  const fs::path archive = root_ / "DTA20";
+  ASSERT_EQ(Run({"make-archive", archive.string(), "--size", "20"}).exitCode, 0);
+  const fs::path config = root_ / "config";
+  fs::create_directories(config / "veltrum");
+  {
+    std::ofstream ini(config / "veltrum" / "ecg.ini", std::ios::binary);
+    ini << "[Options]\r\nMSK_SCREENING=1\r\nOrlixPortNum=9\r\nOrlix06PortNum=9\r\n";
+  }
+  const std::string before = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  for (int tab = 0; tab < 6; ++tab) {
+    const fs::path png = root_ / ("setup" + std::to_string(tab) + ".png");
+    const RunResult r = Run({"window", "setup", archive.string(), "--tab", std::to_string(tab), "--png", png.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j["tab"], tab);
+    std::vector<bool> keys(12, false);
+    keys[10] = true;
+    EXPECT_EQ(j["keys"], json(keys));
+    EXPECT_EQ(j["orlix03"], json({{"checked", false}, {"port", 1}}));
+    EXPECT_EQ(j["orlix06"], json({{"checked", true}, {"port", 9}}));
+    EXPECT_EQ(j["num_range"], "(1..20)");
+    EXPECT_EQ(j["pos_num"], 0);
+    EXPECT_EQ(ReadFileBytes(png).compare(1, 3, "PNG"), 0);
+  }
+  EXPECT_EQ(Run({"window", "setup", archive.string(), "--tab", "6"}).exitCode, 2);
+  EXPECT_EQ(Run({"window", "setup", archive.string(), "--tab", "-1"}).exitCode, 2);
+  if (before.empty())
+    ::unsetenv("XDG_CONFIG_HOME");
+  else
+    ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "app/veltrum_windows.h"
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
+#include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
 #include "archive_folders.h"
+#include "platform/ini_profile.h"
 #include "platform/single_instance.h"
 #include "recording_message_boxes.h"
 #include "ui/windows/program/base.h"
@@ -139,14 +141,23 @@ class VeltrumProgramTest : public QObject {
         "TFRegOrlix06", "TFRegCM", "TFRegTele", "TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead",
         "TFSetup", "TFStatistic", "TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
         "TForm9"};
+    // The colours come from ecg.ini once the settings dialog is made.
+    const TColor grid = RGBColor(10, 20, 30);
+    QCOMPARE(WriteProfileInt(EcgIniPath(), "Options", "ECGGridColor", grid), 0);
+    SetupColors() = DefaultColors();
     {
       app::TVeltrumWindows windows((*root_ / "prog").string(), {archive.string()}, boxes);
       QCOMPARE(windows.CreationOrder(), order);
+      QCOMPARE(windows.FSetup->windowTitle(), QString("Настройки"));
+      QCOMPARE(SetupColors()[kECGGridColor], grid);
+      QCOMPARE(SetupColors()[kBackgroundColor], DefaultColors()[kBackgroundColor]);
       QCOMPARE(windows.FPacientInfoEdit->windowTitle(), QString("Паспортные данные пациента"));
       QCOMPARE(windows.FVeltLists->windowTitle(), QString("Выбор участка"));
       QCOMPARE(windows.FDgnSelector->windowTitle(), QString("Выбор диагноза"));
       QCOMPARE(windows.FBase().windowTitle(), QString("Велтрум-12 для Windows"));
     }
+    QCOMPARE(WriteProfileInt(EcgIniPath(), "Options", "ECGGridColor", DefaultColors()[kECGGridColor]), 0);
+    SetupColors() = DefaultColors();
     app::TVeltrumWindows failed((*root_ / "prog").string(), {(*root_ / "none").string()}, boxes);
     QCOMPARE(failed.CreationOrder(), QStringList{"TFBase"});
     QVERIFY(failed.FBase().Terminated());

@@ -1,0 +1,345 @@
+#include "ui/windows/settings/setup_form.h"
+
+#include <QColorDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <array>
+#include <utility>
+
+#include "archive/setup_keys.h"
+#include "platform/codepage.h"
+#include "platform/file_names.h"
+#include "platform/ini_profile.h"
+#include "platform/status.h"
+#include "ui/document/text_conversion.h"
+
+namespace veltrum::ui {
+
+namespace {
+
+constexpr int kAreas = 60, kDoctors = 60, kOwnDiagns = 22;
+constexpr int kNameLength = 13, kDiagnLength = 35;
+
+const char* const kKeyCaptions[kSetupCheckKeys] = {
+    "На английском языке (зарезервировано)",
+    "Арт.Давл. вводить",
+    "Медикаменты вводить",
+    "Адрес вводить",
+    "№ полиса мед. страхования вводить",
+    "Меню с участками предлагать",
+    "Меню с врачами предлагать",
+    "Печатать рекомендации",
+    "Для отв. Нэба использовать C1,C2,C3",
+    "Печатать ЭКГ со скоростью 50 мм/сек",
+    "Сопровождать заключение скринингом",
+    "Не печатать \"норма\"",
+};
+
+const char* const kColorCaptions[kSetupColorCount] = {
+    " Цвет фона списка пациентов / ЭКГ",
+    " Основной цвет списка пациентов",
+    " Цвет последней зарегистрированной ЭКГ",
+    " Цвет неточно совпавшей записи в архиве",
+    " Цвет сетки",
+    " Цвет графиков",
+    " Цвет текста",
+    " Цвет измерительных линеек",
+    " Цвет основного текста",
+    " Цвет выделенного текста 1",
+    " Цвет выделенного текста 2",
+    " Цвет ЧСС/длит.RR на ЭКГ",
+    " Цвет тени под метками ЧСС/длит.RR",
+};
+
+QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+
+// An archive name (code page 866) as the working list holds it: converted and trimmed.
+template <int N>
+QString FromOem(const FixedString<N>& s) {
+  return FromAnsi(std::string(codepage::Trim(codepage::Oem866ToAnsi1251(s.Str()))));
+}
+
+// A working text as the archive stores it: trimmed, converted to code page 866 and cut to N characters.
+template <int N>
+void ToOem(const QString& text, FixedString<N>& s) {
+  const std::string ansi = codepage::Utf8ToAnsi1251(text.toStdString());
+  s.Assign(codepage::Ansi1251ToOem866(codepage::Trim(ansi)));
+}
+
+}  // namespace
+
+std::optional<TColor> TQtColorPicker::PickColor(QWidget& parent, TColor initial) {
+  const QColor c = QColorDialog::getColor(ToQColor(initial), &parent);
+  if (!c.isValid()) return std::nullopt;
+  return RGBColor(c.red(), c.green(), c.blue());
+}
+
+TColorButton::TColorButton(const QString& caption, int tag, QWidget* parent) : QPushButton(caption, parent), tag_(tag) {
+  setStyleSheet(QStringLiteral("text-align: left; padding: 3px 6px;"));
+  setIconSize(QSize(40, 16));
+}
+
+void TColorButton::SetColor(TColor c) {
+  color_ = c;
+  QPixmap swatch(iconSize());
+  swatch.fill(ToQColor(c));
+  QPainter p(&swatch);
+  p.setPen(palette().color(QPalette::Dark));  // a white or grey swatch stays visible on the button
+  p.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+  p.end();
+  setIcon(QIcon(swatch));
+}
+
+TFSetup::TFSetup(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent) : Form(parent), db_(db), boxes_(boxes) {
+  LoadSetupColors(EcgIniPath());
+  setWindowTitle(QStringLiteral("Настройки"));
+  auto* layout = new QVBoxLayout(this);
+  PageControl = new QTabWidget(this);
+  PageControl->addTab(MakeKeysTab(), QStringLiteral("Основные"));
+  PageControl->addTab(MakeColorsTab(), QStringLiteral("Цвета"));
+  PageControl->addTab(MakeListTab(GridArea, EditArea, BtnStoreArea, 3), QStringLiteral("Участки"));
+  PageControl->addTab(MakeListTab(GridDoctor, EditDoctor, BtnStoreDoctor, 3), QStringLiteral("Врачи"));
+  PageControl->addTab(MakeListTab(GridDiagn, EditDiagn, BtnStoreDiagn, 2), QStringLiteral("Дополнительные диагнозы"));
+  PageControl->addTab(MakeCardiographsTab(), QStringLiteral("Кардиографы"));
+  layout->addWidget(PageControl);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  BtnSave = new QPushButton(QStringLiteral("Записать кофигурацию на диск"), this);
+  BtnClose = new QPushButton(QStringLiteral("Закрыть"), this);
+  buttons->addWidget(BtnSave);
+  buttons->addWidget(BtnClose);
+  layout->addLayout(buttons);
+  connect(BtnSave, &QPushButton::clicked, this, [this] { SavePressed(); });
+  connect(BtnClose, &QPushButton::clicked, this, [this] { CloseWith(2); });
+  // Enter belongs to the list edits alone: no button of the dialog is pressed by it.
+  for (QPushButton* b : findChildren<QPushButton*>()) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  resize(720, 600);
+}
+
+TFSetup::~TFSetup() = default;
+
+QWidget* TFSetup::MakeKeysTab() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  GbKeys = new QGroupBox(QStringLiteral("Признаки-ключи"), page);
+  auto* keys = new QVBoxLayout(GbKeys);
+  ClbKeys = new QListWidget(GbKeys);
+  for (const char* caption : kKeyCaptions) {
+    auto* item = new QListWidgetItem(QString::fromUtf8(caption), ClbKeys);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  keys->addWidget(ClbKeys);
+  layout->addWidget(GbKeys);
+  auto* num = new QHBoxLayout;
+  num->addWidget(new QLabel(QStringLiteral("Номер последней ЭКГ в архиве"), page));
+  ePosNum = new QLineEdit(page);
+  ePosNum->setMaxLength(9);
+  ePosNum->setFixedWidth(90);
+  num->addWidget(ePosNum);
+  LblNumRange = new QLabel(page);
+  num->addWidget(LblNumRange);
+  num->addStretch();
+  layout->addLayout(num);
+  return page;
+}
+
+QWidget* TFSetup::MakeColorsTab() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  for (int i = 1; i <= kSetupColorCount; ++i) {
+    auto* b = new TColorButton(QString::fromUtf8(kColorCaptions[i - 1]), i, page);
+    b->setObjectName(QStringLiteral("Btn") + QString::fromLatin1(ColorKeyNames()[i]));
+    connect(b, &QPushButton::clicked, this, [this, b] { ColorButtonClick(*b); });
+    ColorButtons[i] = b;
+    layout->addWidget(b);
+  }
+  BtnSetDefaultsColor = new QPushButton(QStringLiteral("Установить значения цвета \"по умочанию\""), page);
+  BtnSetDefaultsColor->setObjectName(QStringLiteral("BtnSetDefaultsColor"));
+  BtnSetAlternativeColor = new QPushButton(QStringLiteral("Установить альтернативные значения цвета"), page);
+  connect(BtnSetDefaultsColor, &QPushButton::clicked, this, [this] { SetButtonColors(DefaultColors()); });
+  connect(BtnSetAlternativeColor, &QPushButton::clicked, this, [this] { SetButtonColors(AlternativeColors()); });
+  layout->addSpacing(6);
+  layout->addWidget(BtnSetDefaultsColor);
+  layout->addWidget(BtnSetAlternativeColor);
+  layout->addStretch();
+  return page;
+}
+
+QWidget* TFSetup::MakeListTab(TFrGrid*& grid, QLineEdit*& edit, QPushButton*& store, int columns) {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  grid = new TFrGrid(page);
+  grid->SetColumns(columns);
+  layout->addWidget(grid, 1);
+  auto* row = new QHBoxLayout;
+  edit = new QLineEdit(page);
+  store = new QPushButton(QStringLiteral("Запомнить (Enter)"), page);
+  row->addWidget(edit, 1);
+  row->addWidget(store);
+  layout->addLayout(row);
+  TFrGrid* g = grid;
+  QLineEdit* e = edit;
+  grid->OnSelect = [g, e] {
+    e->setText(g->SelectedText());
+    e->setFocus(Qt::OtherFocusReason);
+  };
+  connect(store, &QPushButton::clicked, this, [this, g, e] { StoreEdit(*g, *e); });
+  edit->installEventFilter(this);
+  return page;
+}
+
+QWidget* TFSetup::MakeCardiographsTab() {
+  auto* page = new QWidget;
+  auto* layout = new QGridLayout(page);
+  CbOrlix03 = new QCheckBox(QStringLiteral("ОРЛИКС-03 "), page);
+  SpinOrlix03 = new QSpinBox(page);
+  SpinOrlix03->setRange(1, 8);
+  CbOrlix06 = new QCheckBox(QStringLiteral("ОРЛИКС-06 "), page);
+  SpinOrlix06 = new QSpinBox(page);
+  SpinOrlix06->setRange(1, 9);  // the ports the key lookup reads back (0 = not used)
+  layout->addWidget(CbOrlix03, 0, 0);
+  layout->addWidget(new QLabel(QStringLiteral("Подключен к COM-порту N"), page), 0, 1);
+  layout->addWidget(SpinOrlix03, 0, 2);
+  layout->addWidget(CbOrlix06, 1, 0);
+  layout->addWidget(SpinOrlix06, 1, 2);
+  layout->setColumnStretch(3, 1);
+  layout->setRowStretch(2, 1);
+  connect(CbOrlix03, &QCheckBox::toggled, SpinOrlix03, &QWidget::setEnabled);
+  connect(CbOrlix06, &QCheckBox::toggled, SpinOrlix06, &QWidget::setEnabled);
+  return page;
+}
+
+void TFSetup::showEvent(QShowEvent* e) {
+  FormShow();
+  Form::showEvent(e);
+}
+
+void TFSetup::FormShow() {
+  // 1. The last number and its range.
+  LblNumRange->setText("(1.." + QString::number(db_.DBSize()) + ")");
+  ePosNum->setText(QString::number(db_.LastNum().Num()));
+  // 2. The colours as they are in use.
+  SetButtonColors(SetupColors());
+  // 3. The lists, converted from code page 866 and trimmed.
+  StrsArea.clear();
+  StrsDoctor.clear();
+  StrsDiagn.clear();
+  for (int i = 1; i <= kAreas; ++i) StrsArea << FromOem(db_.Areas().names[i]);
+  for (int i = 1; i <= kDoctors; ++i) StrsDoctor << FromOem(db_.Doctors().names[i]);
+  for (int i = 1; i <= kOwnDiagns; ++i) StrsDiagn << FromOem(db_.Diagns().texdia[i]);
+  const std::pair<TFrGrid*, QStringList*> lists[] = {{GridArea, &StrsArea}, {GridDoctor, &StrsDoctor}, {GridDiagn, &StrsDiagn}};
+  const std::array<QLineEdit*, 3> edits = {EditArea, EditDoctor, EditDiagn};
+  for (std::size_t i = 0; i < 3; ++i) {
+    lists[i].first->SetValues(lists[i].second);
+    edits[i]->setText(lists[i].first->SelectedText());
+  }
+  // 4. The first tab and the keys of the check list.
+  PageControl->setCurrentIndex(stKeys);
+  for (int i = 0; i < kSetupCheckKeys; ++i)
+    ClbKeys->item(i)->setCheckState(GetKeyByIndex(SetupKeyStore{db_.Na(), EcgIniPath()}, i) ? Qt::Checked : Qt::Unchecked);
+  // 5. The cardiograph ports.
+  ShowPort(kKeyOrlix03Port, *CbOrlix03, *SpinOrlix03);
+  ShowPort(kKeyOrlix06Port, *CbOrlix06, *SpinOrlix06);
+}
+
+void TFSetup::ShowPort(int key, QCheckBox& box, QSpinBox& spin) {
+  const int port = GetKeyByIndex(SetupKeyStore{db_.Na(), EcgIniPath()}, key);
+  spin.setValue(port != 0 ? port : 1);
+  box.setChecked(port != 0);
+  spin.setEnabled(port != 0);
+}
+
+void TFSetup::SetButtonColors(const TSetupColors& colors) {
+  for (int i = 1; i <= kSetupColorCount; ++i) ColorButtons[i]->SetColor(colors[i]);
+}
+
+// The dialog starts from the colour in use, not from the button's; the choice changes the button only.
+void TFSetup::ColorButtonClick(TColorButton& button) {
+  TColorPicker& picker = picker_ ? *picker_ : *(qtPicker_ ? qtPicker_ : qtPicker_ = std::make_unique<TQtColorPicker>());
+  if (const std::optional<TColor> c = picker.PickColor(*this, SetupColors()[button.Tag()])) button.SetColor(*c);
+}
+
+void TFSetup::StoreEdit(TFrGrid& grid, QLineEdit& edit) { grid.SetSelectedText(edit.text()); }
+
+bool TFSetup::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      const std::pair<QLineEdit*, TFrGrid*> edits[] = {{EditArea, GridArea}, {EditDoctor, GridDoctor}, {EditDiagn, GridDiagn}};
+      for (const auto& [edit, grid] : edits)
+        if (watched == edit) {
+          StoreEdit(*grid, *edit);
+          return true;
+        }
+    }
+  }
+  return Form::eventFilter(watched, e);
+}
+
+// A failed write is told with its file and status; the save stops there and the dialog stays open.
+bool TFSetup::SaveStep(int status, const std::string& file) {
+  if (status == 0) return true;
+  boxes_.Show(BoxKind::Error, QStringLiteral("Не удалось записать файл ") + QString::fromStdString(file) + ": " +
+                                  QString::fromStdString(status::Text(status, status::Operation::File)));
+  return false;
+}
+
+void TFSetup::SaveListsToDatabase() {
+  for (int i = 1; i <= kAreas; ++i) ToOem(StrsArea.value(i - 1), db_.Areas().names[i]);
+  for (int i = 1; i <= kDoctors; ++i) ToOem(StrsDoctor.value(i - 1), db_.Doctors().names[i]);
+  for (int k = 1; k <= kOwnDiagns; ++k) {
+    ToOem(StrsDiagn.value(k - 1), db_.Diagns().texdia[k]);
+    db_.Diagns().ndia[k] = static_cast<std::int16_t>(k);
+  }
+}
+
+bool TFSetup::SavePressed() {
+  // 1. The last number must lie in the archive; otherwise nothing at all is saved.
+  bool ok = false;
+  const int num = ePosNum->text().trimmed().toInt(&ok);
+  if (!ok || num < 1 || num > db_.DBSize()) {
+    boxes_.Show(BoxKind::Warning,
+                QStringLiteral("Номер последний ЭКГ установлен неправильно! Пожалуйста, измените его"));
+    ePosNum->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+  const std::string ini = EcgIniPath().string();
+  const auto dataFile = [this](std::string_view name) { return ResolveInFolder(db_.DBPath(), name).string(); };
+  // 2. The last number, written at once so that the program's end cannot lose it.
+  db_.LastNum().SetNum(num);
+  if (!SaveStep(db_.LastNum().Save(), dataFile(files::kPos))) return false;
+  // 3. The keys of the check list: 0..8 into the settings record, 9..11 into ecg.ini.
+  const SetupKeyStore store{db_.Na(), EcgIniPath()};
+  for (int i = 0; i < kSetupCheckKeys; ++i)
+    if (!SaveStep(SetKeyByIndex(store, i, ClbKeys->item(i)->checkState() == Qt::Checked), ini)) return false;
+  // 4. The lists, then nast.nsi and the list files.
+  SaveListsToDatabase();
+  if (!SaveStep(db_.SaveSettings(), dataFile(files::kNast))) return false;
+  std::string failed;
+  if (!SaveStep(db_.SaveLists(&failed), failed)) return false;
+  // 5. The colours.
+  for (int i = 1; i <= kSetupColorCount; ++i) {
+    const TColor c = ColorButtons[i]->Color();
+    if (!SaveStep(WriteProfileInt(EcgIniPath(), "Options", ColorKeyNames()[i], c), ini)) return false;
+    SetupColors()[i] = c;
+  }
+  // 6. The cardiograph ports, 0 for a box not checked.
+  if (!SaveStep(SetKeyByIndex(store, kKeyOrlix03Port, CbOrlix03->isChecked() ? SpinOrlix03->value() : 0), ini) ||
+      !SaveStep(SetKeyByIndex(store, kKeyOrlix06Port, CbOrlix06->isChecked() ? SpinOrlix06->value() : 0), ini))
+    return false;
+  // 7. The conclusion language and the norm line follow the keys at once.
+  ApplyConclusionKeys();
+  return true;
+}
+
+}  // namespace veltrum::ui

@@ -1,0 +1,132 @@
+#pragma once
+// TFSetup: the settings dialog, made once at start-up and shown modally from the main menu. Its creation
+// loads the display colours from ecg.ini. Each showing reloads everything: the last examination number,
+// the colours, the lists of areas, doctors and own diagnoses, the setting keys and the cardiograph ports;
+// nothing is written until "Записать кофигурацию на диск", and "Закрыть" drops what was not saved.
+//
+// Tabs: 0 "Основные" (the keys and the last number), 1 "Цвета", 2 "Участки", 3 "Врачи",
+// 4 "Дополнительные диагнозы", 5 "Кардиографы".
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringList>
+#include <QTabWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "archive/setup_colors.h"
+#include "archive/veltrum_ecg_db.h"
+#include "platform/checked_array.h"
+#include "ui/windows/form.h"
+#include "ui/windows/message_boxes.h"
+#include "ui/windows/settings/grid_frame.h"
+
+namespace veltrum::ui {
+
+/// The colour dialog behind the colour buttons; tests answer it from a script.
+class TColorPicker {
+ public:
+  virtual ~TColorPicker() = default;
+  /// The colour dialog preset with `initial`; the chosen colour, none on Cancel.
+  virtual std::optional<TColor> PickColor(QWidget& parent, TColor initial) = 0;
+};
+
+/// The real colour dialog, fully open, any colour.
+class TQtColorPicker : public TColorPicker {
+ public:
+  std::optional<TColor> PickColor(QWidget& parent, TColor initial) override;
+};
+
+/// A button showing its colour beside its caption.
+class TColorButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  TColorButton(const QString& caption, int tag, QWidget* parent = nullptr);
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  int Tag() const { return tag_; }
+
+ private:
+  TColor color_ = 0;
+  int tag_ = 0;
+};
+
+/// The tab pages, in their order.
+enum TSetupTab { stKeys, stColors, stAreas, stDoctors, stDiagns, stCardiographs, kSetupTabCount };
+
+/// The number of check-list items (keys 0..11).
+constexpr int kSetupCheckKeys = 12;
+
+class TFSetup : public Form {
+  Q_OBJECT
+
+ public:
+  TFSetup(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent = nullptr);
+  ~TFSetup() override;
+
+  /// The colour dialog of the colour buttons (null: the real one). Not owned.
+  void SetColorPicker(TColorPicker* picker) { picker_ = picker; }
+
+  /// The show steps: the last number and its range, the colour buttons, the three lists, the first tab
+  /// and the keys, the cardiograph ports. Run by every showing.
+  void FormShow();
+  /// "Записать кофигурацию на диск": true when everything was written.
+  bool SavePressed();
+
+  // The working lists (Unicode copies of the database object's lists).
+  QStringList StrsArea, StrsDoctor, StrsDiagn;
+
+  QTabWidget* PageControl = nullptr;
+  QGroupBox* GbKeys = nullptr;
+  QListWidget* ClbKeys = nullptr;  ///< "Признаки-ключи", items 0..11
+  QLabel* LblNumRange = nullptr;
+  QLineEdit* ePosNum = nullptr;
+  CheckedArray<TColorButton*, 1, kSetupColorCount> ColorButtons{};
+  QPushButton* BtnSetDefaultsColor = nullptr;
+  QPushButton* BtnSetAlternativeColor = nullptr;
+  TFrGrid* GridArea = nullptr;
+  TFrGrid* GridDoctor = nullptr;
+  TFrGrid* GridDiagn = nullptr;
+  QLineEdit* EditArea = nullptr;
+  QLineEdit* EditDoctor = nullptr;
+  QLineEdit* EditDiagn = nullptr;
+  QPushButton* BtnStoreArea = nullptr;
+  QPushButton* BtnStoreDoctor = nullptr;
+  QPushButton* BtnStoreDiagn = nullptr;
+  QCheckBox* CbOrlix03 = nullptr;
+  QSpinBox* SpinOrlix03 = nullptr;
+  QCheckBox* CbOrlix06 = nullptr;
+  QSpinBox* SpinOrlix06 = nullptr;
+  QPushButton* BtnSave = nullptr;
+  QPushButton* BtnClose = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  QWidget* MakeKeysTab();
+  QWidget* MakeColorsTab();
+  QWidget* MakeListTab(TFrGrid*& grid, QLineEdit*& edit, QPushButton*& store, int columns);
+  QWidget* MakeCardiographsTab();
+  void ColorButtonClick(TColorButton& button);
+  void SetButtonColors(const TSetupColors& colors);
+  void ShowPort(int key, QCheckBox& box, QSpinBox& spin);
+  void StoreEdit(TFrGrid& grid, QLineEdit& edit);
+  bool SaveStep(int status, const std::string& file);
+  void SaveListsToDatabase();
+
+  TVeltrumECG_DB& db_;
+  MessageBoxes& boxes_;
+  TColorPicker* picker_ = nullptr;
+  std::unique_ptr<TQtColorPicker> qtPicker_;
+};
+
+}  // namespace veltrum::ui
