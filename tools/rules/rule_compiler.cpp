@@ -62,7 +62,8 @@ bool PerLeadColumn(int c) { return c >= 1 && c <= 44 && MeasColumn(c).rows == Me
 
 class Compiler {
  public:
-  Compiler(RuleSource& src, Diagnostics& d, CompiledRules& out) : src_(src), d_(d), out_(out) {}
+  Compiler(RuleSource& src, Diagnostics& d, CompiledRules& out, bool requireStatements)
+      : src_(src), d_(d), out_(out), requireStatements_(requireStatements) {}
 
   void Run() {
     IndexNames();
@@ -79,7 +80,7 @@ class Compiler {
     BuildProgram(true);
     CheckScopes();
     CheckStatements();
-    CheckHasStatements();
+    if (requireStatements_) CheckHasStatements();
     if (d_.HasErrors()) return;
     Emit();
   }
@@ -806,10 +807,10 @@ std::optional<std::string> ReadSourceFile(const std::string& path, Diagnostics& 
   return text;
 }
 
-CompileResult CompileRuleSource(const std::string& yamlText, const std::string& fileName) {
+CompileResult CompileRuleSource(const std::string& yamlText, const std::string& fileName, bool requireStatements) {
   CompileResult r{CompiledRules{}, Diagnostics(fileName)};
   RuleSource src = ReadRuleSource(yamlText, r.diags);
-  Compiler(src, r.diags, r.compiled).Run();
+  Compiler(src, r.diags, r.compiled, requireStatements).Run();
   return r;
 }
 

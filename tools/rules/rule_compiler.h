@@ -23,8 +23,11 @@ inline constexpr std::size_t kMaxSourceBytes = 4u << 20;
 /// a pipe or a larger file are refused without reading them); nothing and an error in diags otherwise.
 std::optional<std::string> ReadSourceFile(const std::string& path, Diagnostics& diags);
 
-/// Compiles a rule source; fileName is the name the diagnostics begin with.
-CompileResult CompileRuleSource(const std::string& yamlText, const std::string& fileName);
+/// Compiles a rule source; fileName is the name the diagnostics begin with. A source without statements
+/// is refused (every ECG would get the norm line) unless requireStatements is false: the tests of the
+/// condition engine compile condition tables alone.
+CompileResult CompileRuleSource(const std::string& yamlText, const std::string& fileName,
+                                bool requireStatements = true);
 
 /// The record a gap of a table is filled with: it never holds (statements: the phrase " ").
 SourceRecord GapRecord(Kind kind, int num);

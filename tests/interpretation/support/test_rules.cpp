@@ -28,7 +28,7 @@ void ResetRuleRunState() {
 }
 
 TestRules::TestRules(const std::string& yaml) {
-  rules::CompileResult r = rules::CompileRuleSource(yaml, "test.yaml");
+  rules::CompileResult r = rules::CompileRuleSource(yaml, "test.yaml", /*requireStatements=*/false);
   if (r.diags.HasErrors()) ADD_FAILURE() << r.diags.Format();
   Rules() = *r.compiled.rules;
   for (const auto& [key, entry] : r.compiled.names)
