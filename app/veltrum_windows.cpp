@@ -25,14 +25,14 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   using ui::TWorkWindow;
   FMainMenu = Make<ui::TFMainMenuPlaceholder>("TFMainMenu");
   FECGWork = Make<ui::TFECGWorkPlaceholder>("TFECGWork");
-  Placeholder("TFPacientInfoEdit", false);
-  Placeholder("TFVeltLists", false);
+  FPacientInfoEdit = Make<ui::TFPacientInfoEdit>("TFPacientInfoEdit", db, boxes);
+  FVeltLists = Make<ui::TFVeltLists>("TFVeltLists", db);
   FKatalog = Make<ui::TFKatalogPlaceholder>("TFKatalog", db);
   FAbout = Make<ui::TFAbout>("TFAbout");
   Placeholder("TFOrlixECGList", false);
   Placeholder("TFContinue", false);
   FCopyECG = Make<ui::TFCopyECG>("TFCopyECG", programDir, boxes);
-  Placeholder("TFDgnSelector", false);
+  FDgnSelector = Make<ui::TFDgnSelector>("TFDgnSelector", db);
   FDoctorWait = Make<ui::TFDoctorWaitPlaceholder>("TFDoctorWait");
   for (const char* name : {"TFEditDecision", "TFLog", "TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"})
     Placeholder(name, false);
@@ -51,6 +51,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
 
 // Windows are freed in the reverse order of their creation, the main window (with the database) last.
 TVeltrumWindows::~TVeltrumWindows() {
+  if (FPacientInfoEdit) FPacientInfoEdit->SetPickers(nullptr);
   while (!windows_.empty()) windows_.pop_back();
 }
 
@@ -59,6 +60,9 @@ void TVeltrumWindows::Bind() {
   base.Work().SetWindows({FMainMenu, FRegCM, FRegOrlix, FRegOrlix06, FRegTele, FKatalog, FECGWork, FDoctorWait});
   base.SetAbout(FAbout);
   base.SetFocusWindows(FMainMenu, FKatalog);
+  pickers_ = std::make_unique<ui::TListPickers>(*FVeltLists, *FDgnSelector);
+  FPacientInfoEdit->SetPickers(pickers_.get());
+  FPacientInfoEdit->SetCatalog(FKatalog);
   FMainMenu->OnModeChosen = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   FMainMenu->OnExit = [&base] { base.close(); };
   for (const std::unique_ptr<QWidget>& w : windows_) {

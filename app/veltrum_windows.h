@@ -15,6 +15,10 @@
 #include "ui/windows/message_boxes.h"
 #include "ui/windows/program/placeholder_form.h"
 #include "ui/windows/progress_control.h"
+#include "ui/windows/archive/dgn_selector.h"
+#include "ui/windows/archive/pacient_info_edit.h"
+#include "ui/windows/archive/pacient_pickers.h"
+#include "ui/windows/archive/velt_lists.h"
 
 namespace veltrum::app {
 
@@ -30,9 +34,12 @@ class TVeltrumWindows {
   ui::TFBase& FBase() { return *base_; }
   ui::TFMainMenuPlaceholder* FMainMenu = nullptr;
   ui::TFECGWorkPlaceholder* FECGWork = nullptr;
+  ui::TFPacientInfoEdit* FPacientInfoEdit = nullptr;
+  ui::TFVeltLists* FVeltLists = nullptr;
   ui::TFKatalogPlaceholder* FKatalog = nullptr;
   ui::TFAbout* FAbout = nullptr;
   ui::TFCopyECG* FCopyECG = nullptr;
+  ui::TFDgnSelector* FDgnSelector = nullptr;
   ui::TFDoctorWaitPlaceholder* FDoctorWait = nullptr;
   ui::TFProgressControl* FProgressControl = nullptr;
   ui::TFOrlixPlaceholder* FRegOrlix = nullptr;
@@ -51,6 +58,7 @@ class TVeltrumWindows {
 
   std::unique_ptr<ui::TFBase> base_;
   std::vector<std::unique_ptr<QWidget>> windows_;
+  std::unique_ptr<ui::TListPickers> pickers_;  ///< the pick lists behind the patient-data frames
   QStringList order_;
 };
 

@@ -19,5 +19,6 @@ void AddShowCommand(CLI::App& app, int& exitCode);
 void AddAnalyzeCommand(CLI::App& app, int& exitCode);
 void AddTraceCommand(CLI::App& app, int& exitCode);
 void AddReportCommand(CLI::App& app, int& exitCode);
+void AddWindowCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

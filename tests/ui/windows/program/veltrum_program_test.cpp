@@ -142,6 +142,9 @@ class VeltrumProgramTest : public QObject {
     {
       app::TVeltrumWindows windows((*root_ / "prog").string(), {archive.string()}, boxes);
       QCOMPARE(windows.CreationOrder(), order);
+      QCOMPARE(windows.FPacientInfoEdit->windowTitle(), QString("Паспортные данные пациента"));
+      QCOMPARE(windows.FVeltLists->windowTitle(), QString("Выбор участка"));
+      QCOMPARE(windows.FDgnSelector->windowTitle(), QString("Выбор диагноза"));
       QCOMPARE(windows.FBase().windowTitle(), QString("Велтрум-12 для Windows"));
     }
     app::TVeltrumWindows failed((*root_ / "prog").string(), {(*root_ / "none").string()}, boxes);

@@ -1,0 +1,487 @@
+// The patient-data frame and dialog: the round trip through a made archive's examination, the rows the
+// setting keys show, the checks of the entries, the keyboard flow, the picks through a scripted picker,
+// and the dialog's save (records, catalogue row, a failing save) and cancel.
+#include <QtTest>
+
+#include <deque>
+
+#include "archive/setup_keys.h"
+#include "archive/veltrum_ecg_db.h"
+#include "archive_folders.h"
+#include "platform/codepage.h"
+#include "platform/status.h"
+#include "recording_message_boxes.h"
+#include "ui/windows/archive/pacient_info_checks.h"
+#include "ui/windows/archive/pacient_info_edit.h"
+#include "ui/windows/archive/pacient_info_frame.h"
+
+using namespace veltrum;
+using namespace veltrum::ui;
+using namespace veltrum::ui::testing;
+
+namespace {
+
+constexpr int kExam = 3;
+
+// An archive of 5 examinations, the main database object over it, areas "ЦЕНТР" at 5 and "СЕВЕР" at 8,
+// doctors "ИВАНОВ" at 2, the own diagnosis 1 "ГИПЕРТОНИЯ" (code 23), the standard ones "STD i".
+struct ArchiveFixture {
+  TempRoot root;
+  TVeltrumECG_DB db;
+  fs::path Dir() const { return root / "a"; }
+  ArchiveFixture() {
+    if (!MakeTestArchive(Dir(), 5)) qFatal("no archive");
+    db.SetDBPath(Dir().string());
+    SetMainDB(&db);
+    db.Areas().names[5] = TString13::From(codepage::Utf8ToOem866(" ЦЕНТР"));
+    db.Areas().names[8] = TString13::From(codepage::Utf8ToOem866("СЕВЕР  "));
+    db.Doctors().names[2] = TString13::From(codepage::Utf8ToOem866("ИВАНОВ"));
+    for (int i = 1; i <= 22; ++i) {
+      db.StdDiagns().texdia[i] = TString35::From(Numbered("STD ", i));
+      db.StdDiagns().ndia[i] = static_cast<std::int16_t>(i);
+      db.Diagns().ndia[i] = static_cast<std::int16_t>(i);
+    }
+    db.Diagns().texdia[1] = TString35::From(codepage::Utf8ToOem866(" ГИПЕРТОНИЯ "));
+    db.Pacient().SetPacientNum(kExam);
+  }
+  ~ArchiveFixture() { SetMainDB(nullptr); }
+  void SetKeys(bool on) {
+    for (int k = 1; k <= 6; ++k) SetKeyByIndex(k, on ? 1 : 0);
+  }
+};
+
+// A picker answering from a queue; it records what it was asked and whether the field was grey.
+class ScriptedPickers : public TPacientPickers {
+ public:
+  struct Call {
+    QString kind;
+    int current;
+    QString caption;
+    bool grey;
+  };
+  std::deque<std::optional<int>> answers;
+  std::vector<Call> calls;
+  QLineEdit* field = nullptr;
+
+  std::optional<int> Answer(const QString& kind, int current, const QString& caption = {}) {
+    calls.push_back({kind, current, caption, field && field->palette().color(QPalette::Base) == QColor(Qt::lightGray)});
+    if (answers.empty()) return std::nullopt;
+    const std::optional<int> a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::optional<int> PickArea(QWidget&, int current) override { return Answer("area", current); }
+  std::optional<int> PickDoctor(QWidget&, int current) override { return Answer("doctor", current); }
+  std::optional<int> PickMedicament(QWidget&, int current) override { return Answer("medik", current); }
+  std::optional<int> PickDiagnosis(QWidget&, const QString& caption, int current) override {
+    return Answer("dgn", current, caption);
+  }
+};
+
+class FakeCatalog : public TCatalogWindow {
+ public:
+  bool IsShown() const override { return false; }
+  void CloseWindow() override {}
+  void ShowAt(const TPlacement&) override {}
+  int ShowModalAt(const TPlacement&) override { return 0; }
+  int ActualListSize() const override { return 0; }
+  void SetDinMode(bool) override {}
+  void SetPacientNum(std::int32_t) override {}
+  void LoadOnePacientRec(std::int32_t n) override { loaded.push_back(n); }
+  std::vector<std::int32_t> loaded;
+};
+
+// The frame in a shown, active window, with its rows realigned.
+struct ShownFrame {
+  QWidget host;
+  TFrPacientInfoEdit* frame;
+  explicit ShownFrame(TVeltrumECG_DB& db) : frame(new TFrPacientInfoEdit(db, &host)) {
+    frame->FieldsRealign();
+    host.resize(frame->size());
+    host.show();
+  }
+};
+
+QString U(const std::string& ansi) { return QString::fromStdString(codepage::Ansi1251ToUtf8(ansi)); }
+
+}  // namespace
+
+class PacientInfoEditTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<ArchiveFixture> f_;
+
+ private slots:
+  void init() {
+    f_ = std::make_unique<ArchiveFixture>();
+    f_->SetKeys(true);
+  }
+  void cleanup() { f_.reset(); }
+
+  // Stored values shown and saved back unchanged, read again from the folder.
+  void roundTrip_data() {
+    QTest::addColumn<int>("constitution");
+    QTest::addColumn<int>("medicament");
+    QTest::addColumn<int>("dgn1");
+    QTest::addColumn<int>("dgn2");
+    QTest::addColumn<QString>("constitutionText");
+    QTest::addColumn<QString>("medicamentText");
+    QTest::addColumn<QString>("dgn1Text");
+    QTest::addColumn<QString>("dgn2Text");
+    QTest::newRow("asthenic, code 10, own 1, 45") << 2 << 10 << 23 << 45 << "Астеник" << "" << "ГИПЕРТОНИЯ" << "Обследование";
+    QTest::newRow("no medicament, none, standard 22") << 1 << 0 << 0 << 22 << "Гиперстеник" << "" << "Обследование" << "STD 22";
+    QTest::newRow("medicament 3, code 44") << 0 << 3 << 5 << 44 << "Нормостеник" << "кордарон" << "STD 5" << "";
+  }
+  void roundTrip() {
+    QFETCH(int, constitution);
+    QFETCH(int, medicament);
+    QFETCH(int, dgn1);
+    QFETCH(int, dgn2);
+    QFETCH(QString, constitutionText);
+    QFETCH(QString, medicamentText);
+    QFETCH(QString, dgn1Text);
+    QFETCH(QString, dgn2Text);
+    TPacientInfo& p = f_->db.Pacient();
+    p.SetFIO(codepage::Utf8ToAnsi1251("ПЕТРОВ"));
+    p.SetInputDate(EncodeDate(2024, 3, 15));
+    p.SetBirthYear(0);
+    p.SetSex(sFemale);
+    p.SetArea(codepage::Utf8ToAnsi1251("ЦЕНТР"));
+    p.SetADS(130);
+    p.SetADD(85);
+    p.SetConstitution(static_cast<std::int16_t>(constitution));
+    p.SetMedicamentCode(static_cast<std::int16_t>(medicament));
+    p.SetDiagnosCode1(static_cast<std::int16_t>(dgn1));
+    p.SetDiagnosCode2(static_cast<std::int16_t>(dgn2));
+    QCOMPARE(p.SaveInfo(true, true), 0);
+
+    TFrPacientInfoEdit frame(f_->db);
+    frame.GetInfoFromPacient(p);
+    QCOMPARE(frame.LblNum->text(), QStringLiteral("№ обследования 3"));
+    QCOMPARE(frame.EditFIO->text(), QStringLiteral("ПЕТРОВ"));
+    QCOMPARE(frame.EditBirthYear->text(), QStringLiteral("0"));
+    QCOMPARE(frame.EditGender->currentText(), QStringLiteral("Ж"));
+    QCOMPARE(frame.EditConstitution->currentText(), constitutionText);
+    QCOMPARE(frame.EditMedic->text(), medicamentText);
+    QCOMPARE(frame.EditDiagn1->text(), dgn1Text);
+    QCOMPARE(frame.EditDiagn1->toolTip(), dgn1Text);
+    QCOMPARE(frame.EditDiagn2->text(), dgn2Text);  // code 44: own slot 22 has no text
+    QVERIFY(frame.CheckYear());
+
+    const auto before = Snapshot(f_->Dir());
+    frame.SaveInfoToPacient(p);
+    QCOMPARE(p.SaveInfo(true, true), 0);
+    QCOMPARE(Snapshot(f_->Dir()), before);  // the same entries write the same records
+    TVeltrumECG_DB again;
+    again.SetDBPath(f_->Dir().string());
+    again.Pacient().SetPacientNum(kExam);
+    QCOMPARE(int(again.Pacient().Constitution()), constitution);
+    QCOMPARE(int(again.Pacient().MedicamentCode()), medicament);
+    QCOMPARE(int(again.Pacient().DiagnosCode1()), dgn1);
+    QCOMPARE(int(again.Pacient().DiagnosCode2()), dgn2);
+  }
+
+  void checkYear_data() {
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("blank") << "" << false;
+    QTest::newRow("spaces") << "  " << false;
+    QTest::newRow("0") << "0" << true;
+    QTest::newRow("99") << "99" << true;
+    QTest::newRow("-1") << "-1" << false;
+  }
+  void checkYear() {
+    QFETCH(QString, year);
+    QFETCH(bool, ok);
+    TFrPacientInfoEdit frame(f_->db);
+    frame.EditBirthYear->setText(year);
+    QCOMPARE(frame.CheckYear(), ok);
+  }
+
+  // The first failing check gives its text and field.
+  void checks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("gender");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("no name, no year") << "" << "" << "М" << "Пожалуйста, введите ФИО пациента" << "name";
+    QTest::newRow("no year") << "ИВАНОВ" << "" << "М" << "Необходимо ввести последние 2 цифры года рождения пациента!" << "year";
+    QTest::newRow("Latin M") << "ИВАНОВ" << "45" << "M" << "Пожалуйста, введите пол пациента" << "gender";
+    QTest::newRow("lower-case ж") << "ИВАНОВ" << "45" << "ж" << "" << "";
+    QTest::newRow("all given") << "ИВАНОВ" << "0" << "Ж" << "" << "";
+  }
+  void checks() {
+    QFETCH(QString, name);
+    QFETCH(QString, year);
+    QFETCH(QString, gender);
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    ShownFrame shown(f_->db);
+    TFrPacientInfoEdit& frame = *shown.frame;
+    frame.EditFIO->setText(name);
+    frame.EditBirthYear->setText(year);
+    frame.EditGender->setEditText(gender);
+    RecordingMessageBoxes boxes;
+    if (!text.isEmpty()) boxes.Answer(BoxResult::Ok);
+    frame.EditDate->setFocus();
+    QCOMPARE(CheckPacientEntries(frame, boxes), text.isEmpty());
+    QCOMPARE(boxes.texts(), text.isEmpty() ? QStringList() : QStringList{text});
+    const std::map<QString, QWidget*> fields = {
+        {"name", frame.EditFIO}, {"year", frame.EditBirthYear}, {"gender", frame.EditGender}, {"", frame.EditDate}};
+    QCOMPARE(shown.host.focusWidget(), fields.at(field));
+  }
+
+  void fieldsRealign_data() {
+    QTest::addColumn<bool>("keysOn");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("keys 1 to 6 off") << false << 9;
+    QTest::newRow("keys 1 to 6 on") << true << 16;
+  }
+  void fieldsRealign() {
+    QFETCH(bool, keysOn);
+    QFETCH(int, rows);
+    f_->SetKeys(keysOn);
+    TFrPacientInfoEdit frame(f_->db);
+    QWidget* const always[] = {frame.LblOwner, frame.LblNum, frame.EditDate, frame.EditFIO, frame.EditBirthYear,
+                               frame.EditGender, frame.EditConstitution, frame.EditDiagn1, frame.EditDiagn2};
+    const int height = frame.FieldsRealign();
+    QCOMPARE(frame.height(), height);
+    int shown = 0, top = 0;
+    for (const TFrPacientInfoEdit::Row& r : frame.Rows()) {
+      if (!r.panel->isVisibleTo(&frame)) continue;
+      QCOMPARE(r.panel->y(), top);  // stacked without gaps, in the table's order
+      top += r.panel->height();
+      ++shown;
+    }
+    QCOMPARE(shown, rows);
+    QCOMPARE(height, top);
+    for (QWidget* w : always) QVERIFY(w->isVisibleTo(&frame));
+    for (QWidget* w : std::initializer_list<QWidget*>{frame.EditAddress, frame.EditPolicyNum, frame.EditArea,
+                                                      frame.EditDoctor, frame.EditADS, frame.EditADD, frame.EditMedic})
+      QCOMPARE(w->isVisibleTo(&frame), keysOn);
+    QCOMPARE(frame.BtnGender0->text(), QStringLiteral("М"));
+    QCOMPARE(frame.BtnGender1->text(), QStringLiteral("Ж"));
+  }
+
+  void enterInPressures_data() {
+    QTest::addColumn<QString>("ads");
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<bool>("inSystolic");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("120/80") << "120" << "80" << false << "constitution";
+    QTest::newRow("80/90") << "80" << "90" << false << "diastolic";
+    QTest::newRow("120/0") << "120" << "0" << false << "diastolic";
+    QTest::newRow("0/0") << "0" << "0" << false << "constitution";
+    QTest::newRow("blank/0") << "" << "0" << false << "constitution";
+    QTest::newRow("systolic 0") << "0" << "" << true << "constitution";
+    QTest::newRow("systolic 120") << "120" << "" << true << "diastolic";
+  }
+  void enterInPressures() {
+    QFETCH(QString, ads);
+    QFETCH(QString, add);
+    QFETCH(bool, inSystolic);
+    QFETCH(QString, to);
+    ShownFrame shown(f_->db);
+    TFrPacientInfoEdit& frame = *shown.frame;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.host));
+    frame.EditADS->setText(ads);
+    frame.EditADD->setText(add);
+    QLineEdit* from = inSystolic ? frame.EditADS : frame.EditADD;
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Return);
+    QCOMPARE(shown.host.focusWidget(), to == "constitution" ? static_cast<QWidget*>(frame.EditConstitution)
+                                                           : static_cast<QWidget*>(frame.EditADD));
+  }
+
+  // Esc: in the name it fires OnCancel once; elsewhere it goes back to the name. Enter: name, year, gender,
+  // then on by tab order.
+  void escapeAndEnterChain() {
+    ShownFrame shown(f_->db);
+    TFrPacientInfoEdit& frame = *shown.frame;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.host));
+    int cancels = 0;
+    frame.OnCancel = [&] { ++cancels; };
+    frame.EditFIO->setFocus();
+    QTest::keyClick(frame.EditFIO, Qt::Key_Escape);
+    QCOMPARE(cancels, 1);
+    QTest::keyClick(frame.EditFIO, Qt::Key_Return);
+    QCOMPARE(shown.host.focusWidget(), frame.EditBirthYear);
+    QTest::keyClick(frame.EditBirthYear, Qt::Key_Return);
+    QCOMPARE(shown.host.focusWidget(), frame.EditGender);
+    QTest::keyClick(shown.host.focusWidget(), Qt::Key_Return);
+    QCOMPARE(shown.host.focusWidget(), frame.EditAddress);
+    QTest::keyClick(frame.EditAddress, Qt::Key_Escape);
+    QCOMPARE(shown.host.focusWidget(), frame.EditFIO);
+    QCOMPARE(cancels, 1);
+    frame.BtnConstitution2->click();
+    QCOMPARE(frame.EditConstitution->currentIndex(), 2);
+    frame.BtnGender1->click();
+    QCOMPARE(frame.EditGender->currentText(), QStringLiteral("Ж"));
+  }
+
+  // The current item of the area and doctor lists and what OK and Cancel leave in the edits.
+  void pickAreaAndDoctor_data() {
+    QTest::addColumn<bool>("area");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("answer");  // -1: Cancel
+    QTest::addColumn<QString>("after");
+    QTest::newRow("area ЦЕНТР, OK 8") << true << "ЦЕНТР" << 5 << 8 << "СЕВЕР";
+    QTest::newRow("area typed with blanks") << true << " центр " << 5 << 5 << "ЦЕНТР";
+    QTest::newRow("area unknown, OK 0 empties") << true << "ЮГ" << 0 << 0 << "";
+    QTest::newRow("area empty, Cancel") << true << "" << 0 << -1 << "";
+    QTest::newRow("area Cancel keeps") << true << "ЦЕНТР" << 5 << -1 << "ЦЕНТР";
+    QTest::newRow("doctor OK 0 keeps") << false << "ИВАНОВ" << 2 << 0 << "ИВАНОВ";
+    QTest::newRow("doctor OK 2") << false << "" << 0 << 2 << "ИВАНОВ";
+  }
+  void pickAreaAndDoctor() {
+    QFETCH(bool, area);
+    QFETCH(QString, text);
+    QFETCH(int, current);
+    QFETCH(int, answer);
+    QFETCH(QString, after);
+    TFrPacientInfoEdit frame(f_->db);
+    ScriptedPickers pickers;
+    frame.SetPickers(&pickers);
+    QLineEdit* edit = area ? frame.EditArea : frame.EditDoctor;
+    pickers.field = edit;
+    edit->setText(text);
+    pickers.answers.push_back(answer < 0 ? std::nullopt : std::optional<int>(answer));
+    area ? frame.PickArea() : frame.PickDoctor();
+    QCOMPARE(int(pickers.calls.size()), 1);
+    QCOMPARE(pickers.calls[0].kind, QString(area ? "area" : "doctor"));
+    QCOMPARE(pickers.calls[0].current, current);
+    QVERIFY(pickers.calls[0].grey);
+    QCOMPARE(edit->palette().color(QPalette::Base), frame.EditFIO->palette().color(QPalette::Base));
+    QCOMPARE(edit->text(), after);
+  }
+
+  void pickMedicament() {
+    TFrPacientInfoEdit frame(f_->db);
+    ScriptedPickers pickers;
+    frame.SetPickers(&pickers);
+    pickers.answers = {3, std::nullopt, 0};
+    frame.PickMedicament();
+    QCOMPARE(frame.EditMedic->text(), QStringLiteral("кордарон"));
+    QCOMPARE(int(frame.MedCode), 3);
+    frame.PickMedicament();  // Cancel keeps it
+    QCOMPARE(int(frame.MedCode), 3);
+    frame.PickMedicament();
+    QCOMPARE(frame.EditMedic->text(), QString());
+    QCOMPARE(int(frame.MedCode), 0);
+    QCOMPARE(pickers.calls[1].current, 3);
+  }
+
+  // The diagnosis chain and when OnOk fires.
+  void pickDiagnoses_data() {
+    QTest::addColumn<QList<int>>("answers");  // -1: Cancel
+    QTest::addColumn<int>("selectors");
+    QTest::addColumn<int>("code1");
+    QTest::addColumn<int>("code2");
+    QTest::newRow("3 then 23") << QList<int>{3, 23} << 2 << 3 << 23;
+    QTest::newRow("3 then Cancel") << QList<int>{3, -1} << 2 << 3 << 7;
+    QTest::newRow("code 0") << QList<int>{0} << 1 << 0 << 7;
+    QTest::newRow("Cancel") << QList<int>{-1} << 1 << 4 << 7;
+  }
+  void pickDiagnoses() {
+    QFETCH(QList<int>, answers);
+    QFETCH(int, selectors);
+    QFETCH(int, code1);
+    QFETCH(int, code2);
+    TFrPacientInfoEdit frame(f_->db);
+    ScriptedPickers pickers;
+    frame.SetPickers(&pickers);
+    for (int a : answers) pickers.answers.push_back(a < 0 ? std::nullopt : std::optional<int>(a));
+    frame.SetDgnCode1(4);
+    frame.SetDgnCode2(7);
+    int oks = 0;
+    frame.OnOk = [&] { ++oks; };
+    frame.PickDiagnosis1();
+    QCOMPARE(oks, 1);
+    QCOMPARE(int(pickers.calls.size()), selectors);
+    QCOMPARE(pickers.calls[0].caption, QStringLiteral("Выбор первого диагноза"));
+    QCOMPARE(pickers.calls[0].current, 4);
+    if (selectors == 2) {
+      QCOMPARE(pickers.calls[1].caption, QStringLiteral("Выбор второго диагноза"));
+      QCOMPARE(pickers.calls[1].current, 7);
+    }
+    QCOMPARE(int(frame.DgnCode1()), code1);
+    QCOMPARE(int(frame.DgnCode2()), code2);
+  }
+
+  // "Запомнить": the records and the catalogue row; the show steps before it.
+  void dialogSaves() {
+    RecordingMessageBoxes boxes;
+    FakeCatalog catalog;
+    TFPacientInfoEdit dialog(f_->db, boxes);
+    dialog.SetCatalog(&catalog);
+    dialog.PrepareShow();
+    dialog.ShowNonModal();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Паспортные данные пациента"));
+    QCOMPARE(dialog.height(), dialog.PIEdit->height() + dialog.PnlButtons->height() + 6);
+    QCOMPARE(dialog.pos(), QPoint(20, 60));
+    dialog.PIEdit->EditFIO->setText(QStringLiteral("сидоров"));
+    dialog.PIEdit->EditBirthYear->setText(QStringLiteral("61"));
+    dialog.PIEdit->OnOk();
+    QCOMPARE(dialog.focusWidget(), dialog.BtnSave);
+    dialog.BtnSave->click();
+    QCOMPARE(dialog.result(), 1);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(catalog.loaded, std::vector<std::int32_t>{kExam});
+    QVERIFY(boxes.texts().isEmpty());
+    TVeltrumECG_DB again;
+    again.SetDBPath(f_->Dir().string());
+    again.Pacient().SetPacientNum(kExam);
+    QCOMPARE(U(again.Pacient().FIO()), QStringLiteral("СИДОРОВ"));
+    QCOMPARE(int(again.Pacient().BirthYear2Digit()), 61);
+  }
+
+  void dialogCancelAndRefusals() {
+    const auto before = Snapshot(f_->Dir());
+    RecordingMessageBoxes boxes;
+    FakeCatalog catalog;
+    TFPacientInfoEdit dialog(f_->db, boxes);
+    dialog.SetCatalog(&catalog);
+    dialog.PrepareShow();
+    dialog.ShowNonModal();
+    // An empty name with a blank year: only the name's message; nothing saved.
+    dialog.PIEdit->EditFIO->clear();
+    dialog.PIEdit->EditBirthYear->clear();
+    boxes.Answer(BoxResult::Ok);
+    dialog.BtnSave->click();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Пожалуйста, введите ФИО пациента")});
+    QCOMPARE(dialog.focusWidget(), dialog.PIEdit->EditFIO);
+    QVERIFY(dialog.isVisible());
+    dialog.PIEdit->EditFIO->setText(QStringLiteral("ПЕТРОВ"));
+    dialog.BtnCancel->click();
+    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(Snapshot(f_->Dir()), before);
+    QVERIFY(catalog.loaded.empty());
+  }
+
+  // A save that fails shows its status and leaves the dialog open, the catalogue row as it was.
+  void dialogFailingSave() {
+    RecordingMessageBoxes boxes;
+    FakeCatalog catalog;
+    TFPacientInfoEdit dialog(f_->db, boxes);
+    dialog.SetCatalog(&catalog);
+    dialog.PrepareShow();
+    dialog.ShowNonModal();
+    dialog.PIEdit->EditFIO->setText(QStringLiteral("ПЕТРОВ"));
+    dialog.PIEdit->EditBirthYear->setText(QStringLiteral("50"));
+    fs::remove(ResolveInFolder(f_->Dir(), files::kDan));
+    fs::create_directory(f_->Dir() / files::kDan);
+    boxes.Answer(BoxResult::Ok);
+    QVERIFY(!dialog.SavePressed());
+    QCOMPARE(boxes.shown().size(), std::size_t{1});
+    QCOMPARE(boxes.shown()[0].kind, BoxKind::Error);
+    QVERIFY(!boxes.shown()[0].text.isEmpty());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(catalog.loaded.empty());
+    QCOMPARE(dialog.PIEdit->EditFIO->text(), QStringLiteral("ПЕТРОВ"));
+  }
+};
+
+QTEST_MAIN(PacientInfoEditTest)
+#include "pacient_info_edit_test.moc"

@@ -1,0 +1,154 @@
+// veltrum-tool window NAME DIR [--num N] [--rules DIR] [--size WxH] [--png FILE]
+// Opens DIR as the program does (the rule base from --rules, else US beside the tool), makes
+// examination N current (default the last), builds and shows the named window on the offscreen
+// platform, answers every message box with its default button, saves the picture when asked and
+// prints one JSON line: {"window", "width", "height" (client area), "boxes": [texts], ...its state}.
+// The windows are listed in tools/window_builders.cpp. Bad options exit 2, a failure 1.
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QSaveFile>
+
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "archive/services.h"
+#include "archive/veltrum_ecg_db.h"
+#include "platform/status.h"
+#include "tools/commands.h"
+#include "tools/window_builders.h"
+#include "ui/windows/message_boxes.h"
+
+namespace veltrum::tool {
+namespace {
+
+struct WindowArgs {
+  std::string Name, Dir, Rules, Size, Png;
+  std::optional<int> Num;
+};
+
+// Every box is answered with its default button (OK, Yes) and its text kept.
+class DefaultAnswerBoxes : public ui::MessageBoxes {
+ public:
+  using MessageBoxes::Show;
+  ui::BoxResult Show(ui::BoxKind, const QString&, const QString& text, ui::BoxButtons buttons) override {
+    texts.push_back(text.toStdString());
+    return buttons == ui::BoxButtons::Ok || buttons == ui::BoxButtons::OkCancel ? ui::BoxResult::Ok : ui::BoxResult::Yes;
+  }
+  std::optional<QString> InputBox(const QString&, const QString& prompt, const QString& value) override {
+    texts.push_back(prompt.toStdString());
+    return value;
+  }
+  std::vector<std::string> texts;
+};
+
+int Refuse(const std::string& text) {
+  std::cerr << text << "\n";
+  return kExitRefused;
+}
+
+int Fail(const std::string& text) {
+  std::cerr << text << "\n";
+  return 1;
+}
+
+bool ParseInt(std::string_view text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+std::optional<QSize> ParseSize(const std::string& text) {
+  const std::size_t x = text.find('x');
+  int w = 0, h = 0;
+  if (x == std::string::npos || !ParseInt(std::string_view(text).substr(0, x), w) ||
+      !ParseInt(std::string_view(text).substr(x + 1), h) || w < 50 || h < 50 || w > 8000 || h > 8000)
+    return std::nullopt;
+  return QSize(w, h);
+}
+
+std::string WindowNames() {
+  std::string names;
+  for (const WindowBuilder& b : WindowBuilders()) names += (names.empty() ? "" : ", ") + b.name;
+  return names;
+}
+
+bool SavePng(const QImage& image, const std::string& path) {
+  QSaveFile file(QString::fromStdString(path));
+  return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+}
+
+// Opens the archive as the program's start-up does and makes the examination current.
+int OpenArchive(TVeltrumECG_DB& db, const WindowArgs& args) {
+  const std::string rules =
+      args.Rules.empty() ? (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "US").string()
+                         : args.Rules;
+  if (!services::StartUpDatabase(db, args.Dir, rules, false)) return Fail("В папке " + args.Dir + " нет архива ЭКГ");
+  const int n = args.Num.value_or(db.LastNum().Num());
+  if (args.Num && (n < 1 || n > db.DBSize())) return Refuse(status::Text(status::kOutsideArchive) + ": " + std::to_string(n));
+  db.Pacient().SetPacientNum(n);
+  return 0;
+}
+
+int RunWindow(const WindowArgs& args) {
+  const WindowBuilder* builder = FindWindowBuilder(args.Name);
+  if (!builder) return Refuse("Нет окна " + args.Name + "; окна: " + WindowNames());
+  std::optional<QSize> size;
+  if (!args.Size.empty() && !(size = ParseSize(args.Size)))
+    return Refuse("Размер - ШИРИНАxВЫСОТА от 50 до 8000, задано: " + args.Size);
+  if (!args.Rules.empty() && !std::filesystem::is_directory(args.Rules)) return Refuse("Нет папки базы правил " + args.Rules);
+  if (!TVeltrumECG_DB::CheckDB(args.Dir)) return Refuse("В папке " + args.Dir + " нет архива ЭКГ");
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "veltrum-tool";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+
+  DefaultAnswerBoxes boxes;
+  ui::MessageBoxSink sink(boxes);
+  MessageSink* before = SetMessages(&sink);
+  auto db = std::make_unique<TVeltrumECG_DB>();
+  int result = OpenArchive(*db, args);
+  if (result == 0) {
+    WindowContext context{*db, boxes};
+    BuiltWindow built = builder->build(context);
+    if (size) built.window->resize(*size);
+    QApplication::processEvents();
+    if (!args.Png.empty() && !SavePng(built.window->grab().toImage(), args.Png)) {
+      result = Fail("Не удалось записать файл " + args.Png);
+    } else {
+      nlohmann::ordered_json out = {{"window", args.Name},
+                                    {"width", built.window->width()},
+                                    {"height", built.window->height()},
+                                    {"boxes", boxes.texts}};
+      const nlohmann::ordered_json state = built.state();
+      for (const auto& [key, value] : state.items()) out[key] = value;
+      std::cout << out.dump() << "\n";
+    }
+    built.window->close();
+  }
+  SetMainDB(nullptr);
+  SetMessages(before);
+  return result;
+}
+
+}  // namespace
+
+void AddWindowCommand(CLI::App& app, int& exitCode) {
+  auto args = std::make_shared<WindowArgs>();
+  CLI::App* cmd = app.add_subcommand("window", "show one window of the workstation offscreen, as JSON (and PNG)");
+  cmd->add_option("NAME", args->Name, "the window: " + WindowNames())->required();
+  cmd->add_option("DIR", args->Dir, "data folder")->required();
+  cmd->add_option("--num", args->Num, "examination number (default the last)");
+  cmd->add_option("--rules", args->Rules, "rule-base folder (default US beside the tool)");
+  cmd->add_option("--size", args->Size, "client size WxH after showing");
+  cmd->add_option("--png", args->Png, "save the picture of the window");
+  cmd->callback([args, &exitCode] { exitCode = RunWindow(*args); });
+}
+
+}  // namespace veltrum::tool

@@ -1,0 +1,100 @@
+#include "tools/window_builders.h"
+
+#include "platform/codepage.h"
+#include "ui/windows/archive/dgn_selector.h"
+#include "ui/windows/archive/pacient_info_edit.h"
+#include "ui/windows/archive/velt_lists.h"
+
+namespace veltrum::tool {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+
+// The items of a pick list: texts, the disabled ones and the checked one.
+ordered_json PickListState(const ui::TPickListForm& w) {
+  ordered_json items = ordered_json::array();
+  ordered_json disabled = ordered_json::array();
+  for (std::size_t i = 0; i < w.Items().size(); ++i) {
+    items.push_back(Utf8(w.Items()[i]->text()));
+    if (!w.Items()[i]->isEnabled()) disabled.push_back(i);
+  }
+  return {{"caption", Utf8(w.windowTitle())},
+          {"group", Utf8(w.GroupBox->title())},
+          {"items", items},
+          {"disabled", disabled},
+          {"checked", w.CheckedPosition()}};
+}
+
+BuiltWindow DgnSelector(WindowContext& c) {
+  auto w = std::make_shared<ui::TFDgnSelector>(c.db);
+  w->SetItemNum(static_cast<std::uint8_t>(c.db.Pacient().DiagnosCode1()));
+  w->ShowNonModal();
+  ui::TFDgnSelector* p = w.get();
+  return {w, [p] {
+            ordered_json s = PickListState(*p);
+            s["item_num"] = p->ItemNum();
+            return s;
+          }};
+}
+
+std::function<BuiltWindow(WindowContext&)> VeltLists(ui::TVeltListStyle style) {
+  return [style](WindowContext& c) {
+    auto w = std::make_shared<ui::TFVeltLists>(c.db);
+    w->SetVeltListStyle(style);
+    w->ShowNonModal();
+    ui::TFVeltLists* p = w.get();
+    return BuiltWindow{w, [p] {
+                         ordered_json s = PickListState(*p);
+                         s["item_num"] = p->ItemNum();
+                         return s;
+                       }};
+  };
+}
+
+ordered_json FrameState(const ui::TFrPacientInfoEdit& f) {
+  ordered_json rows = ordered_json::array();
+  for (const ui::TFrPacientInfoEdit::Row& r : f.Rows())
+    if (r.panel->isVisibleTo(f.window())) rows.push_back(r.panel->y());
+  return {{"frame_height", f.height()},
+          {"row_tops", rows},
+          {"number", Utf8(f.LblNum->text())},
+          {"name", Utf8(f.EditFIO->text())},
+          {"birth_year", Utf8(f.EditBirthYear->text())},
+          {"gender", Utf8(f.EditGender->currentText())},
+          {"constitution", Utf8(f.EditConstitution->currentText())},
+          {"medicament", Utf8(f.EditMedic->text())},
+          {"diagnosis1", Utf8(f.EditDiagn1->text())},
+          {"diagnosis2", Utf8(f.EditDiagn2->text())}};
+}
+
+BuiltWindow PacientInfo(WindowContext& c) {
+  auto w = std::make_shared<ui::TFPacientInfoEdit>(c.db, c.boxes);
+  w->PrepareShow();
+  w->ShowNonModal();
+  ui::TFPacientInfoEdit* p = w.get();
+  return {w, [p] { return FrameState(*p->PIEdit); }};
+}
+
+}  // namespace
+
+const std::vector<WindowBuilder>& WindowBuilders() {
+  static const std::vector<WindowBuilder> builders = {
+      {"dgn-selector", DgnSelector},
+      {"velt-lists-area", VeltLists(ui::vlsArea)},
+      {"velt-lists-doctor", VeltLists(ui::vlsDoctor)},
+      {"velt-lists-medik", VeltLists(ui::vlsMedik)},
+      {"pacient-info", PacientInfo},
+  };
+  return builders;
+}
+
+const WindowBuilder* FindWindowBuilder(const std::string& name) {
+  for (const WindowBuilder& b : WindowBuilders())
+    if (b.name == name) return &b;
+  return nullptr;
+}
+
+}  // namespace veltrum::tool

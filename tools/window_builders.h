@@ -1,0 +1,43 @@
+#pragma once
+// The windows `veltrum-tool window` can show, one entry each: a name, and a builder that makes the
+// window over the opened archive, runs its show steps without a modal run and tells its state as JSON.
+// Adding a window to the tool is one more entry in WindowBuilders().
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/veltrum_ecg_db.h"
+#include "ui/windows/message_boxes.h"
+
+namespace veltrum::tool {
+
+/// What a builder gets: the archive opened as the program opens it, with examination N current, and the
+/// boxes that answer every message with its default button.
+struct WindowContext {
+  TVeltrumECG_DB& db;
+  ui::MessageBoxes& boxes;
+};
+
+/// A window built and shown, with what the tool prints of its state.
+struct BuiltWindow {
+  std::shared_ptr<QWidget> window;
+  std::function<nlohmann::ordered_json()> state;
+};
+
+struct WindowBuilder {
+  std::string name;
+  std::function<BuiltWindow(WindowContext&)> build;
+};
+
+/// Every window the tool knows, in the order --help lists them.
+const std::vector<WindowBuilder>& WindowBuilders();
+/// The builder of a name; null for none.
+const WindowBuilder* FindWindowBuilder(const std::string& name);
+
+}  // namespace veltrum::tool

@@ -1,0 +1,76 @@
+#include "ui/windows/archive/pacient_info_edit.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+
+#include "archive/glob.h"
+#include "platform/status.h"
+#include "ui/document/text_conversion.h"
+#include "ui/windows/archive/pacient_info_checks.h"
+
+namespace veltrum::ui {
+
+namespace {
+constexpr int kButtonPanelHeight = 36;
+}
+
+TFPacientInfoEdit::TFPacientInfoEdit(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
+    : Form(parent), db_(db), boxes_(boxes) {
+  setWindowTitle(QStringLiteral("Паспортные данные пациента"));
+  PIEdit = new TFrPacientInfoEdit(db, this);
+  PIEdit->move(0, 0);
+  PnlButtons = new QWidget(this);
+  auto* row = new QHBoxLayout(PnlButtons);
+  row->setContentsMargins(8, 4, 8, 4);
+  row->addStretch();
+  BtnSave = new QPushButton(QStringLiteral("Запомнить"), PnlButtons);
+  BtnCancel = new QPushButton(QStringLiteral("Отмена"), PnlButtons);
+  row->addWidget(BtnSave);
+  row->addWidget(BtnCancel);
+  connect(BtnSave, &QPushButton::clicked, this, &TFPacientInfoEdit::SavePressed);
+  connect(BtnCancel, &QPushButton::clicked, this, &TFPacientInfoEdit::CancelPressed);
+  PIEdit->OnOk = [this] { BtnSave->setFocus(Qt::OtherFocusReason); };
+}
+
+void TFPacientInfoEdit::PrepareShow() {
+  PIEdit->LblOwner->setText(FromAnsi(db_.OwnerOrganization()));
+  SetRussianKeyboard();
+  PIEdit->GetInfoFromPacient(db_.Pacient());
+  PIEdit->EditDate->setEnabled(true);
+  PIEdit->show();
+  const int h = PIEdit->FieldsRealign();
+  PnlButtons->setGeometry(0, h, PIEdit->width(), kButtonPanelHeight);
+  resize(PIEdit->width(), h + kButtonPanelHeight + 6);
+  move(20, 60);
+  PIEdit->EditFIO->setFocus(Qt::OtherFocusReason);
+}
+
+int TFPacientInfoEdit::ShowModalForPacient() {
+  PrepareShow();
+  return ShowModal();
+}
+
+// The save's status is checked: a failure is shown and the dialog stays open with the entries.
+bool TFPacientInfoEdit::SavePressed() {
+  if (!CheckPacientEntries(*PIEdit, boxes_)) return false;
+  TPacientInfo& p = db_.Pacient();
+  PIEdit->SaveInfoToPacient(p);
+  if (const int s = p.SaveInfo(true, true); s != 0) {
+    boxes_.Show(BoxKind::Error, QString::fromStdString(status::Text(s)));
+    return false;
+  }
+  if (catalog_) catalog_->LoadOnePacientRec(p.PacientNum());
+  CloseWith(1);
+  return true;
+}
+
+void TFPacientInfoEdit::CancelPressed() { CloseWith(2); }
+
+// Esc belongs to the frame's fields (the name's OnCancel is not bound here); Enter to its keyboard flow
+// and the focused button.
+void TFPacientInfoEdit::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) return;
+  Form::keyPressEvent(e);
+}
+
+}  // namespace veltrum::ui

@@ -1,0 +1,130 @@
+#pragma once
+// The one editor of a patient's passport data, embedded as PIEdit by every window that creates or
+// changes an examination. It moves data between its edits and a TPacientInfo; the host checks the
+// entries (CheckPacientEntries), saves and decides what follows OnOk.
+//
+// Rows, top to bottom (a row of a setting key that is off is hidden and takes no room):
+//   owner, number, date, name, birth year, gender, address (key 3), policy (key 4), area (key 5),
+//   doctor (key 6), systolic and diastolic pressure (key 1), constitution, medicaments (key 2),
+//   diagnosis 1, diagnosis 2.
+// Diagnosis codes: 0 and every code outside 1..44 "Обследование"; 1..22 standard diagnosis n, 23..44
+// own diagnosis n − 22. Texts of the archive's lists are code page 866, shown converted and trimmed.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "archive/pacient_info.h"
+#include "archive/veltrum_ecg_db.h"
+#include "ui/windows/archive/pacient_pickers.h"
+
+namespace veltrum::ui {
+
+class TFrPacientInfoEdit : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit TFrPacientInfoEdit(TVeltrumECG_DB& db, QWidget* parent = nullptr);
+
+  /// The pick lists the fields are filled from; none: the fields are not picked.
+  void SetPickers(TPacientPickers* pickers) { pickers_ = pickers; }
+
+  void Clear();
+  /// True when the birth year is not blank and lies in 0..99.
+  bool CheckYear() const;
+  /// Owner line, keyboard, the shown rows stacked in order; the frame takes and returns their height.
+  int FieldsRealign();
+  void GetInfoFromPacient(const TPacientInfo& p);
+  void SaveInfoToPacient(TPacientInfo& p) const;
+
+  std::uint8_t DgnCode1() const { return FDgnCode1; }
+  std::uint8_t DgnCode2() const { return FDgnCode2; }
+  void SetDgnCode1(std::uint8_t code);
+  void SetDgnCode2(std::uint8_t code);
+  std::uint8_t MedCode = 0;
+
+  /// Fired after the diagnosis choice that ends the entry.
+  std::function<void()> OnOk;
+  /// Fired by Esc in the name edit.
+  std::function<void()> OnCancel;
+
+  /// The gender item: 0 "М", 1 "Ж", -1 for a typed text that is neither.
+  int GenderItem() const;
+  /// The diagnosis text of a code (code page 1251, trimmed).
+  std::string DiagnosisText(int code) const;
+
+  QLabel* LblOwner;
+  QLabel* LblNum;
+  QDateEdit* EditDate;
+  QLineEdit* EditFIO;
+  QLineEdit* EditBirthYear;
+  QComboBox* EditGender;
+  QToolButton* BtnGender0;
+  QToolButton* BtnGender1;
+  QLineEdit* EditAddress;
+  QLineEdit* EditPolicyNum;
+  QLineEdit* EditArea;
+  QToolButton* BtnArea;
+  QLineEdit* EditDoctor;
+  QToolButton* BtnDoctor;
+  QLineEdit* EditADS;
+  QLineEdit* EditADD;
+  QComboBox* EditConstitution;
+  QToolButton* BtnConstitution0;
+  QToolButton* BtnConstitution1;
+  QToolButton* BtnConstitution2;
+  QLineEdit* EditMedic;
+  QToolButton* BtnMedic;
+  QLineEdit* EditDiagn1;
+  QToolButton* BtnDiagn1;
+  QLineEdit* EditDiagn2;
+  QToolButton* BtnDiagn2;
+
+  /// The row panels in the order of the table, and the setting key that shows each (-1: always).
+  struct Row {
+    QWidget* panel;
+    int key;
+  };
+  const std::vector<Row>& Rows() const { return rows_; }
+
+  /// The picks of the fields, as entering the field or its button runs them.
+  void PickArea();
+  void PickDoctor();
+  void PickMedicament();
+  void PickDiagnosis1();
+  void PickDiagnosis2();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* AddRow(const QString& caption, int key);
+  QToolButton* AddButton(QWidget* row, const QString& text, int x, int width);
+  void BuildRows();
+  void Connect();
+  void SetNumberLine();
+  bool KeyPressed(QObject* watched, int key);
+  void EnterPressed(QObject* watched);
+  void FocusNext(QWidget* from);
+  void FocusWithoutPick(QWidget* w);
+  void PickName(QLineEdit* edit, bool area);
+  /// Runs a pick with its field painted grey.
+  template <class F>
+  void WithGreyField(QLineEdit* edit, F&& pick);
+
+  TVeltrumECG_DB& db_;
+  TPacientPickers* pickers_ = nullptr;
+  std::vector<Row> rows_;
+  std::uint8_t FDgnCode1 = 0;
+  std::uint8_t FDgnCode2 = 0;
+  bool picking_ = false;
+  bool noPick_ = false;
+};
+
+}  // namespace veltrum::ui
