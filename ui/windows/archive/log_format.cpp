@@ -81,7 +81,7 @@ TJournal PrepareJournal(TCatalogArr& cat, TDateTime from, TDateTime to, const TJ
   for (int i = 0; i < cat.ActualListSize(); ++i) {
     const std::int32_t index = cat.GetRecIndex(i);
     const TShortInfoRec e = cat.GetShortInfo(index);
-    const TJournalRow r{static_cast<std::uint32_t>(index + 1), e.Policy.Str(), e.FIO.Str(), e.Date,
+    const TJournalRow r{static_cast<std::uint32_t>(index + 1), e.Policy.Str(), e.FIO.Str(), static_cast<TDateTime>(e.Date),
                         e.BirthYear, e.Gender, e.Comment.Str()};
     j.List.push_back(JournalRowLine(r, h.WithPolicy));
   }
