@@ -1,5 +1,6 @@
 #include "tools/window_builders.h"
 
+#include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
 #include "ui/windows/archive/dgn_selector.h"
 #include "ui/windows/archive/katalog.h"
@@ -82,7 +83,7 @@ BuiltWindow PacientInfo(WindowContext& c) {
 
 // The archive window: its label, the chosen number, the selected row and every row's cells.
 BuiltWindow Katalog(WindowContext& c) {
-  auto w = std::make_shared<ui::TFKatalog>(c.db, c.boxes);
+  auto w = std::make_shared<ui::TFKatalog>(c.db, Rules(), c.boxes);
   w->FormShow();
   w->ShowNonModal();
   ui::TFKatalog* p = w.get();
@@ -102,7 +103,7 @@ BuiltWindow Katalog(WindowContext& c) {
 
 // The registration journal over the last examination's day: its header and list lines.
 BuiltWindow Log(WindowContext& c) {
-  auto katalog = std::make_shared<ui::TFKatalog>(c.db, c.boxes);
+  auto katalog = std::make_shared<ui::TFKatalog>(c.db, Rules(), c.boxes);
   auto w = std::shared_ptr<ui::TFLog>(new ui::TFLog(c.db, *katalog), [katalog](ui::TFLog* l) { delete l; });
   w->FormShow();
   w->ShowNonModal();

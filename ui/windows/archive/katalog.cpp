@@ -102,8 +102,8 @@ QVariant TKatalogModel::headerData(int section, Qt::Orientation o, int role) con
 
 // ---- the window
 
-TFKatalog::TFKatalog(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
-    : Form(parent), db_(db), boxes_(boxes) {
+TFKatalog::TFKatalog(TVeltrumECG_DB& db, const RuleBase& rules, MessageBoxes& boxes, QWidget* parent)
+    : Form(parent), db_(db), rules_(rules), boxes_(boxes) {
   setObjectName("FKatalog");
   BuildLayout();
   Cat.SetDBLastNum(-1);
@@ -503,7 +503,7 @@ bool TFKatalog::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TFKatalog::BuildResultsMenu() {
-  ResultsMenu = ui::BuildResultsMenu(Rules(), Cat.RegistredResults());
+  ResultsMenu = ui::BuildResultsMenu(rules_, Cat.RegistredResults());
   Res = ResultsMenu.Res;
   pmResult->clear();
   std::function<void(QMenu*, const TResultsMenuItem&, const TResultsMenuItem*)> add =

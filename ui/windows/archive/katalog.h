@@ -46,7 +46,8 @@ class TFKatalog : public Form, public TCatalogWindow {
   Q_OBJECT
 
  public:
-  TFKatalog(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent = nullptr);
+  /// `rules`: the rule base the findings menu is built from (the program's Rules()).
+  TFKatalog(TVeltrumECG_DB& db, const RuleBase& rules, MessageBoxes& boxes, QWidget* parent = nullptr);
 
   // TWorkWindow / TCatalogWindow
   bool IsShown() const override { return isVisible(); }
@@ -138,6 +139,7 @@ class TFKatalog : public Form, public TCatalogWindow {
   void SetCaptions();
 
   TVeltrumECG_DB& db_;
+  const RuleBase& rules_;
   MessageBoxes& boxes_;
   std::int32_t FPacientNum = 0;
   bool FDinMode = false;

@@ -1,6 +1,7 @@
 // The archive window's decisions without a screen (row moves, the number check, the birth-year rule,
 // the count label, the comparison filter kept and brought back, the findings menu on a small rule
-// base) and the registration journal's lines built from a catalogue of a written archive.
+// base), the registration journal's lines built from a catalogue of a written archive, and the two
+// windows over the main database object: choosing in both modes, the count label, the journal window.
 #include <QtTest>
 
 #include <cstdlib>
@@ -8,11 +9,16 @@
 #include "archive/catalog_arr.h"
 #include "archive/glob.h"
 #include "archive/records.h"
+#include "archive/setup_colors.h"
+#include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/record_file.h"
+#include "recording_message_boxes.h"
+#include "ui/windows/archive/katalog.h"
 #include "ui/windows/archive/katalog_logic.h"
+#include "ui/windows/archive/log_form.h"
 #include "ui/windows/archive/log_format.h"
 
 using namespace veltrum;
@@ -90,9 +96,28 @@ const TResultsMenuItem* Find(const std::vector<TResultsMenuItem>& items, const s
   return nullptr;
 }
 
+// The windows over the main database object of the five examinations.
+struct Windows {
+  TVeltrumECG_DB db;
+  RecordingMessageBoxes boxes;
+  std::unique_ptr<RuleBase> rules = std::make_unique<RuleBase>();
+  std::unique_ptr<TFKatalog> katalog;
+  std::vector<TVeltrumWorkMode> modes;
+  explicit Windows(const fs::path& dir) {
+    db.SetDBPath(dir.string());
+    SetMainDB(&db);
+    katalog = std::make_unique<TFKatalog>(db, *rules, boxes);
+    katalog->OnWorkMode = [this](TVeltrumWorkMode m) { modes.push_back(m); };
+  }
+  ~Windows() {
+    katalog.reset();
+    SetMainDB(nullptr);
+  }
+};
+
 }  // namespace
 
-class KatalogLogicTest : public QObject {
+class KatalogTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TempRoot> root_;
@@ -346,7 +371,89 @@ class KatalogLogicTest : public QObject {
     QCOMPARE(cat_->FIO(), A("ПЕТРОВ"));
     QCOMPARE(cat_->MaxErrors(), std::uint8_t(2));
   }
+
+  void choosingChecksTheNumber() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    Windows w(Dir());
+    QCOMPARE(w.katalog->RowCount(), 5);
+    w.db.Pacient().SetPacientNum(4);
+    for (const char* bad : {"0", "6", "abc"}) {
+      w.katalog->ePacientNum->setText(bad);
+      w.boxes.Answer(BoxResult::Ok);
+      w.katalog->Choose();
+      QCOMPARE(w.boxes.shown().back().text, QString("Номер пациента должен быть от 1 до 5"));
+      QCOMPARE(w.db.Pacient().PacientNum(), 4);
+    }
+    QVERIFY(w.modes.empty());
+    w.db.Pacient4Di().SetPacientNum(5);
+    w.katalog->ePacientNum->setText("2");
+    w.katalog->Choose();
+    QCOMPARE(w.db.Pacient().PacientNum(), 2);
+    QCOMPARE(w.db.Pacient4Di().PacientNum(), 0);
+    QCOMPARE(w.modes, std::vector<TVeltrumWorkMode>{vwmECGWork});
+    QCOMPARE(w.katalog->PacientNum(), 2);
+
+    // Comparison mode: only the comparison ECG is chosen, the window ends with OK; leaving it brings
+    // the normal filter back.
+    w.katalog->Cat.SetDoctor(A("ОРЛОВ"));
+    const TStoreFilter normal = Filter(w.katalog->Cat);
+    w.db.Pacient().SetPacientNum(3);
+    w.katalog->SetDinMode(true);
+    QVERIFY(!w.katalog->PnlFilter->isVisibleTo(w.katalog.get()));
+    QCOMPARE(w.katalog->BtnCancel->text(), QString("Без динамики"));
+    QCOMPARE(w.katalog->RowCount(), 1);
+    QCOMPARE(w.katalog->RowNumber(0), 1);
+    w.katalog->ePacientNum->setText("1");
+    w.katalog->Choose();
+    QCOMPARE(w.db.Pacient4Di().PacientNum(), 1);
+    QCOMPARE(w.db.Pacient().PacientNum(), 3);
+    QCOMPARE(w.katalog->result(), int(QDialog::Accepted));
+    QCOMPARE(w.modes.size(), std::size_t(1));
+    w.katalog->SetDinMode(false);
+    QVERIFY(Filter(w.katalog->Cat) == normal);
+    QCOMPARE(w.katalog->BtnCancel->text(), QString("Возврат в меню"));
+  }
+
+  void countLabelAndEmptyResult() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    Windows w(Dir());
+    w.katalog->Cat.SetMaxErrors(1);
+    w.katalog->Cat.SetFIO(A("ИВАНОВ И.К."));  // 1 and 3 with one mismatch each
+    QCOMPARE(w.katalog->LblCount->text(), QString("Список пациентов. Найдено записей - 2 (точно совпало 0) "));
+    QCOMPARE(w.katalog->windowTitle(), w.katalog->LblCount->text());
+    QVERIFY(w.katalog->SelectedRow() >= 0);
+    const QColor limited(ColorRed(SetupColors()[kLimitedMatching]), ColorGreen(SetupColors()[kLimitedMatching]),
+                         ColorBlue(SetupColors()[kLimitedMatching]));
+    QCOMPARE(w.katalog->Model->data(w.katalog->Model->index(0, 1), Qt::ForegroundRole).value<QColor>(), limited);
+    w.katalog->Cat.SetFIO(A("ЯКОВЛЕВ"));
+    QCOMPARE(w.katalog->LblCount->text(), QString("Список пациентов. Найдено записей - 0"));
+    QCOMPARE(w.katalog->SelectedRow(), -1);
+    QVERIFY(!w.katalog->eBirthYear->isEnabled());
+  }
+
+  // The journal window lists the day range of its edits and leaves the browser's filter as it was.
+  void journalWindow() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    Windows w(Dir());
+    w.katalog->Cat.SetFIO(A("ПЕТРОВА"));
+    const TStoreFilter before = Filter(w.katalog->Cat);
+    TFLog log(w.db, *w.katalog, &w.boxes);
+    QCOMPARE(log.windowTitle(), QString("Журнал регистрации"));
+    log.eStartDate->setDate(QDate(2024, 3, 1));
+    log.eEndDate->setDate(QDate(2024, 3, 2));
+    QCOMPARE(log.Journal().Rows, 3);
+    QVERIFY(log.rvHeader->toPlainText().contains("Журнал регистрации ЭКГ с 01.03.24 по 02.03.24"));
+    QCOMPARE(log.rvLog->toPlainText().count('\n'), 3);
+    QVERIFY(Filter(w.katalog->Cat) == before);
+    QCOMPARE(w.katalog->RowCount(), 1);
+  }
 };
 
-QTEST_GUILESS_MAIN(KatalogLogicTest)
-#include "katalog_logic_test.moc"
+QTEST_MAIN(KatalogTest)
+#include "katalog_test.moc"
