@@ -105,6 +105,7 @@ QVariant TKatalogModel::headerData(int section, Qt::Orientation o, int role) con
 TFKatalog::TFKatalog(TVeltrumECG_DB& db, const RuleBase& rules, MessageBoxes& boxes, QWidget* parent)
     : Form(parent), db_(db), rules_(rules), boxes_(boxes) {
   setObjectName("FKatalog");
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);  // a work-mode window, placed by the switch
   BuildLayout();
   Cat.SetDBLastNum(-1);
   Cat.OnCatalogCreated = [this](TCatalogArr&) { FillList(); };
