@@ -1,5 +1,7 @@
 #include "app/veltrum_windows.h"
 
+#include "interpretation/conclusion/rule_base.h"
+
 namespace veltrum::app {
 
 template <class W, class... A>
@@ -27,7 +29,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FECGWork = Make<ui::TFECGWorkPlaceholder>("TFECGWork");
   FPacientInfoEdit = Make<ui::TFPacientInfoEdit>("TFPacientInfoEdit", db, boxes);
   FVeltLists = Make<ui::TFVeltLists>("TFVeltLists", db);
-  FKatalog = Make<ui::TFKatalogPlaceholder>("TFKatalog", db);
+  FKatalog = Make<ui::TFKatalog>("TFKatalog", db, Rules(), boxes);
   FAbout = Make<ui::TFAbout>("TFAbout");
   Placeholder("TFOrlixECGList", false);
   Placeholder("TFContinue", false);
@@ -35,8 +37,8 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FDgnSelector = Make<ui::TFDgnSelector>("TFDgnSelector", db);
   FDoctorWait = Make<ui::TFDoctorWaitPlaceholder>("TFDoctorWait");
   FEditDecision = Make<ui::TFEditDecision>("TFEditDecision", db, boxes);
-  for (const char* name : {"TFLog", "TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"})
-    Placeholder(name, false);
+  FLog = Make<ui::TFLog>("TFLog", db, *FKatalog, &boxes);
+  for (const char* name : {"TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"}) Placeholder(name, false);
   FProgressControl = Make<ui::TFProgressControl>("TFProgressControl");
   Placeholder("TFRealPov", false);
   FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
@@ -68,6 +70,10 @@ void TVeltrumWindows::Bind() {
   FPacientInfoEdit->SetCatalog(FKatalog);
   FMainMenu->OnModeChosen = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   FMainMenu->OnExit = [&base] { base.close(); };
+  FKatalog->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
+  FKatalog->OnEndProgram = [&base] { base.close(); };
+  FKatalog->ShowCopyECG = [this] { FCopyECG->ShowModal(); };
+  FKatalog->PacientDialog = FPacientInfoEdit;
   for (const std::unique_ptr<QWidget>& w : windows_) {
     if (auto* p = dynamic_cast<ui::TFPlaceholder*>(w.get()))
       p->OnClosePressed = [&base] { base.SetVeltrumWorkMode(ui::vwmMainMenu); };

@@ -16,6 +16,8 @@
 #include "ui/windows/program/placeholder_form.h"
 #include "ui/windows/progress_control.h"
 #include "ui/windows/archive/dgn_selector.h"
+#include "ui/windows/archive/katalog.h"
+#include "ui/windows/archive/log_form.h"
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/pacient_pickers.h"
 #include "ui/windows/archive/velt_lists.h"
@@ -38,7 +40,8 @@ class TVeltrumWindows {
   ui::TFECGWorkPlaceholder* FECGWork = nullptr;
   ui::TFPacientInfoEdit* FPacientInfoEdit = nullptr;
   ui::TFVeltLists* FVeltLists = nullptr;
-  ui::TFKatalogPlaceholder* FKatalog = nullptr;
+  ui::TFKatalog* FKatalog = nullptr;
+  ui::TFLog* FLog = nullptr;
   ui::TFAbout* FAbout = nullptr;
   ui::TFCopyECG* FCopyECG = nullptr;
   ui::TFDgnSelector* FDgnSelector = nullptr;

@@ -80,6 +80,14 @@ std::string FormatShortDate(TDateTime d) {
   return buf;
 }
 
+std::string FormatShortDateYY(TDateTime d) {
+  int y, m, day;
+  DecodeDate(d, y, m, day);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", day, m, ((y % 100) + 100) % 100);
+  return buf;
+}
+
 int FourDigitYear(int yy, int currentYear) { return yy <= currentYear % 100 ? 2000 + yy : 1900 + yy; }
 
 }  // namespace veltrum

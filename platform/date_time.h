@@ -21,6 +21,8 @@ int CurrentYear();
 std::string FormatIsoDate(TDateTime d);
 /// "DD.MM.YYYY" of a day number, the short date the program shows (as in its version text).
 std::string FormatShortDate(TDateTime d);
+/// "DD.MM.YY" of a day number: the two-digit-year short date of the registration journal and the archive list.
+std::string FormatShortDateYY(TDateTime d);
 
 /// Two-digit years: yy not above the current year's last two digits is 20yy, otherwise 19yy.
 int FourDigitYear(int yy, int currentYear);

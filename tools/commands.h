@@ -20,5 +20,6 @@ void AddAnalyzeCommand(CLI::App& app, int& exitCode);
 void AddTraceCommand(CLI::App& app, int& exitCode);
 void AddReportCommand(CLI::App& app, int& exitCode);
 void AddWindowCommand(CLI::App& app, int& exitCode);
+void AddJournalCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

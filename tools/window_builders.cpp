@@ -1,7 +1,10 @@
 #include "tools/window_builders.h"
 
+#include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
 #include "ui/windows/archive/dgn_selector.h"
+#include "ui/windows/archive/katalog.h"
+#include "ui/windows/archive/log_form.h"
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
@@ -122,6 +125,40 @@ BuiltWindow Setup(WindowContext& c) {
           }};
 }
 
+// The archive window: its label, the chosen number, the selected row and every row's cells.
+BuiltWindow Katalog(WindowContext& c) {
+  auto w = std::make_shared<ui::TFKatalog>(c.db, Rules(), c.boxes);
+  w->FormShow();
+  w->ShowNonModal();
+  ui::TFKatalog* p = w.get();
+  return {w, [p] {
+            ordered_json rows = ordered_json::array();
+            for (int r = 0; r < p->RowCount(); ++r) {
+              ordered_json cells = ordered_json::array();
+              for (int col = 0; col < ui::kKatalogColumnCount; ++col) cells.push_back(Utf8(p->Model->CellText(r, col)));
+              rows.push_back(cells);
+            }
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"number", Utf8(p->ePacientNum->text())},
+                                {"selected_row", p->SelectedRow()},
+                                {"rows", rows}};
+          }};
+}
+
+// The registration journal over the last examination's day: its header and list lines.
+BuiltWindow Log(WindowContext& c) {
+  auto katalog = std::make_shared<ui::TFKatalog>(c.db, Rules(), c.boxes);
+  auto w = std::shared_ptr<ui::TFLog>(new ui::TFLog(c.db, *katalog), [katalog](ui::TFLog* l) { delete l; });
+  w->FormShow();
+  w->ShowNonModal();
+  ui::TFLog* p = w.get();
+  return {w, [p] {
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"header", Utf8(p->rvHeader->toPlainText())},
+                                {"rows", p->Journal().Rows}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -133,6 +170,8 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"pacient-info", PacientInfo},
       {"edit-decision", EditDecision},
       {"setup", Setup},
+      {"katalog", Katalog},
+      {"log", Log},
   };
   return builders;
 }

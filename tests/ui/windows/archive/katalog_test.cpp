@@ -1,0 +1,459 @@
+// The archive window's decisions without a screen (row moves, the number check, the birth-year rule,
+// the count label, the comparison filter kept and brought back, the findings menu on a small rule
+// base), the registration journal's lines built from a catalogue of a written archive, and the two
+// windows over the main database object: choosing in both modes, the count label, the journal window.
+#include <QtTest>
+
+#include <cstdlib>
+
+#include "archive/catalog_arr.h"
+#include "archive/glob.h"
+#include "archive/records.h"
+#include "archive/setup_colors.h"
+#include "archive/veltrum_ecg_db.h"
+#include "archive_folders.h"
+#include "platform/codepage.h"
+#include "platform/date_time.h"
+#include "platform/record_file.h"
+#include "recording_message_boxes.h"
+#include "ui/windows/archive/katalog.h"
+#include "ui/windows/archive/katalog_logic.h"
+#include "ui/windows/archive/log_form.h"
+#include "ui/windows/archive/log_format.h"
+
+using namespace veltrum;
+using namespace veltrum::ui;
+using namespace veltrum::ui::testing;
+
+namespace {
+
+std::string A(const char* utf8) { return codepage::Utf8ToAnsi1251(utf8); }
+std::string Oem(const char* utf8) { return codepage::Utf8ToOem866(utf8); }
+
+struct Exam {
+  const char* name;  // UTF-8
+  int year, month, day;
+  int birthYY;
+  bool male;
+  const char* doctor;  // UTF-8
+  std::vector<int> codes;
+};
+
+// dan.dta, kat.dta and dgncodes.dta of the examinations 1.. (the maker's archive gives the other files).
+void WriteExams(const fs::path& dir, const std::vector<Exam>& exams) {
+  std::vector<std::uint8_t> dan(exams.size() * Ishod::kSize), kat(exams.size() * katal::kSize),
+      dgn(exams.size() * Zaklu::kSize);
+  for (std::size_t i = 0; i < exams.size(); ++i) {
+    const Exam& e = exams[i];
+    Ishod r;
+    r.FIO.Assign(Oem(e.name));
+    r.Gr = static_cast<std::int16_t>(e.birthYY);
+    r.POL.Assign(Oem(e.male ? "М" : "Ж"));
+    r.wrac.Assign(Oem(e.doctor));
+    r.Q.Assign(Oem("примечание"));
+    r.Encode(dan.data() + i * Ishod::kSize);
+    katal k;
+    k.Godv = static_cast<std::uint8_t>(e.year % 100);
+    k.Mesv = static_cast<std::uint8_t>(e.month);
+    k.DenV = static_cast<std::uint8_t>(e.day);
+    k.Encode(kat.data() + i * katal::kSize);
+    Zaklu z;
+    for (std::size_t c = 0; c < e.codes.size(); ++c) z.zakl[static_cast<int>(c) + 1] = static_cast<std::uint8_t>(e.codes[c]);
+    z.Encode(dgn.data() + i * Zaklu::kSize);
+  }
+  QCOMPARE(RewriteFile(ResolveInFolder(dir, "dan.dta"), dan), 0);
+  QCOMPARE(RewriteFile(ResolveInFolder(dir, "kat.dta"), kat), 0);
+  QCOMPARE(RewriteFile(ResolveInFolder(dir, "dgncodes.dta"), dgn), 0);
+}
+
+const std::vector<Exam> kFive = {
+    {"ИВАНОВ И.И.", 2024, 3, 1, 60, true, "ОРЛОВ", {3}},
+    {"ПЕТРОВА А.А.", 2024, 3, 2, 75, false, "ЛЕБЕДЕВ", {4}},
+    {"ИВАНОВ И.И.", 2024, 3, 2, 60, true, "ОРЛОВ", {3, 5}},
+    {"СИДОРОВ С.С.", 2024, 3, 3, 81, true, "ОРЛОВ", {}},
+    {"КУЗНЕЦОВА М.", 2024, 3, 5, 90, false, "ЛЕБЕДЕВ", {}},
+};
+
+TStoreFilter Filter(const TCatalogArr& c) { return StoreCatalogFilter(c, 0); }
+
+// One statement record of the menu fixture.
+void Statement(RuleBase& rb, int n, int part, int mark, const char* phrase, const char* shortText, int group) {
+  StatementRec& s = rb.Statements[n];
+  s.Num = static_cast<std::int16_t>(n);
+  s.PhraseRu.Assign(A(phrase));
+  s.ShortRu.Assign(A(shortText));
+  s.PartOfReport = static_cast<std::int16_t>(part);
+  s.Mark = static_cast<std::uint8_t>(mark);
+  rb.StatementGroups.StatementGroup[n] = static_cast<std::int16_t>(group);
+  rb.Statements.Count = std::max(rb.Statements.Count, n);
+}
+
+const TResultsMenuItem* Find(const std::vector<TResultsMenuItem>& items, const std::string& name) {
+  for (const auto& it : items) {
+    if (it.Name == name) return &it;
+    if (const TResultsMenuItem* f = Find(it.Items, name)) return f;
+  }
+  return nullptr;
+}
+
+// The windows over the main database object of the five examinations.
+struct Windows {
+  TVeltrumECG_DB db;
+  RecordingMessageBoxes boxes;
+  std::unique_ptr<RuleBase> rules = std::make_unique<RuleBase>();
+  std::unique_ptr<TFKatalog> katalog;
+  std::vector<TVeltrumWorkMode> modes;
+  explicit Windows(const fs::path& dir) {
+    db.SetDBPath(dir.string());
+    SetMainDB(&db);
+    katalog = std::make_unique<TFKatalog>(db, *rules, boxes);
+    katalog->OnWorkMode = [this](TVeltrumWorkMode m) { modes.push_back(m); };
+  }
+  ~Windows() {
+    katalog.reset();
+    SetMainDB(nullptr);
+  }
+};
+
+}  // namespace
+
+class KatalogTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TempRoot> root_;
+  std::unique_ptr<TCatalogArr> cat_;
+  fs::path Dir() const { return *root_ / "dta"; }
+
+  void OpenFive() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), static_cast<int>(kFive.size()), error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    cat_ = std::make_unique<TCatalogArr>();
+    cat_->SetDBPath(Dir().string());
+    cat_->SetActive(true);
+    QCOMPARE(cat_->ActualListSize(), 5);
+  }
+  std::vector<int> Listed() const {
+    std::vector<int> r;
+    for (int i = 0; i < cat_->ActualListSize(); ++i) r.push_back(cat_->GetRecIndex(i) + 1);
+    return r;
+  }
+  static TDateTime Day(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+ private slots:
+  void init() {
+    root_ = std::make_unique<TempRoot>();
+    setenv("XDG_CONFIG_HOME", (*root_ / "config").c_str(), 1);
+  }
+  void cleanup() {
+    cat_.reset();
+    root_.reset();
+  }
+
+  // 10 rows, a page of 4: the wraps at both ends and the moves between them.
+  void rowMovesWrap() {
+    struct Case {
+      int row;
+      TListKey key;
+      int expected;
+    } cases[] = {
+        {0, TListKey::Up, 9},       {5, TListKey::Up, 4},       {9, TListKey::Down, 0},
+        {8, TListKey::Down, 9},     {2, TListKey::PageUp, 9},   {3, TListKey::PageUp, 9},
+        {4, TListKey::PageUp, 0},   {9, TListKey::PageUp, 5},   {6, TListKey::PageDown, 0},
+        {5, TListKey::PageDown, 0}, {4, TListKey::PageDown, 8}, {0, TListKey::PageDown, 4},
+    };
+    for (const Case& c : cases) {
+      QVERIFY2(MoveListRow(c.row, c.key, 10, 4) == c.expected,
+               qPrintable(QString("row %1 key %2").arg(c.row).arg(static_cast<int>(c.key))));
+    }
+    QCOMPARE(MoveListRow(0, TListKey::Down, 0, 4), -1);
+  }
+
+  void columnsAndFont() {
+    // 1280 - 200 - 24 = 1056: 200 * 1056 / 883 = 239.18..
+    QCOMPARE(KatalogColumnWidth(200, 1280, 200), 239);
+    QCOMPARE(KatalogColumnWidth(50, 1280, 200), 59);
+    QCOMPARE(KatalogFontSize(1024), 8);
+    QCOMPARE(KatalogFontSize(1025), 9);
+  }
+
+  void pacientNumberIsChecked() {
+    std::int32_t n = 7;
+    for (const char* bad : {"0", "11", "abc", "", "-1", "5x"}) {
+      QVERIFY2(!ParsePacientNum(bad, 10, n), bad);
+      QCOMPARE(n, 7);
+    }
+    QVERIFY(ParsePacientNum(" 10 ", 10, n));
+    QCOMPARE(n, 10);
+    QCOMPARE(PacientNumRangeText(10), std::string("Номер пациента должен быть от 1 до 10"));
+  }
+
+  // The two-digit year follows the one rule of the system, not a pivot of 15.
+  void birthYearRule() {
+    struct Case {
+      const char* text;
+      TBirthYearInput::Kind kind;
+      int year;
+    } cases[] = {
+        {"", TBirthYearInput::NoFilter, -1},     {"  ", TBirthYearInput::NoFilter, -1},
+        {"14", TBirthYearInput::Year, 2014},     {"15", TBirthYearInput::Year, 2015},
+        {"26", TBirthYearInput::Year, 2026},     {"27", TBirthYearInput::Year, 1927},
+        {"1870", TBirthYearInput::BadYear, -1},  {"2101", TBirthYearInput::BadYear, -1},
+        {"1880", TBirthYearInput::Year, 1880},   {"19x", TBirthYearInput::NotNumber, -1},
+    };
+    for (const Case& c : cases) {
+      const TBirthYearInput r = ParseBirthYearEdit(c.text, 2026);
+      QVERIFY2(r.kind == c.kind && r.year == c.year, c.text);
+    }
+  }
+
+  void foundLabel() {
+    QCOMPARE(FoundLabelText(5, 3), std::string("Список пациентов. Найдено записей - 5 (точно совпало 3) "));
+    QCOMPARE(FoundLabelText(5, 5), std::string("Список пациентов. Найдено записей - 5"));
+    QCOMPARE(FoundLabelText(0, 0), std::string("Список пациентов. Найдено записей - 0"));
+  }
+
+  // The comparison choice filters for the patient and keeps area, doctor, start date and findings;
+  // leaving it brings every value back.
+  void comparisonRoundTrip() {
+    OpenFive();
+    cat_->SetFIO(A("ИВАНОВ"));
+    cat_->SetDates(Day(2024, 3, 1), Day(2024, 3, 4));
+    cat_->SetMaxErrors(3);
+    cat_->SetDoctor(A("ОРЛОВ"));
+    TResults findings;
+    findings.set(3);
+    cat_->SetResults(findings);
+    const TStoreFilter before = StoreCatalogFilter(*cat_, 3);
+
+    TPacientInfo p;
+    p.SetDBPath(Dir().string());
+    p.SetPacientNum(3);
+    SetComparisonFilter(*cat_, p);
+    QVERIFY(cat_->DinMode());
+    QCOMPARE(cat_->FIO(), A("ИВАНОВ И.И."));
+    QCOMPARE(cat_->BirthYear(), 1960);
+    QCOMPARE(cat_->Gender(), fgMale);
+    QCOMPARE(cat_->UpToThatDate(), Day(2024, 3, 2));
+    QCOMPARE(cat_->ExcludePacienNum(), 3);
+    QCOMPARE(cat_->MaxErrors(), std::uint8_t(1));
+    QCOMPARE(cat_->FromThisDate(), Day(2024, 3, 1));
+    QCOMPARE(cat_->Doctor(), A("ОРЛОВ"));
+    QCOMPARE(cat_->Results(), findings);
+    QCOMPARE(Listed(), std::vector<int>{1});
+
+    RestoreCatalogFilter(*cat_, before);
+    QVERIFY(StoreCatalogFilter(*cat_, 3) == before);
+    QVERIFY(!cat_->DinMode());
+    QCOMPARE(cat_->ExcludePacienNum(), -1);
+    QCOMPARE(Listed(), (std::vector<int>{1, 3}));
+  }
+
+  // Statements 1..6 of parts 1 and 2: 6 a dynamics statement (flag 2); part 1 has the ungrouped 1 and 2
+  // and group 1 (members 3, 4); part 2 only statement 5; parts 3..6 nothing.
+  void findingsMenu() {
+    auto rb = std::make_unique<RuleBase>();
+    Statement(*rb, 1, 1, 0, "Синусовый ритм", "", 0);
+    Statement(*rb, 2, 1, 0, "Брадикардия", "", 0);
+    Statement(*rb, 3, 1, 0, "Экстрасистолия", "ЭС", 1);
+    Statement(*rb, 4, 1, 0, "Тахикардия", "", 1);
+    Statement(*rb, 5, 2, 0, "Блокада", "", 0);
+    Statement(*rb, 6, 1, 2, "Динамика", "", 0);
+    rb->StatementGroups.GroupNames[1].Assign(A("Аритмии"));
+    rb->StatementGroups.GroupMembers[1][1] = 3;
+    rb->StatementGroups.GroupMembers[1][2] = 4;
+    for (int k = 1; k <= 6; ++k) rb->StatementGroups.PrintOrder[k] = static_cast<std::int16_t>(k);
+
+    TResults registered;
+    for (int c : {1, 2, 3, 5, 6}) registered.set(c);
+    const TResultsMenu m = BuildResultsMenu(*rb, registered);
+
+    QCOMPARE(m.Items.size(), std::size_t(7));
+    QCOMPARE(m.Items[0].Name, std::string("miPartAll"));
+    QVERIFY(m.Res[0].RC.none());
+    QCOMPARE(ResultsLabel(m, m.Items[0], nullptr), A("Все"));
+
+    // Part 1: "<все>", 1, 2 and the group; flag 2 is left out everywhere.
+    const TResultsMenuItem& part1 = m.Items[1];
+    QCOMPARE(part1.Caption, A("Нарушения ритма"));
+    QCOMPARE(part1.Items.size(), std::size_t(4));
+    QCOMPARE(part1.Items[0].Name, std::string("miGroupsAll1"));
+    QCOMPARE(part1.Items[1].Caption, A("Синусовый ритм"));
+    TResults part1Set;
+    for (int c : {1, 2, 3}) part1Set.set(c);
+    QCOMPARE(m.Res[static_cast<std::size_t>(part1.Res)].RC, part1Set);
+    QCOMPARE(ResultsLabel(m, part1.Items[0], &part1), A("Нарушения ритма"));
+    // The group with one registered member is pruned to a plain item filtering for it.
+    const TResultsMenuItem& group = part1.Items[3];
+    QCOMPARE(group.Caption, A("Аритмии"));
+    QVERIFY(group.Items.empty());
+    TResults only3;
+    only3.set(3);
+    QCOMPARE(m.Res[static_cast<std::size_t>(group.Res)].RC, only3);
+    QVERIFY(Find(m.Items, "miGroupsAll1") != nullptr);
+
+    // Part 2 with one registered statement: a plain item labelled with the part's name.
+    const TResultsMenuItem& part2 = m.Items[2];
+    QVERIFY(part2.Items.empty());
+    TResults only5;
+    only5.set(5);
+    QCOMPARE(m.Res[static_cast<std::size_t>(part2.Res)].RC, only5);
+    QCOMPARE(ResultsLabel(m, part2, nullptr), A("Нарушения проводимости"));
+
+    // An empty part is listed and filters for everything.
+    QCOMPARE(m.Items[6].Caption, A("Прочее"));
+    QVERIFY(m.Items[6].Items.empty());
+    QVERIFY(m.Res[static_cast<std::size_t>(m.Items[6].Res)].RC.none());
+
+    // With both members registered the group keeps "<все>" and its members, the short text in brackets.
+    registered.set(4);
+    const TResultsMenu m2 = BuildResultsMenu(*rb, registered);
+    const TResultsMenuItem& g2 = m2.Items[1].Items[3];
+    QCOMPARE(g2.Items.size(), std::size_t(3));
+    QCOMPARE(g2.Items[0].Name.rfind("miResAll", 0), std::size_t(0));
+    QCOMPARE(g2.Items[1].Caption, A("Экстрасистолия (ЭС)"));
+    QCOMPARE(g2.Items[2].Caption, A("Тахикардия"));
+    QCOMPARE(ResultsLabel(m2, g2.Items[0], &g2), A("Аритмии"));
+    QCOMPARE(ResultsLabel(m2, g2.Items[1], &g2), A("Экстрасистолия (ЭС)"));
+  }
+
+  void journalFormats() {
+    // Widths 6, (15,) 20, 8, 4, 3, 24 with one blank between; "Дата  " right-aligned in 8.
+    const std::string tail = std::string(1, ' ') + A("  Дата   г.р. Пол Коментаpий") + std::string(14, ' ');
+    QCOMPARE(JournalHeading(false), A("     № Фамилия") + std::string(13, ' ') + tail);
+    QCOMPARE(JournalHeading(true),
+             A("     № № полиса") + std::string(8, ' ') + A("Фамилия") + std::string(13, ' ') + tail);
+    const std::string twenty = A("АБВГДЕЖЗИКЛМНОПРСТУФ");
+    QCOMPARE(twenty.size(), std::size_t(20));
+    TJournalRow r{1, "123", twenty, EncodeDate(2024, 3, 5), 1960, true, A("примечание")};
+    QCOMPARE(JournalRowLine(r, false), "     1 " + twenty + " 05.03.24 1960 " + A(" М ") + " " + A("примечание") +
+                                           std::string(14, ' '));
+    r.Male = false;
+    QCOMPARE(JournalRowLine(r, true), "     1 123             " + twenty + " 05.03.24 1960 " + A(" Ж ") + " " +
+                                          A("примечание") + std::string(14, ' '));
+    QCOMPARE(JournalRule(), std::string(70, '\x97'));
+    QCOMPARE(FormatShortDateYY(EncodeDate(1999, 12, 31)), std::string("31.12.99"));
+  }
+
+  // 5 examinations on days 1, 2, 2, 3 and 5: the range is inclusive; the browser's filter is as before.
+  void journalFromTheCatalogue() {
+    OpenFive();
+    cat_->SetFIO(A("ПЕТРОВ"));
+    cat_->SetMaxErrors(2);
+    const TStoreFilter before = Filter(*cat_);
+    const TJournalHeader h{A("ВЕЛЬТ 1.0"), A("Больница"), false};
+
+    TJournal j = PrepareJournal(*cat_, Day(2024, 3, 2), Day(2024, 3, 3), h);
+    QCOMPARE(j.Rows, 3);
+    QCOMPARE(j.Header.size(), std::size_t(5));
+    QCOMPARE(j.Header[0], "\"" + A("ВЕЛЬТ 1.0") + "\"");
+    QCOMPARE(j.Header[2], A("Журнал регистрации ЭКГ с 02.03.24 по 03.03.24"));
+    QCOMPARE(j.Header[4], JournalRule());
+    QCOMPARE(j.List.size(), std::size_t(4));
+    QCOMPARE(j.List[0].substr(0, 7), std::string("     2 "));
+    QCOMPARE(j.List.back(), JournalRule());
+    QVERIFY(Filter(*cat_) == before);
+
+    j = PrepareJournal(*cat_, Day(2024, 3, 1), Day(2024, 3, 5), h);
+    QCOMPARE(j.Rows, 5);
+    QCOMPARE(j.List[0].substr(0, 7), std::string("     1 "));
+
+    j = PrepareJournal(*cat_, Day(2024, 3, 4), Day(2024, 3, 2), h);
+    QCOMPARE(j.Rows, 0);
+    QCOMPARE(j.Header.size(), std::size_t(5));
+    QCOMPARE(j.List, std::vector<std::string>{JournalRule()});
+
+    // The doctor filter the browser left narrows the journal.
+    cat_->SetDoctor(A("ОРЛОВ"));
+    j = PrepareJournal(*cat_, Day(2024, 3, 1), Day(2024, 3, 5), h);
+    QCOMPARE(j.Rows, 3);
+    QCOMPARE(cat_->Doctor(), A("ОРЛОВ"));
+    QCOMPARE(cat_->FIO(), A("ПЕТРОВ"));
+    QCOMPARE(cat_->MaxErrors(), std::uint8_t(2));
+  }
+
+  void choosingChecksTheNumber() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    Windows w(Dir());
+    QCOMPARE(w.katalog->RowCount(), 5);
+    w.db.Pacient().SetPacientNum(4);
+    for (const char* bad : {"0", "6", "abc"}) {
+      w.katalog->ePacientNum->setText(bad);
+      w.boxes.Answer(BoxResult::Ok);
+      w.katalog->Choose();
+      QCOMPARE(w.boxes.shown().back().text, QString("Номер пациента должен быть от 1 до 5"));
+      QCOMPARE(w.db.Pacient().PacientNum(), 4);
+    }
+    QVERIFY(w.modes.empty());
+    w.db.Pacient4Di().SetPacientNum(5);
+    w.katalog->ePacientNum->setText("2");
+    w.katalog->Choose();
+    QCOMPARE(w.db.Pacient().PacientNum(), 2);
+    QCOMPARE(w.db.Pacient4Di().PacientNum(), 0);
+    QCOMPARE(w.modes, std::vector<TVeltrumWorkMode>{vwmECGWork});
+    QCOMPARE(w.katalog->PacientNum(), 2);
+
+    // Comparison mode: only the comparison ECG is chosen, the window ends with OK; leaving it brings
+    // the normal filter back.
+    w.katalog->Cat.SetDoctor(A("ОРЛОВ"));
+    const TStoreFilter normal = Filter(w.katalog->Cat);
+    w.db.Pacient().SetPacientNum(3);
+    w.katalog->SetDinMode(true);
+    QVERIFY(!w.katalog->PnlFilter->isVisibleTo(w.katalog.get()));
+    QCOMPARE(w.katalog->BtnCancel->text(), QString("Без динамики"));
+    QCOMPARE(w.katalog->RowCount(), 1);
+    QCOMPARE(w.katalog->RowNumber(0), 1);
+    w.katalog->ePacientNum->setText("1");
+    w.katalog->Choose();
+    QCOMPARE(w.db.Pacient4Di().PacientNum(), 1);
+    QCOMPARE(w.db.Pacient().PacientNum(), 3);
+    QCOMPARE(w.katalog->result(), int(QDialog::Accepted));
+    QCOMPARE(w.modes.size(), std::size_t(1));
+    w.katalog->SetDinMode(false);
+    QVERIFY(Filter(w.katalog->Cat) == normal);
+    QCOMPARE(w.katalog->BtnCancel->text(), QString("Возврат в меню"));
+  }
+
+  void countLabelAndEmptyResult() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    Windows w(Dir());
+    w.katalog->Cat.SetMaxErrors(1);
+    w.katalog->Cat.SetFIO(A("ИВАНОВ И.К."));  // 1 and 3 with one mismatch each
+    QCOMPARE(w.katalog->LblCount->text(), QString("Список пациентов. Найдено записей - 2 (точно совпало 0) "));
+    QCOMPARE(w.katalog->windowTitle(), w.katalog->LblCount->text());
+    QVERIFY(w.katalog->SelectedRow() >= 0);
+    const QColor limited(ColorRed(SetupColors()[kLimitedMatching]), ColorGreen(SetupColors()[kLimitedMatching]),
+                         ColorBlue(SetupColors()[kLimitedMatching]));
+    QCOMPARE(w.katalog->Model->data(w.katalog->Model->index(0, 1), Qt::ForegroundRole).value<QColor>(), limited);
+    w.katalog->Cat.SetFIO(A("ЯКОВЛЕВ"));
+    QCOMPARE(w.katalog->LblCount->text(), QString("Список пациентов. Найдено записей - 0"));
+    QCOMPARE(w.katalog->SelectedRow(), -1);
+    QVERIFY(!w.katalog->eBirthYear->isEnabled());
+  }
+
+  // The journal window lists the day range of its edits and leaves the browser's filter as it was.
+  void journalWindow() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    Windows w(Dir());
+    w.katalog->Cat.SetFIO(A("ПЕТРОВА"));
+    const TStoreFilter before = Filter(w.katalog->Cat);
+    TFLog log(w.db, *w.katalog, &w.boxes);
+    QCOMPARE(log.windowTitle(), QString("Журнал регистрации"));
+    log.eStartDate->setDate(QDate(2024, 3, 1));
+    log.eEndDate->setDate(QDate(2024, 3, 2));
+    QCOMPARE(log.Journal().Rows, 3);
+    QVERIFY(log.rvHeader->toPlainText().contains("Журнал регистрации ЭКГ с 01.03.24 по 02.03.24"));
+    QCOMPARE(log.rvLog->toPlainText().count('\n'), 3);
+    QVERIFY(Filter(w.katalog->Cat) == before);
+    QCOMPARE(w.katalog->RowCount(), 1);
+  }
+};
+
+QTEST_MAIN(KatalogTest)
+#include "katalog_test.moc"

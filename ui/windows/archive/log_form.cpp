@@ -1,0 +1,147 @@
+#include "ui/windows/archive/log_form.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "archive/glob.h"
+#include "archive/setup_keys.h"
+#include "platform/codepage.h"
+#include "ui/document/qt_document.h"
+#include "ui/document/text_conversion.h"
+
+namespace veltrum::ui {
+
+namespace {
+
+/// Setting key 4, "№ полиса мед. страхования вводить".
+constexpr int kKeyPolicy = 4;
+
+QDate ToQDate(TDateTime d) {
+  int y, m, day;
+  DecodeDate(d, y, m, day);
+  return QDate(y, m, day);
+}
+
+TDateTime FromQDate(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
+
+RichDocument LinesDocument(const std::vector<std::string>& lines) {
+  RichDocument doc;
+  for (const std::string& line : lines) doc.NewLine(FromAnsi(line), 0, 0);
+  return doc;
+}
+
+}  // namespace
+
+StyleSheet JournalStyleSheet() {
+  StyleSheet s;
+  TextStyle t;
+  t.name = "Courier";
+  t.fontName = "Courier New";
+  t.size = 12;
+  s.textStyles = {t};
+  ParaStyle p;
+  p.name = "NoWrap";
+  p.noWrap = true;
+  s.paraStyles = {p};
+  return s;
+}
+
+RichDocument JournalHeaderDocument(const TJournal& j) { return LinesDocument(j.Header); }
+RichDocument JournalListDocument(const TJournal& j) { return LinesDocument(j.List); }
+
+PrintStatus PrintJournal(PrintService& printer, const TJournal& j) {
+  const RichDocument header = JournalHeaderDocument(j);
+  PrintJob job;
+  job.title = "Журнал регистрации";
+  job.copies = 1;
+  job.collate = false;
+  job.grayScale = true;
+  job.orientation = PageOrientation::Portrait;
+  job.margins = {5, 5, 5, 5};
+  job.header = &header;
+  return printer.Print(JournalListDocument(j), JournalStyleSheet(), job);
+}
+
+TJournalHeader JournalHeaderOf(TVeltrumECG_DB& db) {
+  return {Startup().ShortCaption, OemToAnsiStr(Kod0ToStr(db.Na().Kod2()).Str()),
+          GetSetupKey(kKeyPolicy)};
+}
+
+TFLog::TFLog(TVeltrumECG_DB& db, TFKatalog& katalog, MessageBoxes* boxes, QWidget* parent)
+    : Form(parent), db_(db), katalog_(katalog), boxes_(boxes) {
+  setObjectName("FLog");
+  setWindowTitle("Журнал регистрации");
+  auto* top = new QHBoxLayout;
+  eStartDate = new QDateEdit;
+  eEndDate = new QDateEdit;
+  for (QDateEdit* e : {eStartDate, eEndDate}) {
+    e->setDisplayFormat("dd.MM.yyyy");
+    e->setCalendarPopup(true);
+  }
+  BtnPrint = new QPushButton("Печать (F1)");
+  BtnCancel = new QPushButton("Закрыть");
+  top->addWidget(new QLabel("С какой даты "));
+  top->addWidget(eStartDate);
+  top->addWidget(new QLabel(" По какую дату "));
+  top->addWidget(eEndDate);
+  top->addWidget(BtnPrint);
+  top->addWidget(BtnCancel);
+  top->addStretch();
+  auto makeView = [] {
+    auto* v = new QTextEdit;
+    v->setReadOnly(true);
+    v->setLineWrapMode(QTextEdit::NoWrap);
+    return v;
+  };
+  rvHeader = makeView();
+  rvHeader->setFixedHeight(110);
+  rvHeader->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rvHeader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rvLog = makeView();
+  auto* root = new QVBoxLayout(this);
+  root->addLayout(top);
+  root->addWidget(rvHeader);
+  root->addWidget(rvLog, 1);
+
+  const QDate last = ToQDate(db_.LastNum().Date());
+  eStartDate->setDate(last);
+  eEndDate->setDate(last);
+  connect(eStartDate, &QDateEdit::dateChanged, this, &TFLog::Prepare);
+  connect(eEndDate, &QDateEdit::dateChanged, this, &TFLog::Prepare);
+  connect(BtnPrint, &QPushButton::clicked, this, [this] { aPrintExecute(); });
+  connect(BtnCancel, &QPushButton::clicked, this, [this] { CloseWith(QDialog::Rejected); });
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(f1, &QShortcut::activated, this, [this] { aPrintExecute(); });
+  // The headings stay above their columns; the header never scrolls down.
+  connect(rvLog->horizontalScrollBar(), &QScrollBar::valueChanged, rvHeader->horizontalScrollBar(),
+          &QScrollBar::setValue);
+  connect(rvHeader->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this](int v) { if (v != 0) rvHeader->verticalScrollBar()->setValue(0); });
+}
+
+void TFLog::FormShow() { Prepare(); }
+
+void TFLog::Prepare() {
+  const std::int32_t chosen = katalog_.PacientNum();
+  journal_ = PrepareJournal(katalog_.Cat, FromQDate(eStartDate->date()), FromQDate(eEndDate->date()),
+                            JournalHeaderOf(db_));
+  katalog_.SetPacientNum(chosen);
+  const StyleSheet sheet = JournalStyleSheet();
+  RenderToQTextDocument(JournalHeaderDocument(journal_), sheet, *rvHeader->document());
+  RenderToQTextDocument(JournalListDocument(journal_), sheet, *rvLog->document());
+}
+
+void TFLog::aPrintExecute(PrintService* printer) {
+  std::unique_ptr<QtPrintService> own;
+  if (!printer) {
+    own = QtPrintService::ToDefaultPrinter();
+    printer = own.get();
+  }
+  const PrintStatus st = PrintJournal(*printer, journal_);
+  if (st != PrintStatus::Printed && boxes_) boxes_->Show(BoxKind::Error, PrintStatusText(st));
+}
+
+}  // namespace veltrum::ui
