@@ -20,9 +20,10 @@ fi
 SECONDS_EACH=$1
 shift
 ./scripts/install-deps.sh
+. scripts/ccache-env.sh
 BUILD=build/fuzz
 cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRUM_FUZZ=ON \
-  -DVELTRUM_BUILD_BENCHMARKS=OFF >/dev/null
+  -DVELTRUM_BUILD_BENCHMARKS=OFF "${VELTRUM_LAUNCHER[@]}" >/dev/null
 # At most 6 compile jobs: the machine may be shared.
 jobs=$(nproc)
 [ "$jobs" -le 6 ] || jobs=6
