@@ -735,6 +735,7 @@ class Compiler {
   RuleSource& src_;
   Diagnostics& d_;
   CompiledRules& out_;
+  bool requireStatements_ = true;
   std::map<std::string, int> byName_;
   std::vector<int> num_;
   std::vector<std::vector<Edge>> edges_;
