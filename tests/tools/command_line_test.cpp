@@ -78,9 +78,10 @@ TEST_F(ToolArchiveTest, LeadingZerosAreDecimal) {
   // "010" was read as the octal 8.
   const fs::path big = root_ / "big";
   ASSERT_EQ(Run({"make-archive", big.string(), "--size", "10"}).exitCode, 0);
+  // The slot is empty, so show refuses it, naming the number it read.
   const RunResult r = Run({"show", big.string(), "010"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("\"number\":10,"), std::string::npos) << r.out;
+  ASSERT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_NE(r.err.find("Исследование 10 "), std::string::npos) << r.err;
 }
 
 }  // namespace
