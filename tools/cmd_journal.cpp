@@ -20,6 +20,7 @@
 #include "archive/veltrum_ecg_db.h"
 #include "platform/date_time.h"
 #include "platform/message_box.h"
+#include "tools/offscreen_qt.h"
 #include "tools/commands.h"
 #include "ui/document/paginator.h"
 #include "ui/windows/archive/log_form.h"
@@ -76,7 +77,7 @@ int RunJournal(const JournalArgs& args) {
   if (!ParseDate(args.From, from)) return std::cerr << "Неверная дата (нужно ГГГГ-ММ-ДД): " << args.From << "\n", kExitRefused;
   if (!ParseDate(args.To, to)) return std::cerr << "Неверная дата (нужно ГГГГ-ММ-ДД): " << args.To << "\n", kExitRefused;
   if (!TVeltrumECG_DB::CheckDB(args.Dir)) return std::cerr << "В папке " << args.Dir << " нет архива ЭКГ\n", kExitRefused;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  PrepareOffscreenQt(true);
   static int argc = 1;
   static char name[] = "veltrum-tool";
   static char* argv[] = {name, nullptr};

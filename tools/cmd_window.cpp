@@ -20,6 +20,7 @@
 #include "archive/services.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/status.h"
+#include "tools/offscreen_qt.h"
 #include "tools/commands.h"
 #include "tools/window_builders.h"
 #include "ui/windows/message_boxes.h"
@@ -104,7 +105,7 @@ int RunWindow(const WindowArgs& args) {
     return Refuse("Размер - ШИРИНАxВЫСОТА от 50 до 8000, задано: " + args.Size);
   if (!args.Rules.empty() && !std::filesystem::is_directory(args.Rules)) return Refuse("Нет папки базы правил " + args.Rules);
   if (!TVeltrumECG_DB::CheckDB(args.Dir)) return Refuse("В папке " + args.Dir + " нет архива ЭКГ");
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  PrepareOffscreenQt(true);
   static int argc = 1;
   static char name[] = "veltrum-tool";
   static char* argv[] = {name, nullptr};
