@@ -1,6 +1,7 @@
 #include "interpretation/conclusion/rule_base.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,12 +63,15 @@ int OpenStatus(int e) {
 }
 
 // The folder of one load, opened once: every rule file is opened relative to this handle, so a folder
-// renamed or swapped meanwhile does not mix the files of two bases.
+// renamed or swapped meanwhile does not mix the files of two bases. The handle holds a shared lock on
+// the folder; a compile removes the base it replaced only under the exclusive one, so a load that began
+// on the old base reads it to the end.
 class FolderHandle {
  public:
   explicit FolderHandle(const std::filesystem::path& dir) {
     fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     error_ = fd_ < 0 ? errno : 0;
+    if (fd_ >= 0) ::flock(fd_, LOCK_SH);  // a file system without locks still reads; a swap is then retried
   }
   ~FolderHandle() {
     if (fd_ >= 0) ::close(fd_);
@@ -286,7 +290,7 @@ RuleLoadReport LoadOnce(const std::filesystem::path& usDir, bool& swapped) {
 RuleLoadReport LoadRuleBase(const std::filesystem::path& usDir) {
   // A compile swaps in a whole new folder and removes the old one; a load that the removal cut short
   // reads the new folder again.
-  constexpr int kAttempts = 3;
+  constexpr int kAttempts = 5;
   RuleLoadReport report;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     bool swapped = false;

@@ -1,6 +1,7 @@
 #include "tools/rules/rule_output.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,19 @@ int SwapIn(const fs::path& fresh, const fs::path& dir, bool exists) {
 
 }  // namespace
 
+namespace {
+
+// Removes the replaced base once no load still reads it: a load holds a shared lock on its folder.
+void RemoveReplaced(const fs::path& old) {
+  const int fd = ::open(old.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) ::flock(fd, LOCK_EX);
+  std::error_code e;
+  fs::remove_all(old, e);
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
 int WriteRuleFiles(const CompiledRules& c, const std::filesystem::path& dirIn, std::string& failedFile,
                    const RuleFileWriter& write) {
   std::error_code ec;
@@ -204,7 +218,7 @@ int WriteRuleFiles(const CompiledRules& c, const std::filesystem::path& dirIn, s
     failedFile = dir.string();
     return s;
   }
-  removeFresh();  // the old base, now at the new folder's name
+  RemoveReplaced(fresh);  // the old base, now at the new folder's name
   SyncFolder(parent);
   return 0;
 }
