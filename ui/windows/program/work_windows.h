@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/glob.h"
+#include "platform/date_time.h"
 #include "ui/windows/program/work_mode.h"
 
 namespace veltrum::ui {
@@ -59,6 +61,24 @@ class TECGWorkWindow : public TWorkWindow {
   virtual std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>& stream) = 0;
 };
 
+/// One examination as the yearly statistics keep it.
+struct TStatExam {
+  TDateTime ExamDate = 0;
+  std::uint16_t BirthYear = 0;
+  bool Gender = false;  ///< true for a male patient
+  std::string Area;
+  std::string Doctor;
+  TResultCodes ResultCodes{};
+};
+
+/// The statistics window's public entry: every stored, left or imported examination is added here.
+class TStatisticWindow {
+ public:
+  virtual ~TStatisticWindow() = default;
+  /// Appends one examination to the statistics of its year.
+  virtual void AddStatInfo(const TStatExam& exam) = 0;
+};
+
 /// The doctor-wait countdown of the tele-ECG job.
 class TDoctorWaitWindow {
  public:
@@ -77,6 +97,7 @@ struct TWorkWindows {
   TCatalogWindow* Katalog = nullptr;
   TECGWorkWindow* ECGWork = nullptr;
   TDoctorWaitWindow* DoctorWait = nullptr;
+  TStatisticWindow* Statistic = nullptr;
 };
 
 }  // namespace veltrum::ui
