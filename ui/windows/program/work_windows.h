@@ -79,6 +79,16 @@ class TStatisticWindow {
   virtual void AddStatInfo(const TStatExam& exam) = 0;
 };
 
+/// The module check report of a cardio module under verification, shown from the ECG work window.
+class TModuleCheckWindow {
+ public:
+  virtual ~TModuleCheckWindow() = default;
+  /// Rebuilds the report from the verification measurements (`QORResults`) and shows the window.
+  virtual void ShowReport() = 0;
+  /// Closed together with the ECG work window.
+  virtual void CloseReport() = 0;
+};
+
 /// The doctor-wait countdown of the tele-ECG job.
 class TDoctorWaitWindow {
  public:
