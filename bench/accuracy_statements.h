@@ -61,7 +61,7 @@ const std::vector<Mapping>& Mappings() {
 // The class of each traced disagreement on the 60 shared records, for the labels traced so far: a a fault
 // of ours in the measurement or the analysis, b the algorithm as the analysis defines it (the ECG's QRS
 // width as a mean of lead widths, the P shape codes), c a criterion of the rule base that differs from its
-// source, d a label the record's own measurements cannot support under the cited criterion, * (axis) an
+// source, d a label (or its absence) the record's own measurements cannot support under the cited criterion, * (axis) an
 // angle within 5 degrees of a class bound. A record not listed prints without a class.
 struct Traced {
   const char* title;
@@ -101,6 +101,32 @@ const std::vector<Traced>& TracedClasses() {
       {"Axis: left axis deviation.", '*', {1, 7, 9, 32}},
       {"Axis: right axis deviation.", 'd', {57}},
       {"Axis: right axis deviation.", 'b', {23, 35, 38}},
+      // A short cycle of 22 (RR 169 after 203 samples) is classed premature, so the rhythm is not "irregular
+      // without ectopy"; under a fibrillation candidate (51) code-5 cycles still make supraventricular ectopy.
+      {"Rhythm: Sinus arrhythmia.", 'b', {22}},
+      {"Atrial extrasystole (any)", 'b', {51}},
+      // Right ventricular hypertrophy: fewer than two of the six voltage and axis signs (17, 35), complete LBBB
+      // (51); two signs measured without the label (38, 41).
+      {"Right ventricular hypertrophy.", 'd', {17, 35, 38, 41, 51}},
+      // Left atrial abnormality: b where the longest marked P of some lead is 120 ms or more while the P of the
+      // lead the row points come from is shorter and V1 has no terminal negative phase of 1 mm; d where no
+      // lead's marked P reaches 120 ms and V1 has no such phase, and for 49 (stated: P 119 ms, marked 132 ms).
+      {"Left atrial hypertrophy.", 'b', {2, 3, 9, 10, 20, 22, 27, 28, 32, 33, 43, 48, 57}},
+      {"Left atrial hypertrophy.", 'd', {4, 5, 7, 12, 15, 19, 24, 25, 36, 37, 40, 49, 50, 53, 54}},
+      // Right atrial abnormality: P at most 1.6 mm in II, III and aVF.
+      {"Right atrial overload.", 'd', {7, 55}},
+      // ST elevation: below the limits of two contiguous leads (V2-V3 2 mm in men of 40 and over, 1.5 mm in
+      // women) on 7, 21, 33, 55, complete LBBB on 24; stated on 28 and 29 (V1-V3 1.5 to 2.6 mm, labelled scar).
+      {"STEMI: anterior/septal/apical", 'd', {7, 21, 24, 28, 29, 33, 55}},
+      {"STEMI: lateral wall.", 'd', {7, 21, 24, 33, 55}},
+      // Q waves: no Q of 30 ms and 1 mm or QS in two contiguous leads (4, 26: I 0.9 mm, 28, 55), complete LBBB
+      // (44); stated on 15 (II, III) and 21 (I, aVL) with the measured Q meeting the criterion.
+      {"Scar formation: (any wall)", 'd', {4, 15, 21, 26, 28, 44, 55}},
+      // Ischaemia: no depression of 0.5 mm or inversion over 1 mm with R > S in two contiguous leads (4, 6, 16,
+      // 18, 55); stated with the criterion met on 23 (RBBB), 33, 26, 46, 52, 54 and 57, the last five labelled
+      // "Undefined ischemia/scar/supp.NSTEMI", which the table does not score; on 51 after the missed LBBB.
+      {"Ischemia: (any wall)", 'd', {4, 6, 16, 18, 23, 26, 33, 46, 52, 54, 55, 57}},
+      {"Ischemia: (any wall)", 'b', {51}},
   };
   return kTraced;
 }
@@ -251,7 +277,7 @@ void PrintTable(const std::vector<Result>& rs) {
 void PrintDisagreements(const std::vector<int>& records, const std::vector<Result>& rs) {
   std::printf("\n  per label: labelled records where no statement of the set was stated; per statement: records where "
               "it was stated without the label; (a) a fault of ours, (b) the algorithm as defined, (c) a criterion "
-              "unlike its source, (d) a label the measurements cannot support, (*) a borderline axis angle, none: not traced\n");
+              "unlike its source, (d) a label (or its absence) the measurements cannot support, (*) a borderline axis angle, none: not traced\n");
   for (const Mapping& m : Mappings()) {
     std::vector<int> missed;
     for (std::size_t i = 0; i < rs.size(); ++i)
