@@ -104,7 +104,9 @@ const std::vector<Traced>& TracedClasses() {
       // A short cycle of 22 (RR 169 after 203 samples) is classed premature, so the rhythm is not "irregular
       // without ectopy"; under a fibrillation candidate (51) code-5 cycles still make supraventricular ectopy.
       {"Rhythm: Sinus arrhythmia.", 'b', {22}},
-      {"Atrial extrasystole (any)", 'b', {51}},
+      // On 15 an electrode jump of V4 at 7.5 s draws two beats of the R-peak search 52 and 56 samples off; the
+      // delineation moves them back, but the intervals stay those of the search (284, 142, 290 samples).
+      {"Atrial extrasystole (any)", 'b', {15, 51}},
       // Right ventricular hypertrophy: fewer than two of the six voltage and axis signs (17, 35), complete LBBB
       // (51); two signs measured without the label (38, 41).
       {"Right ventricular hypertrophy.", 'd', {17, 35, 38, 41, 51}},
