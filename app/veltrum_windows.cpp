@@ -19,13 +19,13 @@ ui::TFPlaceholder* TVeltrumWindows::Placeholder(const QString& className, bool w
 
 TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vector<std::string>& args,
                                  ui::MessageBoxes& boxes)
-    : base_(std::make_unique<ui::TFBase>(programDir, args, boxes)) {
+    : programDir_(programDir), base_(std::make_unique<ui::TFBase>(programDir, args, boxes)) {
   order_ << "TFBase";
   if (base_->Terminated()) return;
   TVeltrumECG_DB& db = base_->Velt_DB();
   using ui::TPlaceholderWindow;
   using ui::TWorkWindow;
-  FMainMenu = Make<ui::TFMainMenuPlaceholder>("TFMainMenu");
+  FMainMenu = Make<ui::TFMainMenu>("TFMainMenu", db, boxes);
   FECGWork = Make<ui::TFECGWorkPlaceholder>("TFECGWork");
   FPacientInfoEdit = Make<ui::TFPacientInfoEdit>("TFPacientInfoEdit", db, boxes);
   FVeltLists = Make<ui::TFVeltLists>("TFVeltLists", db);
@@ -45,8 +45,8 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FRegOrlix06 = Make<ui::TFOrlixPlaceholder>("TFRegOrlix06", QStringLiteral("TFRegOrlix06"));
   FRegCM = Make<TPlaceholderWindow<TWorkWindow>>("TFRegCM", QStringLiteral("TFRegCM"), true);
   FRegTele = Make<TPlaceholderWindow<TWorkWindow>>("TFRegTele", QStringLiteral("TFRegTele"), true);
-  for (const char* name : {"TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead"})
-    Placeholder(name, false);
+  FSelectCardiograph = Make<ui::TFSelectCardiograph>("TFSelectCardiograph");
+  for (const char* name : {"TFSelectLeadsForTest", "TFSelectLongLead"}) Placeholder(name, false);
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
   for (const char* name : {"TFStatistic", "TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
                            "TForm9"})
@@ -68,8 +68,7 @@ void TVeltrumWindows::Bind() {
   pickers_ = std::make_unique<ui::TListPickers>(*FVeltLists, *FDgnSelector);
   FPacientInfoEdit->SetPickers(pickers_.get());
   FPacientInfoEdit->SetCatalog(FKatalog);
-  FMainMenu->OnModeChosen = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
-  FMainMenu->OnExit = [&base] { base.close(); };
+  BindMainMenu();
   FKatalog->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   FKatalog->OnEndProgram = [&base] { base.close(); };
   FKatalog->ShowCopyECG = [this] { FCopyECG->ShowModal(); };
@@ -78,6 +77,31 @@ void TVeltrumWindows::Bind() {
     if (auto* p = dynamic_cast<ui::TFPlaceholder*>(w.get()))
       p->OnClosePressed = [&base] { base.SetVeltrumWorkMode(ui::vwmMainMenu); };
   }
+}
+
+void TVeltrumWindows::BindMainMenu() {
+  ui::TFBase& base = *base_;
+  ui::TFMainMenu& menu = *FMainMenu;
+  menu.OnModeChosen = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
+  menu.OnExit = [&base] { base.close(); };
+  menu.ShowLog = [this] { FLog->ShowModal(); };
+  menu.ShowSetup = [this] { FSetup->ShowModal(); };
+  menu.ShowStatistic = [this] { ShowPlaceholder(QStringLiteral("TFStatistic")); };
+  menu.ShowAppointmentCards = [this] { ShowPlaceholder(QStringLiteral("TFPrintAppointmentCards")); };
+  menu.ShowCompareDiagnostic = [this] { ShowPlaceholder(QStringLiteral("TForm3")); };
+  menu.LibraryPresent = [this] { return ui::CardioModuleLibraryPresent(programDir_); };
+  menu.UseOrlix03 = [&base] { return base.Work().UseOrlix03(); };
+  menu.UseOrlix06 = [&base] { return base.Work().UseOrlix06(); };
+  menu.SelectCardiograph = FSelectCardiograph;
+  menu.ECGWork = FECGWork;
+  menu.Catalog = FKatalog;
+  menu.WorkArea = [&base] { return ui::PlaceOverWorkArea(base.Work().Screen()); };
+}
+
+void TVeltrumWindows::ShowPlaceholder(const QString& className) {
+  for (const std::unique_ptr<QWidget>& w : windows_)
+    if (auto* p = dynamic_cast<ui::TFPlaceholder*>(w.get()); p != nullptr && p->WindowName() == className)
+      p->ShowModal();
 }
 
 }  // namespace veltrum::app

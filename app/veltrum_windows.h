@@ -11,6 +11,8 @@
 
 #include "ui/windows/program/about_form.h"
 #include "ui/windows/program/base.h"
+#include "ui/windows/program/main_menu.h"
+#include "ui/windows/program/select_cardiograph.h"
 #include "ui/windows/archive/copy_ecg_form.h"
 #include "ui/windows/message_boxes.h"
 #include "ui/windows/program/placeholder_form.h"
@@ -36,7 +38,7 @@ class TVeltrumWindows {
   TVeltrumWindows& operator=(const TVeltrumWindows&) = delete;
 
   ui::TFBase& FBase() { return *base_; }
-  ui::TFMainMenuPlaceholder* FMainMenu = nullptr;
+  ui::TFMainMenu* FMainMenu = nullptr;
   ui::TFECGWorkPlaceholder* FECGWork = nullptr;
   ui::TFPacientInfoEdit* FPacientInfoEdit = nullptr;
   ui::TFVeltLists* FVeltLists = nullptr;
@@ -53,6 +55,7 @@ class TVeltrumWindows {
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
+  ui::TFSelectCardiograph* FSelectCardiograph = nullptr;
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }
@@ -62,7 +65,11 @@ class TVeltrumWindows {
   W* Make(const QString& className, A&&... args);
   ui::TFPlaceholder* Placeholder(const QString& className, bool workModeWindow);
   void Bind();
+  void BindMainMenu();
+  /// A dialog still a placeholder, shown modally by its class name.
+  void ShowPlaceholder(const QString& className);
 
+  std::string programDir_;
   std::unique_ptr<ui::TFBase> base_;
   std::vector<std::unique_ptr<QWidget>> windows_;
   std::unique_ptr<ui::TListPickers> pickers_;  ///< the pick lists behind the patient-data frames

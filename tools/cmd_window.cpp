@@ -29,7 +29,7 @@ namespace veltrum::tool {
 namespace {
 
 struct WindowArgs {
-  std::string Name, Dir, Rules, Size, Png;
+  std::string Name, Dir, Rules, Size, Png, ProgramDir;
   std::optional<int> Num;
   std::optional<int> Tab;
 };
@@ -97,6 +97,12 @@ int OpenArchive(TVeltrumECG_DB& db, const WindowArgs& args) {
   return 0;
 }
 
+std::string ToolDir() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (ec ? std::filesystem::current_path() : exe.parent_path()).string();
+}
+
 int RunWindow(const WindowArgs& args) {
   const WindowBuilder* builder = FindWindowBuilder(args.Name);
   if (!builder) return Refuse("Нет окна " + args.Name + "; окна: " + WindowNames());
@@ -117,7 +123,7 @@ int RunWindow(const WindowArgs& args) {
   auto db = std::make_unique<TVeltrumECG_DB>();
   int result = OpenArchive(*db, args);
   if (result == 0) {
-    WindowContext context{*db, boxes, args.Tab};
+    WindowContext context{*db, boxes, args.Tab, args.ProgramDir.empty() ? ToolDir() : args.ProgramDir};
     BuiltWindow built = builder->build(context);
     if (!built.refusal.empty()) {
       SetMainDB(nullptr);
@@ -155,6 +161,7 @@ void AddWindowCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--rules", args->Rules, "rule-base folder (default US beside the tool)");
   cmd->add_option("--size", args->Size, "client size WxH after showing");
   cmd->add_option("--png", args->Png, "save the picture of the window");
+  cmd->add_option("--program-dir", args->ProgramDir, "the program's folder, where CommDll is looked for (default the tool's)");
   cmd->add_option("--tab", args->Tab, "the tab a window with tabs shows (setup: 0..5, default 0)");
   cmd->callback([args, &exitCode] { exitCode = RunWindow(*args); });
 }

@@ -7,6 +7,7 @@
 #include "ui/windows/archive/log_form.h"
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/velt_lists.h"
+#include "ui/windows/program/main_menu.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
 
@@ -159,6 +160,29 @@ BuiltWindow Log(WindowContext& c) {
           }};
 }
 
+// The main menu as laid out for the program folder --program-dir (where CommDll is looked for).
+BuiltWindow MainMenu(WindowContext& c) {
+  auto w = std::make_shared<ui::TFMainMenu>(c.db, c.boxes);
+  const std::filesystem::path programDir = c.programDir;
+  w->LibraryPresent = [programDir] { return ui::CardioModuleLibraryPresent(programDir); };
+  w->ShowAt({0, 0, 1024, 700});
+  ui::TFMainMenu* p = w.get();
+  return {w, [p] {
+            ordered_json buttons = ordered_json::array();
+            for (int i = 0; i < ui::kMenuEntryCount; ++i) {
+              const auto e = static_cast<ui::TMenuEntry>(i);
+              const ui::TMenuButtonPlace& b = p->Layout().Buttons[static_cast<std::size_t>(i)];
+              buttons.push_back({{"name", std::string(ui::MenuButtonName(e))},
+                                 {"top", b.Top},
+                                 {"visible", b.Visible},
+                                 {"enabled", b.Enabled}});
+            }
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"buttons", buttons},
+                                {"panel_height", p->Layout().PanelHeight}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -172,6 +196,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"setup", Setup},
       {"katalog", Katalog},
       {"log", Log},
+      {"main-menu", MainMenu},
   };
   return builders;
 }

@@ -23,6 +23,7 @@ struct WindowContext {
   TVeltrumECG_DB& db;
   ui::MessageBoxes& boxes;
   std::optional<int> tab;  ///< --tab: the page a window with tabs shows
+  std::string programDir;  ///< --program-dir: the program's folder (default the tool's)
 };
 
 /// A window built and shown, with what the tool prints of its state.

@@ -99,4 +99,30 @@ TEST_F(WindowTool, SettingsDialogOnEveryTab) {
     ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
 }
 
+// The main menu of a release build: without the cardio module's library beside the program the recording
+// and the verification are disabled; with it they work.
+TEST_F(WindowTool, MainMenuFollowsTheLibraryBesideTheProgram) {
+  const fs::path program = root_ / "prog";
+  fs::create_directories(program);
+  const auto menu = [&] {
+    const RunResult r = Run({"window", "main-menu", archive_.string(), "--program-dir", program.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return json::parse(r.out);
+  };
+  const json without = menu();
+  std::vector<int> tops;
+  for (const json& b : without["buttons"])
+    if (b["visible"]) tops.push_back(b["top"]);
+  EXPECT_EQ(tops, (std::vector<int>{8, 52, 96, 140, 184, 228, 272, 336}));
+  EXPECT_EQ(without["panel_height"], 384);
+  EXPECT_EQ(without["buttons"][0]["name"], "BtnRegistration");
+  EXPECT_FALSE(without["buttons"][0]["enabled"]);
+  EXPECT_FALSE(without["buttons"][7]["enabled"]);
+  fs::create_directories(program / "CommDll");
+  std::ofstream(program / "CommDll" / "TL6_500_XP.so").put('\0');
+  const json with = menu();
+  EXPECT_TRUE(with["buttons"][0]["enabled"]);
+  EXPECT_TRUE(with["buttons"][7]["enabled"]);
+}
+
 }  // namespace

@@ -81,6 +81,9 @@ class VeltrumProgramTest : public QObject {
     const fs::path archive = *root_ / "DTA";
     QVERIFY(MakeTestArchive(archive, 5));
     fs::remove(ResolveInFolder(archive, files::kEkgd));
+    // The recording entry needs the cardio module's library beside the program.
+    fs::create_directories(*root_ / "prog" / "CommDll");
+    std::ofstream(*root_ / "prog" / "CommDll" / "TL6_500_XP.so").put('\0');
     RecordingMessageBoxes boxes;
     QStringList seen;
     QString failure;
@@ -93,19 +96,19 @@ class VeltrumProgramTest : public QObject {
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenuPlaceholder>("TFMainMenu");
+      auto* menu = Window<TFMainMenu>("TFMainMenu");
       if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
       poll.stop();
       step("menu first", base->VeltrumWorkMode() == vwmMainMenu);
       seen << VisibleWindows().join(",");
-      menu->ModeButtons[vwmRegCM]->click();
+      menu->Buttons[meRegistration]->click();
       seen << VisibleWindows().join(",");
       step("recording", base->VeltrumWorkMode() == vwmRegCM);
       Window<TFPlaceholder>("TFRegCM")->BtnClose->click();
       seen << VisibleWindows().join(",");
       step("back to menu", base->VeltrumWorkMode() == vwmMainMenu);
       boxes.Answer(BoxResult::Ok);
-      menu->ModeButtons[vwmCatalog]->click();
+      menu->Buttons[meCatalog]->click();
       seen << VisibleWindows().join(",");
       step("empty archive", base->VeltrumWorkMode() == vwmMainMenu);
       boxes.Answer(BoxResult::No);

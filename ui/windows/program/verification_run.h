@@ -1,0 +1,42 @@
+#pragma once
+// The verification of a cardio module from the main menu: a recording of the module's test signal, analysed
+// in verification mode and shown in the ECG work window. With the module-check switch ("-QOR") it becomes a
+// numbered examination named after the module; without it the archive is not touched.
+#include <functional>
+
+#include "archive/glob.h"
+#include "archive/veltrum_ecg_db.h"
+#include "ui/windows/message_boxes.h"
+#include "ui/windows/program/work_windows.h"
+
+namespace veltrum::ui {
+
+/// What the run needs of the recording window: a recording in a mode with a lead mask and a flag, its
+/// result (true when it ended OK) and the unfiltered ECG it took.
+class TVerificationRecorder {
+ public:
+  virtual ~TVerificationRecorder() = default;
+  virtual bool StartRecord(int mode, int leadMask, int flag) = 0;
+  virtual const tarr& FT() const = 0;
+};
+
+struct TVerificationRun {
+  TVeltrumECG_DB& db;
+  MessageBoxes& boxes;
+  TVerificationRecorder* recorder = nullptr;
+  TECGWorkWindow* work = nullptr;
+  TCatalogWindow* catalog = nullptr;
+  TPlacement workArea;
+  /// Hides (false) and shows (true) the main menu.
+  std::function<void(bool)> showMenu;
+
+  /// Steps 1 to 8 of the run; the menu is shown again on every path.
+  void Execute();
+
+ private:
+  bool AskModuleNumber(std::string& number);
+  void FillExamination(const std::string& moduleNumber);
+  void Restore(std::int32_t previous, bool reloadLastNum);
+};
+
+}  // namespace veltrum::ui
