@@ -28,11 +28,6 @@ TMeasRec TMeasRec::Decode(const std::uint8_t* b) {
   return m;
 }
 
-AnalysisGlobals& Glob() {
-  static AnalysisGlobals g;
-  return g;
-}
-
 void WriteZaklStyle1() { Glob().ZaklFile.WriteLine("1"); }
 void WriteZaklStyle0() { Glob().ZaklFile.WriteLine("0"); }
 

@@ -112,6 +112,10 @@ struct AnalysisGlobals {
 };
 
 /// The one instance of the analysis globals.
-AnalysisGlobals& Glob();
+/// Inline, as the analysis reaches it at almost every step.
+inline AnalysisGlobals& Glob() {
+  static AnalysisGlobals g;
+  return g;
+}
 
 }  // namespace veltrum

@@ -2,11 +2,6 @@
 
 namespace veltrum {
 
-AnalysisArrays& Arrays() {
-  static AnalysisArrays* a = new AnalysisArrays();  // large; lives for the whole program
-  return *a;
-}
-
 void ClearStage1Tables() {
   AnalysisArrays& a = Arrays();
   for (int r = 1; r <= 2; ++r) {

@@ -102,7 +102,11 @@ struct AnalysisArrays {
 };
 
 /// The one instance of the working arrays.
-AnalysisArrays& Arrays();
+/// Inline, as the analysis reaches it at almost every step; large, so on the heap for the whole program.
+inline AnalysisArrays& Arrays() {
+  static AnalysisArrays* a = new AnalysisArrays();
+  return *a;
+}
 
 /// Lead of column c (1..LeadsPerRow) of row r: c + 3(r-1) when c < 4 or 12 channels, else c + 3r.
 inline int LeadOfColumn(int row, int column, int leadsPerRow) {

@@ -33,6 +33,38 @@ struct Candidate {
   double turn = 0;
 };
 
+/// The angle of a chord in degrees: the arc tangent of its rise over twice its signed run.
+double ChordDegrees(double rise, int run) { return std::atan(rise / (2.0 * run)) * 180.0 / std::numbers::pi; }
+
+/// The chord angles of the short chords the walk meets at almost every step, computed once. A chord with
+/// a negative run has the angle of the chord with the opposite rise over the positive run (IEEE division
+/// is symmetric in sign), so one table of positive runs serves both; a flat chord is computed as it
+/// comes, to keep the sign of its zero.
+class ChordAngleTable {
+ public:
+  ChordAngleTable() {
+    for (int m = 1; m <= kMaxRun; ++m)
+      for (int s = -kMaxRise; s <= kMaxRise; ++s) table_[Index(s, m)] = ChordDegrees(s, m);
+  }
+  double operator()(int rise, int run) const {
+    const int m = std::abs(run), s = run < 0 ? -rise : rise;
+    if (rise == 0 || m > kMaxRun || s < -kMaxRise || s > kMaxRise) return ChordDegrees(rise, run);
+    return table_[Index(s, m)];
+  }
+
+ private:
+  static constexpr int kMaxRun = 8, kMaxRise = 512;
+  static std::size_t Index(int s, int m) {
+    return static_cast<std::size_t>((m - 1) * (2 * kMaxRise + 1) + s + kMaxRise);
+  }
+  std::array<double, kMaxRun*(2 * kMaxRise + 1)> table_{};
+};
+
+const ChordAngleTable& ChordAngles() {
+  static const ChordAngleTable t;
+  return t;
+}
+
 std::string Fixed(double v, int decimals) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
@@ -89,8 +121,7 @@ class FlankWalk {
 
 double FlankWalk::Angle(int i, int j) const {
   if (i == j) return 0;  // no chord; every caller has moved on from i
-  const double rise = Sig(j) - Sig(i);
-  return std::atan(rise / (2.0 * dir_ * (j - i))) * 180.0 / std::numbers::pi;
+  return ChordAngles()(Sig(j) - Sig(i), dir_ * (j - i));
 }
 
 bool FlankWalk::NextSample() {
