@@ -21,6 +21,7 @@
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/pacient_pickers.h"
 #include "ui/windows/archive/velt_lists.h"
+#include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
 
@@ -37,7 +38,7 @@ class TVeltrumWindows {
 
   ui::TFBase& FBase() { return *base_; }
   ui::TFMainMenuPlaceholder* FMainMenu = nullptr;
-  ui::TFECGWorkPlaceholder* FECGWork = nullptr;
+  ui::TFECGWork* FECGWork = nullptr;
   ui::TFPacientInfoEdit* FPacientInfoEdit = nullptr;
   ui::TFVeltLists* FVeltLists = nullptr;
   ui::TFKatalog* FKatalog = nullptr;
@@ -62,6 +63,7 @@ class TVeltrumWindows {
   W* Make(const QString& className, A&&... args);
   ui::TFPlaceholder* Placeholder(const QString& className, bool workModeWindow);
   void Bind();
+  void BindECGWork();
 
   std::unique_ptr<ui::TFBase> base_;
   std::vector<std::unique_ptr<QWidget>> windows_;

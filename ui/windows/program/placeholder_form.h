@@ -78,6 +78,11 @@ class TFKatalogPlaceholder : public TPlaceholderWindow<TCatalogWindow> {
   void SetDinMode(bool on) override { Cat.SetDinMode(on); }
   void SetPacientNum(std::int32_t n) override { _PacientNum = n; }
   void LoadOnePacientRec(std::int32_t n) override { Cat.LoadOnePacientRec(n); }
+  std::int32_t PacientNum() const override { return _PacientNum; }
+  int SelectedRow() const override { return -1; }
+  int RowCount() const override { return Cat.ActualListSize(); }
+  std::int32_t RowNumber(int row) const override { return Cat.GetRecIndex(row) + 1; }
+  void SelectRow(int) override {}
 
   TCatalogArr Cat;
   std::int32_t _PacientNum = 0;
