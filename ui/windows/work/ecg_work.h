@@ -130,6 +130,8 @@ class TFECGWork : public Form, public TECGWorkWindow {
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  /// Esc reaches a dialog as reject: here it is the window's "Закрыть" (aExit), never a plain close.
+  void reject() override { BtnExitClick(); }
 
  private:
   void FormCreate();
