@@ -3,9 +3,6 @@
 #include <QFont>
 #include <QLabel>
 
-#include "archive/services.h"
-#include "platform/codepage.h"
-#include "ui/document/rtf_reader.h"
 #include "ui/document/style_sheet.h"
 
 namespace veltrum::ui {
@@ -77,19 +74,6 @@ TFKatalogPlaceholder::TFKatalogPlaceholder(TVeltrumECG_DB& db)
   Cat.SetDBLastNum(db.LastNum().Num());
   Cat.SetDBPath(db.DBPath());
   Cat.SetActive(true);
-}
-
-TFECGWorkPlaceholder::TFECGWorkPlaceholder()
-    : TPlaceholderWindow<TECGWorkWindow>(QStringLiteral("TFECGWork"), true) {}
-
-void TFECGWorkPlaceholder::Processing() { services::Processing(); }
-
-std::vector<std::string> TFECGWorkPlaceholder::ProtocolItemTexts(const std::vector<std::uint8_t>& stream) {
-  const std::string_view bytes(reinterpret_cast<const char*>(stream.data()), stream.size());
-  std::vector<std::string> lines;
-  for (const QString& t : ReadRtf(bytes, WorkStyleSheet()).document.ItemTexts())
-    lines.push_back(codepage::Utf8ToAnsi1251(t.toStdString()));
-  return lines;
 }
 
 TFOrlixPlaceholder::TFOrlixPlaceholder(const QString& windowName)

@@ -88,16 +88,6 @@ class TFKatalogPlaceholder : public TPlaceholderWindow<TCatalogWindow> {
   std::int32_t _PacientNum = 0;
 };
 
-/// The ECG work window until it is built: the analysis is the installed one (services::Processing),
-/// the protocol texts are the items of the stream read as our RTF; statistics are not kept yet.
-class TFECGWorkPlaceholder : public TPlaceholderWindow<TECGWorkWindow> {
- public:
-  TFECGWorkPlaceholder();
-  void Processing() override;
-  void AddStatInfo() override {}
-  std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>& stream) override;
-};
-
 /// A cardiograph import until it is built: no device is connected.
 class TFOrlixPlaceholder : public TPlaceholderWindow<TOrlixWindow> {
  public:

@@ -2,7 +2,7 @@
 #include "ui/windows/work/ecg_work.h"
 
 #include <QApplication>
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -274,9 +274,9 @@ void TFECGWork::showEvent(QShowEvent* e) {
   if (!e->spontaneous()) FormShow();
 }
 
-void TFECGWork::closeEvent(QCloseEvent* e) {
-  Form::closeEvent(e);
-  if (e->isAccepted()) FormClose();
+void TFECGWork::hideEvent(QHideEvent* e) {
+  Form::hideEvent(e);
+  if (!e->spontaneous()) FormClose();
 }
 
 void TFECGWork::FormClose() {

@@ -128,7 +128,8 @@ class TFECGWork : public Form, public TECGWorkWindow {
 
  protected:
   void showEvent(QShowEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
+  /// Every way the window ends (the switch's close, a modal run's end) hides it: FormClose runs here.
+  void hideEvent(QHideEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
   /// Esc reaches a dialog as reject: here it is the window's "Закрыть" (aExit), never a plain close.
   void reject() override { BtnExitClick(); }

@@ -266,6 +266,37 @@ class EcgWorkTest : public QObject {
     QCOMPARE(f.moduleCheck.shown, 1);
   }
 
+  // "... " with a comparison chosen analyses again against it and opens the dynamics; a cancelled choice
+  // leaves no comparison.
+  void selectDinClick() {
+    Fixture f;
+    f.w->LoadPacient(-1, false);
+    f.katalog.rows = {1, 4};
+    f.katalog.chosen = 4;
+    f.w->BtnSelectDin->click();
+    QCOMPARE(f.calls, std::vector<std::string>({"process 0", "process 4"}));
+    QVERIFY(f.w->BtnDin->isEnabled());
+    QVERIFY(f.w->TabDecision->isTabEnabled(tabDynamics));
+    f.db.Pacient4Di().SetPacientNum(0);
+    f.katalog.chosen = 0;
+    f.w->BtnSelectDin->click();
+    QCOMPARE(f.calls.size(), std::size_t{2});
+    QVERIFY(!f.w->BtnDin->isEnabled());
+    QVERIFY(!f.w->TabDecision->isTabEnabled(tabDynamics));
+  }
+
+  // However the window ends, the module check report closes and the archive window leaves its
+  // comparison-choice mode.
+  void formClose() {
+    Fixture f;
+    f.w->ShowNonModal();
+    f.katalog.dinModes.clear();
+    f.w->CloseWindow();
+    QVERIFY(!f.w->isVisible());
+    QCOMPARE(f.moduleCheck.closed, 1);
+    QCOMPARE(f.katalog.dinModes, std::vector<bool>{false});
+  }
+
   // A conclusion file that failed and a failed read of the examination are told.
   void failuresAreTold() {
     Fixture f;
