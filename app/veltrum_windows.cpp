@@ -1,5 +1,7 @@
 #include "app/veltrum_windows.h"
 
+#include "app/work_analysis.h"
+#include "archive/services.h"
 #include "interpretation/conclusion/rule_base.h"
 
 namespace veltrum::app {
@@ -26,7 +28,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   using ui::TPlaceholderWindow;
   using ui::TWorkWindow;
   FMainMenu = Make<ui::TFMainMenu>("TFMainMenu", db, boxes);
-  FECGWork = Make<ui::TFECGWorkPlaceholder>("TFECGWork");
+  FECGWork = Make<ui::TFECGWork>("TFECGWork", db, boxes);
   FPacientInfoEdit = Make<ui::TFPacientInfoEdit>("TFPacientInfoEdit", db, boxes);
   FVeltLists = Make<ui::TFVeltLists>("TFVeltLists", db);
   FKatalog = Make<ui::TFKatalog>("TFKatalog", db, Rules(), boxes);
@@ -56,6 +58,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
 
 // Windows are freed in the reverse order of their creation, the main window (with the database) last.
 TVeltrumWindows::~TVeltrumWindows() {
+  services::Workstation().Processing = nullptr;
   if (FPacientInfoEdit) FPacientInfoEdit->SetPickers(nullptr);
   while (!windows_.empty()) windows_.pop_back();
 }
@@ -73,6 +76,7 @@ void TVeltrumWindows::Bind() {
   FKatalog->OnEndProgram = [&base] { base.close(); };
   FKatalog->ShowCopyECG = [this] { FCopyECG->ShowModal(); };
   FKatalog->PacientDialog = FPacientInfoEdit;
+  BindECGWork();
   for (const std::unique_ptr<QWidget>& w : windows_) {
     if (auto* p = dynamic_cast<ui::TFPlaceholder*>(w.get()))
       p->OnClosePressed = [&base] { base.SetVeltrumWorkMode(ui::vwmMainMenu); };
@@ -102,6 +106,24 @@ void TVeltrumWindows::ShowPlaceholder(const QString& className) {
   for (const std::unique_ptr<QWidget>& w : windows_)
     if (auto* p = dynamic_cast<ui::TFPlaceholder*>(w.get()); p != nullptr && p->WindowName() == className)
       p->ShowModal();
+}
+
+// The ECG work window is the program's analysis driver for every window that analyses without showing it.
+void TVeltrumWindows::BindECGWork() {
+  ui::TFBase& base = *base_;
+  ui::TFECGWork* w = FECGWork;
+  w->Analysis = ProgramAnalysis(base.Velt_DB());
+  w->Windows = &base.Work().Windows();
+  w->PacientDialog = FPacientInfoEdit;
+  w->ShowEditDecision = [this] {
+    FEditDecision->SetRVStyle(FECGWork->RVStyle());
+    FEditDecision->ShowModal();
+  };
+  w->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
+  w->OnEndProgram = [&base] { base.close(); };
+  w->EnableTeleWork = [&base] { return base.Work().EnableTeleWork(); };
+  w->WorkAreaPlacement = [&base] { return ui::PlaceOverWorkArea(base.Work().Screen()); };
+  services::Workstation().Processing = [w] { w->Processing(); };
 }
 
 }  // namespace veltrum::app

@@ -23,6 +23,7 @@
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/pacient_pickers.h"
 #include "ui/windows/archive/velt_lists.h"
+#include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
 
@@ -39,7 +40,7 @@ class TVeltrumWindows {
 
   ui::TFBase& FBase() { return *base_; }
   ui::TFMainMenu* FMainMenu = nullptr;
-  ui::TFECGWorkPlaceholder* FECGWork = nullptr;
+  ui::TFECGWork* FECGWork = nullptr;
   ui::TFPacientInfoEdit* FPacientInfoEdit = nullptr;
   ui::TFVeltLists* FVeltLists = nullptr;
   ui::TFKatalog* FKatalog = nullptr;
@@ -68,6 +69,7 @@ class TVeltrumWindows {
   void BindMainMenu();
   /// A dialog still a placeholder, shown modally by its class name.
   void ShowPlaceholder(const QString& className);
+  void BindECGWork();
 
   std::string programDir_;
   std::unique_ptr<ui::TFBase> base_;

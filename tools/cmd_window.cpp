@@ -1,4 +1,5 @@
-// veltrum-tool window NAME DIR [--num N] [--rules DIR] [--size WxH] [--png FILE] [--tab K]
+// veltrum-tool window NAME DIR [--num N] [--rules DIR] [--size WxH] [--png FILE] [--tab K] [--compare M]
+//                    [--process-mode 1|3]
 // Opens DIR as the program does (the rule base from --rules, else US beside the tool), makes
 // examination N current (default the last), builds and shows the named window on the offscreen
 // platform, answers every message box with its default button, saves the picture when asked and
@@ -32,6 +33,8 @@ struct WindowArgs {
   std::string Name, Dir, Rules, Size, Png, ProgramDir;
   std::optional<int> Num;
   std::optional<int> Tab;
+  std::optional<int> Compare;
+  std::optional<int> ProcessMode;
 };
 
 // Every box is answered with its default button (OK, Yes) and its text kept.
@@ -123,7 +126,8 @@ int RunWindow(const WindowArgs& args) {
   auto db = std::make_unique<TVeltrumECG_DB>();
   int result = OpenArchive(*db, args);
   if (result == 0) {
-    WindowContext context{*db, boxes, args.Tab, args.ProgramDir.empty() ? ToolDir() : args.ProgramDir};
+    WindowContext context{*db, boxes, args.Tab, args.Compare, args.ProcessMode,
+                          args.ProgramDir.empty() ? ToolDir() : args.ProgramDir};
     BuiltWindow built = builder->build(context);
     if (!built.refusal.empty()) {
       SetMainDB(nullptr);
@@ -162,7 +166,9 @@ void AddWindowCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--size", args->Size, "client size WxH after showing");
   cmd->add_option("--png", args->Png, "save the picture of the window");
   cmd->add_option("--program-dir", args->ProgramDir, "the program's folder, where CommDll is looked for (default the tool's)");
-  cmd->add_option("--tab", args->Tab, "the tab a window with tabs shows (setup: 0..5, default 0)");
+  cmd->add_option("--tab", args->Tab, "the tab a window with tabs shows (setup: 0..5, default 0; ecg-work: 0..3)");
+  cmd->add_option("--compare", args->Compare, "ecg-work: the earlier examination M the archive window chooses");
+  cmd->add_option("--process-mode", args->ProcessMode, "ecg-work: 1 a fresh recording, 3 archive work (default)");
   cmd->callback([args, &exitCode] { exitCode = RunWindow(*args); });
 }
 

@@ -1,5 +1,8 @@
 #include "tools/window_builders.h"
 
+#include "app/work_analysis.h"
+#include "archive/analysis_globals.h"
+#include "archive/setup_keys.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
 #include "ui/windows/archive/dgn_selector.h"
@@ -8,6 +11,7 @@
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/program/main_menu.h"
+#include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
 
@@ -183,6 +187,79 @@ BuiltWindow MainMenu(WindowContext& c) {
           }};
 }
 
+// The archive window of the ECG work window's comparison choice: it lists examination M alone and chooses
+// it (none without --compare).
+class ChosenCatalog : public ui::TCatalogWindow {
+ public:
+  explicit ChosenCatalog(int m) : m_(m) {}
+  bool IsShown() const override { return false; }
+  void CloseWindow() override {}
+  void ShowAt(const ui::TPlacement&) override {}
+  int ShowModalAt(const ui::TPlacement&) override { return m_ > 0 ? QDialog::Accepted : QDialog::Rejected; }
+  int ActualListSize() const override { return m_ > 0 ? 1 : 0; }
+  void SetDinMode(bool) override {}
+  void SetPacientNum(std::int32_t) override {}
+  void LoadOnePacientRec(std::int32_t) override {}
+  std::int32_t PacientNum() const override { return m_; }
+  int SelectedRow() const override { return m_ > 0 ? 0 : -1; }
+  int RowCount() const override { return m_ > 0 ? 1 : 0; }
+  std::int32_t RowNumber(int) const override { return m_; }
+  void SelectRow(int) override {}
+
+ private:
+  int m_;
+};
+
+ordered_json TextOf(const QTextEdit& v) { return Utf8(v.toPlainText()); }
+
+// The ECG work window over examination N analysed (against M with --compare) in work --process-mode.
+BuiltWindow EcgWork(WindowContext& c) {
+  const int tab = c.tab.value_or(-1);
+  if (c.tab && (tab < 0 || tab > 3)) return {nullptr, {}, "Вкладки окна ecg-work: от 0 до 3"};
+  const int mode = c.processMode.value_or(3);
+  if (mode != 1 && mode != 3) return {nullptr, {}, "Режим работы окна ecg-work: 1 или 3, задано: " + std::to_string(mode)};
+  const int m = c.compare.value_or(0);
+  if (c.compare && (m < 1 || m > c.db.DBSize() || m == c.db.Pacient().PacientNum()))
+    return {nullptr, {}, "Исследование для сравнения: от 1 до " + std::to_string(c.db.DBSize()) +
+                             ", не текущее, задано: " + std::to_string(m)};
+  // The rule base and the conclusion keys as the program's start-up takes them.
+  LoadRuleBase(c.db.USPath());
+  ApplyConclusionKeys();
+  Glob().ProcessMode = static_cast<std::int16_t>(mode);
+  struct Neighbours {
+    ChosenCatalog katalog;
+    ui::TWorkWindows windows;
+  };
+  auto n = std::make_shared<Neighbours>(Neighbours{ChosenCatalog(m), {}});
+  n->windows.Katalog = &n->katalog;
+  auto w = std::shared_ptr<ui::TFECGWork>(new ui::TFECGWork(c.db, c.boxes), [n](ui::TFECGWork* p) { delete p; });
+  w->Analysis = app::ProgramAnalysis(c.db);
+  w->Windows = &n->windows;
+  w->resize(1600, 1000);
+  w->ShowNonModal();
+  if (c.tab) w->TabDecision->setCurrentIndex(tab);
+  ui::TFECGWork* p = w.get();
+  return {w, [p] {
+            ordered_json tabs = ordered_json::array();
+            for (int i = 0; i < p->TabDecision->count(); ++i)
+              tabs.push_back({{"text", Utf8(p->TabDecision->tabText(i))}, {"enabled", p->TabDecision->isTabEnabled(i)}});
+            ordered_json visible = ordered_json::object();
+            for (QWidget* b : std::initializer_list<QWidget*>{
+                     p->BtnPrevECG, p->BtnNextECG, p->Btn6Leads, p->BtnCustomLeads, p->BtnReregisterEcg,
+                     p->BtnAdditTests, p->BtnLong30sLead2, p->BtnNextRecord, p->BtnNotSave, p->BtnConsult, p->BtnDebug,
+                     p->FrMainECG, p->FrDinECG, p->FrLongECG})
+              visible[Utf8(b->objectName())] = b->isVisibleTo(p);
+            return ordered_json{{"compare_mode", Glob().CompareMode},
+                                {"cmp_dgn_codes", {Glob().CmpDgnCode1, Glob().CmpDgnCode2}},
+                                {"tabs", tabs},
+                                {"tab", p->TabDecision->currentIndex()},
+                                {"protocol", TextOf(*p->rvProtocol)},
+                                {"patient_box", TextOf(*p->rvAddPacientInfo)},
+                                {"summary", TextOf(*p->rvECGInfo)},
+                                {"visible", visible}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -197,6 +274,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"katalog", Katalog},
       {"log", Log},
       {"main-menu", MainMenu},
+      {"ecg-work", EcgWork},
   };
   return builders;
 }

@@ -23,6 +23,8 @@ struct WindowContext {
   TVeltrumECG_DB& db;
   ui::MessageBoxes& boxes;
   std::optional<int> tab;  ///< --tab: the page a window with tabs shows
+  std::optional<int> compare;      ///< --compare: the earlier examination the archive window chooses
+  std::optional<int> processMode;  ///< --process-mode: the work the window is shown in
   std::string programDir;  ///< --program-dir: the program's folder (default the tool's)
 };
 

@@ -55,6 +55,55 @@ TEST_F(WindowTool, PatientDialogWithItsPicture) {
   EXPECT_EQ(bytes.compare(1, 3, "PNG"), 0);
 }
 
+// The ECG work window on LUDB records 1 and 2, 2 compared with 1 as the archive window chooses it: the
+// comparison made (compare mode 2), the four tabs with the dynamics enabled, the computer conclusion and a
+// picture of the default 1600 x 1000. Options outside the window's range are refused.
+TEST_F(WindowTool, EcgWorkComparedWithTheEarlierRecord) {
+  for (const char* record : {"1.hea", "2.hea"})
+    ASSERT_EQ(Run({"import-wfdb", archive_.string(), (fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / record).string(),
+                   "--name", "Петров", "--birth-year", "1961"})
+                  .exitCode,
+              0);
+  const fs::path png = root_ / "work.png";
+  const RunResult r = Run({"window", "ecg-work", archive_.string(), "--num", "2", "--compare", "1", "--png", png.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json j = json::parse(r.out);
+  EXPECT_EQ(j["compare_mode"], 2);
+  const std::vector<std::string> captions = {"Компьютерное заключение", "Заключение врача", "В динамике", "Таблица"};
+  ASSERT_EQ(j["tabs"].size(), captions.size());
+  for (std::size_t i = 0; i < captions.size(); ++i) EXPECT_EQ(j["tabs"][i]["text"], captions[i]);
+  EXPECT_EQ(j["tabs"][2]["enabled"], true);
+  EXPECT_EQ(j["tabs"][1]["enabled"], false);
+  EXPECT_EQ(j["tab"], 0);
+  EXPECT_FALSE(j["protocol"].get<std::string>().empty());
+  EXPECT_EQ(j["patient_box"].get<std::string>().rfind("Конституция: ", 0), 0u);
+  EXPECT_NE(j["summary"].get<std::string>().find("ЧСС="), std::string::npos);
+  EXPECT_EQ(j["visible"]["BtnPrevECG"], true);
+  EXPECT_EQ(j["visible"]["BtnNotSave"], false);
+  EXPECT_EQ(j["width"], 1600);
+  EXPECT_EQ(j["height"], 1000);
+  const std::string bytes = ReadFileBytes(png);
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.compare(1, 3, "PNG"), 0);
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 1600u);  // IHDR width, height
+  EXPECT_EQ(be32(20), 1000u);
+
+  const RunResult fresh = Run({"window", "ecg-work", archive_.string(), "--num", "2", "--process-mode", "1", "--tab", "2"});
+  ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+  const json f = json::parse(fresh.out);
+  EXPECT_EQ(f["compare_mode"], 0);
+  EXPECT_EQ(f["tabs"][2]["enabled"], false);
+  EXPECT_EQ(f["visible"]["BtnNotSave"], true);
+  EXPECT_EQ(f["visible"]["BtnPrevECG"], false);
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--tab", "4"}, {"--process-mode", "2"}, {"--compare", "2"},
+                                              {"--compare", "99"}})
+    EXPECT_EQ(Run({"window", "ecg-work", archive_.string(), "--num", "2", bad[0], bad[1]}).exitCode, 2) << bad[0] << bad[1];
+}
+
 TEST_F(WindowTool, RefusesAnUnknownWindowAndANumberOutsideTheArchive) {
   const RunResult unknown = Run({"window", "no-such-window", archive_.string()});
   EXPECT_EQ(unknown.exitCode, 2);

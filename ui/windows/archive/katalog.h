@@ -59,12 +59,12 @@ class TFKatalog : public Form, public TCatalogWindow {
   void SetPacientNum(std::int32_t n) override;
   void LoadOnePacientRec(std::int32_t n) override { Cat.LoadOnePacientRec(n); }
   /// The chosen examination number.
-  std::int32_t PacientNum() const { return FPacientNum; }
+  std::int32_t PacientNum() const override { return FPacientNum; }
   /// The selected row (-1 none), the row count, a row's examination number, selecting a row.
-  int SelectedRow() const;
-  int RowCount() const { return Cat.ActualListSize(); }
-  std::int32_t RowNumber(int row) const { return Cat.GetRecIndex(row) + 1; }
-  void SelectRow(int row);
+  int SelectedRow() const override;
+  int RowCount() const override { return Cat.ActualListSize(); }
+  std::int32_t RowNumber(int row) const override { return Cat.GetRecIndex(row) + 1; }
+  void SelectRow(int row) override;
 
   bool DinMode() const { return FDinMode; }
   void FillList();

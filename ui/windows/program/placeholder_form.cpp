@@ -3,9 +3,6 @@
 #include <QFont>
 #include <QLabel>
 
-#include "archive/services.h"
-#include "platform/codepage.h"
-#include "ui/document/rtf_reader.h"
 #include "ui/document/style_sheet.h"
 
 namespace veltrum::ui {
@@ -48,48 +45,11 @@ void TFPlaceholder::ClosePressed() {
   if (isVisible()) CloseWith(QDialog::Rejected);
 }
 
-TFMainMenuPlaceholder::TFMainMenuPlaceholder()
-    : TPlaceholderWindow<TMainMenuWindow>(QStringLiteral("TFMainMenu"), true, false) {
-  for (int i = 0; i < kWorkModeCount; ++i) {
-    const auto mode = static_cast<TVeltrumWorkMode>(i);
-    auto* b = new QPushButton(QStringLiteral("Режим %1: %2").arg(i).arg(QLatin1String(WorkModeName(mode))), this);
-    b->setObjectName(QLatin1String(WorkModeName(mode)));
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, mode] {
-      if (OnModeChosen) OnModeChosen(mode);
-    });
-    Body()->addWidget(b);
-    ModeButtons[static_cast<std::size_t>(i)] = b;
-  }
-  BtnExit = new QPushButton(QStringLiteral(" 0. Выход"), this);
-  BtnExit->setAutoDefault(false);
-  connect(BtnExit, &QPushButton::clicked, this, [this] {
-    if (OnExit) OnExit();
-  });
-  Body()->addSpacing(20);
-  Body()->addWidget(BtnExit);
-}
-
-void TFMainMenuPlaceholder::FocusCatalogButton() { ModeButtons[vwmCatalog]->setFocus(); }
-
 TFKatalogPlaceholder::TFKatalogPlaceholder(TVeltrumECG_DB& db)
     : TPlaceholderWindow<TCatalogWindow>(QStringLiteral("TFKatalog"), true) {
   Cat.SetDBLastNum(db.LastNum().Num());
   Cat.SetDBPath(db.DBPath());
   Cat.SetActive(true);
-}
-
-TFECGWorkPlaceholder::TFECGWorkPlaceholder()
-    : TPlaceholderWindow<TECGWorkWindow>(QStringLiteral("TFECGWork"), true) {}
-
-void TFECGWorkPlaceholder::Processing() { services::Processing(); }
-
-std::vector<std::string> TFECGWorkPlaceholder::ProtocolItemTexts(const std::vector<std::uint8_t>& stream) {
-  const std::string_view bytes(reinterpret_cast<const char*>(stream.data()), stream.size());
-  std::vector<std::string> lines;
-  for (const QString& t : ReadRtf(bytes, WorkStyleSheet()).document.ItemTexts())
-    lines.push_back(codepage::Utf8ToAnsi1251(t.toStdString()));
-  return lines;
 }
 
 TFOrlixPlaceholder::TFOrlixPlaceholder(const QString& windowName)

@@ -57,18 +57,6 @@ class TPlaceholderWindow : public TFPlaceholder, public I {
   }
 };
 
-/// The main menu until it is built: one button per work mode and " 0. Выход".
-class TFMainMenuPlaceholder : public TPlaceholderWindow<TMainMenuWindow> {
- public:
-  TFMainMenuPlaceholder();
-  void FocusCatalogButton() override;
-
-  std::array<QPushButton*, kWorkModeCount> ModeButtons{};
-  QPushButton* BtnExit = nullptr;
-  std::function<void(TVeltrumWorkMode)> OnModeChosen;
-  std::function<void()> OnExit;
-};
-
 /// The archive window until it is built: its catalogue is the real one of the archive, so the switch
 /// sees an empty archive as empty.
 class TFKatalogPlaceholder : public TPlaceholderWindow<TCatalogWindow> {
@@ -78,19 +66,14 @@ class TFKatalogPlaceholder : public TPlaceholderWindow<TCatalogWindow> {
   void SetDinMode(bool on) override { Cat.SetDinMode(on); }
   void SetPacientNum(std::int32_t n) override { _PacientNum = n; }
   void LoadOnePacientRec(std::int32_t n) override { Cat.LoadOnePacientRec(n); }
+  std::int32_t PacientNum() const override { return _PacientNum; }
+  int SelectedRow() const override { return -1; }
+  int RowCount() const override { return Cat.ActualListSize(); }
+  std::int32_t RowNumber(int row) const override { return Cat.GetRecIndex(row) + 1; }
+  void SelectRow(int) override {}
 
   TCatalogArr Cat;
   std::int32_t _PacientNum = 0;
-};
-
-/// The ECG work window until it is built: the analysis is the installed one (services::Processing),
-/// the protocol texts are the items of the stream read as our RTF; statistics are not kept yet.
-class TFECGWorkPlaceholder : public TPlaceholderWindow<TECGWorkWindow> {
- public:
-  TFECGWorkPlaceholder();
-  void Processing() override;
-  void AddStatInfo() override {}
-  std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>& stream) override;
 };
 
 /// A cardiograph import until it is built: no device is connected.

@@ -48,6 +48,14 @@ class TCatalogWindow : public TWorkWindow {
   virtual void SetPacientNum(std::int32_t n) = 0;
   /// Re-reads one examination's row after it was stored.
   virtual void LoadOnePacientRec(std::int32_t n) = 0;
+  /// The examination number chosen in the window (after a modal run ended with OK).
+  virtual std::int32_t PacientNum() const = 0;
+  /// The rows of the list as filtered now: the selected row (-1 none), their count, the examination of a
+  /// row (0-based), and selecting a row (a row outside the list is ignored).
+  virtual int SelectedRow() const = 0;
+  virtual int RowCount() const = 0;
+  virtual std::int32_t RowNumber(int row) const = 0;
+  virtual void SelectRow(int row) = 0;
 };
 
 class TECGWorkWindow : public TWorkWindow {

@@ -2,6 +2,9 @@
 
 #include "archive/glob.h"
 #include "platform/codepage.h"
+#include "platform/ini_profile.h"
+
+#include <QStringList>
 
 namespace veltrum::ui {
 
@@ -50,6 +53,19 @@ std::array<PacientInfoLine, 3> PacientInfoLines(const TPacientInfo& p, const Tdi
   return {{{QStringLiteral("Конституция: "), QString::fromUtf8(kConstitutions[kons >= 0 && kons <= 2 ? kons : 0])},
            {QStringLiteral("Диагноз    : "), diagnosis},
            {QStringLiteral("Возраст    : "), QString::number(p.InputYear() - p.BirthYear())}}};
+}
+
+QString TeleSenderText(const std::filesystem::path& file) {
+  QStringList lines;
+  const std::pair<const char*, const char*> keys[] = {
+      {"FIO", "Ф.И.О. врача: "}, {"TelNum", "Телефон: "}, {"ClinicName", "Мед. учреждение: "}};
+  for (const auto& [key, label] : keys) {
+    const std::string value = ReadProfileString(file, "Settings", key, "");
+    if (!value.empty()) lines << QString::fromUtf8(label) + QString::fromStdString(codepage::Ansi1251ToUtf8(value));
+  }
+  QString text = lines.join(QStringLiteral("\n"));
+  if (!text.isEmpty()) text = QStringLiteral("Принята ЭКГ от:\n") + text;
+  return text;
 }
 
 }  // namespace veltrum::ui

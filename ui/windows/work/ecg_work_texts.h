@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <filesystem>
 #include <utility>
 
 #include "archive/pacient_info.h"
@@ -50,5 +51,10 @@ using PacientInfoLine = std::pair<QString, QString>;
 /// same way when it is above 0, after ", " when both are not blank; a blank text reads "обследование".
 /// Codes 1..22 name the standard list, 23..44 the own list (code − 22); list texts are OEM.
 std::array<PacientInfoLine, 3> PacientInfoLines(const TPacientInfo& p, const Tdia& stdDiagns, const Tdia& ownDiagns);
+
+/// The box of a consultation sender's file (Travon<N>.dta, an ini file in code page 1251, section
+/// Settings): "Ф.И.О. врача: " FIO, "Телефон: " TelNum, "Мед. учреждение: " ClinicName, the lines present
+/// joined by line breaks, after "Принята ЭКГ от:" and a line break; empty when no value is there.
+QString TeleSenderText(const std::filesystem::path& file);
 
 }  // namespace veltrum::ui

@@ -88,6 +88,11 @@ class FakeCatalog : public TCatalogWindow {
   void SetDinMode(bool) override {}
   void SetPacientNum(std::int32_t) override {}
   void LoadOnePacientRec(std::int32_t n) override { loaded.push_back(n); }
+  std::int32_t PacientNum() const override { return 0; }
+  int SelectedRow() const override { return -1; }
+  int RowCount() const override { return 0; }
+  std::int32_t RowNumber(int) const override { return 0; }
+  void SelectRow(int) override {}
   std::vector<std::int32_t> loaded;
 };
 

@@ -83,6 +83,11 @@ class FakeKatalog : public Fake<TCatalogWindow> {
   void SetDinMode(bool on) override { DinMode = on; }
   void SetPacientNum(std::int32_t n) override { Selected = n; }
   void LoadOnePacientRec(std::int32_t n) override { Refreshed.push_back(n); }
+  std::int32_t PacientNum() const override { return Selected; }
+  int SelectedRow() const override { return -1; }
+  int RowCount() const override { return Size; }
+  std::int32_t RowNumber(int row) const override { return row + 1; }
+  void SelectRow(int) override {}
   int Size = 1;
   bool DinMode = true;
   std::int32_t Selected = 0;

@@ -22,6 +22,9 @@
 #include "recording_message_boxes.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/program/placeholder_form.h"
+#include "ui/windows/archive/katalog.h"
+#include "ui/windows/program/main_menu.h"
+#include "ui/windows/work/ecg_work.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -130,6 +133,71 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(fs::file_size(ResolveInFolder(archive, files::kEkgd)), 5u * kTarrdSize);
     QCOMPARE(QApplication::applicationName(), QString("Veltrum12"));
     QVERIFY(Startup().LongCaption.starts_with(Startup().ShortCaption));
+  }
+
+  // The ECG work window opened from the main menu through the archive window on an archive with one
+  // examination: it analyses the examination as the program's analysis driver, and Esc (archive work)
+  // stores the examination, keeps the last number at it and goes back to the archive window.
+  void ecgWorkOpensFromTheMenuAndLeavesWithEsc() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 3));
+    SetLastNumber(archive, 1);
+    {
+      TVeltrumECG_DB db;
+      db.SetDBPath(archive.string());
+      TPacientInfo& p = db.Pacient();
+      p.SetPacientNum(1);
+      p.SetFIO("PETROV");
+      p.SetInputDate(EncodeDate(2026, 3, 2));
+      p.SetBirthYear(61);
+      QCOMPARE(p.SaveInfo(true, true), 0);
+    }
+    const std::string danBefore = ReadText(ResolveInFolder(archive, files::kDan));
+    RecordingMessageBoxes boxes;
+    QString failure;
+    QStringList seen;
+    bool analysed = false;
+    auto step = [&](const QString& what, bool ok) {
+      if (!ok && failure.isEmpty()) failure = what + " with " + VisibleWindows().join(",");
+    };
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* base = Window<TFBase>("");
+      auto* menu = Window<TFMainMenu>("TFMainMenu");
+      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
+      poll.stop();
+      menu->Buttons[meCatalog]->click();
+      auto* katalog = Window<TFKatalog>("FKatalog");
+      step("archive window", katalog != nullptr && katalog->isVisible());
+      seen << VisibleWindows().join(",");
+      if (katalog != nullptr) katalog->BtnChoose->click();
+      auto* work = Window<TFECGWork>("FECGWork");
+      step("work window", work != nullptr && work->isVisible() && base->VeltrumWorkMode() == vwmECGWork);
+      seen << VisibleWindows().join(",");
+      if (work != nullptr) {
+        step("examination", work->LblFIO->text() == QStringLiteral(" PETROV "));
+        analysed = Glob().AnExamNum == 1;
+        work->setFocus();
+        QTest::keyClick(work, Qt::Key_Escape);
+        step("left", !work->isVisible() && base->VeltrumWorkMode() == vwmCatalog);  // archive work goes back there
+      }
+      seen << VisibleWindows().join(",");
+      boxes.Answer(BoxResult::Yes);
+      base->BtnCloseApp->click();
+    });
+    poll.start();
+    QTimer::singleShot(kEventBoundMs, [&] {
+      if (poll.isActive()) step("no main menu", false), qApp->quit();
+    });
+    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(code, 0);
+    QVERIFY(analysed);
+    QCOMPARE(seen, QStringList({"FKatalog", "FECGWork", "FKatalog"}));
+    QCOMPARE(LastNumber(archive), 1);
+    QVERIFY(ReadText(ResolveInFolder(archive, files::kDan)) != danBefore);  // the analysis comment stored
+    QCOMPARE(boxes.texts(), QStringList({"Вы уверены, что хотите выйти из программы?"}));
   }
 
   // Every window once, in the order of the program entry, the strip first; none when start-up fails.

@@ -1,16 +1,135 @@
 // The ECG work window's state tables: the tool buttons shown by the work flags, and the patient box's lines
 // (no diagnosis, an infarction with its days, an own diagnosis, a blank list entry, the second code only).
+// The window itself on a made archive with fake neighbours: loading an examination (the comparison choice,
+// the analysis, a failed read), the doctor's conclusion actions, moving over the archive's rows and the
+// ways out of the window with what they leave in pos.dta, dan.dta and the statistics.
 #include <QtTest>
 
+#include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
+#include "archive_folders.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
+#include "recording_message_boxes.h"
+#include "ui/document/rtf_reader.h"
+#include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/ecg_work_texts.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
+using namespace veltrum::ui::testing;
+
+namespace {
+
+constexpr int kExam = 3;
+constexpr int kLastBefore = 2;
+
+// The archive window's list: examinations by row, the selected row, the comparison mode's calls and the
+// number a modal run chooses (0: cancelled).
+class FakeCatalog : public TCatalogWindow {
+ public:
+  bool IsShown() const override { return false; }
+  void CloseWindow() override {}
+  void ShowAt(const TPlacement&) override {}
+  int ShowModalAt(const TPlacement&) override {
+    ++modalRuns;
+    return chosen > 0 ? QDialog::Accepted : QDialog::Rejected;
+  }
+  int ActualListSize() const override { return static_cast<int>(rows.size()); }
+  void SetDinMode(bool on) override { dinModes.push_back(on); }
+  void SetPacientNum(std::int32_t) override {}
+  void LoadOnePacientRec(std::int32_t n) override { refreshed.push_back(n); }
+  std::int32_t PacientNum() const override { return chosen; }
+  int SelectedRow() const override { return selected; }
+  int RowCount() const override { return static_cast<int>(rows.size()); }
+  std::int32_t RowNumber(int row) const override { return rows.at(static_cast<std::size_t>(row)); }
+  void SelectRow(int row) override { selected = row; }
+
+  std::vector<std::int32_t> rows;
+  int selected = -1;
+  std::int32_t chosen = 0;
+  int modalRuns = 0;
+  std::vector<bool> dinModes;
+  std::vector<std::int32_t> refreshed;
+};
+
+class FakeStatistic : public TStatisticWindow {
+ public:
+  void AddStatInfo(const TStatExam& e) override { added.push_back(e); }
+  std::vector<TStatExam> added;
+};
+
+class FakeModuleCheck : public TModuleCheckWindow {
+ public:
+  void ShowReport() override { ++shown; }
+  void CloseReport() override { ++closed; }
+  int shown = 0, closed = 0;
+};
+
+DecisionLine Line(const char* utf8, int style) { return {codepage::Utf8ToAnsi1251(utf8), style}; }
+
+// An archive of 5 examinations, examination 3 current, the last number 2, and the window over it with
+// fake neighbours; the analysis records its calls and leaves a two-line conclusion.
+struct Fixture {
+  TempRoot root;
+  TVeltrumECG_DB db;
+  RecordingMessageBoxes boxes;
+  FakeCatalog katalog;
+  FakeStatistic statistic;
+  FakeModuleCheck moduleCheck;
+  TWorkWindows windows;
+  std::vector<std::string> calls;
+  std::vector<TVeltrumWorkMode> modes;
+  int ended = 0;
+  int edits = 0;
+  int analysisStatus = 0;
+  std::unique_ptr<TFECGWork> w;
+
+  fs::path Dir() const { return root / "a"; }
+  explicit Fixture(int processMode = 3) {
+    if (!MakeTestArchive(Dir(), 5)) qFatal("no archive");
+    SetLastNumber(Dir(), kLastBefore);
+    Startup() = StartupGlobals{};
+    Startup().DBDir = Dir().string();
+    AnalysisGlobals& g = Glob();
+    g.ProcessMode = static_cast<std::int16_t>(processMode);
+    g.VerificationMode = false;
+    g.ElectrodeSwapWarning = false;
+    db.SetDBPath(Dir().string());
+    db.Pacient().SetPacientNum(kExam);
+    SetMainDB(&db);
+    windows.Katalog = &katalog;
+    windows.Statistic = &statistic;
+    w = std::make_unique<TFECGWork>(db, boxes);
+    w->Windows = &windows;
+    w->FRealPov = &moduleCheck;
+    w->Analysis.Process = [this] { return Analyse("process"); };
+    w->Analysis.ProcessForModuleCheck = [this] { return Analyse("module check"); };
+    w->ShowEditDecision = [this] { ++edits; };
+    w->OnWorkMode = [this](TVeltrumWorkMode m) { modes.push_back(m); };
+    w->OnEndProgram = [this] { ++ended; };
+    w->EnableTeleWork = [] { return false; };
+  }
+  ~Fixture() {
+    w.reset();
+    SetMainDB(nullptr);
+  }
+  int Analyse(const char* name) {
+    calls.push_back(std::string(name) + " " + std::to_string(db.Pacient4Di().PacientNum()));
+    db.DMain = {Line("Ритм синусовый", 0), Line("Норма", 1)};
+    db.DDin.clear();
+    db.DRecom.clear();
+    return analysisStatus;
+  }
+  std::string Dan() const { return Snapshot(Dir()).at(std::string(files::kDan)); }
+};
+
+QString Text(QTextEdit* v) { return v->document()->toPlainText(); }
+
+}  // namespace
 
 Q_DECLARE_METATYPE(WorkButtonVisibility)
+Q_DECLARE_METATYPE(std::vector<veltrum::ui::TVeltrumWorkMode>)
 
 class EcgWorkTest : public QObject {
   Q_OBJECT
@@ -96,6 +215,310 @@ class EcgWorkTest : public QObject {
     QCOMPARE(lines[2].first, QStringLiteral("Возраст    : "));
     QCOMPARE(lines[2].second, QString::number(p.InputYear() - p.BirthYear()));
     QCOMPARE(p.InputYear() - p.BirthYear(), 66);
+  }
+
+  // Loading in archive work: the comparison is chosen in the archive window (none when its comparison
+  // list is empty), the analysis runs once with it, tab 2 follows the choice, the patient labels and the
+  // protocol show the examination.
+  void loadPacient_data() {
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("chosen") << 1 << 1;
+    QTest::newRow("cancelled") << 1 << 0;
+    QTest::newRow("no earlier ECG") << 0 << 0;
+  }
+  void loadPacient() {
+    QFETCH(int, listed);
+    QFETCH(int, chosen);
+    Fixture f;
+    f.katalog.rows.assign(static_cast<std::size_t>(listed), 1);
+    f.katalog.chosen = chosen;
+    f.db.Pacient().SetFIO(codepage::Utf8ToAnsi1251("ИВАНОВ"));
+    f.w->LoadPacient(-1, true);
+    QCOMPARE(f.calls, std::vector<std::string>{"process " + std::to_string(chosen)});
+    QCOMPARE(f.katalog.modalRuns, listed);
+    QCOMPARE(f.w->BtnSelectDin->isEnabled(), listed > 0);
+    QCOMPARE(f.w->BtnDin->isEnabled(), chosen > 0);
+    QCOMPARE(f.w->TabDecision->isTabEnabled(tabDynamics), chosen > 0);
+    QVERIFY(!f.w->TabDecision->isTabEnabled(tabDoctor));
+    QCOMPARE(f.w->TabDecision->currentIndex(), int(tabComputer));
+    QCOMPARE(Text(f.w->rvProtocol), QStringLiteral("Ритм синусовый\nНорма"));
+    QCOMPARE(f.w->LblFIO->text(), QStringLiteral(" ИВАНОВ "));
+    QVERIFY(f.w->LblBORN->text().endsWith(QStringLiteral(" г.р.")));
+    QVERIFY(Text(f.w->rvAddPacientInfo).startsWith(QStringLiteral("Конституция: Нормостеник\nДиагноз    : ")));
+    QVERIFY(f.w->BtnFilter->isChecked());
+    QVERIFY(f.boxes.shown().empty());
+  }
+
+  // Module-check work: no comparison is asked for and the module check's two runs are made; verification
+  // opens on the table tab.
+  void loadPacientModuleCheck() {
+    Fixture f(1);
+    Startup().QORMode = true;
+    Glob().VerificationMode = true;
+    f.katalog.rows = {1};
+    f.katalog.chosen = 1;
+    f.w->LoadPacient(-1, true);
+    QCOMPARE(f.calls, std::vector<std::string>{"module check 0"});
+    QCOMPARE(f.katalog.modalRuns, 0);
+    QCOMPARE(f.w->TabDecision->currentIndex(), int(tabTable));
+    f.w->rvProtocolClick();
+    QCOMPARE(f.moduleCheck.shown, 1);
+  }
+
+  // "... " with a comparison chosen analyses again against it and opens the dynamics; a cancelled choice
+  // leaves no comparison.
+  void selectDinClick() {
+    Fixture f;
+    f.w->LoadPacient(-1, false);
+    f.katalog.rows = {1, 4};
+    f.katalog.chosen = 4;
+    f.w->BtnSelectDin->click();
+    QCOMPARE(f.calls, std::vector<std::string>({"process 0", "process 4"}));
+    QVERIFY(f.w->BtnDin->isEnabled());
+    QVERIFY(f.w->TabDecision->isTabEnabled(tabDynamics));
+    f.db.Pacient4Di().SetPacientNum(0);
+    f.katalog.chosen = 0;
+    f.w->BtnSelectDin->click();
+    QCOMPARE(f.calls.size(), std::size_t{2});
+    QVERIFY(!f.w->BtnDin->isEnabled());
+    QVERIFY(!f.w->TabDecision->isTabEnabled(tabDynamics));
+  }
+
+  // However the window ends, the module check report closes and the archive window leaves its
+  // comparison-choice mode.
+  void formClose() {
+    Fixture f;
+    f.w->ShowNonModal();
+    f.katalog.dinModes.clear();
+    f.w->CloseWindow();
+    QVERIFY(!f.w->isVisible());
+    QCOMPARE(f.moduleCheck.closed, 1);
+    QCOMPARE(f.katalog.dinModes, std::vector<bool>{false});
+  }
+
+  // A conclusion file that failed and a failed read of the examination are told.
+  void failuresAreTold() {
+    Fixture f;
+    f.analysisStatus = 101;
+    fs::resize_file(f.Dir() / std::string(files::kEkg2), 2 * kTarr3Size);
+    f.boxes.Answer(BoxResult::Ok);
+    f.boxes.Answer(BoxResult::Ok);
+    f.w->LoadPacient(5, false);
+    QCOMPARE(f.db.Pacient().PacientNum(), 5);
+    QCOMPARE(f.boxes.shown().size(), std::size_t{2});
+    QCOMPARE(f.boxes.shown()[0].kind, BoxKind::Error);
+    QVERIFY(f.boxes.shown()[0].text.contains(QStringLiteral("ЭКГ № 5")));
+    QCOMPARE(f.boxes.shown()[1].kind, BoxKind::Error);
+    QVERIFY(f.boxes.shown()[1].text.contains(QStringLiteral("t_zakl.txt")));
+  }
+
+  // Assign: the stream holds the computer conclusion as our RTF while the editor runs, tab 1 is selected,
+  // and d<N>.dta is written only by a save. Drop empties the stream and takes tab 1 away.
+  void assignThenDrop() {
+    Fixture f;
+    f.w->LoadPacient(-1, false);
+    std::string streamInEditor;
+    f.w->ShowEditDecision = [&] {
+      const auto& s = f.db.Pacient().DoctorDecision();
+      streamInEditor.assign(s.begin(), s.end());
+    };
+    f.boxes.Answer(BoxResult::No);
+    f.w->BtnAssignDoctorDecisionClick();
+    QVERIFY(f.db.Pacient().DoctorDecision().empty());
+    f.boxes.Answer(BoxResult::Yes);
+    f.w->BtnAssignDoctorDecisionClick();
+    QCOMPARE(f.boxes.shown()[1].text, QStringLiteral("Вы уверены, что хотите изменить компьютерное заключение?"));
+    QVERIFY(streamInEditor.starts_with("{\\rtf"));
+    QCOMPARE(ReadRtf(streamInEditor, f.w->RVStyle()).document.ItemTexts(),
+             QStringList({QStringLiteral("Ритм синусовый"), QStringLiteral("Норма")}));
+    QCOMPARE(f.w->TabDecision->currentIndex(), int(tabDoctor));
+    QVERIFY(f.w->TabDecision->isTabEnabled(tabDoctor));
+    QVERIFY(f.w->BtnEditDoctorDecision->isEnabled());
+    QCOMPARE(Text(f.w->rvProtocol), QStringLiteral("Ритм синусовый\nНорма"));
+    QVERIFY(!fs::exists(f.Dir() / Numbered("d", kExam, ".dta")));
+    f.boxes.Answer(BoxResult::Yes);
+    f.w->BtnDropDoctorDecisionClick();
+    QCOMPARE(f.boxes.shown()[2].text, QStringLiteral("Вы уверены, что хотите удалить заключение врача?"));
+    QVERIFY(f.db.Pacient().DoctorDecision().empty());
+    QCOMPARE(f.w->TabDecision->currentIndex(), int(tabComputer));
+    QVERIFY(!f.w->TabDecision->isTabEnabled(tabDoctor));
+    QVERIFY(!f.w->BtnEditDoctorDecision->isEnabled());
+    QVERIFY(!f.w->BtnDropDoctorDecision->isEnabled());
+  }
+
+  // Double click on the protocol: with a doctor's conclusion tabs 0 and 1 edit it; without one tab 0
+  // asks to assign it; other tabs do nothing.
+  void doubleClick_data() {
+    QTest::addColumn<bool>("decision");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("edits");
+    QTest::addColumn<int>("asks");
+    QTest::newRow("decision, computer tab") << true << 0 << 1 << 0;
+    QTest::newRow("decision, doctor tab") << true << 1 << 1 << 0;
+    QTest::newRow("decision, table tab") << true << 3 << 0 << 0;
+    QTest::newRow("none, computer tab") << false << 0 << 0 << 1;
+    QTest::newRow("none, table tab") << false << 3 << 0 << 0;
+  }
+  void doubleClick() {
+    QFETCH(bool, decision);
+    QFETCH(int, tab);
+    QFETCH(int, edits);
+    QFETCH(int, asks);
+    Fixture f;
+    if (decision) f.db.Pacient().DoctorDecision() = {'{', '}'};
+    f.w->LoadPacient(-1, false);
+    f.w->TabDecision->setCurrentIndex(tab);
+    if (asks) f.boxes.Answer(BoxResult::No);
+    f.w->rvProtocolDblClick();
+    QCOMPARE(f.edits, edits);
+    QCOMPARE(int(f.boxes.shown().size()), asks);
+  }
+
+  // Previous/next walk the archive window's rows, wrapping at both ends, load the row's examination and
+  // leave the comparison-choice mode on with no comparison.
+  void prevNext_data() {
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("next");
+    QTest::addColumn<int>("row");
+    QTest::newRow("prev, none selected") << -1 << false << 2;
+    QTest::newRow("prev, first") << 0 << false << 2;
+    QTest::newRow("prev") << 2 << false << 1;
+    QTest::newRow("next, none selected") << -1 << true << 0;
+    QTest::newRow("next, last") << 2 << true << 0;
+    QTest::newRow("next") << 0 << true << 1;
+  }
+  void prevNext() {
+    QFETCH(int, selected);
+    QFETCH(bool, next);
+    QFETCH(int, row);
+    Fixture f;
+    f.katalog.rows = {5, 2, 4};
+    f.katalog.selected = selected;
+    f.w->SetECGWork(1);
+    next ? f.w->BtnNextECGClick() : f.w->BtnPrevECGClick();
+    QCOMPARE(f.katalog.selected, row);
+    QCOMPARE(f.db.Pacient().PacientNum(), f.katalog.rows[static_cast<std::size_t>(row)]);
+    QCOMPARE(f.katalog.dinModes, std::vector<bool>({false, true}));
+    QCOMPARE(f.db.Pacient4Di().PacientNum(), 0);
+    QCOMPARE(f.w->ECGWork(), 0);
+    QCOMPARE(f.katalog.modalRuns, 0);
+  }
+
+  // The sender's file of single-ECG work, in code page 1251: its lines after "Принята ЭКГ от:".
+  void teleSender() {
+    Fixture f;
+    Startup().SingleMode = true;
+    WriteText(f.Dir() / "Travon3.dta",
+              codepage::Utf8ToAnsi1251("[Settings]\r\nFIO=Петров П.П.\r\nTelNum=123-45\r\nClinicName=\r\n"));
+    f.boxes.Answer(BoxResult::Ok);
+    f.w->ShowTeleSender();
+    QCOMPARE(f.boxes.texts(), QStringList(QStringLiteral("Принята ЭКГ от:\nФ.И.О. врача: Петров П.П.\nТелефон: 123-45")));
+    QCOMPARE(f.boxes.shown()[0].kind, BoxKind::Information);
+    Startup().SingleMode = false;
+    f.w->ShowTeleSender();
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+  }
+
+  // The ways out: what is stored (dan.dta, pos.dta), the statistics records, the next work mode, the
+  // program's end or the end of the modal run.
+  void waysOut_data() {
+    QTest::addColumn<int>("processMode");
+    QTest::addColumn<bool>("verification");
+    QTest::addColumn<bool>("qor");
+    QTest::addColumn<int>("work");  // 0 plain, 1 single-ECG, 2 tele job, 3 tele work (program ends)
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<int>("lastNum");
+    QTest::addColumn<int>("stats");
+    QTest::addColumn<std::vector<TVeltrumWorkMode>>("modes");
+    QTest::addColumn<bool>("closed");
+    using M = std::vector<TVeltrumWorkMode>;
+    QTest::newRow("recording, Esc") << 1 << false << false << 0 << "Esc" << true << kExam << 1 << M{vwmMainMenu} << false;
+    QTest::newRow("telephone, Esc") << 2 << false << false << 0 << "Esc" << true << kExam << 1 << M{vwmMainMenu} << false;
+    QTest::newRow("verification, Esc") << 1 << true << false << 0 << "Esc" << false << kLastBefore << 0 << M{vwmMainMenu}
+                                        << false;
+    QTest::newRow("verification with module check, Esc")
+        << 1 << true << true << 0 << "Esc" << true << kExam << 0 << M{vwmMainMenu, vwmMainMenu} << false;
+    QTest::newRow("recording, tele job, Esc") << 1 << false << false << 2 << "Esc" << true << kExam << 1 << M{} << true;
+    QTest::newRow("recording, tele work, Esc") << 1 << false << false << 3 << "Esc" << true << kExam << 1 << M{} << false;
+    QTest::newRow("archive, Esc") << 3 << false << false << 0 << "Esc" << true << kLastBefore << 0 << M{vwmCatalog} << false;
+    QTest::newRow("archive, verification, Esc") << 3 << true << false << 0 << "Esc" << false << kLastBefore << 0
+                                                << M{vwmCatalog} << false;
+    QTest::newRow("single ECG, Esc") << 3 << false << false << 1 << "Esc" << true << kLastBefore << 0 << M{} << true;
+    QTest::newRow("recording, F12") << 1 << false << false << 0 << "F12" << true << kExam << 1 << M{vwmRegCM} << false;
+    QTest::newRow("module check, F12") << 1 << false << true << 0 << "F12" << true << kExam << 1 << M{vwmRegCM} << false;
+    QTest::newRow("recording, F9 yes") << 1 << false << false << 0 << "F9" << false << kLastBefore << 1 << M{vwmRegCM}
+                                       << false;
+    QTest::newRow("recording, F9 no") << 1 << false << false << 0 << "F9 no" << false << kLastBefore << 0 << M{} << false;
+    QTest::newRow("recording, F2") << 1 << false << false << 0 << "F2" << false << kLastBefore << 0
+                                   << M{vwmRegCMRepeatReg} << false;
+  }
+  void waysOut() {
+    QFETCH(int, processMode);
+    QFETCH(bool, verification);
+    QFETCH(bool, qor);
+    QFETCH(int, work);
+    QFETCH(QString, key);
+    QFETCH(bool, saved);
+    QFETCH(int, lastNum);
+    QFETCH(int, stats);
+    QFETCH(std::vector<TVeltrumWorkMode>, modes);
+    QFETCH(bool, closed);
+    Fixture f(processMode);
+    Glob().VerificationMode = verification;
+    Startup().QORMode = qor;
+    Startup().SingleMode = work == 1;
+    Startup().TeleJobMode = work == 2;
+    f.w->EnableTeleWork = [work] { return work == 3; };
+    f.db.LastNum().Load();
+    f.db.Pacient().SetFIO("CHANGED");
+    const std::string dan = f.Dan();
+    f.w->ShowNonModal();
+    if (key == "Esc") QTest::keyClick(f.w.get(), Qt::Key_Escape);
+    else if (key == "F12") f.w->BtnNextRecordClick();
+    else if (key == "F2") f.w->BtnReregisterEcgClick();
+    else {
+      f.boxes.Answer(key == "F9" ? BoxResult::Yes : BoxResult::No);
+      f.w->BtnNotSaveClick();
+      QCOMPARE(f.boxes.texts(), QStringList(QStringLiteral("Вы уверены что не надо сохранить ЭКГ?")));
+    }
+    QCOMPARE(f.Dan() != dan, saved);
+    QCOMPARE(LastNumber(f.Dir()), lastNum);
+    QCOMPARE(int(f.statistic.added.size()), stats);
+    QCOMPARE(f.modes, modes);
+    QCOMPARE(f.ended, work == 3 ? 1 : 0);
+    QCOMPARE(f.w->isVisible(), !closed);
+    QCOMPARE(f.katalog.refreshed, saved ? std::vector<std::int32_t>{kExam} : std::vector<std::int32_t>{});
+    if (stats) QCOMPARE(f.statistic.added[0].Doctor, f.db.Pacient().Doctor());
+  }
+
+  // A save that fails on the way out is told; pos.dta stays, no statistics record, no next mode, the
+  // window stays open.
+  void failingSave_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("F12") << "F12";
+  }
+  void failingSave() {
+    QFETCH(QString, key);
+    Fixture f(1);
+    f.db.LastNum().Load();
+    f.w->ShowNonModal();
+    const fs::path dan = f.Dir() / std::string(files::kDan);
+    fs::remove(dan);
+    fs::create_directory(dan);  // dan.dta cannot be written
+    f.boxes.Answer(BoxResult::Ok);
+    if (key == "Esc") QTest::keyClick(f.w.get(), Qt::Key_Escape);
+    else f.w->BtnNextRecordClick();
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QCOMPARE(f.boxes.shown()[0].kind, BoxKind::Error);
+    QVERIFY(f.boxes.shown()[0].text.startsWith(QStringLiteral("ЭКГ не сохранена: ")));
+    QCOMPARE(LastNumber(f.Dir()), kLastBefore);
+    QCOMPARE(f.db.LastNum().Num(), kLastBefore);
+    QVERIFY(f.statistic.added.empty());
+    QVERIFY(f.modes.empty());
+    QVERIFY(f.w->isVisible());
   }
 };
 

@@ -1,0 +1,218 @@
+// The ECG work window's actions: the doctor's conclusion, the comparison choice, moving between the
+// archive's examinations and the ways out of the window.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "archive/analysis_globals.h"
+#include "platform/status.h"
+#include "ui/document/qt_document.h"
+#include "ui/document/rtf_writer.h"
+#include "ui/report/compile_decision.h"
+#include "ui/windows/work/ecg_work.h"
+
+namespace veltrum::ui {
+
+// ---- The doctor's conclusion.
+
+void TFECGWork::BtnAssignDoctorDecisionClick() {
+  if (boxes_.Show(BoxKind::Confirmation, QStringLiteral("Вы уверены, что хотите изменить компьютерное заключение?"),
+                  BoxButtons::YesNo) != BoxResult::Yes)
+    return;
+  tabHandlerAttached_ = false;
+  RichDocument doc;
+  WriteMainConclusion(doc, ReportSourcesOf(db_));
+  ShowView(rvProtocol, doc);
+  const std::string rtf = WriteRtf(FromQTextDocument(*rvProtocol->document(), RVStyle_), RVStyle_);
+  db_.Pacient().DoctorDecision().assign(rtf.begin(), rtf.end());
+  BtnDropDoctorDecision->setEnabled(true);
+  BtnEditDoctorDecision->setEnabled(true);
+  if (ShowEditDecision) ShowEditDecision();
+  TabDecision->setTabEnabled(tabDoctor, true);
+  TabDecision->setCurrentIndex(tabDoctor);
+  tabHandlerAttached_ = true;
+  TabDecisionChange();
+}
+
+void TFECGWork::BtnEditDoctorDecisionClick() {
+  if (ShowEditDecision) ShowEditDecision();
+  if (TabDecision->currentIndex() == tabDoctor) TabDecisionChange();
+}
+
+void TFECGWork::BtnDropDoctorDecisionClick() {
+  if (boxes_.Show(BoxKind::Confirmation, QStringLiteral("Вы уверены, что хотите удалить заключение врача?"),
+                  BoxButtons::YesNo) != BoxResult::Yes)
+    return;
+  db_.Pacient().DoctorDecision().clear();
+  if (TabDecision->currentIndex() == tabDoctor) TabDecision->setCurrentIndex(tabComputer);
+  TabDecision->setTabEnabled(tabDoctor, false);
+  BtnDropDoctorDecision->setEnabled(false);
+  BtnEditDoctorDecision->setEnabled(false);
+}
+
+void TFECGWork::rvProtocolDblClick() {
+  const int tab = TabDecision->currentIndex();
+  if (!db_.Pacient().DoctorDecision().empty()) {
+    if (tab == tabComputer || tab == tabDoctor) BtnEditDoctorDecisionClick();
+  } else if (tab == tabComputer) {
+    BtnAssignDoctorDecisionClick();
+  }
+}
+
+void TFECGWork::rvProtocolClick() {
+  if (Startup().QORMode && FRealPov) FRealPov->ShowReport();
+}
+
+void TFECGWork::LblDateDblClick() {
+  if (PacientDialog && PacientDialog->ShowModalForPacient() == QDialog::Accepted) LoadPacient(-1, false);
+}
+
+// ---- The comparison choice.
+
+TPlacement TFECGWork::ArchivePlacement() const {
+  if (WorkAreaPlacement) return WorkAreaPlacement();
+  const QRect r = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  return {r.left(), r.top(), r.width(), r.height()};
+}
+
+void TFECGWork::SelectDinPacient() {
+  TCatalogWindow* k = Katalog();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  db_.Pacient4Di().SetPacientNum(0);
+  if (k == nullptr) {
+    BtnSelectDin->setEnabled(false);
+    QApplication::restoreOverrideCursor();
+    return;
+  }
+  k->SetDinMode(true);
+  if (k->ActualListSize() == 0) {
+    BtnSelectDin->setEnabled(false);
+  } else {
+    QApplication::restoreOverrideCursor();
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    if (k->ShowModalAt(ArchivePlacement()) == QDialog::Accepted) db_.Pacient4Di().SetPacientNum(k->PacientNum());
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void TFECGWork::BtnSelectDinClick() {
+  TCatalogWindow* k = Katalog();
+  if (k != nullptr && k->ActualListSize() > 0) {
+    k->SetDinMode(true);
+    if (k->ShowModalAt(ArchivePlacement()) == QDialog::Accepted) {
+      db_.Pacient4Di().SetPacientNum(k->PacientNum());
+      Processing();
+      TabDecisionChange();
+      SetECGWork(FECGWork);
+    }
+  }
+  BtnDin->setEnabled(db_.Pacient4Di().PacientNum() >= 1);
+  TabDecision->setTabEnabled(tabDynamics, BtnDin->isEnabled());
+}
+
+// ---- Moving between examinations.
+
+void TFECGWork::MoveToRow(bool next) {
+  TCatalogWindow* k = Katalog();
+  if (k == nullptr) return;
+  k->SetDinMode(false);
+  const int rows = k->RowCount();
+  if (rows > 0) {
+    const int sel = k->SelectedRow();
+    int row = 0;
+    if (next) row = sel < 0 || sel >= rows - 1 ? 0 : sel + 1;
+    else row = sel <= 0 ? rows - 1 : sel - 1;
+    k->SelectRow(row);
+    LoadPacient(k->RowNumber(row), false);
+  }
+  k->SetDinMode(true);
+  db_.Pacient4Di().SetPacientNum(0);
+  BtnSelectDin->setEnabled(k->ActualListSize() > 0);
+  SetECGWork(0);
+}
+
+void TFECGWork::BtnPrevECGClick() { MoveToRow(false); }
+void TFECGWork::BtnNextECGClick() { MoveToRow(true); }
+
+// ---- Ways out.
+
+void TFECGWork::AddStatInfo() {
+  if (Windows != nullptr && Windows->Statistic != nullptr) Windows->Statistic->AddStatInfo(StatExamOf(db_.Pacient()));
+}
+
+// Status 1 (no valid examination number) writes nothing and is no failure.
+bool TFECGWork::ReportSave(int s) {
+  if (s == status::kOk || s == status::kNoValidNumber) return true;
+  boxes_.Show(BoxKind::Error,
+              QStringLiteral("ЭКГ не сохранена: %1").arg(QString::fromStdString(status::Text(s, status::Operation::File))),
+              BoxButtons::Ok);
+  return false;
+}
+
+// The examination is stored before the last number advances, so a failed save leaves pos.dta as it was.
+bool TFECGWork::StoreExamination(bool lastNum) {
+  TPacientInfo& p = db_.Pacient();
+  if (!ReportSave(p.SaveInfo(true, true))) return false;
+  if (lastNum) {
+    const std::int32_t old = db_.LastNum().Num();
+    db_.LastNum().SetNum(p.PacientNum());
+    if (!ReportSave(db_.LastNum().Save())) {
+      db_.LastNum().SetNum(old);
+      return false;
+    }
+  }
+  if (TCatalogWindow* k = Katalog()) k->LoadOnePacientRec(p.PacientNum());
+  return true;
+}
+
+void TFECGWork::BtnExitClick() {
+  const StartupGlobals& st = Startup();
+  const AnalysisGlobals& g = Glob();
+  const bool endProgram = EnableTeleWork && EnableTeleWork();
+  if (g.ProcessMode == 1 || g.ProcessMode == 2) {
+    if (!g.VerificationMode) {
+      if (!StoreExamination(true)) return;
+      AddStatInfo();
+    } else if (st.QORMode) {
+      if (!StoreExamination(true)) return;
+      if (OnWorkMode) OnWorkMode(vwmMainMenu);
+    }
+    if (endProgram) {
+      if (OnEndProgram) OnEndProgram();
+    } else if (!st.TeleJobMode && !st.SingleMode) {
+      if (OnWorkMode) OnWorkMode(vwmMainMenu);
+    } else {
+      CloseWith(QDialog::Accepted);
+    }
+    return;
+  }
+  if (!g.VerificationMode && !StoreExamination(false)) return;
+  if (endProgram) {
+    if (OnEndProgram) OnEndProgram();
+  } else if ((!st.TeleJobMode && !st.SingleMode) || st.ArchiveMode) {
+    if (OnWorkMode) OnWorkMode(vwmCatalog);
+  } else {
+    CloseWith(QDialog::Accepted);
+  }
+}
+
+void TFECGWork::BtnNextRecordClick() {
+  if (!StoreExamination(true)) return;
+  AddStatInfo();
+  if (OnWorkMode) OnWorkMode(vwmRegCM);
+}
+
+void TFECGWork::BtnNotSaveClick() {
+  if (boxes_.Show(BoxKind::Confirmation, QStringLiteral("Вы уверены что не надо сохранить ЭКГ?"), BoxButtons::YesNo) !=
+      BoxResult::Yes)
+    return;
+  AddStatInfo();
+  db_.LastNum().Load();
+  if (OnWorkMode) OnWorkMode(vwmRegCM);
+}
+
+void TFECGWork::BtnReregisterEcgClick() {
+  if (OnWorkMode) OnWorkMode(vwmRegCMRepeatReg);
+}
+
+}  // namespace veltrum::ui
