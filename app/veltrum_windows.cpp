@@ -38,7 +38,9 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FDoctorWait = Make<ui::TFDoctorWaitPlaceholder>("TFDoctorWait");
   FEditDecision = Make<ui::TFEditDecision>("TFEditDecision", db, boxes);
   FLog = Make<ui::TFLog>("TFLog", db, *FKatalog, &boxes);
-  for (const char* name : {"TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"}) Placeholder(name, false);
+  Placeholder("TOtvForm", false);
+  FPrintAppointmentCards = Make<ui::TFPrintAppointmentCards>("TFPrintAppointmentCards", boxes);
+  FPrintPreview = Make<ui::TFPrintPreview>("TFPrintPreview", db, boxes, programDir);
   FProgressControl = Make<ui::TFProgressControl>("TFProgressControl");
   Placeholder("TFRealPov", false);
   FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
@@ -68,6 +70,7 @@ void TVeltrumWindows::Bind() {
   pickers_ = std::make_unique<ui::TListPickers>(*FVeltLists, *FDgnSelector);
   FPacientInfoEdit->SetPickers(pickers_.get());
   FPacientInfoEdit->SetCatalog(FKatalog);
+  FPrintAppointmentCards->SetPreview(FPrintPreview);
   FMainMenu->OnModeChosen = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   FMainMenu->OnExit = [&base] { base.close(); };
   FKatalog->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };

@@ -23,6 +23,8 @@
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/print/print_appointment_cards.h"
+#include "ui/windows/print/print_preview.h"
 
 namespace veltrum::app {
 
@@ -53,6 +55,8 @@ class TVeltrumWindows {
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
+  ui::TFPrintAppointmentCards* FPrintAppointmentCards = nullptr;
+  ui::TFPrintPreview* FPrintPreview = nullptr;
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }

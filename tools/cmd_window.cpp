@@ -1,4 +1,5 @@
 // veltrum-tool window NAME DIR [--num N] [--rules DIR] [--size WxH] [--png FILE] [--tab K]
+//                     [--kind K and the report's options of `report`, for print-preview]
 // Opens DIR as the program does (the rule base from --rules, else US beside the tool), makes
 // examination N current (default the last), builds and shows the named window on the offscreen
 // platform, answers every message box with its default button, saves the picture when asked and
@@ -32,6 +33,8 @@ struct WindowArgs {
   std::string Name, Dir, Rules, Size, Png;
   std::optional<int> Num;
   std::optional<int> Tab;
+  std::optional<int> Kind;
+  ReportOptionArgs Report;
 };
 
 // Every box is answered with its default button (OK, Yes) and its text kept.
@@ -117,7 +120,7 @@ int RunWindow(const WindowArgs& args) {
   auto db = std::make_unique<TVeltrumECG_DB>();
   int result = OpenArchive(*db, args);
   if (result == 0) {
-    WindowContext context{*db, boxes, args.Tab};
+    WindowContext context{*db, boxes, args.Tab, args.Kind, args.Report, args.Rules};
     BuiltWindow built = builder->build(context);
     if (!built.refusal.empty()) {
       SetMainDB(nullptr);
@@ -156,6 +159,8 @@ void AddWindowCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--size", args->Size, "client size WxH after showing");
   cmd->add_option("--png", args->Png, "save the picture of the window");
   cmd->add_option("--tab", args->Tab, "the tab a window with tabs shows (setup: 0..5, default 0)");
+  cmd->add_option("--kind", args->Kind, "print-preview: the report kind 0..6 (default 1)");
+  AddReportOptionFlags(*cmd, args->Report);
   cmd->callback([args, &exitCode] { exitCode = RunWindow(*args); });
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/veltrum_ecg_db.h"
+#include "tools/report_run.h"
 #include "ui/windows/message_boxes.h"
 
 namespace veltrum::tool {
@@ -23,6 +24,9 @@ struct WindowContext {
   TVeltrumECG_DB& db;
   ui::MessageBoxes& boxes;
   std::optional<int> tab;  ///< --tab: the page a window with tabs shows
+  std::optional<int> kind;  ///< --kind: the report the print preview prepares
+  ReportOptionArgs report;  ///< the report's option flags of the print preview
+  std::string rules;        ///< --rules: the rule-base folder (empty: US beside the tool)
 };
 
 /// A window built and shown, with what the tool prints of its state.
