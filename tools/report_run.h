@@ -15,7 +15,7 @@ namespace veltrum::tool {
 struct ReportOptionArgs {
   std::string Speed = "25", Gain = "0", Labels = "none";
   bool Landscape = false, Album = false, NextPage = false;
-  int Leads = ui::kAllLeadsMask;
+  int Leads = kAllLeadsMask;
 };
 
 /// Adds --landscape --speed --gain --labels --album --next-page --leads.

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/glob.h"
 #include "archive/veltrum_ecg_db.h"
 #include "ui/report/compile_decision.h"
 #include "ui/report/ecg_pages.h"
@@ -36,8 +37,6 @@ enum ReportKind {
   kReportLongLead = 6,
 };
 constexpr int kReportKindCount = 7;
-/// The lead mask of all twelve leads (bit n = lead n).
-constexpr std::uint16_t kAllLeadsMask = 8190;
 
 /// The print options of the preview.
 struct ReportOptions {

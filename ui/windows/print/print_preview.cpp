@@ -260,6 +260,8 @@ void TFPrintPreview::Prepare(std::uint8_t kind, bool speed25, bool doctorDecisio
 }
 
 void TFPrintPreview::Paginate() {
+  RVPrintPreview->SetPages(nullptr);
+  pages_.reset();  // before the device it was laid out for
   const PrinterMetrics m = printer_->Metrics(report_.orientation);
   layoutDevice_ = std::make_unique<QPdfWriter>(&layoutSink_);
   layoutDevice_->setResolution(m.available && m.dpiY > 0 ? m.dpiY : QtPrintService::kPdfDpi);
