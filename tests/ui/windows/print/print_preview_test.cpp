@@ -585,6 +585,51 @@ class PrintPreviewTest : public QObject {
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+50\\n"))), qPrintable(info));
     QVERIFY2(info.contains(QStringLiteral("595 x 842 pts (A4)")), qPrintable(info));
   }
+
+  // veltrum-tool on record 1 of the annotated set: every kind through the window to an A4 PDF, saved
+  // under the rule's name; the card pages.
+  void toolReportKindsAndCards() {
+    using veltrum::ui::testing::PdfInfo;
+    using veltrum::ui::testing::RunProgram;
+    using veltrum::ui::testing::Scratch;
+    Scratch scratch;
+    const auto tool = [](const QStringList& args) { return RunProgram(QStringLiteral(VELTRUM_TOOL_PATH), args, 300000); };
+    const QString archive = scratch.File(QStringLiteral("archive"));
+    const QString hea = QString::fromLocal8Bit(qgetenv("VELTRUM_SHARED_DATA")) + QStringLiteral("/ludb/1.hea");
+    QCOMPARE(tool({"make-archive", archive, "--size", "3"}).exitCode, 0);
+    QCOMPARE(tool({"import-wfdb", archive, hea, "--name", "LUDB/1"}).exitCode, 0);
+    QStringList args{"report", archive, "1", "--pdf", scratch.File(QStringLiteral("r.pdf")), "--save", scratch.Path()};
+    for (int k = 0; k < kReportKindCount; ++k) args << "--kind" << QString::number(k);
+    const auto run = tool(args);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QJsonArray reports = QJsonDocument::fromJson(run.out).object().value("reports").toArray();
+    QCOMPARE(reports.size(), kReportKindCount);
+    const QRegularExpression date(QStringLiteral("^№1 LUDB_1 \\d\\d\\.\\d\\d\\.\\d{4}$"));
+    for (int k = 0; k < kReportKindCount; ++k) {
+      const QJsonObject r = reports[k].toObject();
+      QCOMPARE(r.value("kind").toInt(), k);
+      const QString info = PdfInfo(r.value("pdf").toString());
+      QVERIFY2(info.contains(k == 6 ? QStringLiteral("842 x 595 pts (A4)") : QStringLiteral("595 x 842 pts (A4)")),
+               qPrintable(info));
+      QCOMPARE(r.value("orientation").toString(), k == 6 ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+      const QFileInfo saved(r.value("saved").toString());
+      QCOMPARE(saved.absolutePath(), QDir(scratch.Path()).filePath(QStringLiteral("Decision")));
+      const QString suffix = QString::fromUtf8(ReportFileSuffix(k)) + QStringLiteral(".rtf");
+      QVERIFY2(saved.fileName().endsWith(suffix), qPrintable(saved.fileName()));
+      QVERIFY2(date.match(saved.fileName().chopped(suffix.size())).hasMatch(), qPrintable(saved.fileName()));
+      QVERIFY(FileHead(saved.absoluteFilePath().toStdString(), 6) == "{\\rtf1");
+    }
+    const QString cards = scratch.File(QStringLiteral("cards.pdf"));
+    const auto fifty = tool({"cards", archive, "--pages", "50", "--pdf", cards});
+    QVERIFY2(fifty.exitCode == 0, fifty.err.constData());
+    QVERIFY(PdfInfo(cards).contains(QRegularExpression(QStringLiteral("Pages:\\s+50\\n"))));
+    for (const char* bad : {"51", "0"}) {
+      const auto refused = tool({"cards", archive, "--pages", bad, "--pdf", scratch.File(QStringLiteral("no.pdf"))});
+      QCOMPARE(refused.exitCode, 2);
+      QVERIFY(QString::fromUtf8(refused.err).contains(QStringLiteral("Ошибка при вводе количества страниц!")));
+      QVERIFY(!QFileInfo::exists(scratch.File(QStringLiteral("no.pdf"))));
+    }
+  }
 };
 
 QTEST_MAIN(PrintPreviewTest)
