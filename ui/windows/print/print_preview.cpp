@@ -22,7 +22,7 @@ const char* const kAppointmentPrintTitle = "Велтрум-12. Направле�
 
 namespace {
 
-constexpr int kPanelWidth = 210;
+constexpr int kPanelWidth = 240;
 constexpr int kMinimumWidth = 520;
 constexpr int kKeyPrint50MmSek = 9;  // MSK_PRINT_ECG_50_MM_SEK
 
