@@ -40,7 +40,9 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FDoctorWait = Make<ui::TFDoctorWaitPlaceholder>("TFDoctorWait");
   FEditDecision = Make<ui::TFEditDecision>("TFEditDecision", db, boxes);
   FLog = Make<ui::TFLog>("TFLog", db, *FKatalog, &boxes);
-  for (const char* name : {"TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"}) Placeholder(name, false);
+  Placeholder("TOtvForm", false);
+  FPrintAppointmentCards = Make<ui::TFPrintAppointmentCards>("TFPrintAppointmentCards", boxes);
+  FPrintPreview = Make<ui::TFPrintPreview>("TFPrintPreview", db, boxes, programDir);
   FProgressControl = Make<ui::TFProgressControl>("TFProgressControl");
   Placeholder("TFRealPov", false);
   FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
@@ -72,6 +74,8 @@ void TVeltrumWindows::Bind() {
   FPacientInfoEdit->SetPickers(pickers_.get());
   FPacientInfoEdit->SetCatalog(FKatalog);
   BindMainMenu();
+  FPrintAppointmentCards->SetPreview(FPrintPreview);
+  FPrintPreview->SetWorkView({FECGWork->FrMainECG, FECGWork->TabDecision});
   FKatalog->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   FKatalog->OnEndProgram = [&base] { base.close(); };
   FKatalog->ShowCopyECG = [this] { FCopyECG->ShowModal(); };
@@ -91,7 +95,7 @@ void TVeltrumWindows::BindMainMenu() {
   menu.ShowLog = [this] { FLog->ShowModal(); };
   menu.ShowSetup = [this] { FSetup->ShowModal(); };
   menu.ShowStatistic = [this] { ShowPlaceholder(QStringLiteral("TFStatistic")); };
-  menu.ShowAppointmentCards = [this] { ShowPlaceholder(QStringLiteral("TFPrintAppointmentCards")); };
+  menu.ShowAppointmentCards = [this] { FPrintAppointmentCards->ShowModal(); };
   menu.ShowCompareDiagnostic = [this] { ShowPlaceholder(QStringLiteral("TForm3")); };
   menu.LibraryPresent = [this] { return ui::CardioModuleLibraryPresent(programDir_); };
   menu.UseOrlix03 = [&base] { return base.Work().UseOrlix03(); };

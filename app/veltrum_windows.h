@@ -26,6 +26,8 @@
 #include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/print/print_appointment_cards.h"
+#include "ui/windows/print/print_preview.h"
 
 namespace veltrum::app {
 
@@ -57,6 +59,8 @@ class TVeltrumWindows {
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
   ui::TFSelectCardiograph* FSelectCardiograph = nullptr;
+  ui::TFPrintAppointmentCards* FPrintAppointmentCards = nullptr;
+  ui::TFPrintPreview* FPrintPreview = nullptr;
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }

@@ -1,9 +1,16 @@
 // veltrum-tool report DIR N --pdf FILE [--rtf FILE] [--rules DIR] [--landscape] [--speed 25|50]
 //                     [--gain 0|1|2] [--labels none|rr|hr] [--album] [--next-page]
+//                     [--kind K]... [--leads MASK] [--save FOLDER]
 // Analyses examination N as analyze does, composes the printed report with the conclusion (kind 1) and
 // the table (kind 4) one after the other, prints it through the print service to a PDF of 600 dpi and
 // writes it as RTF with the page set-up of saved reports. Prints
 //   {"pages": n, "ecg_pages": [{"leads": [[...], [...]], "samples": n}], "conclusion_lines": n}
+// With --kind K (0..6, repeatable) each kind is prepared by the print preview window offscreen (the
+// options set its option controls first; --leads is the mask of kind 2) and printed through it, to FILE
+// for one kind and to FILE with "-K" before its extension for several; --save FOLDER also saves each
+// through the window's save with FOLDER as the program's folder (the question to open it answered No).
+// Prints {"reports": [{"kind", "pdf", "pages", "orientation", "page_label", "ecg_pages", "saved"}],
+// "conclusion_lines": n}.
 // Bad options are refused with exit code 2, a failure (load, analysis file, print, save) exits 1; both
 // with a Russian message on stderr. The platform is offscreen unless QT_QPA_PLATFORM is set.
 #include <QApplication>
@@ -33,30 +40,18 @@
 #include "ui/document/print_service.h"
 #include "ui/document/rtf_writer.h"
 #include "ui/report/report_composer.h"
+#include "ui/windows/print/print_preview.h"
+#include "tools/report_run.h"
 
 namespace veltrum::tool {
 namespace {
 
 struct ReportArgs {
-  std::string Dir, Pdf, Rtf, Rules;
+  std::string Dir, Pdf, Rtf, Rules, Save;
   int Num = 0;
-  std::string Speed = "25", Gain = "0", Labels = "none";
-  bool Landscape = false, Album = false, NextPage = false;
+  ReportOptionArgs Options;
+  std::vector<int> Kinds;
 };
-
-std::optional<std::string> CheckOptions(const ReportArgs& a, ui::ReportOptions& o) {
-  if (a.Speed != "25" && a.Speed != "50") return "Скорость - 25 или 50 мм/сек, задано: " + a.Speed;
-  if (a.Gain != "0" && a.Gain != "1" && a.Gain != "2") return "Масштаб - 0, 1 или 2, задано: " + a.Gain;
-  if (a.Labels != "none" && a.Labels != "rr" && a.Labels != "hr") return "Метки - none, rr или hr, задано: " + a.Labels;
-  if (!a.Rules.empty() && !std::filesystem::is_directory(a.Rules)) return "Нет папки базы правил " + a.Rules;
-  o.orientation = a.Landscape ? ui::PageOrientation::Landscape : ui::PageOrientation::Portrait;
-  o.speed25 = a.Speed == "25";
-  o.gainOption = a.Gain[0] - '0';
-  o.hrRrMode = a.Labels == "rr" ? ui::kRrLabels : a.Labels == "hr" ? ui::kHrLabels : ui::kNoBeatLabels;
-  o.album = a.Album;
-  o.decisionOnNextPage = a.NextPage;
-  return std::nullopt;
-}
 
 int Refuse(const std::string& text) {
   std::cerr << text << "\n";
@@ -66,22 +61,6 @@ int Refuse(const std::string& text) {
 int Fail(const std::string& text) {
   std::cerr << text << "\n";
   return 1;
-}
-
-// The analysis run as analyze runs it (stages 1 to 4 fill CurMeas), then the conclusion lists read back
-// from the conclusion file. 0 or the I/O status of the run.
-int Analyse(TVeltrumECG_DB& db, int num, const nlohmann::ordered_json& ruleBase) {
-  Glob().CurMeas = TMeasRec{};
-  PrepareExamination(db, num);
-  bool stage1Reached = false;
-  bool written = false;
-  const auto writeConclusion = [&] {
-    ConclusionJson(db, ruleBase);
-    written = true;
-  };
-  if (const int io = RunStages(db.DBPath(), stage1Reached, nullptr, nullptr, writeConclusion); io != 0) return io;
-  if (!written) db.LoadDecision();  // a refused run: its file holds the refusal
-  return 0;
 }
 
 int PageCount(const ui::RichDocument& doc, ui::PageOrientation orientation) {
@@ -98,9 +77,61 @@ nlohmann::ordered_json EcgPagesJson(const std::vector<ui::EcgPageInfo>& pages) {
   return out;
 }
 
+// Every box is recorded; a question is answered No.
+class AnswerNoBoxes : public ui::MessageBoxes {
+ public:
+  using MessageBoxes::Show;
+  ui::BoxResult Show(ui::BoxKind, const QString&, const QString& text, ui::BoxButtons buttons) override {
+    texts.push_back(text.toStdString());
+    return buttons == ui::BoxButtons::Ok || buttons == ui::BoxButtons::OkCancel ? ui::BoxResult::Ok : ui::BoxResult::No;
+  }
+  std::optional<QString> InputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+  std::vector<std::string> texts;
+};
+
+std::string KindPdf(const std::string& pdf, int kind, bool several) {
+  if (!several) return pdf;
+  const std::filesystem::path p(pdf);
+  return (p.parent_path() / (p.stem().string() + "-" + std::to_string(kind) + p.extension().string())).string();
+}
+
+// The kinds through the print preview: prepared, printed and (with --save) saved by the window.
+int RunKinds(const ReportArgs& args, TVeltrumECG_DB& db, const ui::ReportOptions& options) {
+  AnswerNoBoxes boxes;
+  ui::TFPrintPreview preview(db, boxes, args.Save);
+  nlohmann::ordered_json reports = nlohmann::ordered_json::array();
+  for (const int kind : args.Kinds) {
+    const std::string pdf = KindPdf(args.Pdf, kind, args.Kinds.size() > 1);
+    preview.SetPrintService(ui::QtPrintService::ToPdf(QString::fromStdString(pdf)));
+    preview.SetOptions(options);
+    preview.PrintFiltered = options.filtered;  // the work window sets it before preparing
+    preview.Prepare(static_cast<std::uint8_t>(kind), preview.PrintSpeed25, options.doctorDecision, options.leadMask);
+    nlohmann::ordered_json r = {{"kind", kind},
+                                {"pdf", pdf},
+                                {"pages", preview.PageCount()},
+                                {"orientation", preview.Report().orientation == ui::PageOrientation::Landscape ? "landscape" : "portrait"},
+                                {"page_label", preview.LblPageNum->text().toStdString()},
+                                {"ecg_pages", EcgPagesJson(preview.Report().ecgPages)}};
+    boxes.texts.clear();
+    if (const ui::PrintStatus s = preview.BtnPrintClick(); s != ui::PrintStatus::Printed)
+      return Fail(ui::PrintStatusText(s).toStdString());
+    if (!args.Save.empty()) {
+      const std::optional<std::filesystem::path> saved = preview.BtnSaveDecisionClick();
+      if (!saved) return Fail(boxes.texts.empty() ? std::string("Отчет не записан") : boxes.texts.back());
+      r["saved"] = saved->string();
+    }
+    reports.push_back(r);
+  }
+  std::cout << nlohmann::ordered_json{{"reports", reports}, {"conclusion_lines", db.DMain.size()}}.dump() << "\n";
+  return 0;
+}
+
 int RunReport(const ReportArgs& args) {
   ui::ReportOptions options;
-  if (const auto refusal = CheckOptions(args, options)) return Refuse(*refusal);
+  if (const auto refusal = CheckReportOptions(args.Options, options)) return Refuse(*refusal);
+  if (!args.Rules.empty() && !std::filesystem::is_directory(args.Rules)) return Refuse("Нет папки базы правил " + args.Rules);
+  for (const int k : args.Kinds)
+    if (k < 0 || k >= ui::kReportKindCount) return Refuse("Вид отчета - от 0 до 6, задано: " + std::to_string(k));
   if (!TVeltrumECG_DB::CheckDB(args.Dir)) return Refuse("В папке " + args.Dir + " нет архива ЭКГ");
   PrepareOffscreenQt(false);
   static int argc = 1;
@@ -117,16 +148,8 @@ int RunReport(const ReportArgs& args) {
   pat.SetPacientNum(args.Num);
   if (const int s = pat.LoadInfo(true); s != 0) return Fail(status::Text(s));
   if (!StoredExamination(pat)) return Refuse(NotStoredText(args.Num));
-  const nlohmann::ordered_json ruleBase = PrepareConclusion(ConclusionArgs{args.Rules, false});
-  if (!args.Rules.empty() && ruleBase["rule_load_error"].get<int>() != 0)
-    return Fail("Ошибка загрузки базы правил из папки " + args.Rules);
-  if (Startup().LongCaption.empty()) Startup().LongCaption = app::LongCaptionText(GetVersionText());
-  Glob().StdDiagnsCopy = db->StdDiagns();  // the copies the work window takes for its reports
-  OwnDiagnsCopy() = db->Diagns();
-  SetMainDB(db.get());
-  const int io = Analyse(*db, args.Num, ruleBase);
-  SetMainDB(nullptr);
-  if (io != 0) return Fail("Ошибка записи файла " + std::string(files::kZakl) + ": " + status::Text(io));
+  if (const std::string failure = AnalyseForReport(*db, args.Num, args.Rules); !failure.empty()) return Fail(failure);
+  if (!args.Kinds.empty()) return RunKinds(args, *db, options);
 
   const ui::ReportOptions o = ui::WithAlbumOptions(options);
   auto printer = ui::QtPrintService::ToPdf(QString::fromStdString(args.Pdf));
@@ -163,12 +186,9 @@ void AddReportCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--pdf", args->Pdf, "the PDF file to write")->required();
   cmd->add_option("--rtf", args->Rtf, "also save the report as RTF");
   cmd->add_option("--rules", args->Rules, "rule-base folder to load");
-  cmd->add_flag("--landscape", args->Landscape, "landscape pages");
-  cmd->add_option("--speed", args->Speed, "ECG pages at 25 or 50 mm/s");
-  cmd->add_option("--gain", args->Gain, "0: 1 mV = 1 cm, 1: 0.5 cm, 2: 2 cm");
-  cmd->add_option("--labels", args->Labels, "beat labels: none, rr or hr");
-  cmd->add_flag("--album", args->Album, "for the album: no surname, landscape, conclusion on the next page");
-  cmd->add_flag("--next-page", args->NextPage, "the conclusion starts on a new page");
+  AddReportOptionFlags(*cmd, args->Options);
+  cmd->add_option("--kind", args->Kinds, "report kind 0..6 through the print preview (repeatable)");
+  cmd->add_option("--save", args->Save, "also save each kind through the preview, FOLDER as the program's folder");
   cmd->callback([args, &exitCode] {
     // One run at a time writes an archive's files; a folder without one is refused untouched.
     const std::unique_ptr<FolderLock> lock =

@@ -1,5 +1,6 @@
 // veltrum-tool window NAME DIR [--num N] [--rules DIR] [--size WxH] [--png FILE] [--tab K] [--compare M]
-//                    [--process-mode 1|3]
+//                    [--process-mode 1|3] [--program-dir D]
+//                    [--kind K and the report's options of `report`, for print-preview]
 // Opens DIR as the program does (the rule base from --rules, else US beside the tool), makes
 // examination N current (default the last), builds and shows the named window on the offscreen
 // platform, answers every message box with its default button, saves the picture when asked and
@@ -35,6 +36,8 @@ struct WindowArgs {
   std::optional<int> Tab;
   std::optional<int> Compare;
   std::optional<int> ProcessMode;
+  std::optional<int> Kind;
+  ReportOptionArgs Report;
 };
 
 // Every box is answered with its default button (OK, Yes) and its text kept.
@@ -126,8 +129,15 @@ int RunWindow(const WindowArgs& args) {
   auto db = std::make_unique<TVeltrumECG_DB>();
   int result = OpenArchive(*db, args);
   if (result == 0) {
-    WindowContext context{*db, boxes, args.Tab, args.Compare, args.ProcessMode,
-                          args.ProgramDir.empty() ? ToolDir() : args.ProgramDir};
+    WindowContext context{*db,
+                          boxes,
+                          args.Tab,
+                          args.Compare,
+                          args.ProcessMode,
+                          args.ProgramDir.empty() ? ToolDir() : args.ProgramDir,
+                          args.Kind,
+                          args.Report,
+                          args.Rules};
     BuiltWindow built = builder->build(context);
     if (!built.refusal.empty()) {
       SetMainDB(nullptr);
@@ -169,6 +179,8 @@ void AddWindowCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--tab", args->Tab, "the tab a window with tabs shows (setup: 0..5, default 0; ecg-work: 0..3)");
   cmd->add_option("--compare", args->Compare, "ecg-work: the earlier examination M the archive window chooses");
   cmd->add_option("--process-mode", args->ProcessMode, "ecg-work: 1 a fresh recording, 3 archive work (default)");
+  cmd->add_option("--kind", args->Kind, "print-preview: the report kind 0..6 (default 1)");
+  AddReportOptionFlags(*cmd, args->Report);
   cmd->callback([args, &exitCode] { exitCode = RunWindow(*args); });
 }
 

@@ -1,5 +1,7 @@
 #include "tools/window_builders.h"
 
+#include <QCoreApplication>
+
 #include "app/work_analysis.h"
 #include "archive/analysis_globals.h"
 #include "archive/setup_keys.h"
@@ -14,6 +16,8 @@
 #include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/print/print_appointment_cards.h"
+#include "ui/windows/print/print_preview.h"
 
 namespace veltrum::tool {
 
@@ -260,6 +264,55 @@ BuiltWindow EcgWork(WindowContext& c) {
           }};
 }
 
+ordered_json GroupState(const ui::TRadioGroup& g) {
+  return {{"caption", Utf8(g.title())}, {"item", g.ItemIndex()}, {"visible", g.isVisibleTo(g.window())},
+          {"enabled", g.isEnabled()}};
+}
+
+// The print preview over the analysed examination: --kind (default 1) prepared with the report's options
+// set first, then shown (its show completes the options as it does for the work window).
+BuiltWindow PrintPreview(WindowContext& c) {
+  const int kind = c.kind.value_or(ui::kReportWithConclusion);
+  if (kind < 0 || kind >= ui::kReportKindCount) return {nullptr, {}, "Вид отчета - от 0 до 6, задано: " + std::to_string(kind)};
+  ui::ReportOptions o;
+  if (const auto refusal = CheckReportOptions(c.report, o)) return {nullptr, {}, *refusal};
+  const int num = c.db.Pacient().PacientNum();
+  if (const std::string failure = AnalyseForReport(c.db, num, c.rules); !failure.empty()) return {nullptr, {}, failure};
+  auto w = std::make_shared<ui::TFPrintPreview>(c.db, c.boxes, QCoreApplication::applicationDirPath().toStdString());
+  w->setWindowState(Qt::WindowNoState);  // the tool's --size gives the size
+  w->resize(1280, 900);
+  w->SetOptions(o);
+  w->Prepare(static_cast<std::uint8_t>(kind), w->PrintSpeed25, false, o.leadMask);
+  w->ShowNonModal();
+  ui::TFPrintPreview* p = w.get();
+  return {w, [p] {
+            ordered_json groups = ordered_json::array();
+            for (const ui::TRadioGroup* g : {p->GrPageOrientation, p->GrSpeed, p->GrScale, p->rgCSS_RR, p->rgFilter,
+                                             p->GrDecisionPos, p->GrSelectDecision})
+              groups.push_back(GroupState(*g));
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"kind", p->PrintKind},
+                                {"pages", p->PageCount()},
+                                {"page_label", Utf8(p->LblPageNum->text())},
+                                {"previous_enabled", p->BtnPrevPage->isEnabled()},
+                                {"next_enabled", p->BtnNextPage->isEnabled()},
+                                {"groups", groups},
+                                {"album", p->cbAlbum->isChecked()}};
+          }};
+}
+
+// The referral-card dialog, its count at the start value.
+BuiltWindow AppointmentCards(WindowContext& c) {
+  auto w = std::make_shared<ui::TFPrintAppointmentCards>(c.boxes);
+  w->ShowNonModal();
+  ui::TFPrintAppointmentCards* p = w.get();
+  return {w, [p] {
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"note", Utf8(p->LblNote->text())},
+                                {"pages", p->EditPagesCount->value()}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -275,6 +328,8 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"log", Log},
       {"main-menu", MainMenu},
       {"ecg-work", EcgWork},
+      {"print-preview", PrintPreview},
+      {"appointment-cards", AppointmentCards},
   };
   return builders;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/veltrum_ecg_db.h"
+#include "tools/report_run.h"
 #include "ui/windows/message_boxes.h"
 
 namespace veltrum::tool {
@@ -26,6 +27,9 @@ struct WindowContext {
   std::optional<int> compare;      ///< --compare: the earlier examination the archive window chooses
   std::optional<int> processMode;  ///< --process-mode: the work the window is shown in
   std::string programDir;  ///< --program-dir: the program's folder (default the tool's)
+  std::optional<int> kind;  ///< --kind: the report the print preview prepares
+  ReportOptionArgs report;  ///< the report's option flags of the print preview
+  std::string rules;        ///< --rules: the rule-base folder (empty: US beside the tool)
 };
 
 /// A window built and shown, with what the tool prints of its state.

@@ -1,10 +1,23 @@
 #pragma once
-// One printed report of the current examination as the print preview prepares it, one kind per call:
-// kind 1 the ECG pages, the rhythm strips and the whole report with the signature line; kind 4 the table
-// of amplitudes and durations. The document is for the print sheet (PrintStyleSheet), A4 with margins
-// of 2 mm left and right.
+// One printed report of the current examination as the print preview prepares it, one kind per call
+// (the caption line first in every kind):
+//
+//   kind  contents
+//    0    the ECG pages of all twelve leads, then the rhythm strip of II (and of aVL when the recording is
+//         not 12-channel)
+//    1    as 0, then the whole report and the signature line
+//    2    the ECG pages of the lead mask in one column
+//    3    the whole report, the conclusion neither left out nor on a new page, and the signature line
+//    4    the table of amplitudes and durations
+//    5    the test-ECG page (portrait)
+//    6    the long-lead page (landscape)
+//
+// The signature line is left out for the album. The document is for the print sheet (PrintStyleSheet),
+// A4 with margins of 2 mm left and right.
+#include <cstdint>
 #include <vector>
 
+#include "archive/glob.h"
 #include "archive/veltrum_ecg_db.h"
 #include "ui/report/compile_decision.h"
 #include "ui/report/ecg_pages.h"
@@ -14,7 +27,16 @@
 
 namespace veltrum::ui {
 
-enum ReportKind { kReportWithConclusion = 1, kReportTable = 4 };
+enum ReportKind {
+  kReportEcg = 0,
+  kReportWithConclusion = 1,
+  kReportLeads = 2,
+  kReportConclusion = 3,
+  kReportTable = 4,
+  kReportTestEcg = 5,
+  kReportLongLead = 6,
+};
+constexpr int kReportKindCount = 7;
 
 /// The print options of the preview.
 struct ReportOptions {
@@ -27,6 +49,7 @@ struct ReportOptions {
   bool decisionOnNextPage = false;
   bool decisionNotPrinted = false;
   bool album = false;             ///< no surname, no signature line
+  std::uint16_t leadMask = kAllLeadsMask;  ///< the leads of kind 2
 };
 
 /// The options the album check box imposes: landscape, 25 mm/s, gain option 0, the conclusion on the
@@ -50,9 +73,13 @@ struct ComposedReport {
 /// orientation).
 PrinterFrame PreparePrinter(const PrintService& printer, PageOrientation orientation);
 
-/// Composes report `kind` (1 or 4; any other kind gives an empty document) from the sources; the ECG
-/// pages are drawn for the target's frame in the report's orientation. The album option imposes its
-/// settings first (WithAlbumOptions).
+/// The orientation a kind prints in: kind 5 portrait and kind 6 landscape whatever was chosen, the others
+/// the chosen one.
+PageOrientation ReportOrientation(int kind, PageOrientation chosen);
+
+/// Composes report `kind` (0..6; any other kind gives an empty document) from the sources; the ECG pages
+/// are drawn for the target's frame in the report's orientation (ReportOrientation, after the album's).
+/// The album option imposes its settings first (WithAlbumOptions).
 ComposedReport ComposeReport(int kind, TPacientInfo& exam, const ReportSources& src, const BeatRows& beats,
                              const ReportOptions& options, const PrintService& printer);
 

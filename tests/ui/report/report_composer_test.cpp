@@ -1,4 +1,4 @@
-// The printed report of kinds 1 and 4: what comes in which order, the rhythm strips, the album's settings.
+// The printed report of kinds 1 and 4 (the other kinds through the print preview's tests): what comes in which order, the rhythm strips, the album's settings.
 #include <QtTest>
 
 #include "archive/glob.h"
@@ -166,7 +166,7 @@ class ReportComposerTest : public QObject {
     QVERIFY(ParaAt(r.doc, 1)->PlainText().startsWith(QStringLiteral("№0  Сидоров")));
     QCOMPARE(std::get<Table>(r.doc.Items().at(2)).rows, 14);
     QVERIFY(!r.doc.ItemTexts().join(QString()).contains(QStringLiteral("Подпись")));
-    QVERIFY(e.Compose(3, ReportOptions{}).doc.IsEmpty());
+    for (const int outside : {-1, kReportKindCount}) QVERIFY(e.Compose(outside, ReportOptions{}).doc.IsEmpty());
   }
 };
 
