@@ -43,7 +43,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   Placeholder("TFRealPov", false);
   FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
   FRegOrlix06 = Make<ui::TFOrlixPlaceholder>("TFRegOrlix06", QStringLiteral("TFRegOrlix06"));
-  FRegCM = Make<TPlaceholderWindow<TWorkWindow>>("TFRegCM", QStringLiteral("TFRegCM"), true);
+  FRegCM = Make<ui::TFRegCM>("TFRegCM", db, boxes, programDir);
   FRegTele = Make<TPlaceholderWindow<TWorkWindow>>("TFRegTele", QStringLiteral("TFRegTele"), true);
   for (const char* name : {"TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead"})
     Placeholder(name, false);
@@ -57,6 +57,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
 // Windows are freed in the reverse order of their creation, the main window (with the database) last.
 TVeltrumWindows::~TVeltrumWindows() {
   if (FPacientInfoEdit) FPacientInfoEdit->SetPickers(nullptr);
+  if (FRegCM) FRegCM->SetPickers(nullptr);
   while (!windows_.empty()) windows_.pop_back();
 }
 
@@ -74,6 +75,10 @@ void TVeltrumWindows::Bind() {
   FKatalog->OnEndProgram = [&base] { base.close(); };
   FKatalog->ShowCopyECG = [this] { FCopyECG->ShowModal(); };
   FKatalog->PacientDialog = FPacientInfoEdit;
+  FRegCM->WorkMode = [&base] { return base.Work().VeltrumWorkMode(); };
+  FRegCM->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
+  FRegCM->SetCatalog(FKatalog);
+  FRegCM->SetPickers(pickers_.get());
   for (const std::unique_ptr<QWidget>& w : windows_) {
     if (auto* p = dynamic_cast<ui::TFPlaceholder*>(w.get()))
       p->OnClosePressed = [&base] { base.SetVeltrumWorkMode(ui::vwmMainMenu); };

@@ -23,6 +23,7 @@
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/acquisition/reg_cm.h"
 
 namespace veltrum::app {
 
@@ -50,7 +51,7 @@ class TVeltrumWindows {
   ui::TFProgressControl* FProgressControl = nullptr;
   ui::TFOrlixPlaceholder* FRegOrlix = nullptr;
   ui::TFOrlixPlaceholder* FRegOrlix06 = nullptr;
-  ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
+  ui::TFRegCM* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
 

@@ -9,6 +9,9 @@
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/acquisition/reg_cm.h"
+
+#include <QCoreApplication>
 
 namespace veltrum::tool {
 
@@ -159,6 +162,25 @@ BuiltWindow Log(WindowContext& c) {
           }};
 }
 
+// The cardio-module recording window for a new examination: the number it took, its caption, the
+// buttons and the mode edit.
+BuiltWindow RegCM(WindowContext& c) {
+  auto w = std::make_shared<ui::TFRegCM>(c.db, c.boxes, QCoreApplication::applicationDirPath().toStdString());
+  w->WorkMode = [] { return ui::vwmRegCM; };
+  w->resize(1024, 700);
+  w->FormShow();
+  w->ShowNonModal();
+  ui::TFRegCM* p = w.get();
+  return {w, [p, &c] {
+            return ordered_json{{"caption", Utf8(p->LblCaption->text())},
+                                {"number", c.db.Pacient().PacientNum()},
+                                {"frame_shown", p->PIEdit->isVisible()},
+                                {"buttons", {Utf8(p->Btn12Leads->text()), Utf8(p->BtnGroups->text()),
+                                             Utf8(p->BtnCancel->text())}},
+                                {"mode_edit", Utf8(p->eSelectedRegMode->text())}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -172,6 +194,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"setup", Setup},
       {"katalog", Katalog},
       {"log", Log},
+      {"reg-cm", RegCM},
   };
   return builders;
 }
