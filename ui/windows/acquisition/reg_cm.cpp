@@ -18,6 +18,7 @@ constexpr int kPanelWidth = 560;
 TFRegCM::TFRegCM(TVeltrumECG_DB& db, MessageBoxes& boxes, const std::string& programDir, QWidget* parent)
     : Form(parent), Recorder(programDir), db_(db), boxes_(boxes) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);  // a work-mode window, placed by the switch
+  setObjectName(QStringLiteral("TFRegCM"));
   setWindowTitle(QStringLiteral("Работа с кардиомодулем ТЛ-6"));
   LblCaption = new QLabel(QStringLiteral("Работа с кардиомодулем ТЛ-6"), this);
   QFont f = LblCaption->font();
