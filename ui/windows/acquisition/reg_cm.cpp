@@ -80,7 +80,6 @@ void TFRegCM::FormShow() {
     PIEdit->show();
     const int h = PIEdit->FieldsRealign();
     PIEdit->Clear();
-    PIEdit->GetInfoFromPacient(db_.Pacient());
     PnlRegCM->move(20, 60 + h + 8);
   }
   PnlRegCM->show();
