@@ -39,15 +39,25 @@ double Tri(double t, double a, double m, double b, double h) {
 
 double Mid(double lo, double hi) { return (lo + hi) / 2; }
 
+// A value of band column c for S: the centre of group 1's band, unless S/2 (aVL, aVF, group 2) or S/3 (the
+// chest leads, group 3) would then leave their bands; then the centre of what all three bands allow.
+// (Only the ST level needs this: 1.15 mm would give 0.38 mm in V1..V6, below their 0.4.)
+double Level(int c) {
+  const double lo = std::max({NominalLow[1][c], 2 * NominalLow[2][c], 3 * NominalLow[3][c]});
+  const double hi = std::min({NominalHigh[1][c], 2 * NominalHigh[2][c], 3 * NominalHigh[3][c]});
+  const double centre = Mid(NominalLow[1][c], NominalHigh[1][c]);
+  return centre >= lo && centre <= hi ? centre : Mid(lo, hi);
+}
+
 // The complex at t ms from the QRS onset, in signal units (band values are millimetres at 10 mm/mV,
-// so one millimetre is 10 units; durations are seconds).
+// so one millimetre is 10 units; durations are seconds, the intervals at the centres of theirs).
 double Complex(double t) {
-  const double P = 10 * Mid(NominalLow[1][1], NominalHigh[1][1]);
-  const double Q = 10 * Mid(NominalLow[1][2], NominalHigh[1][2]);
-  const double R = 10 * Mid(NominalLow[1][3], NominalHigh[1][3]);
-  const double R2 = 10 * Mid(NominalLow[1][4], NominalHigh[1][4]);
-  const double ST = 10 * Mid(NominalLow[1][5], NominalHigh[1][5]);
-  const double T = 10 * Mid(NominalLow[1][6], NominalHigh[1][6]);
+  const double P = 10 * Level(1);
+  const double Q = 10 * Level(2);
+  const double R = 10 * Level(3);
+  const double R2 = 10 * Level(4);
+  const double ST = 10 * Level(5);
+  const double T = 10 * Level(6);
   const double qDur = 1000 * Mid(NominalLow[1][7], NominalHigh[1][7]);
   const double pDur = 1000 * Mid(NominalIntLow[1], NominalIntHigh[1]);
   const double pq = 1000 * Mid(NominalIntLow[2], NominalIntHigh[2]);

@@ -4,8 +4,8 @@
 //                 before the P wave of its first beat, after a whole number of intervals, so no beat is
 //                 cut and the intervals run on evenly across the joins
 //   verification  one complex S at 45 per minute (P, Q of 30 ms, R, R', ST, a negative T at the centres
-//                 of the nominal bands of group 1); I = II = S, III = 0, aVR = -S, aVL = aVF = S/2,
-//                 V1..V6 = S/3
+//                 of the nominal bands of group 1, kept inside those of groups 2 and 3 for S/2 and S/3);
+//                 I = II = S, III = 0, aVR = -S, aVL = aVF = S/2, V1..V6 = S/3
 #include <array>
 #include <cstdint>
 #include <vector>

@@ -73,6 +73,11 @@ TEST_F(SimModuleTest, VerificationSignalLeads) {
     for (int v = 7; v <= 12; ++v) ASSERT_NEAR(ft[v][k], s / 3.0, 0.5);
   }
   EXPECT_NEAR(top, 160, 2) << "R at the centre of its band, 16 mm";
+  // The ST level 160 ms after the first QRS onset (400 ms): 1.2 mm, so that V1..V6 hold 0.4 mm, the
+  // lowest their band allows (the centre of group 1, 1.15 mm, would leave them below it).
+  EXPECT_EQ(ft[1][141], 12);
+  EXPECT_EQ(ft[7][141], 4);
+  EXPECT_EQ(ft[5][141], 6);
 }
 
 struct ToolRun {

@@ -4,6 +4,10 @@
 // "Отмена" / Esc.
 #include <QtTest>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
 #include <fstream>
 #include <memory>
 
@@ -212,6 +216,41 @@ class RegCMTest : public QObject {
     QCOMPARE(f.w->focusWidget(), f.w->eSelectedRegMode);
     QCOMPARE(f.w->PIEdit->EditFIO->text(), QStringLiteral("ИВАНОВ"));
     QCOMPARE(f.w->mr(), 2);
+  }
+
+  // Without a script the simulated module shows its monitor modally: "Записать" delivers the ten seconds
+  // and the recording is stored; "Отмена" ends it with 2 and the window stays.
+  void monitorButtons_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("record") << QStringLiteral("Записать") << true;
+    QTest::newRow("cancel") << QStringLiteral("Отмена") << false;
+  }
+  void monitorButtons() {
+    QFETCH(QString, button);
+    QFETCH(bool, stored);
+    Fixture f;
+    f.Enter(QStringLiteral("ИВАНОВ"), "60", QStringLiteral("М"));
+    f.boxes.Answer(BoxResult::Ok);
+    QString caption;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* monitor = QApplication::activeModalWidget();
+      if (monitor == nullptr || monitor == f.w.get()) return;
+      poll.stop();
+      caption = monitor->windowTitle();
+      for (QPushButton* b : monitor->findChildren<QPushButton*>())
+        if (b->text() == button) b->click();
+    });
+    poll.start(20);
+    f.w->Btn12Leads->click();
+    QVERIFY(!caption.isEmpty());
+    QCOMPARE(f.w->mr(), stored ? 1 : 2);
+    QCOMPARE(f.switched.size(), stored ? std::size_t{1} : std::size_t{0});
+    if (stored) {
+      QCOMPARE(f.w->Recorder.Delivered()[0], 2500);
+      QCOMPARE(f.db.Pacient().OO().Strok1, std::int16_t{12});
+    }
   }
 };
 
