@@ -47,7 +47,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   Placeholder("TFRealPov", false);
   FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
   FRegOrlix06 = Make<ui::TFOrlixPlaceholder>("TFRegOrlix06", QStringLiteral("TFRegOrlix06"));
-  FRegCM = Make<TPlaceholderWindow<TWorkWindow>>("TFRegCM", QStringLiteral("TFRegCM"), true);
+  FRegCM = Make<ui::TFRegCM>("TFRegCM", db, boxes, programDir);
   FRegTele = Make<TPlaceholderWindow<TWorkWindow>>("TFRegTele", QStringLiteral("TFRegTele"), true);
   FSelectCardiograph = Make<ui::TFSelectCardiograph>("TFSelectCardiograph");
   for (const char* name : {"TFSelectLeadsForTest", "TFSelectLongLead"}) Placeholder(name, false);
@@ -62,6 +62,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
 TVeltrumWindows::~TVeltrumWindows() {
   services::Workstation().Processing = nullptr;
   if (FPacientInfoEdit) FPacientInfoEdit->SetPickers(nullptr);
+  if (FRegCM) FRegCM->SetPickers(nullptr);
   while (!windows_.empty()) windows_.pop_back();
 }
 
@@ -81,6 +82,10 @@ void TVeltrumWindows::Bind() {
   FKatalog->ShowCopyECG = [this] { FCopyECG->ShowModal(); };
   FKatalog->PacientDialog = FPacientInfoEdit;
   BindECGWork();
+  FRegCM->WorkMode = [&base] { return base.Work().VeltrumWorkMode(); };
+  FRegCM->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
+  FRegCM->SetCatalog(FKatalog);
+  FRegCM->SetPickers(pickers_.get());
   for (const std::unique_ptr<QWidget>& w : windows_) {
     if (auto* p = dynamic_cast<ui::TFPlaceholder*>(w.get()))
       p->OnClosePressed = [&base] { base.SetVeltrumWorkMode(ui::vwmMainMenu); };
@@ -103,6 +108,8 @@ void TVeltrumWindows::BindMainMenu() {
   menu.SelectCardiograph = FSelectCardiograph;
   menu.ECGWork = FECGWork;
   menu.Catalog = FKatalog;
+  recorder_ = std::make_unique<ui::TRegCMRecorder>(*FRegCM);
+  menu.Recorder = recorder_.get();
   menu.WorkArea = [&base] { return ui::PlaceOverWorkArea(base.Work().Screen()); };
 }
 

@@ -28,6 +28,7 @@
 #include "ui/windows/settings/setup_form.h"
 #include "ui/windows/print/print_appointment_cards.h"
 #include "ui/windows/print/print_preview.h"
+#include "ui/windows/acquisition/reg_cm.h"
 
 namespace veltrum::app {
 
@@ -55,7 +56,7 @@ class TVeltrumWindows {
   ui::TFProgressControl* FProgressControl = nullptr;
   ui::TFOrlixPlaceholder* FRegOrlix = nullptr;
   ui::TFOrlixPlaceholder* FRegOrlix06 = nullptr;
-  ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
+  ui::TFRegCM* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
   ui::TFSelectCardiograph* FSelectCardiograph = nullptr;
@@ -78,7 +79,8 @@ class TVeltrumWindows {
   std::string programDir_;
   std::unique_ptr<ui::TFBase> base_;
   std::vector<std::unique_ptr<QWidget>> windows_;
-  std::unique_ptr<ui::TListPickers> pickers_;  ///< the pick lists behind the patient-data frames
+  std::unique_ptr<ui::TListPickers> pickers_;
+  std::unique_ptr<ui::TRegCMRecorder> recorder_;  ///< the recording window as the verification's recorder  ///< the pick lists behind the patient-data frames
   QStringList order_;
 };
 

@@ -274,11 +274,37 @@ std::vector<Bytes> RuleSourceSeeds() {
   return {FileBytes(VELTRUM_DEFAULT_RULES_SOURCE), FileBytes(std::filesystem::path(VELTRUM_RULES_FIXTURES) / "every_field.yaml")};
 }
 
+// ---- cm_delivery: [mode][lead set][TestECGNum][per lead: flag, count][sample bytes]
+Bytes CmDeliverySeed(std::uint8_t mode, std::uint16_t ls, std::uint8_t testNum, int count, int shortLead, int nullLead) {
+  Bytes b{mode, static_cast<std::uint8_t>(ls & 0xFF), static_cast<std::uint8_t>(ls >> 8), testNum};
+  for (int l = 1; l <= 12; ++l) {
+    const int n = l == shortLead ? count / 2 : count;
+    b.push_back(l == nullLead ? 1 : 0);
+    b.push_back(static_cast<std::uint8_t>(n & 0xFF));
+    b.push_back(static_cast<std::uint8_t>(n >> 8));
+  }
+  // A slow wave with one sample beyond each limit.
+  for (int i = 0; i < 200; ++i) {
+    const int v = i == 50 ? 1500 : i == 150 ? -32768 : (i % 40) * 20 - 400;
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  }
+  return b;
+}
+
+std::vector<Bytes> CmDeliverySeeds() {
+  return {CmDeliverySeed(0, 4, 1, 2500, 0, 0),     CmDeliverySeed(1, 910, 1, 1000, 12, 0),
+          CmDeliverySeed(2, 7280, 1, 3000, 0, 12), CmDeliverySeed(3, 6, 1, 7500, 0, 0),
+          CmDeliverySeed(5, 2048, 1, 45000, 0, 0), CmDeliverySeed(6, 128, 2, 1250, 0, 0),
+          CmDeliverySeed(12, 8190, 1, 100, 0, 0)};
+}
+
 }  // namespace
 
 const std::vector<std::string_view>& Targets() {
   static const std::vector<std::string_view> t = {"records", "delta_code", "pos_file", "ini_profile", "decision",
-                                                  "catalog", "wfdb_header", "wfdb_signals", "rule_files", "rule_source"};
+                                                  "catalog", "wfdb_header", "wfdb_signals", "rule_files", "rule_source",
+                                                  "cm_delivery"};
   return t;
 }
 
@@ -293,6 +319,7 @@ std::vector<Bytes> Seeds(std::string_view target) {
   if (target == "wfdb_signals") return WfdbSignalSeeds();
   if (target == "rule_files") return RuleFileSeeds();
   if (target == "rule_source") return RuleSourceSeeds();
+  if (target == "cm_delivery") return CmDeliverySeeds();
   return {};
 }
 

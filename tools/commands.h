@@ -22,5 +22,6 @@ void AddReportCommand(CLI::App& app, int& exitCode);
 void AddWindowCommand(CLI::App& app, int& exitCode);
 void AddJournalCommand(CLI::App& app, int& exitCode);
 void AddCardsCommand(CLI::App& app, int& exitCode);
+void AddRecordCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

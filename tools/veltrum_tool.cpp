@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   veltrum::tool::AddWindowCommand(app, exitCode);
   veltrum::tool::AddJournalCommand(app, exitCode);
   veltrum::tool::AddCardsCommand(app, exitCode);
+  veltrum::tool::AddRecordCommand(app, exitCode);
   veltrum::tool::ApplyCommandLineRules(app);
   try {
     app.parse(argc, argv);

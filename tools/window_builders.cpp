@@ -16,6 +16,7 @@
 #include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/acquisition/reg_cm.h"
 #include "ui/windows/print/print_appointment_cards.h"
 #include "ui/windows/print/print_preview.h"
 
@@ -313,6 +314,25 @@ BuiltWindow AppointmentCards(WindowContext& c) {
           }};
 }
 
+// The cardio-module recording window for a new examination: the number it took, its caption, the
+// buttons and the mode edit.
+BuiltWindow RegCM(WindowContext& c) {
+  auto w = std::make_shared<ui::TFRegCM>(c.db, c.boxes, QCoreApplication::applicationDirPath().toStdString());
+  w->WorkMode = [] { return ui::vwmRegCM; };
+  w->resize(1024, 700);
+  w->FormShow();
+  w->ShowNonModal();
+  ui::TFRegCM* p = w.get();
+  return {w, [p, &c] {
+            return ordered_json{{"caption", Utf8(p->LblCaption->text())},
+                                {"number", c.db.Pacient().PacientNum()},
+                                {"frame_shown", p->PIEdit->isVisible()},
+                                {"buttons", {Utf8(p->Btn12Leads->text()), Utf8(p->BtnGroups->text()),
+                                             Utf8(p->BtnCancel->text())}},
+                                {"mode_edit", Utf8(p->eSelectedRegMode->text())}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -330,6 +350,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"ecg-work", EcgWork},
       {"print-preview", PrintPreview},
       {"appointment-cards", AppointmentCards},
+      {"reg-cm", RegCM},
   };
   return builders;
 }

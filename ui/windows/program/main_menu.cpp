@@ -9,7 +9,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
 #include "archive/glob.h"
-#include "platform/ini_profile.h"
+#include "acquisition/cardio_module/comm_dll.h"
 
 namespace veltrum::ui {
 namespace {
@@ -48,11 +48,8 @@ int ScreenWidth() {
 }  // namespace
 
 bool CardioModuleLibraryPresent(const std::filesystem::path& programDir) {
-  static constexpr std::array<const char*, 4> kNames = {"TL6_XP.so", "TL6_500_XP.so", "TL6_USB.so", "BOLMAR_XP.so"};
-  int module = ReadProfileInt(EcgIniPath(), "Options", "cardiomodule", 1);
-  if (module < 0 || module > 3) module = 1;  // the recording's reading of a value it does not know
   std::error_code ec;
-  return std::filesystem::is_regular_file(programDir / "CommDll" / kNames[static_cast<std::size_t>(module)], ec);
+  return std::filesystem::is_regular_file(cm::CommDllPath(programDir), ec);
 }
 
 TFMainMenu::TFMainMenu(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)

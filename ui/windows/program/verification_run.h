@@ -20,6 +20,20 @@ class TVerificationRecorder {
   virtual const tarr& FT() const = 0;
 };
 
+/// The recording window as the verification's recorder.
+class TRegCMRecorder : public TVerificationRecorder {
+ public:
+  explicit TRegCMRecorder(TRegCMWindow& w) : w_(w) {}
+  bool StartRecord(int mode, int leadMask, int flag) override {
+    w_.StartRecord(static_cast<std::uint8_t>(mode), static_cast<std::uint16_t>(leadMask), static_cast<std::uint8_t>(flag));
+    return w_.mr() == 1;
+  }
+  const tarr& FT() const override { return w_.FT(); }
+
+ private:
+  TRegCMWindow& w_;
+};
+
 struct TVerificationRun {
   TVeltrumECG_DB& db;
   MessageBoxes& boxes;

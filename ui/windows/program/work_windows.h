@@ -30,6 +30,22 @@ class TMainMenuWindow : public TWorkWindow {
   virtual void FocusCatalogButton() = 0;
 };
 
+/// The cardio-module recording window. StartRecord is the system's one entry into the module library:
+/// the recording window, the verification run and the extra recordings of the ECG work window call it and
+/// read the buffers it fills once it has returned (mr 1: the recording was taken).
+class TRegCMWindow : public TWorkWindow {
+ public:
+  /// One recording (Mode 0..255, LeadMask a lead set, Flag handed to the library unchanged).
+  virtual void StartRecord(std::uint8_t Mode, std::uint16_t LeadMask, std::uint8_t Flag) = 0;
+  /// The result of the last monitor: 1 OK, 2 otherwise.
+  virtual int mr() const = 0;
+  /// Which test buffer (1..3) the next test recording fills.
+  virtual void SetTestECGNum(std::uint8_t n) = 0;
+  virtual const tarr& FT() const = 0;
+  virtual const TTestECG& TestECG(int n) const = 0;
+  virtual const TLongECG& LongECG() const = 0;
+};
+
 /// What a cardiograph import finds on its device.
 enum class TOrlixStatus { NotConnected, Empty, Normal };
 

@@ -78,7 +78,7 @@ class VeltrumProgramTest : public QObject {
   void init() { root_ = std::make_unique<TempRoot>(); }
   void cleanup() { root_.reset(); }
 
-  // The whole program on an empty archive of 5: main menu, recording placeholder and back, the archive
+  // The whole program on an empty archive of 5: main menu, the recording window and back through "Отмена", the archive
   // refused as empty, then the close question answered No, then Yes, which ends the run with 0.
   void runSwitchesModesAndEndsThroughTheCloseQuestion() {
     const fs::path archive = *root_ / "DTA";
@@ -107,7 +107,9 @@ class VeltrumProgramTest : public QObject {
       menu->Buttons[meRegistration]->click();
       seen << VisibleWindows().join(",");
       step("recording", base->VeltrumWorkMode() == vwmRegCM);
-      Window<TFPlaceholder>("TFRegCM")->BtnClose->click();
+      auto* regCM = Window<TFRegCM>("TFRegCM");
+      step("recording window", regCM != nullptr && regCM->isVisible());
+      if (regCM != nullptr) regCM->BtnCancel->click();
       seen << VisibleWindows().join(",");
       step("back to menu", base->VeltrumWorkMode() == vwmMainMenu);
       boxes.Answer(BoxResult::Ok);

@@ -1,0 +1,127 @@
+// The simulated cardio module behind the module library's interface (cardio_module_abi.h). With
+// VELTRUM_CM_SIM=FILE it follows the script without a window (sim_script.h); without it, it shows its
+// monitor, which needs a running Qt application.
+#include <QApplication>
+#include <QImage>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "acquisition/cardio_module/cardio_module_abi.h"
+#include "acquisition/cardio_module/simulator/sim_monitor.h"
+#include "acquisition/cardio_module/simulator/sim_script.h"
+#include "acquisition/cardio_module/simulator/sim_signal.h"
+#include "acquisition/cardio_module/store_delivery.h"
+
+#define CM_EXPORT extern "C" __attribute__((visibility("default")))
+
+struct cm_monitor {
+  int mode = 0;
+  int leadSet = 0;
+  cm_data_callback callback = nullptr;
+  void* user = nullptr;
+  std::optional<veltrum::cm::sim::TSimScript> script;
+  veltrum::cm::sim::TSignal signal;
+};
+
+namespace veltrum::cm::sim {
+
+namespace {
+
+constexpr int kFrame = 25;
+
+// The mode's length of the signal, with the script's faults applied, handed to the callback.
+void Deliver(cm_monitor& m, const TSimScript* s) {
+  const int len = DeliveryLength(static_cast<std::uint8_t>(m.mode));
+  TSignal d;
+  for (int l = 0; l < 12; ++l) d[l].assign(m.signal[l].begin(), m.signal[l].begin() + len);
+  if (s != nullptr) {
+    if (s->Saturate)
+      for (auto& lead : d)
+        for (std::size_t i = 0; i < lead.size(); i += 50) lead[i] = (i / 50) % 3 == 0 ? 1500 : (i / 50) % 3 == 1 ? -1500 : -32768;
+    if (s->BadFrames > 0)
+      for (auto& lead : d) lead.resize(std::max<std::size_t>(0, lead.size() - std::min<std::size_t>(lead.size(), s->BadFrames * kFrame)));
+    if (s->ShortCount >= 0)
+      for (auto& lead : d) lead.resize(std::min<std::size_t>(lead.size(), s->ShortCount));
+    if (s->ShortLead >= 1) d[s->ShortLead - 1].resize(std::min<std::size_t>(d[s->ShortLead - 1].size(), s->ShortLeadCount));
+  }
+  cm_lead leads[12];
+  for (int l = 0; l < 12; ++l) {
+    leads[l].samples = d[l].empty() ? nullptr : d[l].data();
+    leads[l].count = static_cast<std::int32_t>(d[l].size());
+  }
+  if (s != nullptr && s->NullLead >= 1) leads[s->NullLead - 1] = {nullptr, 0};
+  m.callback(m.user, leads);
+}
+
+void DrawPicture(cm_monitor& m, const std::string& file) {
+  if (QApplication::instance() == nullptr) return;
+  TSimMonitor w(m.signal, m.mode, m.leadSet);
+  w.resize(900, 700);
+  w.Advance(300);
+  w.grab().save(QString::fromStdString(file), "PNG");
+}
+
+int RunScript(cm_monitor& m, const TSimScript& s) {
+  if (!s.Picture.empty()) DrawPicture(m, s.Picture);
+  if (s.Timeout) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(s.WaitMs));
+    return 2;
+  }
+  if (!s.OkIn(m.mode)) return 2;
+  if (s.NoData) return 1;
+  const int frames = DeliveryLength(static_cast<std::uint8_t>(m.mode)) / kFrame;
+  if (s.BadFrames * 10 > frames) return 2;
+  Deliver(m, &s);
+  return 1;
+}
+
+int RunMonitor(cm_monitor& m) {
+  if (QApplication::instance() == nullptr) return 2;
+  TSimMonitor w(m.signal, m.mode, m.leadSet);
+  w.OnRecord = [&m] { Deliver(m, nullptr); };
+  return w.exec() == 1 ? 1 : 2;
+}
+
+}  // namespace
+
+}  // namespace veltrum::cm::sim
+
+CM_EXPORT int32_t cm_abi_version(void) { return CM_ABI_VERSION; }
+
+CM_EXPORT cm_monitor* TfmCGTL6Monitor_Create(int32_t mode, int32_t lead_set, int32_t /*flag*/, cm_data_callback callback,
+                                             void* user) {
+  using namespace veltrum::cm::sim;
+  try {
+    auto m = std::make_unique<cm_monitor>();
+    m->mode = mode;
+    m->leadSet = lead_set;
+    m->callback = callback;
+    m->user = user;
+    if (const char* file = std::getenv("VELTRUM_CM_SIM"); file != nullptr && *file != 0) {
+      m->script = ReadSimScript(file);
+      if (!m->script || m->script->Unplugged) return nullptr;
+    }
+    const TSimScript* s = m->script ? &*m->script : nullptr;
+    m->signal = s != nullptr && s->Verification ? MakeVerification(kSignalLength)
+                                                : MakeRhythm(s ? s->Rate : 75, s ? s->Seed : 1, kSignalLength);
+    return m.release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+CM_EXPORT int32_t cm_monitor_exec(cm_monitor* monitor) {
+  if (monitor == nullptr || monitor->callback == nullptr) return 2;
+  try {
+    return monitor->script ? veltrum::cm::sim::RunScript(*monitor, *monitor->script)
+                           : veltrum::cm::sim::RunMonitor(*monitor);
+  } catch (...) {
+    return 2;
+  }
+}
+
+CM_EXPORT void cm_monitor_destroy(cm_monitor* monitor) { delete monitor; }

@@ -1,0 +1,101 @@
+#include "acquisition/cardio_module/start_reg.h"
+
+#include <ctime>
+#include <exception>
+
+#include "archive/analysis_globals.h"
+#include "archive/glob.h"
+#include "archive/records.h"
+#include "platform/status.h"
+
+namespace veltrum::cm {
+
+namespace {
+
+std::int16_t MinutesOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return static_cast<std::int16_t>(t.tm_hour * 60 + t.tm_min);
+}
+
+void Record(TCardioRecorder& rec, MessageSink& messages, int group, std::uint8_t mode) {
+  messages.Show(MessageKind::Information, ElectrodesMessage(group));
+  rec.StartRecord(mode, kLeadII, 0, messages);
+}
+
+// 6.
+void RecordGroups(TCardioRecorder& rec, MessageSink& messages, std::uint8_t SelectedRegMode) {
+  if (SelectedRegMode == 2) {
+    Record(rec, messages, 1, 1);
+    if (rec.mr == 1) Record(rec, messages, 2, 2);
+  } else {
+    Record(rec, messages, 0, 0);
+  }
+}
+
+// 4., 8. to 12.: 0 or the status of the failed step.
+int StoreRecording(TCardioRecorder& rec, TVeltrumECG_DB& db, std::uint8_t SelectedRegMode, const TRegCMSteps& s) {
+  TPacientInfo& p = db.Pacient();
+  if (!s.RepeatReg && s.SaveInfoToPacient) s.SaveInfoToPacient(p);
+  p.SetECGTime(MinutesOfDay());
+  p.SetT_WithOut_Filter(rec.Buffers.FT);
+  Otved o{};
+  o.Strok1 = SelectedRegMode == 2 ? 6 : 12;
+  o.nkat_w = p.PacientNum();
+  o.ecg_type = 1;
+  p.SetOO(o);
+  if (Glob().VerificationMode) return status::kOk;
+  // 4., here rather than before the monitor: a cancelled recording keeps the conclusion of the number.
+  if (const int d = p.DeleteDoctorDecision(); d != status::kOk) return d;
+  const int saved = s.RepeatReg ? p.SaveECG() : db.SaveNewRecord(false, s.ThenSave);
+  if (saved != status::kOk) return saved;
+  if (s.LoadOnePacientRec) s.LoadOnePacientRec(p.PacientNum());
+  return status::kOk;
+}
+
+TRegResult Fail(MessageSink& messages, const TRegCMSteps& s, const std::string& detail) {
+  messages.Show(MessageKind::Error, detail.empty() ? RegistrationErrorText() : RegistrationErrorText() + "\r\n" + detail);
+  if (s.ToMainMenu) s.ToMainMenu();
+  return TRegResult::Failed;
+}
+
+}  // namespace
+
+std::string ElectrodesMessage(int Group) {
+  std::string m = Ansi("Наложите электроды!");
+  if (Group == 1) m += Ansi(" (Группа 1: I, II, III, V1, V2, V3) ");
+  if (Group == 2) m += Ansi(" (Группа 2: aVR, aVL, aVF, V4, V5, V6) ");
+  return m;
+}
+
+std::string RegistrationErrorText() {
+  return Ansi("Произошла ошибка при регистрации ЭКГ! Рекомендуется перезапустить компъютер.");
+}
+
+TRegResult StartRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink& messages,
+                          std::uint8_t SelectedRegMode, const TRegCMSteps& s) {
+  try {
+    // 5.
+    Glob().ProcessMode = 1;
+    rec.mr = 2;
+    RecordGroups(rec, messages, SelectedRegMode);
+    // 7.
+    if (rec.mr != 1) {
+      if (rec.NoData()) messages.Show(MessageKind::Warning, Ansi("Кардиомодуль не передал ЭКГ. Повторите регистрацию."));
+      return TRegResult::NotRecorded;
+    }
+    if (const int st = StoreRecording(rec, db, SelectedRegMode, s); st != status::kOk) {
+      // The number taken for the new examination is not used up.
+      if (!s.RepeatReg) db.LastNum().Load();
+      return Fail(messages, s, Ansi(status::Text(st)));
+    }
+    // 13.
+    if (s.ToECGWork) s.ToECGWork();
+    return TRegResult::Stored;
+  } catch (const std::exception&) {
+    return Fail(messages, s, {});
+  }
+}
+
+}  // namespace veltrum::cm

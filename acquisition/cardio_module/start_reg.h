@@ -1,0 +1,52 @@
+#pragma once
+// The recording of a new examination (StartReg after the checks of the patient data), without the window:
+// the window and `veltrum-tool record` give it what belongs to them through TRegCMSteps. Texts are code
+// page 1251; the boxes go to the message sink.
+//
+//   5.      ProcessMode 1, mr 2
+//   6.      groups: the electrodes box of group 1, mode 1; after an OK the box of group 2, mode 2;
+//           twelve leads: the box of group 0, mode 0 (lead set 4, flag 0 each)
+//   7.      no OK: nothing stored; an OK without usable data is told ("Кардиомодуль не передал ЭКГ. ...")
+//   8..11.  passport (not when recording again), ECG time, the ECG, the lead table
+//   4., 12. not in verification: the doctor's conclusion of the number deleted (only now that a recording
+//           was taken), then SaveECG when recording again, else SaveNewRecord; the catalogue row
+//   13.     ECG work
+// A failed save or anything raised from 5. on: the error box (with the save's status), the main menu.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "acquisition/cardio_module/start_record.h"
+#include "archive/veltrum_ecg_db.h"
+#include "platform/message_box.h"
+
+namespace veltrum::cm {
+
+/// "Наложите электроды!" with the group's leads (1, 2) or alone (any other group).
+std::string ElectrodesMessage(int Group);
+
+/// "Произошла ошибка при регистрации ЭКГ! Рекомендуется перезапустить компъютер."
+std::string RegistrationErrorText();
+
+struct TRegCMSteps {
+  bool RepeatReg = false;                                  ///< vwmRegCMRepeatReg
+  std::function<void(TPacientInfo&)> SaveInfoToPacient;    ///< 8., the frame's entries
+  std::function<void(std::int32_t)> LoadOnePacientRec;     ///< 12., the catalogue row
+  std::function<void()> ToECGWork;                         ///< 13.
+  std::function<void()> ToMainMenu;                        ///< after an error
+  /// Run by SaveNewRecord once the new examination is written (a failure puts its records back); the
+  /// window has none, since the ECG work window saves the last number.
+  std::function<int()> ThenSave;
+};
+
+enum class TRegResult {
+  Stored,        ///< stored (or, in verification, recorded without storing) and in ECG work
+  NotRecorded,   ///< a monitor ended without OK or without data; nothing changed
+  Failed,        ///< an error: told, main menu
+};
+
+/// Steps 4 to 13 for SelectedRegMode (2 = two groups, anything else twelve leads at once).
+TRegResult StartRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink& messages,
+                          std::uint8_t SelectedRegMode, const TRegCMSteps& steps);
+
+}  // namespace veltrum::cm
