@@ -23,6 +23,7 @@
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/statistics/statistic_form.h"
 
 namespace veltrum::app {
 
@@ -53,6 +54,7 @@ class TVeltrumWindows {
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
+  ui::TFStatistic* FStatistic = nullptr;
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }

@@ -9,6 +9,8 @@
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/progress_control.h"
+#include "ui/windows/statistics/statistic_form.h"
 
 namespace veltrum::tool {
 
@@ -159,6 +161,31 @@ BuiltWindow Log(WindowContext& c) {
           }};
 }
 
+// The statistics window over the archive's statistics files: the latest year's report.
+BuiltWindow Statistic(WindowContext& c) {
+  struct Parts {
+    std::unique_ptr<ui::TFKatalog> katalog;
+    std::unique_ptr<ui::TFProgressControl> progress;
+  };
+  auto parts = std::make_shared<Parts>();
+  parts->katalog = std::make_unique<ui::TFKatalog>(c.db, Rules(), c.boxes);
+  parts->progress = std::make_unique<ui::TFProgressControl>();
+  auto w = std::shared_ptr<ui::TFStatistic>(
+      new ui::TFStatistic(c.db, *parts->katalog, Rules(), *parts->progress, c.boxes),
+      [parts](ui::TFStatistic* s) { delete s; });
+  w->ShowNonModal();
+  ui::TFStatistic* p = w.get();
+  return {w, [p] {
+            ordered_json years = ordered_json::array();
+            for (int i = 0; i < p->cbStatYears->count(); ++i) years.push_back(Utf8(p->cbStatYears->itemText(i)));
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"years", years},
+                                {"year", Utf8(p->cbStatYears->currentText())},
+                                {"records", p->LoadedStatistic().size()},
+                                {"report", Utf8(p->Memo->toPlainText())}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -172,6 +199,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"setup", Setup},
       {"katalog", Katalog},
       {"log", Log},
+      {"statistic", Statistic},
   };
   return builders;
 }
