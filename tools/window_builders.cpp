@@ -1,5 +1,7 @@
 #include "tools/window_builders.h"
 
+#include "app/program_entry.h"
+#include "archive/glob.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
 #include "ui/windows/archive/dgn_selector.h"
@@ -167,6 +169,9 @@ BuiltWindow Statistic(WindowContext& c) {
     std::unique_ptr<ui::TFKatalog> katalog;
     std::unique_ptr<ui::TFProgressControl> progress;
   };
+  // The report names the findings from the rule base and heads its page with the program's caption.
+  LoadRuleBase();
+  if (Startup().LongCaption.empty()) Startup().LongCaption = app::LongCaptionText(GetVersionText());
   auto parts = std::make_shared<Parts>();
   parts->katalog = std::make_unique<ui::TFKatalog>(c.db, Rules(), c.boxes);
   parts->progress = std::make_unique<ui::TFProgressControl>();
