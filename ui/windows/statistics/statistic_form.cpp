@@ -123,15 +123,11 @@ void TFStatistic::BuildLayout() {
   auto* filter = new QGridLayout;
   filter->addWidget(new QLabel("За какой год смотреть статистику "), 0, 0, 1, 2);
   filter->addWidget(cbStatYears, 0, 2);
-  filter->addWidget(new QLabel("Начиная с :"), 1, 0);
-  filter->addWidget(new QLabel("месяц"), 1, 1);
+  filter->addWidget(new QLabel("Начиная с :"), 1, 0, 1, 2);
   filter->addWidget(eStartMonth, 1, 2);
-  filter->addWidget(new QLabel("день"), 1, 3);
   filter->addWidget(eStartDay, 1, 4);
-  filter->addWidget(new QLabel("Заканчивая :"), 2, 0);
-  filter->addWidget(new QLabel("месяц"), 2, 1);
+  filter->addWidget(new QLabel("Заканчивая :"), 2, 0, 1, 2);
   filter->addWidget(eEndMonth, 2, 2);
-  filter->addWidget(new QLabel("день"), 2, 3);
   filter->addWidget(eEndDay, 2, 4);
   auto* gender = new QVBoxLayout;
   gender->addWidget(rbAnyGender);
