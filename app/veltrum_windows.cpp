@@ -52,7 +52,8 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FSelectCardiograph = Make<ui::TFSelectCardiograph>("TFSelectCardiograph");
   for (const char* name : {"TFSelectLeadsForTest", "TFSelectLongLead"}) Placeholder(name, false);
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
-  for (const char* name : {"TFStatistic", "TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
+  FStatistic = Make<ui::TFStatistic>("TFStatistic", db, *FKatalog, Rules(), *FProgressControl, boxes);
+  for (const char* name : {"TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
                            "TForm9"})
     Placeholder(name, false);
   Bind();
@@ -68,7 +69,9 @@ TVeltrumWindows::~TVeltrumWindows() {
 
 void TVeltrumWindows::Bind() {
   ui::TFBase& base = *base_;
-  base.Work().SetWindows({FMainMenu, FRegCM, FRegOrlix, FRegOrlix06, FRegTele, FKatalog, FECGWork, FDoctorWait});
+  base.Work().SetWindows(
+      {FMainMenu, FRegCM, FRegOrlix, FRegOrlix06, FRegTele, FKatalog, FECGWork, FDoctorWait, FStatistic});
+  FStatistic->SetECGWork(FECGWork);
   base.SetAbout(FAbout);
   base.SetFocusWindows(FMainMenu, FKatalog);
   pickers_ = std::make_unique<ui::TListPickers>(*FVeltLists, *FDgnSelector);
@@ -99,7 +102,7 @@ void TVeltrumWindows::BindMainMenu() {
   menu.OnExit = [&base] { base.close(); };
   menu.ShowLog = [this] { FLog->ShowModal(); };
   menu.ShowSetup = [this] { FSetup->ShowModal(); };
-  menu.ShowStatistic = [this] { ShowPlaceholder(QStringLiteral("TFStatistic")); };
+  menu.ShowStatistic = [this] { FStatistic->ShowModal(); };
   menu.ShowAppointmentCards = [this] { FPrintAppointmentCards->ShowModal(); };
   menu.ShowCompareDiagnostic = [this] { ShowPlaceholder(QStringLiteral("TForm3")); };
   menu.LibraryPresent = [this] { return ui::CardioModuleLibraryPresent(programDir_); };

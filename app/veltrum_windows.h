@@ -29,6 +29,7 @@
 #include "ui/windows/print/print_appointment_cards.h"
 #include "ui/windows/print/print_preview.h"
 #include "ui/windows/acquisition/reg_cm.h"
+#include "ui/windows/statistics/statistic_form.h"
 
 namespace veltrum::app {
 
@@ -62,6 +63,7 @@ class TVeltrumWindows {
   ui::TFSelectCardiograph* FSelectCardiograph = nullptr;
   ui::TFPrintAppointmentCards* FPrintAppointmentCards = nullptr;
   ui::TFPrintPreview* FPrintPreview = nullptr;
+  ui::TFStatistic* FStatistic = nullptr;
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }

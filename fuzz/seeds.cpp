@@ -11,6 +11,7 @@
 #include "archive/delta_code.h"
 #include "archive/glob.h"
 #include "archive/records.h"
+#include "archive/stat_file.h"
 #include "platform/ini_profile.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
@@ -299,12 +300,41 @@ std::vector<Bytes> CmDeliverySeeds() {
           CmDeliverySeed(12, 8190, 1, 100, 0, 0)};
 }
 
+// ---- stat_file: [area length][area][stat2009.dta], the files made by the statistics writer
+
+std::vector<Bytes> StatSeeds() {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("veltrum_stat_seeds_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  TStatEntry e;
+  e.ExamDate = EncodeDate(2009, 3, 1);
+  e.BirthYear = 1950;
+  e.Area = "NORTH";
+  e.Doctor = "SMITH";
+  e.ResultCodes = {9, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  AddStatInfo(dir, e);
+  e.Area = "SOUTH";
+  AddStatInfo(dir, e);
+  Bytes file;
+  ReadWholeFile(dir / "stat2009.dta", file);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  auto seed = [](const std::string& area, const Bytes& f) {
+    Bytes b{static_cast<std::uint8_t>(area.size())};
+    b.insert(b.end(), area.begin(), area.end());
+    b.insert(b.end(), f.begin(), f.end());
+    return b;
+  };
+  Bytes cut(file.begin(), file.end() - 5);
+  return {seed("north", file), seed(" SOUTH ", file), seed("EAST", cut), seed("", Bytes{})};
+}
+
 }  // namespace
 
 const std::vector<std::string_view>& Targets() {
   static const std::vector<std::string_view> t = {"records", "delta_code", "pos_file", "ini_profile", "decision",
                                                   "catalog", "wfdb_header", "wfdb_signals", "rule_files", "rule_source",
-                                                  "cm_delivery"};
+                                                  "cm_delivery", "stat_file"};
   return t;
 }
 
@@ -320,6 +350,7 @@ std::vector<Bytes> Seeds(std::string_view target) {
   if (target == "rule_files") return RuleFileSeeds();
   if (target == "rule_source") return RuleSourceSeeds();
   if (target == "cm_delivery") return CmDeliverySeeds();
+  if (target == "stat_file") return StatSeeds();
   return {};
 }
 

@@ -23,5 +23,6 @@ void AddWindowCommand(CLI::App& app, int& exitCode);
 void AddJournalCommand(CLI::App& app, int& exitCode);
 void AddCardsCommand(CLI::App& app, int& exitCode);
 void AddRecordCommand(CLI::App& app, int& exitCode);
+void AddStatsCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   veltrum::tool::AddJournalCommand(app, exitCode);
   veltrum::tool::AddCardsCommand(app, exitCode);
   veltrum::tool::AddRecordCommand(app, exitCode);
+  veltrum::tool::AddStatsCommand(app, exitCode);
   veltrum::tool::ApplyCommandLineRules(app);
   try {
     app.parse(argc, argv);

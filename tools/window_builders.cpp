@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 
+#include "app/program_entry.h"
 #include "app/work_analysis.h"
 #include "archive/analysis_globals.h"
+#include "archive/glob.h"
 #include "archive/setup_keys.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
@@ -19,6 +21,8 @@
 #include "ui/windows/acquisition/reg_cm.h"
 #include "ui/windows/print/print_appointment_cards.h"
 #include "ui/windows/print/print_preview.h"
+#include "ui/windows/progress_control.h"
+#include "ui/windows/statistics/statistic_form.h"
 
 namespace veltrum::tool {
 
@@ -333,6 +337,34 @@ BuiltWindow RegCM(WindowContext& c) {
           }};
 }
 
+// The statistics window over the archive's statistics files: the latest year's report.
+BuiltWindow Statistic(WindowContext& c) {
+  struct Parts {
+    std::unique_ptr<ui::TFKatalog> katalog;
+    std::unique_ptr<ui::TFProgressControl> progress;
+  };
+  // The report names the findings from the rule base and heads its page with the program's caption.
+  LoadRuleBase();
+  if (Startup().LongCaption.empty()) Startup().LongCaption = app::LongCaptionText(GetVersionText());
+  auto parts = std::make_shared<Parts>();
+  parts->katalog = std::make_unique<ui::TFKatalog>(c.db, Rules(), c.boxes);
+  parts->progress = std::make_unique<ui::TFProgressControl>();
+  auto w = std::shared_ptr<ui::TFStatistic>(
+      new ui::TFStatistic(c.db, *parts->katalog, Rules(), *parts->progress, c.boxes),
+      [parts](ui::TFStatistic* s) { delete s; });
+  w->ShowNonModal();
+  ui::TFStatistic* p = w.get();
+  return {w, [p] {
+            ordered_json years = ordered_json::array();
+            for (int i = 0; i < p->cbStatYears->count(); ++i) years.push_back(Utf8(p->cbStatYears->itemText(i)));
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"years", years},
+                                {"year", Utf8(p->cbStatYears->currentText())},
+                                {"records", p->LoadedStatistic().size()},
+                                {"report", Utf8(p->Memo->toPlainText())}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -351,6 +383,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"print-preview", PrintPreview},
       {"appointment-cards", AppointmentCards},
       {"reg-cm", RegCM},
+      {"statistic", Statistic},
   };
   return builders;
 }

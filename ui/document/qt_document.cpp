@@ -103,7 +103,9 @@ class Renderer {
     for (int r = 0; r < t.rows; ++r) {
       for (int col = 0; col < t.cols; ++col) {
         if (t.IsCovered(r, col)) continue;
-        c_ = table->cellAt(r, col).firstCursorPosition();
+        QTextTableCell cell = table->cellAt(r, col);
+        CellFormat(t, t.Cell(r, col), cell);
+        c_ = cell.firstCursorPosition();
         fresh_ = true;
         inCell_ = true;
         for (const auto& p : t.Cell(r, col).paragraphs) (*this)(p);
@@ -115,6 +117,29 @@ class Renderer {
   void Finish() { LeaveFrame(); }
 
  private:
+  // A cell's own background and, when not every side is drawn, its sides in the table's border.
+  static void CellFormat(const Table& t, const TableCell& c, QTextTableCell& cell) {
+    QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    if (c.background.isValid()) cf.setBackground(c.background);
+    if (c.borders != CellBorders{}) {
+      const CellBorders& b = c.borders;
+      auto side = [&](bool drawn, auto setWidth, auto setStyle, auto setBrush) {
+        (cf.*setWidth)(drawn ? t.borderWidth : 0);
+        (cf.*setStyle)(drawn && t.borderWidth > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+        (cf.*setBrush)(t.borderColor);
+      };
+      side(b.left, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle,
+           &QTextTableCellFormat::setLeftBorderBrush);
+      side(b.top, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle,
+           &QTextTableCellFormat::setTopBorderBrush);
+      side(b.right, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle,
+           &QTextTableCellFormat::setRightBorderBrush);
+      side(b.bottom, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle,
+           &QTextTableCellFormat::setBottomBorderBrush);
+      cf.setProperty(kPropCellBorders, (b.left ? 1 : 0) | (b.top ? 2 : 0) | (b.right ? 4 : 0) | (b.bottom ? 8 : 0));
+    }
+    cell.setFormat(cf);
+  }
   QTextTableFormat TableFormat(const Table& t) const {
     QTextTableFormat tf;
     tf.setBorder(t.borderWidth);
@@ -128,6 +153,20 @@ class Renderer {
     if (t.pageBreakBefore) tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     tf.setProperty(kPropCellSpacing, t.cellSpacing);
     tf.setProperty(kPropBorderWidth, t.borderWidth);
+    if (!t.columnWidths.empty()) {
+      QList<QTextLength> lengths;
+      QList<double> shares;
+      bool anyShare = false;
+      for (int c = 0; c < t.cols; ++c) {
+        const double w = c < static_cast<int>(t.columnWidths.size()) ? t.columnWidths[static_cast<std::size_t>(c)] : 0;
+        anyShare = anyShare || w > 0;
+        lengths << (w > 0 ? QTextLength(QTextLength::PercentageLength, w) : QTextLength());
+        shares << w;
+      }
+      tf.setColumnWidthConstraints(lengths);
+      if (anyShare) tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));  // shares of the whole width
+      tf.setProperty(kPropColumnWidths, QVariant::fromValue(shares));
+    }
     return tf;
   }
   // The first item fills the document's first block, and the block left after a table or frame.
@@ -265,11 +304,20 @@ class Reader {
                                                          : (tf.borderCollapse() ? -1 : qRound(tf.cellSpacing()));
     if (tf.background().style() != Qt::NoBrush) out.background = tf.background().color();
     out.pageBreakBefore = (tf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
+    if (tf.hasProperty(kPropColumnWidths)) {
+      for (const double w : tf.property(kPropColumnWidths).value<QList<double>>()) out.columnWidths.push_back(w);
+    }
     for (int r = 0; r < out.rows; ++r) {
       for (int c = 0; c < out.cols; ++c) {
         const QTextTableCell cell = t.cellAt(r, c);
         if (cell.row() != r || cell.column() != c) continue;
         out.Merge(r, c, cell.rowSpan(), cell.columnSpan());
+        const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        if (cf.background().style() != Qt::NoBrush) out.Cell(r, c).background = cf.background().color();
+        if (cf.hasProperty(kPropCellBorders)) {
+          const int m = cf.intProperty(kPropCellBorders);
+          out.Cell(r, c).borders = {(m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0};
+        }
         std::vector<Item> items;
         for (auto it = cell.begin(); !it.atEnd(); ++it) {
           if (it.currentFrame() == nullptr) ReadBlock(it.currentBlock(), items);

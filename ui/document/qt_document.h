@@ -18,6 +18,8 @@ enum DocumentProperty {
   kPropPicture,                                    ///< std::shared_ptr<const PageDrawing>, on picture characters
   kPropCellSpacing,                                ///< int, on table formats
   kPropBorderWidth,                                ///< double, on table formats
+  kPropCellBorders,                                ///< int, on cell formats: the sides drawn (1 left, 2 top, 4 right, 8 bottom)
+  kPropColumnWidths,                               ///< QList<double>, on table formats: Table::columnWidths
 };
 enum class ItemKind { Paragraph = 1, BreakLine, Picture, TableParagraph };
 /// The object type of picture characters.

@@ -45,8 +45,16 @@ struct CellMerge {
   auto operator<=>(const CellMerge&) const = default;
 };
 
+/// Which sides of a cell's frame are drawn (all of them unless a table says otherwise).
+struct CellBorders {
+  bool left = true, top = true, right = true, bottom = true;
+  bool operator==(const CellBorders&) const = default;
+};
+
 struct TableCell {
   std::vector<Paragraph> paragraphs;
+  QColor background;    ///< invalid: the table's
+  CellBorders borders;  ///< drawn in the table's border colour and width
   bool operator==(const TableCell&) const = default;
 };
 
@@ -63,6 +71,9 @@ struct Table {
   bool pageBreakBefore = false;
   std::vector<TableCell> cells;    ///< row by row
   std::vector<CellMerge> merges;   ///< sorted by row, then column
+  /// Per column: its share of the text width in per cent, 0 for a width that follows the text. Empty:
+  /// every column follows its text.
+  std::vector<double> columnWidths;
   bool operator==(const Table&) const = default;
 
   TableCell& Cell(int row, int col) { return cells.at(static_cast<std::size_t>(row * cols + col)); }

@@ -72,6 +72,9 @@ class Writer {
       if (const auto* t = std::get_if<Table>(&item)) {
         ColorIndex(t->borderColor);
         if (t->background.isValid()) ColorIndex(t->background);
+        for (const TableCell& c : t->cells) {
+          if (c.background.isValid()) ColorIndex(c.background);
+        }
       }
     }
     std::string body;
@@ -220,12 +223,17 @@ class Writer {
         if (m.rowSpan > 1) out += r == m.row ? "\\clvmgf" : "\\clvmrg";
         if (m.colSpan > 1) out += c == m.col ? "\\clmgf" : "\\clmrg";
       }
+      const TableCell& cell = t.Cell(r, c);
       if (framed) {
-        for (const char* side : {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"}) {
-          out += BorderWords(side, t.borderColor, t.borderWidth);
+        const CellBorders& b = cell.borders;
+        const std::pair<const char*, bool> sides[] = {
+            {"\\clbrdrt", b.top}, {"\\clbrdrl", b.left}, {"\\clbrdrb", b.bottom}, {"\\clbrdrr", b.right}};
+        for (const auto& [side, drawn] : sides) {
+          if (drawn) out += BorderWords(side, t.borderColor, t.borderWidth);
         }
       }
-      if (t.background.isValid()) out += "\\clcbpat" + Num(ColorIndex(t.background));
+      if (cell.background.isValid()) out += "\\clcbpat" + Num(ColorIndex(cell.background));
+      else if (t.background.isValid()) out += "\\clcbpat" + Num(ColorIndex(t.background));
       out += "\\cellx" + Num(right[static_cast<std::size_t>(c)]) + "\n";
     }
   }
@@ -269,8 +277,17 @@ class Writer {
       const double lack = need(m.row, m.col) - have;
       for (int c = m.col; lack > 0 && c < m.col + m.colSpan; ++c) width[static_cast<std::size_t>(c)] += lack / m.colSpan;
     }
-    const double total = std::accumulate(width.begin(), width.end(), 0.0);
     const double room = setup_ == PageOrientation::Landscape ? kLandscapeTextTwips : kPortraitTextTwips;
+    if (ShareColumns(t, room, width)) {
+      std::vector<int> right;
+      double x = 0;
+      for (const double w : width) {
+        x += w;
+        right.push_back(static_cast<int>(std::lround(x)) - kCellGapTwips);
+      }
+      return right;
+    }
+    const double total = std::accumulate(width.begin(), width.end(), 0.0);
     const double scale = total > room ? room / total : 1.0;
     std::vector<int> right;
     double x = 0;
@@ -279,6 +296,30 @@ class Writer {
       right.push_back(static_cast<int>(std::lround(x)) - kCellGapTwips);
     }
     return right;
+  }
+
+  // Columns given as shares of the text width take them; the automatic ones share what is left in
+  // proportion to the widths their text needs. False when no column has a share.
+  static bool ShareColumns(const Table& t, double room, std::vector<double>& width) {
+    double fixed = 0, automatic = 0;
+    bool any = false;
+    for (int c = 0; c < t.cols; ++c) {
+      const double share = c < static_cast<int>(t.columnWidths.size()) ? t.columnWidths[static_cast<std::size_t>(c)] : 0;
+      if (share > 0) {
+        any = true;
+        width[static_cast<std::size_t>(c)] = room * share / 100;
+        fixed += width[static_cast<std::size_t>(c)];
+      } else {
+        automatic += width[static_cast<std::size_t>(c)];
+      }
+    }
+    if (!any) return false;
+    const double left = std::max(0.0, room - fixed);
+    for (int c = 0; c < t.cols; ++c) {
+      const double share = c < static_cast<int>(t.columnWidths.size()) ? t.columnWidths[static_cast<std::size_t>(c)] : 0;
+      if (share <= 0 && automatic > 0) width[static_cast<std::size_t>(c)] *= left / automatic;
+    }
+    return true;
   }
 
   void WritePicture(std::string& out, const PageDrawing& d) const {

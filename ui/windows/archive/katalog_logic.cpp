@@ -104,8 +104,8 @@ void SetComparisonFilter(TCatalogArr& cat, const TPacientInfo& p) {
   cat.SetActive(true);
 }
 
-const char* const FindingPartNames[6] = {"Нарушения ритма",         "Нарушения проводимости", "Инфаркты, рубцы",
-                                         "Нарушения реполяризации", "Гипертрофии",            "Прочее"};
+const char* const FindingPartNames[7] = {"Нарушения ритма",         "Нарушения проводимости", "Инфаркты, рубцы",
+                                         "Нарушения реполяризации", "Гипертрофии",            "Прочее", "Улучшения"};
 
 namespace {
 

@@ -104,8 +104,8 @@ struct TResultsMenu {
   std::vector<TResultsMenuItem> Items;  ///< "все", then the six parts
 };
 
-/// The six findings parts, UTF-8.
-extern const char* const FindingPartNames[6];
+/// The findings parts, UTF-8: the six of the menu, then "Улучшения" (the statistics report only).
+extern const char* const FindingPartNames[7];
 
 /// The findings menu over the statements that occur in the archive (registered).
 TResultsMenu BuildResultsMenu(const RuleBase& rules, const TResults& registered);

@@ -1,0 +1,221 @@
+// The rebuilds of the statistics from the archive with a fake analysis: an empty catalogue, the stored
+// conclusions only, a new interpretation with a refusal, a year, an exception part-way (the old files
+// whole, the flags back) and the progress label with an injected clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "archive/analysis_globals.h"
+#include "archive/catalog_arr.h"
+#include "archive/glob.h"
+#include "archive/stat_file.h"
+#include "archive/stat_rebuild.h"
+#include "archive/veltrum_ecg_db.h"
+#include "platform/message_box.h"
+#include "platform/record_file.h"
+#include "temp_archive.h"
+
+namespace veltrum {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempArchive;
+
+constexpr double kSecond = 1.0 / 86400;
+
+/// Examinations 1..4: 2009, 2009, 2010, 2010, each with a stored code 10 + n.
+class Rebuild : public ::testing::Test {
+ protected:
+  Rebuild() : a_(4), previous_(SetMessages(&sink_)) {
+    db_.SetUSPath(a_.Dir());
+    db_.SetDBPath(a_.Dir());
+    const int years[] = {2009, 2009, 2010, 2010};
+    for (int n = 1; n <= 4; ++n) {
+      TPacientInfo& p = db_.Pacient();
+      p.SetPacientNum(n);
+      p.SetFIO("PATIENT " + std::to_string(n));
+      p.SetInputDate(EncodeDate(years[n - 1], 3, n));
+      p.SetBirthYear(50);
+      p.SetSex(n % 2 == 1 ? sMale : sFemale);
+      p.SetArea("A" + std::to_string(n));
+      p.FZaklu().zakl[1] = static_cast<std::uint8_t>(10 + n);
+      EXPECT_EQ(p.SaveInfo(false, false), 0);
+    }
+    cat_.SetDBPath(a_.Dir());
+    cat_.SetDBLastNum(4);
+    cat_.SetActive(true);
+  }
+  ~Rebuild() override { SetMessages(previous_); }
+
+  std::map<std::string, std::vector<std::uint8_t>> Folder() const {
+    std::map<std::string, std::vector<std::uint8_t>> m;
+    for (const auto& e : fs::directory_iterator(a_.Dir())) {
+      if (!e.is_regular_file() || e.path().filename() == "veltrum.lck") continue;
+      ReadWholeFile(e.path(), m[e.path().filename().string()]);
+    }
+    return m;
+  }
+  std::vector<TStatistic> Records(int year) const {
+    std::vector<TStatistic> r;
+    ReadStatRecords(StatFileOfYear(a_.Dir(), year), r);
+    return r;
+  }
+  /// The fake analysis: code 100 + number, refusing (throwing) for examination `refuse`.
+  TStatRebuildCalls FakeAnalysis(int refuse = 0) {
+    TStatRebuildCalls c;
+    c.Processing = [this, refuse] {
+      ++analysed_;
+      const int n = db_.Pacient().PacientNum();
+      if (n == refuse) throw std::runtime_error("refused");
+      AnalysisGlobals& g = Glob();
+      g.CurZaklu = {};
+      g.CurZaklu.zakl[1] = static_cast<std::uint8_t>(100 + n);
+      g.AnIsh.Q.Assign("OK");
+    };
+    c.ProgressShow = [this](int last) { progressLast_ = last; };
+    c.ProgressStep = [this](int, const std::string& label) { labels_.push_back(label); };
+    c.ProgressClose = [this] { ++closed_; };
+    return c;
+  }
+
+  TempArchive a_;
+  TVeltrumECG_DB db_;
+  TCatalogArr cat_;
+  RecordingMessageSink sink_;
+  MessageSink* previous_;
+  int analysed_ = 0, closed_ = 0, progressLast_ = -1;
+  std::vector<std::string> labels_;
+};
+
+TEST_F(Rebuild, FromTheArchiveTakesTheStoredCodesAndWritesNothingToTheArchive) {
+  const auto before = Folder();
+  RecalcAll(db_, cat_, true, FakeAnalysis());
+  EXPECT_EQ(analysed_, 0);
+  auto after = Folder();
+  ASSERT_TRUE(after.count("stat2009.dta") && after.count("stat2010.dta"));
+  after.erase("stat2009.dta");
+  after.erase("stat2010.dta");
+  EXPECT_EQ(after, before);
+  const auto r2009 = Records(2009), r2010 = Records(2010);
+  ASSERT_EQ(r2009.size(), 2u);
+  ASSERT_EQ(r2010.size(), 2u);
+  EXPECT_EQ(r2009[0].ResultCodes[0], 11);
+  EXPECT_EQ(r2010[1].ResultCodes[0], 14);
+  EXPECT_TRUE(r2009[0].Gender);
+  EXPECT_FALSE(r2009[1].Gender);
+  EXPECT_EQ(r2009[0].BirthYear, 1950);
+  EXPECT_EQ(progressLast_, 3);
+  EXPECT_EQ(closed_, 1);
+  EXPECT_FALSE(fs::exists(fs::path(a_.Dir()) / "statnew.tmp~"));
+}
+
+TEST_F(Rebuild, NewInterpretationSavesEachExaminationAndARefusalIsCountedToo) {
+  RecalcAll(db_, cat_, false, FakeAnalysis(2));
+  EXPECT_EQ(analysed_, 4);
+  const auto r = Records(2009);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].ResultCodes[0], 101);
+  db_.Pacient().SetPacientNum(1);
+  EXPECT_EQ(db_.Pacient().FZaklu().zakl[1], 101);
+  EXPECT_EQ(db_.Pacient().Comment(), "OK");
+  db_.Pacient().SetPacientNum(2);
+  EXPECT_EQ(db_.Pacient().Comment(), Ansi("отказ"));
+  EXPECT_EQ(cat_.GetShortInfo(2).FZaklu.zakl[1], 103);  // the catalogue row reloaded
+  EXPECT_FALSE(Glob().BatchMode);
+  EXPECT_FALSE(db_.Pacient().GroupeLoad());
+  EXPECT_EQ(Glob().ProcessMode, 3);
+}
+
+TEST_F(Rebuild, EmptyCatalogueLeavesNoStatisticsFiles) {
+  RecalcAll(db_, cat_, true, {});
+  ASSERT_EQ(StatFilesIn(a_.Dir()).size(), 2u);
+  TCatalogArr empty;  // never loaded: no entries
+  RecalcAll(db_, empty, false, FakeAnalysis());
+  EXPECT_TRUE(StatFilesIn(a_.Dir()).empty());
+  EXPECT_EQ(analysed_, 0);
+}
+
+TEST_F(Rebuild, YearRebuildReplacesOnlyThatYearAndPutsTheDatesBack) {
+  RecalcAll(db_, cat_, true, {});
+  const auto before = Folder();
+  cat_.SetDates(EncodeDate(2010, 3, 4), 0);
+  RecalcYear(db_, cat_, 2009, false, FakeAnalysis());
+  EXPECT_EQ(analysed_, 2);
+  EXPECT_EQ(cat_.FromThisDate(), EncodeDate(2010, 3, 4));
+  EXPECT_EQ(cat_.UpToThatDate(), 0);
+  const auto after = Folder();
+  EXPECT_EQ(after.at("stat2010.dta"), before.at("stat2010.dta"));
+  const auto r = Records(2009);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1].ResultCodes[0], 102);
+}
+
+struct ThrowCase {
+  const char* name;
+  bool year;
+};
+class RebuildThrow : public Rebuild, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(RebuildThrow, ExceptionPartWayLeavesTheOldStatisticsWhole) {
+  RecalcAll(db_, cat_, true, {});
+  const auto before = Folder();
+  cat_.SetDates(EncodeDate(2001, 1, 1), EncodeDate(2030, 1, 1));
+  TStatRebuildCalls calls = FakeAnalysis();
+  int step = 0;
+  calls.ProcessMessages = [&step] {
+    if (++step == 3) throw std::runtime_error("disk gone");
+  };
+  if (GetParam().year) {
+    EXPECT_THROW(RecalcYear(db_, cat_, 2009, true, calls), std::runtime_error);
+  } else {
+    EXPECT_THROW(RecalcAll(db_, cat_, true, calls), std::runtime_error);
+  }
+  EXPECT_EQ(Folder(), before);
+  EXPECT_FALSE(fs::exists(fs::path(a_.Dir()) / "statnew.tmp~"));
+  EXPECT_EQ(closed_, 1);
+  EXPECT_FALSE(Glob().BatchMode);
+  EXPECT_FALSE(db_.Pacient().GroupeLoad());
+  EXPECT_EQ(Glob().ProcessMode, 3);
+  EXPECT_EQ(cat_.FromThisDate(), EncodeDate(2001, 1, 1));
+  EXPECT_EQ(cat_.UpToThatDate(), EncodeDate(2030, 1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, RebuildThrow, ::testing::Values(ThrowCase{"All", false}, ThrowCase{"Year", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Rebuild, LabelUsesTheInjectedClock) {
+  TStatRebuildCalls calls = FakeAnalysis();
+  double t = 46000;
+  calls.Now = [&t] { return t += 0.25 * kSecond; };
+  RecalcAll(db_, cat_, true, calls);
+  ASSERT_EQ(labels_.size(), 4u);
+  // Step 2 (i = 1): 0.25 s a step, 12272.664 s + 0.5 s accumulated, / 32002 × 3 = 1.15 s.
+  EXPECT_EQ(labels_[1], Ansi("2 из 4 ( 50% ) осталось 0:00:01 ;  250"));
+}
+
+struct LabelCase {
+  int i, n;
+  double stepSeconds;
+  const char* text;
+};
+
+TEST(StatRebuildLabel, Table) {
+  const LabelCase cases[] = {
+      {0, 100, 0, "1 из 100 ( 1% )"},
+      {0, 100, 0.5, "1 из 100 ( 1% ) осталось 0:00:38 ;  500"},
+      {2, 3, 1.25, "3 из 3 ( 100% ) осталось 0:00:00 ;  250"},
+      {0, 32000, 0.38, "1 из 32000 ( 0% ) осталось 3:24:32 ;  380"},
+  };
+  for (const LabelCase& c : cases) {
+    const double step = c.stepSeconds * kSecond;
+    EXPECT_EQ(StatRebuildLabel(c.i, c.n, step, kStatRebuildStartTime + step), Ansi(c.text)) << c.text;
+  }
+  EXPECT_EQ(FormatLongTime(1.5), "12:00:00");
+}
+
+}  // namespace
+}  // namespace veltrum

@@ -1,0 +1,247 @@
+// The statistics window over an archive of four examinations: the year list (a short file left out),
+// the report with its tables, the age and date warnings, printing, and the rebuilds through the buttons
+// with a fake analysis (the archive window's filter put aside and back, the controls enabled again and
+// the old statistics whole after a failure).
+#include <QtTest>
+
+#include <filesystem>
+
+#include "archive/analysis_globals.h"
+#include "archive/glob.h"
+#include "archive/setup_keys.h"
+#include "archive/stat_file.h"
+#include "archive/veltrum_ecg_db.h"
+#include "archive_folders.h"
+#include "interpretation/conclusion/rule_base.h"
+#include "platform/codepage.h"
+#include "platform/record_file.h"
+#include "recording_message_boxes.h"
+#include "ui/windows/statistics/statistic_form.h"
+
+using namespace veltrum;
+using namespace veltrum::ui;
+using namespace veltrum::ui::testing;
+
+namespace {
+
+/// The analysis of the work window: code 100 + number; `failAt` deletes dan.dta so that the save fails.
+class FakeECGWork : public TECGWorkWindow {
+ public:
+  explicit FakeECGWork(TVeltrumECG_DB& db) : db_(db) {}
+  bool IsShown() const override { return false; }
+  void CloseWindow() override {}
+  void ShowAt(const TPlacement&) override {}
+  int ShowModalAt(const TPlacement&) override { return 0; }
+  void Processing() override {
+    ++calls;
+    const int n = db_.Pacient().PacientNum();
+    if (n == failAt) fs::remove(ResolveInFolder(db_.DBPath(), "dan.dta"));
+    Glob().CurZaklu = {};
+    Glob().CurZaklu.zakl[1] = static_cast<std::uint8_t>(100 + n);
+  }
+  void AddStatInfo() override {}
+  std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>&) override { return {}; }
+  int calls = 0;
+  int failAt = 0;
+
+ private:
+  TVeltrumECG_DB& db_;
+};
+
+class RecordingPrinter : public PrintService {
+ public:
+  PrintStatus Print(const RichDocument&, const StyleSheet&, const PrintJob& job) override {
+    jobs.push_back(job);
+    return PrintStatus::Printed;
+  }
+  PrinterMetrics Metrics(PageOrientation) const override { return {}; }
+  std::vector<PrintJob> jobs;
+};
+
+struct Fixture {
+  TempRoot root;
+  TVeltrumECG_DB db;
+  RecordingMessageBoxes boxes;
+  std::unique_ptr<RuleBase> rules = std::make_unique<RuleBase>();  // empty: no findings to name
+  std::unique_ptr<TFKatalog> katalog;
+  TFProgressControl progress;
+  std::unique_ptr<FakeECGWork> work;
+  std::unique_ptr<TFStatistic> form;
+  fs::path Dir() const { return root / "a"; }
+
+  Fixture() {
+    if (!MakeTestArchive(Dir(), 4)) qFatal("no archive");
+    db.SetDBPath(Dir().string());
+    SetMainDB(&db);
+    SetKeyByIndex(5, 1);
+    SetKeyByIndex(6, 1);
+    const char* areas[] = {"СЕВЕР", "ЮГ", "ЦЕНТР", "ЮГ"};
+    const char* doctors[] = {"ОРЛОВ", "ЛЕБЕДЕВ", "ОРЛОВ", "ОРЛОВ"};
+    for (int n = 1; n <= 4; ++n) {
+      TPacientInfo& p = db.Pacient();
+      p.SetPacientNum(n);
+      p.SetFIO("PATIENT " + std::to_string(n));
+      p.SetInputDate(EncodeDate(2009, n, 10));
+      p.SetBirthYear(50);
+      p.SetSex(n % 2 == 1 ? sMale : sFemale);
+      p.SetArea(Ansi(areas[n - 1]));
+      p.SetDoctor(Ansi(doctors[n - 1]));
+      p.FZaklu().zakl[1] = static_cast<std::uint8_t>(10 + n);
+      QCOMPARE(p.SaveInfo(false, false), 0);
+      QCOMPARE(veltrum::AddStatInfo(Dir(), StatEntryOf(p)), 0);
+    }
+    katalog = std::make_unique<TFKatalog>(db, *rules, boxes);
+    work = std::make_unique<FakeECGWork>(db);
+    form = std::make_unique<TFStatistic>(db, *katalog, *rules, progress, boxes);
+    form->SetECGWork(work.get());
+  }
+  ~Fixture() { SetMainDB(nullptr); }
+  std::vector<std::uint8_t> Bytes(const char* name) const {
+    std::vector<std::uint8_t> b;
+    ReadWholeFile(ResolveInFolder(Dir(), name), b);
+    return b;
+  }
+  int Tables() const {
+    int n = 0;
+    for (const Item& it : form->Report().Items()) n += std::holds_alternative<Table>(it) ? 1 : 0;
+    return n;
+  }
+};
+
+}  // namespace
+
+class StatisticFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void showListsTheYearsAndBuildsTheReport() {
+    Fixture f;
+    // A file shorter than its header names no year.
+    QCOMPARE(RewriteFile(f.Dir() / "stat2001.dta", std::vector<std::uint8_t>(100, 0)), 0);
+    f.form->FormShow();
+    QCOMPARE(f.form->windowTitle(), QString("Статистика"));
+    QCOMPARE(f.form->cbStatYears->count(), 1);
+    QCOMPARE(f.form->cbStatYears->currentText(), QString("2009"));
+    QCOMPARE(f.form->eEndMonth->value(), 12);
+    QCOMPARE(f.form->eEndDay->value(), 31);
+    QVERIFY(f.form->cbAreaStat->isEnabled() && f.form->cbAreaStat->isChecked());
+    QCOMPARE(f.form->LoadedStatistic().size(), std::size_t{4});
+    QCOMPARE(f.form->Areas().size(), std::size_t{4});  // "<все>" and three areas
+    QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(f.form->Areas()[1].first)), QString("СЕВЕР"));
+    QCOMPARE(f.Tables(), 2);  // areas and doctors; no findings in an empty rule base
+    QVERIFY(f.form->Memo->toPlainText().contains("Всего проведено обследований: 4"));
+    QVERIFY(f.boxes.shown().empty());
+  }
+
+  void ageAndDateWarnings() {
+    Fixture f;
+    f.form->FormShow();
+    f.form->eMinAge->setValue(40);
+    f.form->eMaxAge->setValue(50);  // into an empty box: starts from the minimum
+    QCOMPARE(f.form->eMaxAge->value(), 40);
+    f.form->eMaxAge->setValue(30);
+    f.boxes.Answer(BoxResult::Ok);
+    f.form->MakeReport();
+    QCOMPARE(f.boxes.texts(), QStringList{"Минимальный возраст не может превышать максимальный!"});
+    f.form->eMaxAge->setValue(0);
+    f.form->eMinAge->setValue(0);
+    f.form->eStartMonth->setValue(6);
+    f.form->eEndMonth->setValue(6);
+    f.form->eStartDay->setValue(20);
+    f.form->eEndDay->setValue(10);  // the start day follows down: no reversed span from the boxes
+    QCOMPARE(f.form->eStartDay->value(), 10);
+    f.form->MakeReport();
+    QVERIFY(f.form->Memo->toPlainText().contains("Всего проведено обследований: 0"));
+  }
+
+  void printAsksWithThePageCount() {
+    Fixture f;
+    f.form->FormShow();
+    RecordingPrinter printer;
+    f.boxes.Answer(BoxResult::Yes);
+    f.form->aPrintExecute(&printer);
+    QCOMPARE(f.boxes.texts(), QStringList{"Напечатать статистический отчет? (1)"});
+    QCOMPARE(printer.jobs.size(), std::size_t{1});
+    QCOMPARE(printer.jobs[0].title, QString("Велтрум-12. Статистика"));
+    QCOMPARE(printer.jobs[0].margins, (MarginsMm{0, 0, 0, 0}));
+    f.boxes.Answer(BoxResult::No);
+    f.form->aPrintExecute(&printer);
+    QCOMPARE(printer.jobs.size(), std::size_t{1});
+  }
+
+  void rebuildFromTheArchiveWalksTheWholeArchiveOfAFilteredWindow() {
+    Fixture f;
+    f.form->FormShow();
+    f.katalog->Cat.SetGender(fgFemale);
+    QCOMPARE(f.katalog->Cat.ActualListSize(), 2);
+    const auto dan = f.Bytes("dan.dta");
+    f.boxes.Answer(BoxResult::Yes);
+    f.boxes.Answer(BoxResult::Yes);
+    f.form->BtnReload->click();
+    QCOMPARE(f.boxes.shown().at(0).text,
+             QString("Вы выбрали режим сброса статистики!\rВ этом режиме будут стерта вся накопленная статистика\r"
+                     "и заново обработаны все ЭКГ хранящиеся в архиве!\rВы уверены что хотите произвести сброс "
+                     "статистики?"));
+    QCOMPARE(f.boxes.shown().at(1).kind, BoxKind::Warning);
+    QCOMPARE(f.work->calls, 0);
+    QCOMPARE(GetFileSize64(f.Dir() / "stat2009.dta"), std::int64_t{7210 + 4 * 19});
+    QCOMPARE(f.Bytes("dan.dta"), dan);
+    QCOMPARE(f.katalog->Cat.Gender(), fgFemale);
+    QCOMPARE(f.katalog->Cat.ActualListSize(), 2);
+    QVERIFY(f.form->BtnReset->isEnabled() && f.form->aPrint->isEnabled());
+  }
+
+  void refusedQuestionRunsNothing() {
+    Fixture f;
+    f.form->FormShow();
+    f.boxes.Answer(BoxResult::Yes);
+    f.boxes.Answer(BoxResult::No);
+    f.form->BtnResetByYear->click();
+    QCOMPARE(f.boxes.shown().at(1).text,
+             QString("ВНИМАНИЕ!\rОбработка  может занять\rдлительное время - до нескольких часов!!!\rВы уверены что "
+                     "хотите произвести сброс статистики?"));
+    QVERIFY(f.boxes.shown().at(0).text.contains("статистика за 2009 год\r"));
+    QCOMPARE(f.work->calls, 0);
+  }
+
+  void failedSaveEndsTheRebuildWithTheOldStatisticsWhole() {
+    Fixture f;
+    f.form->FormShow();
+    f.katalog->Cat.SetFIO("PATIENT 3");
+    const auto before = f.Bytes("stat2009.dta");
+    f.work->failAt = 2;
+    f.boxes.Answer(BoxResult::Yes);
+    f.boxes.Answer(BoxResult::Yes);
+    f.boxes.Answer(BoxResult::Ok);  // the error box
+    f.form->BtnReset->click();
+    QCOMPARE(f.work->calls, 2);
+    QCOMPARE(f.boxes.shown().size(), std::size_t{3});
+    QCOMPARE(f.boxes.shown().at(2).kind, BoxKind::Error);
+    QCOMPARE(f.Bytes("stat2009.dta"), before);
+    QVERIFY(!fs::exists(f.Dir() / "statnew.tmp~"));
+    QVERIFY(!f.progress.isVisible());
+    QVERIFY(f.form->BtnReset->isEnabled() && f.form->BtnCancel->isEnabled() && f.form->aCalcStat->isEnabled());
+    QCOMPARE(QString::fromStdString(f.katalog->Cat.FIO()), QString("PATIENT 3"));
+    QVERIFY(!Glob().BatchMode);
+    QVERIFY(!f.db.Pacient().GroupeLoad());
+  }
+
+  void addStatInfoAppendsToTheYearOfTheExamination() {
+    Fixture f;
+    TStatExam e;
+    e.ExamDate = EncodeDate(2011, 7, 7);
+    e.BirthYear = 1960;
+    e.Gender = true;
+    e.Area = Ansi("север");
+    e.ResultCodes[1] = 42;
+    f.form->AddStatInfo(e);
+    std::vector<TStatistic> r;
+    QCOMPARE(ReadStatRecords(f.Dir() / "stat2011.dta", r), 0);
+    QCOMPARE(r.size(), std::size_t{1});
+    QCOMPARE(int(r[0].ResultCodes[0]), 42);
+    QCOMPARE(int(r[0].AreaCode), 1);
+  }
+};
+
+QTEST_MAIN(StatisticFormTest)
+#include "statistic_form_test.moc"
