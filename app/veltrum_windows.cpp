@@ -40,7 +40,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FLog = Make<ui::TFLog>("TFLog", db, *FKatalog, &boxes);
   for (const char* name : {"TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"}) Placeholder(name, false);
   FProgressControl = Make<ui::TFProgressControl>("TFProgressControl");
-  Placeholder("TFRealPov", false);
+  FRealPov = Make<ui::TFRealPov>("TFRealPov");
   FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
   FRegOrlix06 = Make<ui::TFOrlixPlaceholder>("TFRegOrlix06", QStringLiteral("TFRegOrlix06"));
   FRegCM = Make<TPlaceholderWindow<TWorkWindow>>("TFRegCM", QStringLiteral("TFRegCM"), true);
@@ -48,9 +48,13 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   for (const char* name : {"TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead"})
     Placeholder(name, false);
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
-  for (const char* name : {"TFStatistic", "TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
-                           "TForm9"})
-    Placeholder(name, false);
+  for (const char* name : {"TFStatistic", "TForm3", "TFDebug", "TForm11"}) Placeholder(name, false);
+  Form5 = Make<ui::TForm5>("TForm5", boxes);
+  FormVibor = Make<ui::Tform_vibor>("Tform_vibor");
+  Form2 = Make<ui::TForm2>("TForm2");
+  Form8 = Make<ui::TForm8>("TForm8", boxes);
+  Form9 = Make<ui::TForm9>("TForm9");
+  dumps_ = std::make_unique<ui::TDeveloperDumpWindows>(db, *Form2, *Form8, *Form5, *FormVibor, *Form9);
   Bind();
 }
 

@@ -23,6 +23,8 @@
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/service/dump_forms.h"
+#include "ui/windows/service/module_check_window.h"
 
 namespace veltrum::app {
 
@@ -53,6 +55,14 @@ class TVeltrumWindows {
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
+  ui::TFRealPov* FRealPov = nullptr;
+  ui::TForm5* Form5 = nullptr;
+  ui::Tform_vibor* FormVibor = nullptr;
+  ui::TForm2* Form2 = nullptr;
+  ui::TForm8* Form8 = nullptr;
+  ui::TForm9* Form9 = nullptr;
+  /// The developer windows behind the work window's debug menu.
+  ui::TDeveloperDumps* DeveloperDumps() { return dumps_.get(); }
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }
@@ -66,6 +76,7 @@ class TVeltrumWindows {
   std::unique_ptr<ui::TFBase> base_;
   std::vector<std::unique_ptr<QWidget>> windows_;
   std::unique_ptr<ui::TListPickers> pickers_;  ///< the pick lists behind the patient-data frames
+  std::unique_ptr<ui::TDeveloperDumpWindows> dumps_;
   QStringList order_;
 };
 
