@@ -2,6 +2,7 @@
 // the marks the report shows, its picture, the block titles of the parameter table and the refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -40,11 +41,11 @@ TEST_F(DeveloperTools, ModuleCheckOfTheTestSignal) {
   EXPECT_LE(j["hr"].get<double>(), 47);
   ASSERT_EQ(j["r"].size(), 12u);
   ASSERT_EQ(j["t"].size(), 12u);
-  // The amplitudes as measured: the limb leads near their nominal R, aVR negative (its S).
-  EXPECT_NEAR(j["r"][0].get<double>(), 16, 1.5);
-  EXPECT_NEAR(j["r"][1].get<double>(), 16, 1.5);
-  EXPECT_LT(j["r"][3].get<double>(), 0);
-  EXPECT_NEAR(j["r"][6].get<double>(), 5.3, 0.5);
+  // The amplitudes as measured: near the middle of their bands (aVR: its S and upright T).
+  for (int lead : {0, 1, 3}) EXPECT_NEAR(std::abs(j["r"][lead].get<double>()), 16, 1.5) << lead;
+  for (int lead : {4, 5}) EXPECT_NEAR(std::abs(j["r"][lead].get<double>()), 8, 0.7) << lead;
+  for (int lead = 6; lead < 12; ++lead) EXPECT_NEAR(std::abs(j["r"][lead].get<double>()), 5.3, 0.5) << lead;
+  for (int lead : {0, 1, 3}) EXPECT_NEAR(std::abs(j["t"][lead].get<double>()), 4, 0.5) << lead;
   for (const auto& lead : j["marked"]) EXPECT_NE(lead, "III");  // III is never marked
   const std::string bytes = ReadFileBytes(png);
   ASSERT_GT(bytes.size(), 24u);

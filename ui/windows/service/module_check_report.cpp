@@ -14,6 +14,14 @@ constexpr int kRows = 13, kCols = 7;
 
 bool Outside(double v, double low, double high) { return v < low || v > high; }
 
+// A cell left empty keeps the grid's text style, so that its row is as high as the others.
+void EmptyCell(Table& t, int row, int col, int textStyle) {
+  Paragraph p;
+  p.paraStyle = kMcParaCentred;
+  p.Append(QString(), textStyle);
+  t.Cell(row, col).paragraphs = {std::move(p)};
+}
+
 QString BandText(double low, double high, const QLocale& locale) {
   return QStringLiteral(" ") + FormatFixed(low, 1, locale) + QStringLiteral("-") + FormatFixed(high, 1, locale) +
          QStringLiteral(" ");
@@ -33,19 +41,21 @@ void HeaderRow(Table& t) {
 
 void LeadRow(Table& t, int lead, double r, double tAmp, const QLocale& locale) {
   const int g = ModuleCheckBandGroup(lead);
-  const bool banded = lead != kLeadIII;
+  const bool banded = lead != kLeadIII;  // III: its values only, never marked
   const std::array<int, 6> st = ModuleCheckMarks(lead, r, tAmp).Styles();
-  const QString rText = (lead == kLeadAVR ? QStringLiteral("(S) ") : QString()) + FormatFixed(r, 2, locale);
+  const QString texts[6] = {
+      (lead == kLeadAVR ? QStringLiteral("(S) ") : QString()) + FormatFixed(r, 2, locale),
+      banded ? BandText(NominalLow[g][kRBandEntry], NominalHigh[g][kRBandEntry], locale) : QString(),
+      FormatFixed(tAmp, 2, locale),
+      banded ? BandText(NominalLow[g][kTBandEntry], NominalHigh[g][kTBandEntry], locale) : QString(),
+      FormatFixed(std::fabs(r) + std::fabs(tAmp), 2, locale),
+      banded ? BandText(NominalRTLow[g], NominalRTHigh[g], locale) : QString()};
   t.SetCell(lead, 0, ModuleCheckLeadName(lead), mcGridLead, kMcParaRight);
-  t.SetCell(lead, 1, rText, st[0], kMcParaRight);
-  t.SetCell(lead, 2, banded ? BandText(NominalLow[g][kRBandEntry], NominalHigh[g][kRBandEntry], locale) : QString(),
-            st[1], kMcParaCentred);
-  t.SetCell(lead, 3, FormatFixed(tAmp, 2, locale), st[2], kMcParaRight);
-  t.SetCell(lead, 4, banded ? BandText(NominalLow[g][kTBandEntry], NominalHigh[g][kTBandEntry], locale) : QString(),
-            st[3], kMcParaCentred);
-  t.SetCell(lead, 5, FormatFixed(std::fabs(r) + std::fabs(tAmp), 2, locale), st[4], kMcParaRight);
-  t.SetCell(lead, 6, banded ? BandText(NominalRTLow[g], NominalRTHigh[g], locale) : QString(), st[5],
-            kMcParaCentred);
+  for (int c = 1; c <= 6; ++c) {
+    const int para = c % 2 == 1 ? kMcParaRight : kMcParaCentred;  // values right, bands centred
+    if (texts[c - 1].isEmpty()) EmptyCell(t, lead, c, st[c - 1]);
+    else t.SetCell(lead, c, texts[c - 1], st[c - 1], para);
+  }
 }
 
 }  // namespace
