@@ -44,7 +44,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FPrintAppointmentCards = Make<ui::TFPrintAppointmentCards>("TFPrintAppointmentCards", boxes);
   FPrintPreview = Make<ui::TFPrintPreview>("TFPrintPreview", db, boxes, programDir);
   FProgressControl = Make<ui::TFProgressControl>("TFProgressControl");
-  Placeholder("TFRealPov", false);
+  FRealPov = Make<ui::TFRealPov>("TFRealPov");
   FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
   FRegOrlix06 = Make<ui::TFOrlixPlaceholder>("TFRegOrlix06", QStringLiteral("TFRegOrlix06"));
   FRegCM = Make<ui::TFRegCM>("TFRegCM", db, boxes, programDir);
@@ -53,9 +53,13 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   for (const char* name : {"TFSelectLeadsForTest", "TFSelectLongLead"}) Placeholder(name, false);
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
   FStatistic = Make<ui::TFStatistic>("TFStatistic", db, *FKatalog, Rules(), *FProgressControl, boxes);
-  for (const char* name : {"TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
-                           "TForm9"})
-    Placeholder(name, false);
+  for (const char* name : {"TForm3", "TFDebug", "TForm11"}) Placeholder(name, false);
+  Form5 = Make<ui::TForm5>("TForm5", boxes);
+  FormVibor = Make<ui::Tform_vibor>("Tform_vibor");
+  Form2 = Make<ui::TForm2>("TForm2");
+  Form8 = Make<ui::TForm8>("TForm8", boxes);
+  Form9 = Make<ui::TForm9>("TForm9");
+  dumps_ = std::make_unique<ui::TDeveloperDumpWindows>(db, *Form2, *Form8, *Form5, *FormVibor, *Form9);
   Bind();
 }
 
@@ -129,6 +133,7 @@ void TVeltrumWindows::BindECGWork() {
   w->Analysis = ProgramAnalysis(base.Velt_DB());
   w->Windows = &base.Work().Windows();
   w->PacientDialog = FPacientInfoEdit;
+  w->FRealPov = FRealPov;
   w->ShowEditDecision = [this] {
     FEditDecision->SetRVStyle(FECGWork->RVStyle());
     FEditDecision->ShowModal();

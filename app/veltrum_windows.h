@@ -30,6 +30,8 @@
 #include "ui/windows/print/print_preview.h"
 #include "ui/windows/acquisition/reg_cm.h"
 #include "ui/windows/statistics/statistic_form.h"
+#include "ui/windows/service/dump_forms.h"
+#include "ui/windows/service/module_check_window.h"
 
 namespace veltrum::app {
 
@@ -64,6 +66,14 @@ class TVeltrumWindows {
   ui::TFPrintAppointmentCards* FPrintAppointmentCards = nullptr;
   ui::TFPrintPreview* FPrintPreview = nullptr;
   ui::TFStatistic* FStatistic = nullptr;
+  ui::TFRealPov* FRealPov = nullptr;
+  ui::TForm5* Form5 = nullptr;
+  ui::Tform_vibor* FormVibor = nullptr;
+  ui::TForm2* Form2 = nullptr;
+  ui::TForm8* Form8 = nullptr;
+  ui::TForm9* Form9 = nullptr;
+  /// The developer windows behind the work window's debug menu.
+  ui::TDeveloperDumps* DeveloperDumps() { return dumps_.get(); }
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }
@@ -81,8 +91,9 @@ class TVeltrumWindows {
   std::string programDir_;
   std::unique_ptr<ui::TFBase> base_;
   std::vector<std::unique_ptr<QWidget>> windows_;
-  std::unique_ptr<ui::TListPickers> pickers_;
-  std::unique_ptr<ui::TRegCMRecorder> recorder_;  ///< the recording window as the verification's recorder  ///< the pick lists behind the patient-data frames
+  std::unique_ptr<ui::TListPickers> pickers_;  ///< the pick lists behind the patient-data frames
+  std::unique_ptr<ui::TRegCMRecorder> recorder_;  ///< the recording window as the verification's recorder
+  std::unique_ptr<ui::TDeveloperDumpWindows> dumps_;
   QStringList order_;
 };
 

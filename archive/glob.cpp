@@ -45,6 +45,8 @@ const CheckedArray2<double, 1, 3, 1, 7> NominalLow = Make2<3, 7>(
     {2, 3.4, 14.5, 9.6, 1, 3.5, 0.028, 1, 1.7, 7.3, 4.8, 0.5, 1.8, 0.028, 0.7, 1.1, 4.8, 3, 0.4, 1.2, 0.028});
 const CheckedArray<double, 1, 4> NominalIntHigh = Make<double, 1, 4>({0.142, 0.177, 0.111, 0.552});
 const CheckedArray<double, 1, 4> NominalIntLow = Make<double, 1, 4>({0.124, 0.154, 0.097, 0.48});
+const CheckedArray<double, 1, 3> NominalRTHigh = Make<double, 1, 3>({22, 11, 7.3});
+const CheckedArray<double, 1, 3> NominalRTLow = Make<double, 1, 3>({18, 9, 6});
 
 std::string Ansi(std::string_view utf8) { return codepage::Utf8ToAnsi1251(utf8); }
 

@@ -67,6 +67,9 @@ extern const CheckedArray2<double, 1, 3, 1, 7> NominalHigh;
 extern const CheckedArray2<double, 1, 3, 1, 7> NominalLow;
 extern const CheckedArray<double, 1, 4> NominalIntHigh;
 extern const CheckedArray<double, 1, 4> NominalIntLow;
+/// Bands of R+T of the module check report, per band group (1 I, II, aVR; 2 aVL, aVF; 3 III, V1..V6).
+extern const CheckedArray<double, 1, 3> NominalRTHigh;
+extern const CheckedArray<double, 1, 3> NominalRTLow;
 
 /// A name table: fixed-length strings of at most N characters (code page 1251) indexed Lo..Hi.
 template <int N, int Lo, int Hi>

@@ -20,6 +20,7 @@
 #include "simulation/synthesize.h"
 #include "simulation/truth_json.h"
 #include "simulation/ventricular_forms.h"
+#include "simulation/verification_signal.h"
 
 namespace veltrum::tool {
 namespace {
@@ -31,6 +32,8 @@ struct SynthArgs {
   int BirthYear = 1960;
   int Age = -1;  ///< --age: the birth year is this year minus the age; -1: --birth-year holds
   std::string Sex = "М";
+  bool Verification = false;  ///< --verification: the module test signal's amplitudes (and rate without --hr)
+  bool RateGiven = false;
   synth::SynthOptions Options;
 };
 
@@ -78,6 +81,12 @@ void RunSynth(SynthArgs a, int& exitCode) {
     return Refuse("Год рождения должен быть от " + std::to_string(firstYear) + " до " + std::to_string(lastYear) +
                       " (в паспорте хранятся две последние цифры года)",
                   exitCode);
+  if (a.Verification) {
+    const synth::SynthOptions v = synth::VerificationSignalOptions();
+    a.Options.Sinus = v.Sinus;
+    a.Options.UScale = v.UScale;
+    if (!a.RateGiven) a.Options.HeartRate = v.HeartRate;
+  }
   const std::string invalid = synth::ValidateSynthOptions(a.Options);
   if (!invalid.empty()) return Refuse(invalid, exitCode);
   const synth::SynthResult r = synth::Synthesize(a.Options);
@@ -238,6 +247,8 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::Range(0, 150))
       ->excludes("--birth-year");
   cmd->add_option("--sex", args->Sex, "М or Ж (M or F)");
+  cmd->add_flag("--verification", args->Verification,
+                "the test signal of a cardio module under verification (45 per minute unless --hr is given)");
   AddRhythmOptions(*cmd, args->Options);
   AddSignalOptions(*cmd, args->Options);
   AddWaveFormOptions(*cmd, args->Options);
@@ -245,7 +256,10 @@ void AddSynthCommand(CLI::App& app, int& exitCode) {
   AddPWaveOptions(*cmd, args->Options);
   AddConductionOptions(*cmd, args->Options);
   AddFindingOptions(*cmd, args->Options);
-  cmd->callback([args, &exitCode] { RunSynth(*args, exitCode); });
+  cmd->callback([args, cmd, &exitCode] {
+    args->RateGiven = cmd->count("--hr") > 0;
+    RunSynth(*args, exitCode);
+  });
 }
 
 }  // namespace veltrum::tool

@@ -24,5 +24,7 @@ void AddJournalCommand(CLI::App& app, int& exitCode);
 void AddCardsCommand(CLI::App& app, int& exitCode);
 void AddRecordCommand(CLI::App& app, int& exitCode);
 void AddStatsCommand(CLI::App& app, int& exitCode);
+void AddModuleCheckCommand(CLI::App& app, int& exitCode);
+void AddDumpCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

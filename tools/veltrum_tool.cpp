@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
   veltrum::tool::AddCardsCommand(app, exitCode);
   veltrum::tool::AddRecordCommand(app, exitCode);
   veltrum::tool::AddStatsCommand(app, exitCode);
+  veltrum::tool::AddModuleCheckCommand(app, exitCode);
+  veltrum::tool::AddDumpCommand(app, exitCode);
   veltrum::tool::ApplyCommandLineRules(app);
   try {
     app.parse(argc, argv);

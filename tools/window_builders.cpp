@@ -1,5 +1,6 @@
 #include "tools/window_builders.h"
 
+#include <QAction>
 #include <QCoreApplication>
 
 #include "app/program_entry.h"
@@ -9,6 +10,7 @@
 #include "archive/setup_keys.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
+#include "tools/exam_report.h"
 #include "ui/windows/archive/dgn_selector.h"
 #include "ui/windows/archive/katalog.h"
 #include "ui/windows/archive/log_form.h"
@@ -23,6 +25,11 @@
 #include "ui/windows/print/print_preview.h"
 #include "ui/windows/progress_control.h"
 #include "ui/windows/statistics/statistic_form.h"
+#include "platform/folder_lock.h"
+#include "tools/analyze_conclusion.h"
+#include "tools/developer_runs.h"
+#include "ui/windows/service/dump_forms.h"
+#include "ui/windows/service/module_check_window.h"
 
 namespace veltrum::tool {
 
@@ -365,6 +372,39 @@ BuiltWindow Statistic(WindowContext& c) {
           }};
 }
 
+// "Таблица параметров" of the current examination analysed as `analyze` does: the averaged view.
+BuiltWindow ParamTable(WindowContext& c) {
+  const int num = c.db.Pacient().PacientNum();
+  if (!StoredExamination(c.db.Pacient())) return {nullptr, {}, NotStoredText(num)};
+  {
+    const FolderLock lock(c.db.DBPath());
+    AnalyseForDumps(c.db, num, PrepareConclusion(ConclusionArgs{}));
+  }
+  auto w = std::make_shared<ui::TForm8>(c.boxes);
+  w->Fill(ui::DumpExamOf(c.db.Pacient()));
+  w->resize(1200, 800);
+  w->ShowNonModal();
+  ui::TForm8* p = w.get();
+  return {w, [p] {
+            ordered_json items = ordered_json::array();
+            for (const QAction* a : p->Items) items.push_back(Utf8(a->text()));
+            return ordered_json{{"caption", Utf8(p->windowTitle())}, {"menu", items}, {"lines", p->mm8->Lines().size()}};
+          }};
+}
+
+// "Проверка КМ" after the current examination's analysis as the work window runs it with "-QOR".
+BuiltWindow ModuleCheck(WindowContext& c) {
+  const int num = c.db.Pacient().PacientNum();
+  if (!StoredExamination(c.db.Pacient())) return {nullptr, {}, NotStoredText(num)};
+  {
+    const FolderLock lock(c.db.DBPath());
+    AnalyseForModuleCheck(c.db, c.db.DBPath());
+  }
+  auto w = std::make_shared<ui::TFRealPov>();
+  w->ShowReport();
+  return {w, [] { return ModuleCheckJson(Startup().QORResults); }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -384,6 +424,8 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"appointment-cards", AppointmentCards},
       {"reg-cm", RegCM},
       {"statistic", Statistic},
+      {"param-table", ParamTable},
+      {"module-check", ModuleCheck},
   };
   return builders;
 }

@@ -113,6 +113,19 @@ class TModuleCheckWindow {
   virtual void CloseReport() = 0;
 };
 
+/// The developer windows of the ECG work window's debug menu (shown only in a debug build), each run modally
+/// over the analysis state of the current examination.
+class TDeveloperDumps {
+ public:
+  virtual ~TDeveloperDumps() = default;
+  /// The items with tags 1..6: "Отладочные данные" with the item's title as caption and its dump.
+  virtual void ShowAnalysisTable(int tag) = 0;
+  /// "Таблица параметров": the averaged view of the current examination.
+  virtual void ShowParameterTable() = 0;
+  /// "ЭКГ" and the tool "Точ": the lead listing window cleared, filled with the chooser's current choice.
+  virtual void ShowLeadListing() = 0;
+};
+
 /// The doctor-wait countdown of the tele-ECG job.
 class TDoctorWaitWindow {
  public:

@@ -1,0 +1,33 @@
+#pragma once
+// "Проверка КМ" (`TFRealPov`): the module check report in a small stay-on-top tool window, centred on the
+// screen. The ECG work window shows it on a click of its report pane when the program runs with "-QOR" and
+// closes it together with itself; each showing rebuilds the report from `Startup().QORResults`.
+#include <QTextEdit>
+
+#include "ui/document/rich_document.h"
+#include "ui/windows/form.h"
+#include "ui/windows/program/work_windows.h"
+
+namespace veltrum::ui {
+
+class TFRealPov : public Form, public TModuleCheckWindow {
+  Q_OBJECT
+
+ public:
+  explicit TFRealPov(QWidget* parent = nullptr);
+
+  void ShowReport() override;
+  void CloseReport() override;
+
+  /// Rebuilds the view from `Startup().QORResults` in the current locale (what ShowReport does first).
+  void Rebuild();
+  /// The report last shown.
+  const RichDocument& Report() const { return report_; }
+
+  QTextEdit* rvProtocol = nullptr;
+
+ private:
+  RichDocument report_;
+};
+
+}  // namespace veltrum::ui
