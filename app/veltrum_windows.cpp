@@ -31,7 +31,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FVeltLists = Make<ui::TFVeltLists>("TFVeltLists", db);
   FKatalog = Make<ui::TFKatalog>("TFKatalog", db, Rules(), boxes);
   FAbout = Make<ui::TFAbout>("TFAbout");
-  Placeholder("TFOrlixECGList", false);
+  FOrlixECGList = Make<ui::TFOrlixECGList>("TFOrlixECGList");
   Placeholder("TFContinue", false);
   FCopyECG = Make<ui::TFCopyECG>("TFCopyECG", programDir, boxes);
   FDgnSelector = Make<ui::TFDgnSelector>("TFDgnSelector", db);
@@ -41,8 +41,10 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   for (const char* name : {"TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"}) Placeholder(name, false);
   FProgressControl = Make<ui::TFProgressControl>("TFProgressControl");
   Placeholder("TFRealPov", false);
-  FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
-  FRegOrlix06 = Make<ui::TFOrlixPlaceholder>("TFRegOrlix06", QStringLiteral("TFRegOrlix06"));
+  // The cardiograph imports: the servers are made now for the ports set (keys 12 and 13).
+  FRegOrlix = Make<ui::TFRegOrlix>("TFRegOrlix", db, boxes, ui::OrlixHostOf(base_->Work(), false));
+  FRegOrlix06 = Make<ui::TFRegOrlix06>("TFRegOrlix06", db, boxes, ui::OrlixHostOf(base_->Work(), true),
+                                       ui::TFRegOrlix06::ControlFactory{}, std::function<int()>{}, FOrlixECGList);
   FRegCM = Make<TPlaceholderWindow<TWorkWindow>>("TFRegCM", QStringLiteral("TFRegCM"), true);
   FRegTele = Make<TPlaceholderWindow<TWorkWindow>>("TFRegTele", QStringLiteral("TFRegTele"), true);
   for (const char* name : {"TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead"})

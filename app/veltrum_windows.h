@@ -23,6 +23,7 @@
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/acquisition/reg_orlix.h"
 
 namespace veltrum::app {
 
@@ -48,8 +49,9 @@ class TVeltrumWindows {
   ui::TFDoctorWaitPlaceholder* FDoctorWait = nullptr;
   ui::TFEditDecision* FEditDecision = nullptr;
   ui::TFProgressControl* FProgressControl = nullptr;
-  ui::TFOrlixPlaceholder* FRegOrlix = nullptr;
-  ui::TFOrlixPlaceholder* FRegOrlix06 = nullptr;
+  ui::TFOrlixECGList* FOrlixECGList = nullptr;
+  ui::TFRegOrlix* FRegOrlix = nullptr;
+  ui::TFRegOrlix06* FRegOrlix06 = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
