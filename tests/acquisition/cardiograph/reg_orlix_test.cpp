@@ -235,7 +235,7 @@ class RegOrlixTest : public QObject {
     w->ShowAt({0, 0, 1200, 900});
     w->BtnLoadECGsClick();
     Enter(*w, "Иванов И.И.", "61");
-    QCOMPARE(w->ECGList->item(0)->text(), QStringLiteral("Иванов И.И.;М;1961"));
+    QCOMPARE(w->ECGList->item(0)->text(), QStringLiteral("ИВАНОВ И.И.;М;1961"));
     QCOMPARE(w->ECGList->currentRow(), 1);
     // Entry 2 shown but its name not entered, entry 3 never shown: the first is refused with the name.
     f.boxes.Answer(BoxResult::Ok);
@@ -245,7 +245,7 @@ class RegOrlixTest : public QObject {
     QCOMPARE(f.work.analysed, 0);
     QCOMPARE(f.mainMenu, 0);
 
-    w->PIEdit->EditFIO->setText(QStringLiteral("Петров П.П."));
+    w->PIEdit->EditFIO->setText(QStringLiteral("ПЕТРОВ П.П."));
     f.boxes.Answer(BoxResult::Ok);
     w->BtnSaveClick();  // the name now stored, the year still blank
     QCOMPARE(f.boxes.texts().last(), QStringLiteral("Не введен год рождения пациента!"));
@@ -264,7 +264,7 @@ class RegOrlixTest : public QObject {
     TPacientInfo p;
     p.SetDBPath((f.root / "a").string());
     p.SetPacientNum(1);
-    QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.FIO())), QStringLiteral("Петров П.П."));
+    QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.FIO())), QStringLiteral("ПЕТРОВ П.П."));
     QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())), QStringLiteral("Норма"));
   }
 
