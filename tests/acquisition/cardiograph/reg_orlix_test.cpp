@@ -291,6 +291,7 @@ class RegOrlixTest : public QObject {
     QStringList labels;
     w->RunList = [&] {
       ++runs;
+      w->DelayTimerTimer();  // a tick while the dialog runs opens no second one
       w->List()->clOrlix06ECG->item(0)->setCheckState(Qt::Unchecked);  // {5, 9} of {3, 5, 9}
       return int(QDialog::Accepted);
     };

@@ -139,8 +139,14 @@ int TFRegOrlixBase::ShowModalAt(const TPlacement& p) {
   return ShowModal();
 }
 
+// The frame places its rows itself and takes their height: the layout keeps that size.
+static void RealignFrame(TFrPacientInfoEdit& f) {
+  const int h = f.FieldsRealign();
+  f.setFixedSize(f.width(), h);
+}
+
 void TFRegOrlixBase::FormShow() {
-  PIEdit->FieldsRealign();  // the owner line
+  RealignFrame(*PIEdit);  // the owner line
   PnlSave->hide();
   PnlList->hide();
   FrECG->hide();
@@ -223,7 +229,7 @@ void TFRegOrlixBase::ShowLoadedEntries() {
   if (Pacients.empty()) return;
   oldNP = -1;
   BtnSaveESelectedECGs->show();
-  PIEdit->FieldsRealign();
+  RealignFrame(*PIEdit);
   PIEdit->show();
   PnlSave->show();
   SelectEntry(0);
@@ -426,6 +432,15 @@ void TFRegOrlix06::FormActivate() {
 
 void TFRegOrlix06::DelayTimerTimer() {
   DelayTimer.stop();
+  // One dialog per showing: an activation while the dialog or the load runs (the load lets pending
+  // events through) starts no second one.
+  first_active = false;
+  if (running_) return;
+  running_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{running_};
   const int result = RunList ? RunList() : QDialog::Rejected;
   if (result != QDialog::Rejected && list_->CheckedCount() > 0) {
     Load();

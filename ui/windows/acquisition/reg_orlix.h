@@ -168,6 +168,7 @@ class TFRegOrlix06 : public TFRegOrlixBase {
 
  private:
   void Load();
+  bool running_ = false;  ///< the list dialog or the load runs
   std::unique_ptr<cardiograph::IOrlix06Control> comm;
   std::unique_ptr<TFOrlixECGList> ownList_;
   TFOrlixECGList* list_;
