@@ -134,6 +134,7 @@ bool ParseOrlixSimScript(const std::string& text, TOrlixSimScript& out, std::str
       !IntIn(j, "timeout_at_call", 0, 1000000, s.TimeoutAtCall, error) ||
       !IntIn(j, "timeout_wait_ms", 0, kMaxWaitMs, s.TimeoutWaitMs, error) ||
       !Flag(j, "erase_fails", s.EraseFails, error) || !Flag(j, "directory_fails", s.DirectoryFails, error) ||
+      !IntIn(j, "directory_extra_bytes", 0, kOrlix06DirEntryBytes - 1, s.DirectoryExtraBytes, error) ||
       !IntIn(j, "min_index", -1000000, 1000000, s.MinIndex, error))
     return false;
   if (j.contains("max_index")) {
@@ -255,6 +256,7 @@ int TOrlix06Simulator::GetDirectory(std::vector<std::uint8_t>& Data) {
   std::vector<TOrlix06DirEntry> dir;
   for (const TOrlixSimECG& e : s_.ECGs) dir.push_back({e.Id, e.Time});
   Data = EncodeOrlix06Directory(dir);
+  Data.resize(Data.size() + static_cast<std::size_t>(s_.DirectoryExtraBytes), 0);
   return 0;
 }
 

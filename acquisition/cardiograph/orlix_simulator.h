@@ -10,6 +10,7 @@
 //    "unplugged": false, "open_result": 0,          (unplugged: Open answers 1)
 //    "timeout_at_call": 0, "timeout_wait_ms": 0,     (the n-th call raises after waiting, at most 2 s)
 //    "erase_fails": false, "directory_fails": false,
+//    "directory_extra_bytes": 0,                     (zero bytes after the last entry, at most 11)
 //    "changed_ecgs": [...],                          (the stored set after the first directory query)
 //    "min_index": 1, "max_index": ...}               (Orlix-03: indexes; max_index overrides)
 #include <cstdint>
@@ -46,6 +47,7 @@ struct TOrlixSimScript {
   int TimeoutWaitMs = 0;
   bool EraseFails = false;
   bool DirectoryFails = false;
+  int DirectoryExtraBytes = 0;
   int MinIndex = 1;
   std::optional<int> MaxIndex;
 };

@@ -68,6 +68,7 @@ TEST_P(OrlixStatusTable, BothModels) {
   EXPECT_EQ(Orlix06Status(&d06, c.port, minIndex, maxIndex, items), c.s06);
   EXPECT_EQ(d06.Count("Close"), d06.Count("Open(" + std::to_string(c.port) + ")"));
   if (c.s06 == osNormal06) {
+    EXPECT_EQ(maxIndex, 3);
     EXPECT_EQ(maxIndex, static_cast<int>(items.size()));
     for (const TOrlixListItem& it : items) EXPECT_TRUE(it.Checked);
   }
@@ -81,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         // −1 connects the 03; the 06's status query takes only 0.
         StatusCase{"open_minus_1", R"({"open_result": -1})", 1, osNormal, osNotConnected06},
         StatusCase{"empty", R"({"ecgs": []})", 1, osEmpty, osEmpty06},
+        // Directories of 0, 36 and 40 bytes: none, three, three (the remainder ignored).
+        StatusCase{"directory_4_bytes", R"({"ecgs": [], "directory_extra_bytes": 4})", 1, osEmpty, osEmpty06},
+        StatusCase{"directory_40_bytes", R"({"directory_extra_bytes": 4})", 1, osNormal, osNormal06},
         StatusCase{"no_server", nullptr, 1, osNotConnected, osNotConnected06},
         StatusCase{"port_0", "{}", 0, osNotConnected, osNotConnected06},
         StatusCase{"min_above_max", R"({"min_index": 5, "max_index": 3})", 1, osEmpty, osNormal06},
@@ -88,6 +92,37 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"directory_fails", R"({"directory_fails": true})", 1, osNormal, osNotConnected06},
         StatusCase{"raise", R"({"timeout_at_call": 2})", 1, osNotConnected, osNotConnected06}),
     [](const ::testing::TestParamInfo<StatusCase>& p) { return std::string(p.param.name); });
+
+// A device whose directory holds more than 1000 entries: read as empty.
+class HugeDirectory : public IOrlix06Control {
+ public:
+  int Open(std::uint8_t) override { return 0; }
+  void Close() override { ++closes; }
+  int ClearMemory() override { return 0; }
+  int GetDirectory(std::vector<std::uint8_t>& Data) override {
+    Data.assign(12 * 1001, 0);
+    return 0;
+  }
+  int ReadECG(int, std::vector<std::uint8_t>&, std::int16_t& Ok) override {
+    Ok = 0;
+    return 1;
+  }
+  int closes = 0;
+};
+
+TEST(OrlixStatus, DirectoryAboveTheBoundIsEmpty) {
+  HugeDirectory d;
+  int minIndex = 0, maxIndex = 0;
+  std::vector<TOrlixListItem> items;
+  EXPECT_EQ(Orlix06Status(&d, 1, minIndex, maxIndex, items), osEmpty06);
+  EXPECT_TRUE(items.empty());
+  TOrlixEntries entries;
+  Shown shown;
+  items = {{{0, 0}, true}};
+  EXPECT_EQ(LoadOrlix06(d, 1, items, entries, minIndex, maxIndex, shown.View()), TOrlixLoadResult::Loaded);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(d.closes, 2);
+}
 
 TEST(OrlixStatus, DirectoryOfThreeListsItsItems) {
   TOrlix06Simulator d(DefaultOrlixSimScript());

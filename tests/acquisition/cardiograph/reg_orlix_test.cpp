@@ -14,6 +14,7 @@
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "recording_message_boxes.h"
+#include "tests/archive/file_faults.h"
 #include "ui/windows/acquisition/reg_orlix.h"
 
 using namespace veltrum;
@@ -59,7 +60,11 @@ struct FakeKatalog : TCatalogWindow {
 
 struct FakeStatistic : TStatisticWindow {
   std::vector<TStatExam> exams;
-  void AddStatInfo(const TStatExam& e) override { exams.push_back(e); }
+  std::function<void()> after;
+  void AddStatInfo(const TStatExam& e) override {
+    exams.push_back(e);
+    if (after) after();
+  }
 };
 
 // An archive of 5 examinations, the windows' host counting what the imports ask of it.
@@ -266,6 +271,32 @@ class RegOrlixTest : public QObject {
     p.SetPacientNum(1);
     QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.FIO())), QStringLiteral("ПЕТРОВ П.П."));
     QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())), QStringLiteral("Норма"));
+  }
+
+  void failedSaveIsTold() {
+    Fixture f;
+    auto w = f.Orlix03("{}");
+    w->ShowAt({0, 0, 1200, 900});
+    w->BtnLoadECGsClick();
+    Enter(*w, "Иванов И.И.", "61");
+    Enter(*w, "Петров П.П.", "70");
+    Enter(*w, "Сидоров С.С.", "55");
+    veltrum::testing::WithoutFileOverride asUser;
+    const fs::path dan = ResolveInFolder(f.root / "a", "dan.dta");
+    // After the first examination the passport file can no longer be written.
+    f.statistic.after = [&] { fs::permissions(dan, fs::perms::owner_read); };
+    f.boxes.Answer(BoxResult::Ok);
+    w->BtnSaveClick();
+    fs::permissions(dan, fs::perms::owner_all);
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QVERIFY(f.boxes.texts()[0].startsWith(QStringLiteral("Не удалось записать ЭКГ в базу: ")));
+    // The status text is UTF-8 already: converted twice it would read "Ð...".
+    QVERIFY(!f.boxes.texts()[0].contains(QChar(0x00D0)) && !f.boxes.texts()[0].contains(QChar(0x00D1)));
+    QCOMPARE(f.statistic.exams.size(), std::size_t{1});
+    QCOMPARE(f.mainMenu, 1);
+    TPosObj pos;
+    pos.SetPath((f.root / "a").string());
+    QCOMPARE(pos.Num(), 1);
   }
 
   void nothingTickedNothingSaved() {

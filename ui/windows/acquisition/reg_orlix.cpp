@@ -211,10 +211,12 @@ std::optional<TOrlixLoadResult> TFRegOrlixBase::RunLoad(Load&& load) {
     r = load(view);
   } catch (const std::exception& e) {
     raised = QString::fromUtf8(e.what());
+  } catch (...) {
+    raised = QStringLiteral("Кардиограф не отвечает");
   }
   FLoadOnlyECG = false;
   if (busy) {
-    LblECGCount->setText(QStringLiteral("Загружено с кардиографа %1 ЭКГ").arg(Pacients.size()));
+    LblECGCount->setText(FromAnsi(OrlixLoadedText(Pacients.size())));
     LblECGCount->setStyleSheet(QStringLiteral("color: green"));
     busy.reset();
   }
@@ -321,9 +323,11 @@ void TFRegOrlixBase::BtnSaveClick() {
     const TOrlixSaveResult r = SaveOrlixEntries(db_, Pacients, calls);
     if (r.Status != 0)
       Fail(QStringLiteral("Не удалось записать ЭКГ в базу: ") +
-           QString::fromStdString(codepage::Ansi1251ToUtf8(status::Text(r.Status))));
+           QString::fromStdString(status::Text(r.Status)));
   } catch (const std::exception& e) {
     Fail(QStringLiteral("Не удалось записать ЭКГ в базу: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    Fail(QStringLiteral("Не удалось записать ЭКГ в базу."));
   }
   if (host_.ToMainMenu) host_.ToMainMenu();
 }
@@ -473,6 +477,8 @@ void TFRegOrlix06::BtnClearECGClick() {
     else boxes_.Show(BoxKind::Information, QStringLiteral("Все ЭКГ из кардиографа стерты."));
   } catch (const std::exception& e) {
     Fail(QString::fromUtf8(e.what()));
+  } catch (...) {
+    Fail(QStringLiteral("Кардиограф не отвечает"));
   }
   if (host_.ToMainMenu) host_.ToMainMenu();
 }
