@@ -33,7 +33,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FVeltLists = Make<ui::TFVeltLists>("TFVeltLists", db);
   FKatalog = Make<ui::TFKatalog>("TFKatalog", db, Rules(), boxes);
   FAbout = Make<ui::TFAbout>("TFAbout");
-  Placeholder("TFOrlixECGList", false);
+  FOrlixECGList = Make<ui::TFOrlixECGList>("TFOrlixECGList");
   Placeholder("TFContinue", false);
   FCopyECG = Make<ui::TFCopyECG>("TFCopyECG", programDir, boxes);
   FDgnSelector = Make<ui::TFDgnSelector>("TFDgnSelector", db);
@@ -45,8 +45,10 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FPrintPreview = Make<ui::TFPrintPreview>("TFPrintPreview", db, boxes, programDir);
   FProgressControl = Make<ui::TFProgressControl>("TFProgressControl");
   FRealPov = Make<ui::TFRealPov>("TFRealPov");
-  FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
-  FRegOrlix06 = Make<ui::TFOrlixPlaceholder>("TFRegOrlix06", QStringLiteral("TFRegOrlix06"));
+  // The cardiograph imports: the servers are made now for the ports set (keys 12 and 13).
+  FRegOrlix = Make<ui::TFRegOrlix>("TFRegOrlix", db, boxes, ui::OrlixHostOf(base_->Work(), false));
+  FRegOrlix06 = Make<ui::TFRegOrlix06>("TFRegOrlix06", db, boxes, ui::OrlixHostOf(base_->Work(), true),
+                                       ui::TFRegOrlix06::ControlFactory{}, std::function<int()>{}, FOrlixECGList);
   FRegCM = Make<ui::TFRegCM>("TFRegCM", db, boxes, programDir);
   FRegTele = Make<TPlaceholderWindow<TWorkWindow>>("TFRegTele", QStringLiteral("TFRegTele"), true);
   FSelectCardiograph = Make<ui::TFSelectCardiograph>("TFSelectCardiograph");

@@ -32,6 +32,7 @@
 #include "ui/windows/statistics/statistic_form.h"
 #include "ui/windows/service/dump_forms.h"
 #include "ui/windows/service/module_check_window.h"
+#include "ui/windows/acquisition/reg_orlix.h"
 
 namespace veltrum::app {
 
@@ -57,8 +58,9 @@ class TVeltrumWindows {
   ui::TFDoctorWaitPlaceholder* FDoctorWait = nullptr;
   ui::TFEditDecision* FEditDecision = nullptr;
   ui::TFProgressControl* FProgressControl = nullptr;
-  ui::TFOrlixPlaceholder* FRegOrlix = nullptr;
-  ui::TFOrlixPlaceholder* FRegOrlix06 = nullptr;
+  ui::TFOrlixECGList* FOrlixECGList = nullptr;
+  ui::TFRegOrlix* FRegOrlix = nullptr;
+  ui::TFRegOrlix06* FRegOrlix06 = nullptr;
   ui::TFRegCM* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/cardiograph/orlix_convert.h"
+#include "acquisition/cardiograph/orlix_directory.h"
 #include "archive/delta_code.h"
 #include "archive/glob.h"
 #include "archive/records.h"
@@ -331,10 +333,50 @@ std::vector<Bytes> StatSeeds() {
 
 }  // namespace
 
+namespace {
+
+// ---- orlix03: the buffer; orlix06: [directory length (16 bits)][directory][ECG]
+
+cardiograph::TOrlixChannels SeedChannels(int n) {
+  cardiograph::TOrlixChannels c;
+  c.M = n;
+  for (int ch = 0; ch < 8; ++ch)
+    for (int j = 0; j < n; ++j) c.ch[ch].push_back(static_cast<std::int16_t>((j * 37 + ch * 100) % 4000 - 2000));
+  return c;
+}
+
+std::vector<Bytes> Orlix03Seeds() {
+  std::vector<Bytes> seeds;
+  for (int n : {0, 1, 10, 1300}) seeds.push_back(cardiograph::EncodeOrlix03ECG(SeedChannels(n)));
+  Bytes odd = cardiograph::EncodeOrlix03ECG(SeedChannels(20));
+  odd.resize(odd.size() + 35, 0x55);  // a size not a multiple of 36
+  seeds.push_back(odd);
+  return seeds;
+}
+
+std::vector<Bytes> Orlix06Seeds() {
+  std::vector<Bytes> seeds;
+  const std::vector<cardiograph::TOrlix06DirEntry> dirs[] = {
+      {}, {{3, 46371.5}}, {{3, 46371.5}, {5, 46371.6}, {9, -1.25}}};
+  for (const auto& d : dirs)
+    for (int n : {0, 4, 1301}) {
+      Bytes dir = cardiograph::EncodeOrlix06Directory(d);
+      if (n == 4) dir.resize(dir.size() + 4, 0);  // a remainder shorter than an entry
+      Bytes b{static_cast<std::uint8_t>(dir.size() & 0xFF), static_cast<std::uint8_t>(dir.size() >> 8)};
+      b.insert(b.end(), dir.begin(), dir.end());
+      const Bytes ecg = cardiograph::EncodeOrlix06ECG(SeedChannels(n));
+      b.insert(b.end(), ecg.begin(), ecg.end());
+      seeds.push_back(b);
+    }
+  return seeds;
+}
+
+}  // namespace
+
 const std::vector<std::string_view>& Targets() {
   static const std::vector<std::string_view> t = {"records", "delta_code", "pos_file", "ini_profile", "decision",
                                                   "catalog", "wfdb_header", "wfdb_signals", "rule_files", "rule_source",
-                                                  "cm_delivery", "stat_file"};
+                                                  "cm_delivery", "stat_file", "orlix03", "orlix06"};
   return t;
 }
 
@@ -351,6 +393,8 @@ std::vector<Bytes> Seeds(std::string_view target) {
   if (target == "rule_source") return RuleSourceSeeds();
   if (target == "cm_delivery") return CmDeliverySeeds();
   if (target == "stat_file") return StatSeeds();
+  if (target == "orlix03") return Orlix03Seeds();
+  if (target == "orlix06") return Orlix06Seeds();
   return {};
 }
 

@@ -26,5 +26,6 @@ void AddRecordCommand(CLI::App& app, int& exitCode);
 void AddStatsCommand(CLI::App& app, int& exitCode);
 void AddModuleCheckCommand(CLI::App& app, int& exitCode);
 void AddDumpCommand(CLI::App& app, int& exitCode);
+void AddImportOrlixCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

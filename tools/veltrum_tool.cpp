@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   veltrum::tool::AddStatsCommand(app, exitCode);
   veltrum::tool::AddModuleCheckCommand(app, exitCode);
   veltrum::tool::AddDumpCommand(app, exitCode);
+  veltrum::tool::AddImportOrlixCommand(app, exitCode);
   veltrum::tool::ApplyCommandLineRules(app);
   try {
     app.parse(argc, argv);

@@ -30,6 +30,7 @@
 #include "tools/developer_runs.h"
 #include "ui/windows/service/dump_forms.h"
 #include "ui/windows/service/module_check_window.h"
+#include "ui/windows/acquisition/reg_orlix.h"
 
 namespace veltrum::tool {
 
@@ -405,6 +406,66 @@ BuiltWindow ModuleCheck(WindowContext& c) {
   return {w, [] { return ModuleCheckJson(Startup().QORResults); }};
 }
 
+// The cardiograph imports on the simulated cardiographs (port 1, VELTRUM_ORLIX_SIM or three ECGs): the
+// window after its status query and a load, every entry ticked; the state lists the entries.
+ordered_json OrlixState(const ui::TFRegOrlixBase& w) {
+  ordered_json entries = ordered_json::array();
+  for (int i = 0; i < w.ECGList->count(); ++i)
+    entries.push_back({{"text", Utf8(w.ECGList->item(i)->text())}, {"checked", w.ECGList->item(i)->checkState() == Qt::Checked}});
+  return {{"caption", Utf8(w.windowTitle())},
+          {"label", Utf8(w.LblECGCount->text())},
+          {"entries", entries},
+          {"selected", w.ECGList->currentRow()},
+          {"trace_visible", w.FrECG->isVisibleTo(&w)},
+          {"frame_visible", w.PIEdit->isVisibleTo(&w)}};
+}
+
+ui::TOrlixHost ToolOrlixHost() {
+  ui::TOrlixHost h;
+  h.EnableOrlixWork = [] { return true; };
+  return h;
+}
+
+BuiltWindow RegOrlix(WindowContext& c) {
+  auto w = std::make_shared<ui::TFRegOrlix>(c.db, c.boxes, ToolOrlixHost(), nullptr, [] { return 1; });
+  if (w->Comm() == nullptr) return {nullptr, {}, "Нет кардиографа Орликс-03: сценарий не читается"};
+  w->OrlixStatus();
+  w->setGeometry(0, 0, 1280, 960);
+  w->ShowAt({0, 0, 1280, 960});
+  w->BtnLoadECGsClick();
+  ui::TFRegOrlix* p = w.get();
+  return {w, [p] { return OrlixState(*p); }};
+}
+
+BuiltWindow RegOrlix06(WindowContext& c) {
+  auto w = std::make_shared<ui::TFRegOrlix06>(c.db, c.boxes, ToolOrlixHost(), nullptr, [] { return 1; });
+  if (w->Comm() == nullptr) return {nullptr, {}, "Нет кардиографа Орликс-06: сценарий не читается"};
+  w->OrlixStatus();
+  w->RunList = [] { return int(QDialog::Accepted); };
+  w->ShowAt({0, 0, 1280, 960});
+  w->DelayTimer.stop();
+  w->DelayTimerTimer();
+  ui::TFRegOrlix06* p = w.get();
+  return {w, [p] { return OrlixState(*p); }};
+}
+
+// The Orlix-06's list of stored ECGs after the status query, every item ticked.
+BuiltWindow OrlixECGList(WindowContext& c) {
+  auto owner = std::make_shared<ui::TFRegOrlix06>(c.db, c.boxes, ToolOrlixHost(), nullptr, [] { return 1; });
+  if (owner->Comm() == nullptr) return {nullptr, {}, "Нет кардиографа Орликс-06: сценарий не читается"};
+  owner->OrlixStatus();
+  ui::TFOrlixECGList* list = owner->List();
+  std::shared_ptr<QWidget> w(owner, list);  // the dialog lives with its owner
+  list->ShowNonModal();
+  return {w, [list] {
+            ordered_json items = ordered_json::array();
+            for (int i = 0; i < list->clOrlix06ECG->count(); ++i)
+              items.push_back({{"text", Utf8(list->clOrlix06ECG->item(i)->text())},
+                               {"checked", list->clOrlix06ECG->item(i)->checkState() == Qt::Checked}});
+            return ordered_json{{"caption", Utf8(list->windowTitle())}, {"items", items}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -426,6 +487,9 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"statistic", Statistic},
       {"param-table", ParamTable},
       {"module-check", ModuleCheck},
+      {"reg-orlix", RegOrlix},
+      {"reg-orlix06", RegOrlix06},
+      {"orlix-ecg-list", OrlixECGList},
   };
   return builders;
 }

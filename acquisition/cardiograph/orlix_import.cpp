@@ -1,0 +1,282 @@
+#include "acquisition/cardiograph/orlix_import.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "acquisition/cardiograph/orlix_convert.h"
+#include "archive/analysis_globals.h"
+#include "archive/records.h"
+#include "platform/codepage.h"
+#include "platform/file_names.h"
+
+namespace veltrum::cardiograph {
+namespace {
+
+std::string Ansi(const char* utf8) { return codepage::Utf8ToAnsi1251(utf8); }
+
+bool CountFits(long long minIndex, long long maxIndex) {
+  return minIndex <= maxIndex && maxIndex - minIndex + 1 <= kMaxOrlixECGCount;
+}
+
+// Calls Close when it leaves, also when a call of the connection raised; a raise of Close itself is
+// dropped there (the call that broke off the connection carries the error).
+class TOrlix06Connection {
+ public:
+  explicit TOrlix06Connection(IOrlix06Control& c) : c_(c) {}
+  ~TOrlix06Connection() {
+    try {
+      c_.Close();
+    } catch (...) {
+    }
+  }
+  TOrlix06Connection(const TOrlix06Connection&) = delete;
+  TOrlix06Connection& operator=(const TOrlix06Connection&) = delete;
+
+ private:
+  IOrlix06Control& c_;
+};
+
+// A new entry as the load makes it: no name, today, no ECG time, nothing entered yet.
+TOrlixEntry& AddEntry(TOrlixEntries& entries, std::int32_t id) {
+  TOrlixEntry& e = entries.emplace_back();
+  e.Id = id;
+  e.Text = OrlixEntryText(id);
+  e.Pacient->SetFIO(OrlixNoName());
+  e.Pacient->SetInputDate(Today());
+  e.Pacient->SetECGTime(0);
+  return e;
+}
+
+void Converted(TOrlixEntry& e, const TECG& ecg, int samples) {
+  e.Pacient->SetECG(ecg);
+  e.ReadOk = true;
+  e.Samples = samples;
+}
+
+// A read error: the entry stays listed, unticked, and is never stored.
+void ReadFailed(TOrlixEntry& e, const TOrlixLoadView& view) {
+  e.ReadOk = false;
+  e.Checked = false;
+  if (view.ReadError) view.ReadError();
+}
+
+void Label(const TOrlixLoadView& view, long long k, std::size_t i, long long n) {
+  if (view.Label)
+    view.Label(Ansi("Чтение ЭКГ ") + std::to_string(k) + " (" + std::to_string(i) + Ansi(" из ") + std::to_string(n) +
+               ")");
+}
+
+void ReadOrlix03Entry(IOrlixComm& comm, TOrlixEntry& e, const TOrlixLoadView& view) {
+  const int size = comm.ECGSize(e.Id);
+  if (size < 0 || size > kMaxOrlix03ECGBytes) return ReadFailed(e, view);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
+  if (comm.ReadECG(e.Id, buffer.data(), size) > 0) return ReadFailed(e, view);
+  const int N = size / 36;
+  Converted(e, ConvertOrlix03ECG(buffer, N), std::min(N, static_cast<int>(ECGLen)));
+}
+
+void ReadOrlix06Entry(IOrlix06Control& comm, TOrlixEntry& e, const TOrlixLoadView& view) {
+  std::vector<std::uint8_t> data;
+  std::int16_t ok = 0;
+  const int r = comm.ReadECG(e.Id, data, ok);
+  if (r != 0 || ok == 0 || data.size() > static_cast<std::size_t>(kMaxOrlix06ECGBytes)) return ReadFailed(e, view);
+  const int N = static_cast<int>(data.size() / 32);
+  Converted(e, ConvertOrlix06ECG(data, N), std::min(N, static_cast<int>(ECGLen)));
+}
+
+bool Ticked(const std::vector<TOrlixListItem>& items, std::int32_t id) {
+  for (const TOrlixListItem& it : items)
+    if (it.Checked && it.Entry.Id == id) return true;
+  return false;
+}
+
+// The directory within its bound; false when the call failed.
+bool ReadDirectory(IOrlix06Control& comm, std::vector<TOrlix06DirEntry>& dir) {
+  std::vector<std::uint8_t> data;
+  if (comm.GetDirectory(data) != 0) return false;
+  dir.clear();
+  if (data.size() <= static_cast<std::size_t>(kMaxOrlix06DirBytes)) dir = ParseOrlix06Directory(data);
+  return true;
+}
+
+void EmptyConclusionFile(const std::string& folder) {
+  std::ofstream(ResolveInFolder(folder, files::kZakl), std::ios::binary | std::ios::trunc);
+}
+
+}  // namespace
+
+std::string OrlixNoName() { return Ansi("<нет имени>"); }
+
+std::string OrlixEntryText(std::int32_t id) { return std::to_string(id) + ". " + OrlixNoName(); }
+
+std::string OrlixPacientText(const TPacientInfo& p) {
+  return p.FIO() + ";" + p.SexS() + ";" + std::to_string(p.BirthYear());
+}
+
+std::string OrlixListItemText(const TOrlix06DirEntry& e) {
+  std::string text = std::to_string(e.Id) + ". ";
+  const TRecordingTime t = RecordingTime(e.Time);
+  if (!t.Valid) return text;
+  char hm[16];
+  std::snprintf(hm, sizeof hm, " %d:%02d", t.Minutes / 60, t.Minutes % 60);
+  return text + FormatShortDate(t.Date) + hm;
+}
+
+std::string OrlixLoadedText(std::size_t count) {
+  return Ansi("Загружено с кардиографа ") + std::to_string(count) + Ansi(" ЭКГ");
+}
+
+// ---- The status queries.
+
+TOrlixDeviceStatus Orlix03Status(IOrlixComm* comm, int port, int& MinIndex, int& MaxIndex) {
+  if (comm == nullptr || port == 0) return osNotConnected;
+  try {
+    if (comm->Open(static_cast<std::uint8_t>(port)) > 0) return osNotConnected;
+    MinIndex = comm->MinIndex();
+    MaxIndex = comm->MaxIndex();
+    if (MaxIndex == 0 || !CountFits(MinIndex, MaxIndex)) return osEmpty;
+    return osNormal;
+  } catch (...) {
+    return osNotConnected;
+  }
+}
+
+TOrlix06Status Orlix06Status(IOrlix06Control* comm, int port, int& MinIndex, int& MaxIndex,
+                             std::vector<TOrlixListItem>& items) {
+  if (comm == nullptr || port == 0) return osNotConnected06;
+  try {
+    TOrlix06Connection connection(*comm);
+    if (comm->Open(static_cast<std::uint8_t>(port)) != 0) return osNotConnected06;
+    MinIndex = 1;
+    MaxIndex = 0;
+    std::vector<TOrlix06DirEntry> dir;
+    if (!ReadDirectory(*comm, dir)) return osNotConnected06;  // "нет связи с кардиографом!" inside the query
+    MaxIndex = static_cast<int>(dir.size());
+    items.clear();
+    for (const TOrlix06DirEntry& e : dir) items.push_back({e, true});
+    return MaxIndex != 0 ? osNormal06 : osEmpty06;
+  } catch (...) {
+    return osNotConnected06;
+  }
+}
+
+// ---- The loads.
+
+TOrlixLoadResult LoadOrlix03(IOrlixComm& comm, int port, TOrlixEntries& entries, int& MinIndex, int& MaxIndex,
+                             const TOrlixLoadView& view) {
+  if (comm.Open(static_cast<std::uint8_t>(port)) > 0) return TOrlixLoadResult::NotConnected;
+  if (view.Connected) view.Connected();
+  MinIndex = comm.MinIndex();
+  MaxIndex = comm.MaxIndex();
+  entries.clear();
+  if (MaxIndex == 0 || !CountFits(MinIndex, MaxIndex)) return TOrlixLoadResult::Loaded;
+  const long long n = static_cast<long long>(MaxIndex) - MinIndex + 1;
+  entries.reserve(static_cast<std::size_t>(n));
+  for (long long k = MinIndex; k <= MaxIndex; ++k) {
+    Label(view, k, entries.size() + 1, n);
+    TOrlixEntry& e = AddEntry(entries, static_cast<std::int32_t>(k));
+    ReadOrlix03Entry(comm, e, view);
+    if (view.EntryDone) view.EntryDone(static_cast<int>(entries.size()) - 1);
+  }
+  return TOrlixLoadResult::Loaded;
+}
+
+TOrlixLoadResult LoadOrlix06(IOrlix06Control& comm, int port, const std::vector<TOrlixListItem>& items,
+                             TOrlixEntries& entries, int& MinIndex, int& MaxIndex, const TOrlixLoadView& view) {
+  TOrlix06Connection connection(comm);
+  if (comm.Open(static_cast<std::uint8_t>(port)) > 0) return TOrlixLoadResult::NotConnected;
+  if (view.Connected) view.Connected();
+  MinIndex = 1;
+  std::vector<TOrlix06DirEntry> dir;
+  if (!ReadDirectory(comm, dir)) return TOrlixLoadResult::DirectoryFailed;
+  MaxIndex = static_cast<int>(dir.size());
+  entries.clear();
+  long long m = 0;
+  for (const TOrlixListItem& it : items) m += it.Checked ? 1 : 0;
+  for (std::size_t p = 0; p < dir.size(); ++p) {
+    Label(view, static_cast<long long>(p), entries.size() + 1, m);
+    if (!Ticked(items, dir[p].Id)) continue;
+    TOrlixEntry& e = AddEntry(entries, dir[p].Id);
+    const TRecordingTime t = RecordingTime(dir[p].Time);
+    e.Pacient->SetInputDate(t.Date);
+    e.Pacient->SetECGTime(t.Minutes);
+    ReadOrlix06Entry(comm, e, view);
+    if (view.EntryDone) view.EntryDone(static_cast<int>(entries.size()) - 1);
+  }
+  return TOrlixLoadResult::Loaded;
+}
+
+int ClearOrlix06(IOrlix06Control& comm, int port) {
+  TOrlix06Connection connection(comm);
+  if (comm.Open(static_cast<std::uint8_t>(port)) != 0) return 1;
+  return comm.ClearMemory() == 0 ? 0 : 2;
+}
+
+// ---- The check and the save.
+
+TOrlixCheck CheckPacients(const TOrlixEntries& entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TOrlixEntry& e = entries[i];
+    if (!e.Checked || !e.ReadOk) continue;
+    const std::string name = e.Pacient->FIO();
+    const int index = static_cast<int>(i);
+    if (codepage::Trim(name).empty() || name[0] == '<') return {index, TOrlixMissing::Name};
+    if (!e.BirthYearEntered) return {index, TOrlixMissing::BirthYear};
+    if (!e.ConstitutionEntered) return {index, TOrlixMissing::Constitution};
+  }
+  return {};
+}
+
+std::string OrlixMissingText(TOrlixMissing m) {
+  switch (m) {
+    case TOrlixMissing::Name: return Ansi("Не введены ФИО пациента!");
+    case TOrlixMissing::BirthYear: return Ansi("Не введен год рождения пациента!");
+    case TOrlixMissing::Constitution: return Ansi("Не введена конституция пациента!");
+    case TOrlixMissing::None: break;
+  }
+  return {};
+}
+
+TOrlixSaveResult SaveOrlixEntries(TVeltrumECG_DB& db, TOrlixEntries& entries, const TOrlixSaveCalls& calls) {
+  TOrlixSaveResult r;
+  std::int32_t n = db.LastNum().Num();
+  db.Pacient4Di().SetPacientNum(0);
+  AnalysisGlobals& g = Glob();
+  for (TOrlixEntry& e : entries) {
+    if (!e.Checked || !e.ReadOk) continue;
+    n = n + 1 > db.DBSize() ? 1 : n + 1;
+    TPacientInfo& p = *e.Pacient;
+    p.SetAutoLoadInfo(false);
+    p.SetDBPath(db.DBPath());
+    p.SetPacientNum(n);
+    if ((r.Status = p.SaveInfo(false, false)) != 0 || (r.Status = p.SaveECG()) != 0) return r;
+    p.DeleteDoctorDecision();
+    // The analysis of the new examination.
+    EmptyConclusionFile(db.DBPath());
+    g.ProcessMode = 3;
+    g.CurZaklu = Zaklu{};
+    TPacientInfo& cur = db.Pacient();
+    if (cur.PacientNum() == n)
+      cur.LoadInfo(true);
+    else
+      cur.SetPacientNum(n);
+    // A failure inside the analysis is a refusal, as in the other imports: the examination is stored.
+    try {
+      calls.Processing();
+    } catch (...) {
+      g.AnalysisFailed = true;
+    }
+    if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
+    cur.SetComment(OemToAnsiStr(g.AnIsh.Q.Str()));
+    cur.FZaklu() = g.CurZaklu;
+    if ((r.Status = cur.SaveInfo(true, true)) != 0) return r;
+    e.Number = n;
+    ++r.Stored;
+    db.LastNum().SetNum(n);
+    if ((r.Status = db.LastNum().Save()) != 0) return r;
+    if (calls.Stored) calls.Stored(n);
+  }
+  return r;
+}
+
+}  // namespace veltrum::cardiograph

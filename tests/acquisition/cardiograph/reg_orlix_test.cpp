@@ -1,0 +1,412 @@
+// The cardiograph import windows on the simulated cardiographs: the loads with a read failure and a
+// raise (guards, cursor, label restored), the entries' data and the check before saving, the save with
+// its analysis, statistics and row refresh, the Orlix-06 list dialog from the first activation, and the
+// erase (one Close per Open on every path).
+#include <QApplication>
+#include <QtTest>
+
+#include <memory>
+
+#include "acquisition/cardiograph/orlix_simulator.h"
+#include "archive/analysis_globals.h"
+#include "archive/pos_obj.h"
+#include "archive/setup_keys.h"
+#include "archive_folders.h"
+#include "platform/codepage.h"
+#include "recording_message_boxes.h"
+#include "tests/archive/file_faults.h"
+#include "ui/windows/acquisition/reg_orlix.h"
+
+using namespace veltrum;
+using namespace veltrum::ui;
+using namespace veltrum::ui::testing;
+using namespace veltrum::cardiograph;
+
+namespace {
+
+TOrlixSimScript Script(const char* json) {
+  TOrlixSimScript s;
+  std::string error;
+  if (!ParseOrlixSimScript(json, s, error)) qFatal("%s", error.c_str());
+  return s;
+}
+
+struct FakeECGWork : TECGWorkWindow {
+  int analysed = 0;
+  bool IsShown() const override { return false; }
+  void CloseWindow() override {}
+  void ShowAt(const TPlacement&) override {}
+  int ShowModalAt(const TPlacement&) override { return 0; }
+  void Processing() override {
+    ++analysed;
+    Glob().AnalysisFailed = false;
+    Glob().AnIsh.Q.Assign(AnsiToOemStr(codepage::Utf8ToAnsi1251("Норма")));
+  }
+  void AddStatInfo() override {}
+  std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>&) override { return {}; }
+};
+
+struct FakeKatalog : TCatalogWindow {
+  std::vector<std::int32_t> rows;
+  bool IsShown() const override { return false; }
+  void CloseWindow() override {}
+  void ShowAt(const TPlacement&) override {}
+  int ShowModalAt(const TPlacement&) override { return 0; }
+  int ActualListSize() const override { return 0; }
+  void SetDinMode(bool) override {}
+  void SetPacientNum(std::int32_t) override {}
+  void LoadOnePacientRec(std::int32_t n) override { rows.push_back(n); }
+  std::int32_t PacientNum() const override { return 0; }
+  int SelectedRow() const override { return -1; }
+  int RowCount() const override { return 0; }
+  std::int32_t RowNumber(int) const override { return 0; }
+  void SelectRow(int) override {}
+};
+
+struct FakeStatistic : TStatisticWindow {
+  std::vector<TStatExam> exams;
+  std::function<void()> after;
+  void AddStatInfo(const TStatExam& e) override {
+    exams.push_back(e);
+    if (after) after();
+  }
+};
+
+// An archive of 5 examinations, the windows' host counting what the imports ask of it.
+struct Fixture {
+  TempRoot root;
+  TVeltrumECG_DB db;
+  RecordingMessageBoxes boxes;
+  FakeECGWork work;
+  FakeKatalog katalog;
+  FakeStatistic statistic;
+  int canNotClose = 0, canClose = 0, mainMenu = 0;
+  bool use = false;
+  TOrlix03Simulator* sim03 = nullptr;
+  TOrlix06Simulator* sim06 = nullptr;
+
+  Fixture() {
+    if (!MakeTestArchive(root / "a", 5)) qFatal("no archive");
+    db.SetDBPath((root / "a").string());
+    SetMainDB(&db);
+  }
+  ~Fixture() { SetMainDB(nullptr); }
+  TOrlixHost Host() {
+    TOrlixHost h;
+    h.EnableOrlixWork = [] { return true; };
+    h.SetUse = [this](bool v) { use = v; };
+    h.CanNotClose = [this] { ++canNotClose; };
+    h.CanClose = [this] { ++canClose; };
+    h.ToMainMenu = [this] { ++mainMenu; };
+    h.Windows = [this] {
+      TWorkWindows w;
+      w.ECGWork = &work;
+      w.Katalog = &katalog;
+      w.Statistic = &statistic;
+      return w;
+    };
+    return h;
+  }
+  std::unique_ptr<TFRegOrlix> Orlix03(const char* script, int port = 1) {
+    return std::make_unique<TFRegOrlix>(
+        db, boxes, Host(),
+        [this, s = Script(script)] {
+          auto d = std::make_unique<TOrlix03Simulator>(s);
+          sim03 = d.get();
+          return d;
+        },
+        [port] { return port; });
+  }
+  std::unique_ptr<TFRegOrlix06> Orlix06(const char* script, int port = 1) {
+    return std::make_unique<TFRegOrlix06>(
+        db, boxes, Host(),
+        [this, s = Script(script)] {
+          auto d = std::make_unique<TOrlix06Simulator>(s);
+          sim06 = d.get();
+          return d;
+        },
+        [port] { return port; });
+  }
+  void ExpectRestored(const QString& label, const TFRegOrlixBase& w) const {
+    QCOMPARE(canNotClose, 1);
+    QCOMPARE(canClose, 1);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(w.LblECGCount->text(), label);
+  }
+};
+
+QStringList Texts(const QListWidget& l) {
+  QStringList out;
+  for (int i = 0; i < l.count(); ++i) out << l.item(i)->text();
+  return out;
+}
+
+// The data of the entry in the frame, stored by "Сохранить".
+void Enter(TFRegOrlixBase& w, const char* name, const char* year) {
+  w.PIEdit->EditFIO->setText(QString::fromUtf8(name));
+  w.PIEdit->EditBirthYear->setText(QString::fromUtf8(year));
+  w.BtnOkClick();
+}
+
+}  // namespace
+
+class RegOrlixTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void statusAndShow() {
+    Fixture f;
+    auto w = f.Orlix03("{}");
+    QVERIFY(f.use);
+    QCOMPARE(w->OrlixStatus(), TOrlixStatus::Normal);
+    w->ShowAt({0, 0, 1200, 900});
+    QCOMPARE(w->LblECGCount->text(), QStringLiteral("В кардиографе 3 ЭКГ. "));
+    QVERIFY(w->BtnLoadECGs->isVisible());
+    QVERIFY(!w->PIEdit->isVisible());
+    QVERIFY(!w->BtnSaveESelectedECGs->isVisible());
+    QVERIFY(w->PIEdit->EditDate->isReadOnly());
+
+    Fixture g;
+    auto none = g.Orlix03("{}", 0);  // port 0: no server, the model not used
+    QVERIFY(none->Comm() == nullptr);
+    QVERIFY(!g.use);
+    QCOMPARE(none->OrlixStatus(), TOrlixStatus::NotConnected);
+  }
+
+  void defaultServersFromTheSettingKeys() {
+    // Both ports set in ecg.ini: the windows make the simulated cardiographs (three ECGs each).
+    Fixture f;
+    QCOMPARE(SetKeyByIndex(kOrlix03PortKey, 2), 0);
+    QCOMPARE(SetKeyByIndex(kOrlix06PortKey, 3), 0);
+    TFRegOrlix w03(f.db, f.boxes, f.Host());
+    QVERIFY(w03.Comm() != nullptr);
+    QCOMPARE(w03.OrlixStatus(), TOrlixStatus::Normal);
+    TFRegOrlix06 w06(f.db, f.boxes, f.Host());
+    QVERIFY(w06.Comm() != nullptr);
+    QCOMPARE(w06.OrlixStatus(), TOrlixStatus::Normal);
+    QCOMPARE(w06.List()->clOrlix06ECG->count(), 3);
+    QCOMPARE(SetKeyByIndex(kOrlix03PortKey, 0), 0);
+    TFRegOrlix off(f.db, f.boxes, f.Host());
+    QVERIFY(off.Comm() == nullptr);
+    QVERIFY(!f.use);
+    QCOMPARE(SetKeyByIndex(kOrlix06PortKey, 0), 0);
+  }
+
+  void loadWithReadFailure() {
+    Fixture f;
+    auto w = f.Orlix03(R"({"ecgs": [{}, {"bad_checksum": true}, {}]})");
+    w->ShowAt({0, 0, 1200, 900});
+    f.boxes.Answer(BoxResult::Ok);
+    w->BtnLoadECGsClick();
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Ошибка при чтении ЭКГ!")});
+    f.ExpectRestored(QStringLiteral("Загружено с кардиографа 3 ЭКГ"), *w);
+    QCOMPARE(Texts(*w->ECGList), (QStringList{"1. <нет имени>", "2. <нет имени>", "3. <нет имени>"}));
+    QCOMPARE(w->ECGList->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(w->ECGList->item(1)->checkState(), Qt::Unchecked);
+    QVERIFY(w->PIEdit->isVisible());
+    QVERIFY(w->FrECG->isVisible());
+    QVERIFY(!w->BtnLoadECGs->isVisible());
+    QCOMPARE(w->ECGList->currentRow(), 0);
+    QCOMPARE(w->oldNP, 0);
+    QCOMPARE(w->FrECG->ECGGraphMode(), gmHalfLeft);
+    QCOMPARE(w->FrECG->ShowMeter(), smNone);
+    QCOMPARE(w->PIEdit->EditBirthYear->text(), QString());  // not entered yet
+  }
+
+  void raiseRestoresGuards() {
+    Fixture f;
+    auto w = f.Orlix03(R"({"timeout_at_call": 3})");  // Open, MinIndex, MaxIndex raises
+    w->ShowAt({0, 0, 1200, 900});
+    f.boxes.Answer(BoxResult::Ok);
+    w->BtnLoadECGsClick();
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QCOMPARE(f.boxes.shown()[0].kind, BoxKind::Error);
+    f.ExpectRestored(QStringLiteral("Загружено с кардиографа 0 ЭКГ"), *w);
+    QVERIFY(!w->PIEdit->isVisible());
+    QCOMPARE(f.mainMenu, 0);
+  }
+
+  void notConnected() {
+    Fixture f;
+    auto w = f.Orlix03(R"({"unplugged": true})");
+    w->ShowAt({0, 0, 1200, 900});
+    f.boxes.Answer(BoxResult::Ok);
+    w->BtnLoadECGsClick();
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Нет связи с кардиографом!")});
+    QCOMPARE(f.mainMenu, 1);
+    QCOMPARE(f.canNotClose, 0);
+  }
+
+  void checkThenSave() {
+    Fixture f;
+    f.db.LastNum().SetNum(4);
+    QCOMPARE(f.db.LastNum().Save(), 0);
+    auto w = f.Orlix03("{}");
+    w->ShowAt({0, 0, 1200, 900});
+    w->BtnLoadECGsClick();
+    Enter(*w, "Иванов И.И.", "61");
+    QCOMPARE(w->ECGList->item(0)->text(), QStringLiteral("ИВАНОВ И.И.;М;1961"));
+    QCOMPARE(w->ECGList->currentRow(), 1);
+    // Entry 2 shown but its name not entered, entry 3 never shown: the first is refused with the name.
+    f.boxes.Answer(BoxResult::Ok);
+    w->BtnSaveClick();
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Не введены ФИО пациента!")});
+    QCOMPARE(w->ECGList->currentRow(), 1);
+    QCOMPARE(f.work.analysed, 0);
+    QCOMPARE(f.mainMenu, 0);
+
+    w->PIEdit->EditFIO->setText(QStringLiteral("ПЕТРОВ П.П."));
+    f.boxes.Answer(BoxResult::Ok);
+    w->BtnSaveClick();  // the name now stored, the year still blank
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("Не введен год рождения пациента!"));
+    Enter(*w, "Петров П.П.", "70");
+    Enter(*w, "Сидоров С.С.", "55");
+    w->BtnSaveClick();
+    QCOMPARE(f.boxes.pending(), 0);
+    QCOMPARE(f.work.analysed, 3);
+    QCOMPARE(f.katalog.rows, (std::vector<std::int32_t>{5, 1, 2}));
+    QCOMPARE(f.statistic.exams.size(), std::size_t{3});
+    QCOMPARE(f.statistic.exams[0].BirthYear, std::uint16_t{1961});
+    QCOMPARE(f.mainMenu, 1);
+    TPosObj pos;
+    pos.SetPath((f.root / "a").string());
+    QCOMPARE(pos.Num(), 2);
+    TPacientInfo p;
+    p.SetDBPath((f.root / "a").string());
+    p.SetPacientNum(1);
+    QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.FIO())), QStringLiteral("ПЕТРОВ П.П."));
+    QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())), QStringLiteral("Норма"));
+  }
+
+  void failedSaveIsTold() {
+    Fixture f;
+    auto w = f.Orlix03("{}");
+    w->ShowAt({0, 0, 1200, 900});
+    w->BtnLoadECGsClick();
+    Enter(*w, "Иванов И.И.", "61");
+    Enter(*w, "Петров П.П.", "70");
+    Enter(*w, "Сидоров С.С.", "55");
+    veltrum::testing::WithoutFileOverride asUser;
+    const fs::path dan = ResolveInFolder(f.root / "a", "dan.dta");
+    // After the first examination the passport file can no longer be written.
+    f.statistic.after = [&] { fs::permissions(dan, fs::perms::owner_read); };
+    f.boxes.Answer(BoxResult::Ok);
+    w->BtnSaveClick();
+    fs::permissions(dan, fs::perms::owner_all);
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QVERIFY(f.boxes.texts()[0].startsWith(QStringLiteral("Не удалось записать ЭКГ в базу: ")));
+    // The status text is UTF-8 already: converted twice it would read "Ð...".
+    QVERIFY(!f.boxes.texts()[0].contains(QChar(0x00D0)) && !f.boxes.texts()[0].contains(QChar(0x00D1)));
+    QCOMPARE(f.statistic.exams.size(), std::size_t{1});
+    QCOMPARE(f.mainMenu, 1);
+    TPosObj pos;
+    pos.SetPath((f.root / "a").string());
+    QCOMPARE(pos.Num(), 1);
+  }
+
+  void nothingTickedNothingSaved() {
+    Fixture f;
+    auto w = f.Orlix03("{}");
+    w->ShowAt({0, 0, 1200, 900});
+    w->BtnLoadECGsClick();
+    for (int i = 0; i < w->ECGList->count(); ++i) w->ECGList->item(i)->setCheckState(Qt::Unchecked);
+    w->BtnSaveClick();
+    QCOMPARE(f.boxes.shown().size(), std::size_t{0});
+    QCOMPARE(f.work.analysed, 0);
+    QCOMPARE(f.mainMenu, 1);
+  }
+
+  void orlix06ListFromTheFirstActivation() {
+    Fixture f;
+    auto w = f.Orlix06("{}");
+    QCOMPARE(w->OrlixStatus(), TOrlixStatus::Normal);
+    QCOMPARE(w->List()->windowTitle(), QStringLiteral("Список ЭКГв кардиографе Орликс-06"));
+    QCOMPARE(w->List()->CheckedCount(), 3);
+    QCOMPARE(w->List()->clOrlix06ECG->item(0)->text(), QStringLiteral("3. 15.12.2026 9:30"));
+    int runs = 0;
+    QStringList labels;
+    w->RunList = [&] {
+      ++runs;
+      w->DelayTimerTimer();  // a tick while the dialog runs opens no second one
+      w->List()->clOrlix06ECG->item(0)->setCheckState(Qt::Unchecked);  // {5, 9} of {3, 5, 9}
+      return int(QDialog::Accepted);
+    };
+    w->ShowAt({0, 0, 1200, 900});  // the platform may activate it at once: the timer starts then
+    w->FormActivate();
+    w->FormActivate();  // only the first activation starts the timer
+    QCOMPARE(w->DelayTimer.interval(), 100);
+    QTRY_COMPARE(runs, 1);
+    QVERIFY(!w->DelayTimer.isActive());
+    QTest::qWait(250);
+    QCOMPARE(runs, 1);
+    QCOMPARE(Texts(*w->ECGList), (QStringList{"5. <нет имени>", "9. <нет имени>"}));
+    QCOMPARE(w->LblECGCount->text(), QStringLiteral("Загружено с кардиографа 2 ЭКГ"));
+    QCOMPARE(f.sim06->Count("Close"), 2);  // the status query and the load
+    QCOMPARE(f.sim06->Count("Open(1)"), 2);
+    QCOMPARE(f.canNotClose, 1);
+    QCOMPARE(f.canClose, 1);
+    QCOMPARE(w->Pacients[0].Pacient->ECGTime(), 9 * 60 + 55);
+  }
+
+  void orlix06CancelOrNothingTicked() {
+    for (const bool cancel : {true, false}) {
+      Fixture f;
+      auto w = f.Orlix06("{}");
+      w->OrlixStatus();
+      w->RunList = [&] {
+        if (cancel) return int(QDialog::Rejected);
+        w->List()->BtnUnselectAll->click();
+        return int(QDialog::Accepted);
+      };
+      w->DelayTimerTimer();
+      QCOMPARE(f.mainMenu, 1);
+      QCOMPARE(f.sim06->Count("Open(1)"), 1);  // the status query only
+      QCOMPARE(w->ECGList->count(), 0);
+    }
+  }
+
+  void orlix06DirectoryFailure() {
+    Fixture f;
+    auto w = f.Orlix06(R"({"directory_fails": true})");
+    w->List()->SetItems({{{3, 0}, true}});
+    w->RunList = [] { return int(QDialog::Accepted); };
+    f.boxes.Answer(BoxResult::Ok);
+    w->DelayTimerTimer();
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("нет связи с кардиографом!")});
+    f.ExpectRestored(QStringLiteral("Загружено с кардиографа 0 ЭКГ"), *w);
+    QCOMPARE(f.sim06->Count("Close"), 1);
+  }
+
+  void erase_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("opens");
+    QTest::newRow("no") << "{}" << int(BoxResult::No) << QString() << 0;
+    QTest::newRow("yes") << "{}" << int(BoxResult::Yes) << QStringLiteral("Все ЭКГ из кардиографа стерты.") << 1;
+    QTest::newRow("yes failing") << R"({"erase_fails": true})" << int(BoxResult::Yes)
+                                 << QStringLiteral("Не удалось стереть ЭКГ в кардиографе!") << 1;
+    QTest::newRow("yes unplugged") << R"({"unplugged": true})" << int(BoxResult::Yes)
+                                   << QStringLiteral("Нет связи с кардиографом!") << 1;
+  }
+  void erase() {
+    QFETCH(QString, script);
+    QFETCH(int, answer);
+    QFETCH(QString, told);
+    QFETCH(int, opens);
+    Fixture f;
+    const std::string s = script.toStdString();
+    auto w = f.Orlix06(s.c_str());
+    f.boxes.Answer(static_cast<BoxResult>(answer));
+    if (!told.isEmpty()) f.boxes.Answer(BoxResult::Ok);
+    w->BtnClearECGClick();
+    QCOMPARE(f.boxes.texts().first(), QStringLiteral("Вы действительно хотите удалить все ЭКГ в кардиографе?"));
+    if (!told.isEmpty()) QCOMPARE(f.boxes.texts().last(), told);
+    QCOMPARE(f.sim06->Count("Open(1)"), opens);
+    QCOMPARE(f.sim06->Count("Close"), opens);
+    QCOMPARE(f.mainMenu, opens);
+  }
+};
+
+QTEST_MAIN(RegOrlixTest)
+#include "reg_orlix_test.moc"

@@ -1,0 +1,162 @@
+// veltrum-tool import-orlix DIR --model 03|06: reads every ECG of a simulated cardiograph (the Orlix-06
+// with every directory item ticked), as the import windows read them, and stores those read as new
+// examinations with the patient data given, each analysed; prints what it read and stored as JSON:
+//   {"entries": [{"id", "samples", "ecg_type", "number", "error"}], "stored": n}
+// Without --fio nothing is stored: an entry needs a name, as the windows' check asks.
+#include <charconv>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "acquisition/cardiograph/orlix_import.h"
+#include "acquisition/cardiograph/orlix_simulator.h"
+#include "archive/services.h"
+#include "archive/veltrum_ecg_db.h"
+#include "interpretation/conclusion/processing_order.h"
+#include "platform/codepage.h"
+#include "platform/folder_lock.h"
+#include "platform/status.h"
+#include "tools/analyze_conclusion.h"
+#include "tools/commands.h"
+#include "tools/sex_letter.h"
+
+namespace veltrum::tool {
+namespace {
+
+using cardiograph::TOrlixEntries;
+using cardiograph::TOrlixLoadResult;
+
+struct ImportOrlixArgs {
+  std::string Dir;
+  std::string Model;
+  std::string Sim;
+  std::string Fio;
+  std::string BirthYear;
+  std::string Sex = "M";
+};
+
+int Refuse(const std::string& text) {
+  std::cerr << text << "\n";
+  return kExitRefused;
+}
+
+// The patient data for every entry; false with a Russian message on a bad value.
+bool ParsePatient(const ImportOrlixArgs& a, int& yy, TSex& sex, std::string& error) {
+  yy = -1;
+  if (!a.BirthYear.empty()) {
+    const char* end = a.BirthYear.data() + a.BirthYear.size();
+    const auto [ptr, ec] = std::from_chars(a.BirthYear.data(), end, yy);
+    if (ec != std::errc() || ptr != end || yy < 0 || yy > 99) {
+      error = "Год рождения задаётся двумя цифрами (0..99), задано: " + a.BirthYear;
+      return false;
+    }
+  }
+  if (!ParseSex(a.Sex, sex)) {
+    error = "Пол задаётся буквой М или Ж (M или F), задано: " + a.Sex;
+    return false;
+  }
+  return true;
+}
+
+TOrlixLoadResult Read(const ImportOrlixArgs& a, TOrlixEntries& entries, std::string& error) {
+  using namespace cardiograph;
+  int minIndex = 0, maxIndex = 0;
+  const TOrlixLoadView view{{}, {}, {}, {}};
+  if (a.Model == "03") {
+    const std::unique_ptr<IOrlixComm> comm = CreateOrlixComm(a.Sim);
+    if (!comm) error = "Не удалось создать кардиограф по сценарию " + a.Sim;
+    return comm ? LoadOrlix03(*comm, 1, entries, minIndex, maxIndex, view) : TOrlixLoadResult::NotConnected;
+  }
+  const std::unique_ptr<IOrlix06Control> comm = CreateOrlix06Control(a.Sim);
+  if (!comm) {
+    error = "Не удалось создать кардиограф по сценарию " + a.Sim;
+    return TOrlixLoadResult::NotConnected;
+  }
+  std::vector<TOrlixListItem> items;
+  if (Orlix06Status(comm.get(), 1, minIndex, maxIndex, items) == osNotConnected06) return TOrlixLoadResult::NotConnected;
+  return LoadOrlix06(*comm, 1, items, entries, minIndex, maxIndex, view);
+}
+
+nlohmann::ordered_json EntriesJson(const TOrlixEntries& entries) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const cardiograph::TOrlixEntry& e : entries) {
+    nlohmann::ordered_json j;
+    j["id"] = e.Id;
+    j["samples"] = e.Samples;
+    j["ecg_type"] = e.ReadOk ? e.Pacient->ECG().ekgtype : 0;
+    j["number"] = e.Number;
+    j["error"] = e.ReadOk ? nlohmann::ordered_json() : nlohmann::ordered_json("Ошибка при чтении ЭКГ!");
+    list.push_back(j);
+  }
+  return list;
+}
+
+int RunImport(const ImportOrlixArgs& a) {
+  if (a.Model != "03" && a.Model != "06") return Refuse("Модель кардиографа - 03 или 06, задано: " + a.Model);
+  int yy = -1;
+  TSex sex = sMale;
+  std::string error;
+  if (!ParsePatient(a, yy, sex, error)) return Refuse(error);
+  if (!a.Sim.empty()) {
+    cardiograph::TOrlixSimScript script;
+    if (!cardiograph::LoadOrlixSimScript(a.Sim, script, error)) return Refuse(error);
+  }
+  if (!TVeltrumECG_DB::CheckDB(a.Dir)) return Refuse("Архив не найден в папке " + a.Dir);
+  auto db = std::make_unique<TVeltrumECG_DB>();
+  if (!services::StartUpDatabase(*db, a.Dir, "", true)) return kExitRefused;
+
+  TOrlixEntries entries;
+  const TOrlixLoadResult r = Read(a, entries, error);
+  if (!error.empty()) return Refuse(error);
+  if (r == TOrlixLoadResult::NotConnected) return Refuse("Нет связи с кардиографом!");
+  if (r == TOrlixLoadResult::DirectoryFailed) return Refuse("нет связи с кардиографом!");
+
+  // The patient data as the frame would store them: a birth year that passed its check, a constitution.
+  for (cardiograph::TOrlixEntry& e : entries) {
+    e.Pacient->SetFIO(codepage::Utf8ToAnsi1251(a.Fio));
+    e.Pacient->SetSex(sex);
+    if (yy >= 0) e.Pacient->SetBirthYear(static_cast<std::int16_t>(yy));
+    e.BirthYearEntered = yy >= 0;
+    e.ConstitutionEntered = true;
+  }
+  cardiograph::TOrlixSaveResult saved;
+  int exitCode = 0;
+  if (const cardiograph::TOrlixCheck check = cardiograph::CheckPacients(entries); check.Index >= 0) {
+    std::cerr << "ЭКГ не сохранены: " << codepage::Ansi1251ToUtf8(cardiograph::OrlixMissingText(check.Missing))
+              << " (--fio, --birth-year)\n";
+  } else {
+    const nlohmann::ordered_json ruleBase = PrepareConclusion(ConclusionArgs{});
+    const ProcessingCalls calls = ProcessingCallsIn(*db, a.Dir);
+    saved = cardiograph::SaveOrlixEntries(*db, entries, {[&] { ProcessExamination(*db, calls); }, {}});
+    if (saved.Status != 0) {
+      std::cerr << "ЭКГ не сохранена: " << status::Text(saved.Status) << "\n";
+      exitCode = 1;
+    }
+  }
+  nlohmann::ordered_json out;
+  out["entries"] = EntriesJson(entries);
+  out["stored"] = saved.Stored;
+  std::cout << out.dump(2) << "\n";
+  return exitCode;
+}
+
+}  // namespace
+
+void AddImportOrlixCommand(CLI::App& app, int& exitCode) {
+  auto args = std::make_shared<ImportOrlixArgs>();
+  CLI::App* cmd = app.add_subcommand("import-orlix", "read a simulated Orlix cardiograph and store its ECGs, analysed");
+  cmd->add_option("DIR", args->Dir, "data folder of the archive")->required();
+  cmd->add_option("--model", args->Model, "03 or 06")->required();
+  cmd->add_option("--sim", args->Sim, "simulator script (JSON); default: VELTRUM_ORLIX_SIM or three ECGs");
+  cmd->add_option("--fio", args->Fio, "patient name for every ECG; without it nothing is stored");
+  cmd->add_option("--birth-year", args->BirthYear, "birth year, two digits");
+  cmd->add_option("--sex", args->Sex, "М or Ж (M or F)");
+  cmd->callback([args, &exitCode] {
+    const std::unique_ptr<FolderLock> lock =
+        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
+    exitCode = RunImport(*args);
+  });
+}
+
+}  // namespace veltrum::tool
