@@ -48,9 +48,11 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   for (const char* name : {"TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead"})
     Placeholder(name, false);
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
-  for (const char* name : {"TFStatistic", "TForm3", "TFDebug", "TForm11", "TForm5", "Tform_vibor", "TForm2", "TForm8",
-                           "TForm9"})
-    Placeholder(name, false);
+  Placeholder("TFStatistic", false);
+  FForm3 = Make<ui::TForm3>("TForm3", db, Rules(), *FECGWork, *FProgressControl, boxes);
+  Placeholder("TFDebug", false);
+  FForm11 = Make<ui::TForm11>("TForm11", boxes);
+  for (const char* name : {"TForm5", "Tform_vibor", "TForm2", "TForm8", "TForm9"}) Placeholder(name, false);
   Bind();
 }
 
@@ -68,6 +70,7 @@ void TVeltrumWindows::Bind() {
   pickers_ = std::make_unique<ui::TListPickers>(*FVeltLists, *FDgnSelector);
   FPacientInfoEdit->SetPickers(pickers_.get());
   FPacientInfoEdit->SetCatalog(FKatalog);
+  FForm3->SetReport(FForm11);
   FMainMenu->OnModeChosen = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   FMainMenu->OnExit = [&base] { base.close(); };
   FKatalog->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };

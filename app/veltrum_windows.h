@@ -23,6 +23,7 @@
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/edit_decision.h"
 #include "ui/windows/settings/setup_form.h"
+#include "ui/windows/service/compare_diagnostics_form.h"
 
 namespace veltrum::app {
 
@@ -53,6 +54,8 @@ class TVeltrumWindows {
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
+  ui::TForm3* FForm3 = nullptr;    ///< the compare-diagnostics dialog (main menu: ui::CompareDiagnostic)
+  ui::TForm11* FForm11 = nullptr;  ///< its report
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }

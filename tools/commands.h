@@ -21,5 +21,6 @@ void AddTraceCommand(CLI::App& app, int& exitCode);
 void AddReportCommand(CLI::App& app, int& exitCode);
 void AddWindowCommand(CLI::App& app, int& exitCode);
 void AddJournalCommand(CLI::App& app, int& exitCode);
+void AddCompareDiagnosticsCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool
