@@ -10,7 +10,7 @@
 //  - the previous file is read at the start and the new one written to "<name>.dta.tmp~" and renamed
 //    over its name at the end, so the same name for both compares with the earlier run and then replaces
 //    it, and a broken run loses nothing;
-//  - both names are plain (letters, digits, "_", "-"), and the new one names no file of the archive;
+//  - both names are plain (Latin letters, digits, "_", "-"), and the new one names no file of the archive;
 //  - an examination whose load failed or whose analysis raised is neither stored nor given codes in the
 //    new file: the report says "Ошибка при обработке номера: " + n; a failed save is reported too;
 //  - a record past the end of a shorter previous file reads as empty;
@@ -34,10 +34,10 @@ constexpr int kResultNameLength = 20;
 
 /// The edits of the dialog as they hold their texts.
 struct TCompareFields {
-  QString Prev = QStringLiteral("z");   ///< Edit1, "  Предыдущий файл"
-  QString New = QStringLiteral("z");    ///< Edit2, "  Файл результата"
-  QString First = QStringLiteral("1");  ///< Edit3, "С  "
-  QString Last;                         ///< Edit4, "По"
+  QString Prev;   ///< Edit1, "  Предыдущий файл"
+  QString New;    ///< Edit2, "  Файл результата"
+  QString First;  ///< Edit3, "С  "
+  QString Last;   ///< Edit4, "По"
 };
 
 enum class TCompareField { Prev, New, First, Last };
@@ -88,7 +88,7 @@ std::string BatchTimeText(std::int64_t elapsedMs);
 std::string CompareHeaderLine(const std::string& newName, int first, int last, const std::string& prevName,
                               std::int64_t prevCount);
 
-/// A name made of letters, digits, "_" and "-" only (not empty).
+/// A name made of Latin letters, digits, "_" and "-" only (not empty).
 bool PlainResultName(const QString& name);
 /// A name (without ".dta") of a file of the archive, in any case: dan, dan2, kat, Otv, dgncodes, ekg2,
 /// ekgd, ekgp, pos, pos_1, pos_2, d<N>, stat<N>, Travon<N>.

@@ -1,7 +1,7 @@
-// The compare-diagnostics batch: the lost/new line and the time text, three examinations with a fake
-// analysis (analysed, refused, raising), the same file as previous and new, the refusals through the dialog
-// with their field and an untouched folder, the new name cut to 20, one examination, and the report's
-// printing.
+// The compare-diagnostics batch: the lost/new line and the time text, four examinations with a fake
+// analysis (analysed, refused, raising, not loaded), the same file as previous and new, a shorter previous
+// file, the refusals through the dialog with their field and an untouched folder, the new name cut to 20
+// with one examination, the dialog's defaults and run, and the report's printing.
 #include <QtTest>
 
 #include <map>
@@ -212,19 +212,21 @@ class CompareDiagnosticsTest : public QObject {
     QCOMPARE(StatementShortName(*rules_, 255), std::string());  // past the table: no name, no trap
   }
 
-  // Analysed, refused, raising: the new file's records, what is stored, the report.
-  void threeExaminations() {
-    WriteResultFile(Dir() / "prev.dta", {ZakluOf({3, 5}), ZakluOf({9}), ZakluOf({11}), ZakluOf({})});
-    for (int n = 1; n <= 3; ++n) Store(n, ZakluOf({9 + n}));
-    work_.plan = {{1, {Analysis::Codes, {5, 7}}}, {2, {Analysis::Refuse, {}}}, {3, {Analysis::Raise, {}}}};
-    const TCompareOutcome out = Run(Fields("prev", "next", 1, 3));
+  // Analysed, refused, raising, not loaded: the new file's records, what is stored, the report.
+  void fourExaminations() {
+    WriteResultFile(Dir() / "prev.dta", {ZakluOf({3, 5}), ZakluOf({9}), ZakluOf({11}), ZakluOf({4})});
+    for (int n = 1; n <= 4; ++n) Store(n, ZakluOf({9 + n}));
+    fs::resize_file(ResolveInFolder(Dir(), files::kEkg2), 3 * kTarr3Size);  // examination 4's ECG cannot be read
+    work_.plan = {{1, {Analysis::Codes, {5, 7}}}, {2, {Analysis::Refuse, {}}}, {3, {Analysis::Raise, {}}},
+                  {4, {Analysis::Codes, {1}}}};
+    const TCompareOutcome out = Run(Fields("prev", "next", 1, 4));
     QVERIFY(!out.Refused);
     QCOMPARE(closed_, 1);
     QVERIFY(Glob().BatchMode);
     QCOMPARE(Glob().ProcessMode, std::int16_t{3});
     QCOMPARE(Glob().BatchResultFile, ResolveInFolder(Dir(), "next.dta").string());
-    QCOMPARE(range_, std::make_pair(1, 3));
-    QCOMPARE(steps_, (std::vector<int>{1, 2, 3}));
+    QCOMPARE(range_, std::make_pair(1, 4));
+    QCOMPARE(steps_, (std::vector<int>{1, 2, 3, 4}));
     QCOMPARE(work_.analysed, (std::vector<int>{1, 2, 3}));
     QCOMPARE(db_->Pacient4Di().PacientNum(), 0);
 
@@ -233,15 +235,16 @@ class CompareDiagnosticsTest : public QObject {
     QVERIFY(!fs::exists(Dir() / "next.dta.tmp~"));
     QCOMPARE(Stored(1), std::make_pair(ZakluOf({5, 7}), std::string("анализ")));
     QCOMPARE(Stored(2), std::make_pair(ZakluOf({}, 4), std::string("отказ")));
-    QCOMPARE(Stored(3), std::make_pair(ZakluOf({12}), std::string("прежний")));  // kept as it was
-    QCOMPARE(Stored(4).first, ZakluOf({}));
+    QCOMPARE(Stored(3), std::make_pair(ZakluOf({12}), std::string("прежний")));  // kept as they were
+    QCOMPARE(Stored(4), std::make_pair(ZakluOf({13}), std::string("прежний")));
 
     const std::vector<std::string> lines = Utf8Report();
-    QCOMPARE(lines.size(), std::size_t{4});
-    QCOMPARE(lines[0], std::string("    файл next  1-3   сравн. с prev  4"));
+    QCOMPARE(lines.size(), std::size_t{5});
+    QCOMPARE(lines[0], std::string("    файл next  1-4   сравн. с prev  4"));
     QCOMPARE(lines[1], std::string("1 ---  К3   +++  К7"));
     QCOMPARE(lines[2], std::string("Ошибка при обработке номера: 3"));  // no line for the refused one
-    QVERIFY(QRegularExpression("^[0-9]+:[0-9]+\\.[0-9]+$").match(QString::fromStdString(lines[3])).hasMatch());
+    QCOMPARE(lines[3], std::string("Ошибка при обработке номера: 4"));
+    QVERIFY(QRegularExpression("^[0-9]+:[0-9]+\\.[0-9]+$").match(QString::fromStdString(lines[4])).hasMatch());
   }
 
   // The same name for both: compared with the earlier run, then replaced by this one.
