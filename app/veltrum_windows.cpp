@@ -55,7 +55,9 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   for (const char* name : {"TFSelectLeadsForTest", "TFSelectLongLead"}) Placeholder(name, false);
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
   FStatistic = Make<ui::TFStatistic>("TFStatistic", db, *FKatalog, Rules(), *FProgressControl, boxes);
-  for (const char* name : {"TForm3", "TFDebug", "TForm11"}) Placeholder(name, false);
+  FForm3 = Make<ui::TForm3>("TForm3", db, Rules(), *FECGWork, *FProgressControl, boxes);
+  Placeholder("TFDebug", false);
+  FForm11 = Make<ui::TForm11>("TForm11", boxes);
   Form5 = Make<ui::TForm5>("TForm5", boxes);
   FormVibor = Make<ui::Tform_vibor>("Tform_vibor");
   Form2 = Make<ui::TForm2>("TForm2");
@@ -86,6 +88,7 @@ void TVeltrumWindows::Bind() {
   BindMainMenu();
   FPrintAppointmentCards->SetPreview(FPrintPreview);
   FPrintPreview->SetWorkView({FECGWork->FrMainECG, FECGWork->TabDecision});
+  FForm3->SetReport(FForm11);
   FKatalog->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   FKatalog->OnEndProgram = [&base] { base.close(); };
   FKatalog->ShowCopyECG = [this] { FCopyECG->ShowModal(); };
@@ -110,7 +113,7 @@ void TVeltrumWindows::BindMainMenu() {
   menu.ShowSetup = [this] { FSetup->ShowModal(); };
   menu.ShowStatistic = [this] { FStatistic->ShowModal(); };
   menu.ShowAppointmentCards = [this] { FPrintAppointmentCards->ShowModal(); };
-  menu.ShowCompareDiagnostic = [this] { ShowPlaceholder(QStringLiteral("TForm3")); };
+  menu.ShowCompareDiagnostic = [this] { ui::CompareDiagnostic(*FForm3); };
   menu.LibraryPresent = [this] { return ui::CardioModuleLibraryPresent(programDir_); };
   menu.UseOrlix03 = [&base] { return base.Work().UseOrlix03(); };
   menu.UseOrlix06 = [&base] { return base.Work().UseOrlix06(); };
@@ -120,12 +123,6 @@ void TVeltrumWindows::BindMainMenu() {
   recorder_ = std::make_unique<ui::TRegCMRecorder>(*FRegCM);
   menu.Recorder = recorder_.get();
   menu.WorkArea = [&base] { return ui::PlaceOverWorkArea(base.Work().Screen()); };
-}
-
-void TVeltrumWindows::ShowPlaceholder(const QString& className) {
-  for (const std::unique_ptr<QWidget>& w : windows_)
-    if (auto* p = dynamic_cast<ui::TFPlaceholder*>(w.get()); p != nullptr && p->WindowName() == className)
-      p->ShowModal();
 }
 
 // The ECG work window is the program's analysis driver for every window that analyses without showing it.

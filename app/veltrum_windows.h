@@ -33,6 +33,7 @@
 #include "ui/windows/service/dump_forms.h"
 #include "ui/windows/service/module_check_window.h"
 #include "ui/windows/acquisition/reg_orlix.h"
+#include "ui/windows/service/compare_diagnostics_form.h"
 
 namespace veltrum::app {
 
@@ -76,6 +77,8 @@ class TVeltrumWindows {
   ui::TForm9* Form9 = nullptr;
   /// The developer windows behind the work window's debug menu.
   ui::TDeveloperDumps* DeveloperDumps() { return dumps_.get(); }
+  ui::TForm3* FForm3 = nullptr;    ///< the compare-diagnostics dialog (main menu: ui::CompareDiagnostic)
+  ui::TForm11* FForm11 = nullptr;  ///< its report
 
   /// The class names of the windows in the order they were created.
   const QStringList& CreationOrder() const { return order_; }
@@ -86,8 +89,6 @@ class TVeltrumWindows {
   ui::TFPlaceholder* Placeholder(const QString& className, bool workModeWindow);
   void Bind();
   void BindMainMenu();
-  /// A dialog still a placeholder, shown modally by its class name.
-  void ShowPlaceholder(const QString& className);
   void BindECGWork();
 
   std::string programDir_;

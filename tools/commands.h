@@ -27,5 +27,6 @@ void AddStatsCommand(CLI::App& app, int& exitCode);
 void AddModuleCheckCommand(CLI::App& app, int& exitCode);
 void AddDumpCommand(CLI::App& app, int& exitCode);
 void AddImportOrlixCommand(CLI::App& app, int& exitCode);
+void AddCompareDiagnosticsCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

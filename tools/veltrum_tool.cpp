@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   veltrum::tool::AddModuleCheckCommand(app, exitCode);
   veltrum::tool::AddDumpCommand(app, exitCode);
   veltrum::tool::AddImportOrlixCommand(app, exitCode);
+  veltrum::tool::AddCompareDiagnosticsCommand(app, exitCode);
   veltrum::tool::ApplyCommandLineRules(app);
   try {
     app.parse(argc, argv);

@@ -31,6 +31,8 @@
 #include "ui/windows/service/dump_forms.h"
 #include "ui/windows/service/module_check_window.h"
 #include "ui/windows/acquisition/reg_orlix.h"
+#include "ui/windows/service/compare_diagnostics_form.h"
+#include "tools/tool_ecg_work.h"
 
 namespace veltrum::tool {
 
@@ -466,6 +468,29 @@ BuiltWindow OrlixECGList(WindowContext& c) {
           }};
 }
 
+// The compare-diagnostics dialog as the main menu opens it: the defaults and the archive size.
+BuiltWindow CompareDiagnostics(WindowContext& c) {
+  struct Parts {
+    explicit Parts(TVeltrumECG_DB& db) : ecgWork(db) {}
+    TToolECGWork ecgWork;
+    ui::TFProgressControl progress;
+  };
+  auto parts = std::make_shared<Parts>(c.db);
+  auto w = std::shared_ptr<ui::TForm3>(new ui::TForm3(c.db, Rules(), parts->ecgWork, parts->progress, c.boxes),
+                                       [parts](ui::TForm3* f) { delete f; });
+  w->PrepareCompare();
+  w->ShowNonModal();
+  ui::TForm3* p = w.get();
+  return {w, [p] {
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"labels", {Utf8(p->Label1->text()), Utf8(p->Label2->text()), Utf8(p->Label3->text()),
+                                            Utf8(p->Label4->text())}},
+                                {"fields", {Utf8(p->Edit1->text()), Utf8(p->Edit2->text()), Utf8(p->Edit3->text()),
+                                            Utf8(p->Edit4->text())}},
+                                {"button", Utf8(p->Button1->text())}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -490,6 +515,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"reg-orlix", RegOrlix},
       {"reg-orlix06", RegOrlix06},
       {"orlix-ecg-list", OrlixECGList},
+      {"compare-diagnostics", CompareDiagnostics},
   };
   return builders;
 }

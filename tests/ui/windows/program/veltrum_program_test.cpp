@@ -228,6 +228,8 @@ class VeltrumProgramTest : public QObject {
       QCOMPARE(windows.FVeltLists->windowTitle(), QString("Выбор участка"));
       QCOMPARE(windows.FDgnSelector->windowTitle(), QString("Выбор диагноза"));
       QCOMPARE(windows.FStatistic->windowTitle(), QString("Статистика"));
+      QCOMPARE(windows.FForm3->windowTitle(), QString("Сравнение диагностики"));
+      QCOMPARE(windows.FForm11->windowTitle(), QString("Сравнение диагностики"));
       QCOMPARE(windows.FBase().windowTitle(), QString("Велтрум-12 для Windows"));
     }
     QCOMPARE(WriteProfileInt(EcgIniPath(), "Options", "ECGGridColor", DefaultColors()[kECGGridColor]), 0);

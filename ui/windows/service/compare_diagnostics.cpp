@@ -1,0 +1,272 @@
+#include "ui/windows/service/compare_diagnostics.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "archive/analysis_globals.h"
+#include "archive/debug_log.h"
+#include "platform/codepage.h"
+#include "platform/file_names.h"
+#include "platform/record_file.h"
+#include "platform/status.h"
+#include "ui/document/text_conversion.h"
+
+namespace veltrum::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int16_t kBatchProcessMode = 6;  // Processing neither compares nor reads the lists back
+constexpr std::int16_t kWorkProcessMode = 3;
+constexpr double kMsPerDay = 86400000.0;
+
+bool Contains(const TResultCodes& codes, std::uint8_t c) {
+  for (int i = 1; i <= 10; ++i)
+    if (codes[i] == c) return true;
+  return false;
+}
+
+// The previous result file: its record count K and its records, as many as the archive has examinations
+// (the batch never reads further).
+struct PreviousFile {
+  std::int64_t count = 0;
+  std::vector<Zaklu> records;
+  /// Record n - 1; empty past the end of a shorter file.
+  Zaklu Record(std::int32_t n) const {
+    return n >= 1 && n <= static_cast<std::int64_t>(records.size()) ? records[static_cast<std::size_t>(n - 1)] : Zaklu{};
+  }
+};
+
+int ReadPreviousFile(const fs::path& file, std::int32_t dbSize, PreviousFile& prev) {
+  if (!fs::is_regular_file(file)) return status::kFileNotFound;
+  if (const int s = RecordCount(file, Zaklu::kSize, prev.count); s != 0) return s;
+  const std::int64_t wanted = std::min<std::int64_t>(prev.count, dbSize);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(wanted) * Zaklu::kSize);
+  std::ifstream in(file, std::ios::binary);
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return status::kReadError;
+  for (std::int64_t i = 0; i < wanted; ++i) prev.records.push_back(Zaklu::Decode(bytes.data() + i * Zaklu::kSize));
+  return 0;
+}
+
+struct Refusal {
+  TCompareField field;
+  QString text;
+};
+
+// Names, the previous file and the numbers, all checked before anything is written, in the dialog's
+// order. The new name is cut to 20 first.
+struct CheckedFields {
+  std::string prev, next;
+  int first = 0, last = 0;
+  PreviousFile previous;
+};
+
+std::optional<Refusal> CheckFields(const TCompareFields& f, const fs::path& folder, std::int32_t dbSize,
+                                   CheckedFields& out) {
+  const QString prev = f.Prev.trimmed();
+  if (!PlainResultName(prev)) return Refusal{TCompareField::Prev, QStringLiteral(" недопустимое имя файла ") + f.Prev};
+  out.prev = prev.toStdString();
+  if (ReadPreviousFile(ResolveInFolder(folder, out.prev + ".dta"), dbSize, out.previous) != 0)
+    return Refusal{TCompareField::Prev, QStringLiteral(" нет файла ") + f.Prev};
+  const QString next = f.New.trimmed().left(kResultNameLength);
+  if (!PlainResultName(next) || ArchiveFileName(next))
+    return Refusal{TCompareField::New, QStringLiteral(" недопустимое имя файла ") + f.New};
+  out.next = next.toStdString();
+  bool ok = false;
+  out.first = f.First.trimmed().toInt(&ok, 10);
+  if (!ok) return Refusal{TCompareField::First, QStringLiteral(" не число ") + f.First};
+  out.last = f.Last.trimmed().toInt(&ok, 10);
+  if (!ok) return Refusal{TCompareField::Last, QStringLiteral(" не число ") + f.Last};
+  if (out.first < 1 || out.first > out.last || out.last > dbSize)
+    return Refusal{TCompareField::First, QStringLiteral(" диапазон 1..") + QString::number(dbSize)};
+  return std::nullopt;
+}
+
+// The examination loaded afresh (also when it is the current one); the load's status.
+int LoadExamination(TPacientInfo& p, std::int32_t n) {
+  const bool autoLoad = p.AutoLoadInfo();
+  p.SetAutoLoadInfo(false);
+  p.SetPacientNum(n);
+  p.SetAutoLoadInfo(autoLoad);
+  return p.LoadInfo(true);
+}
+
+std::string FailureLine(std::int32_t n) { return Ansi("Ошибка при обработке номера: ") + std::to_string(n); }
+
+// One examination, sub-steps 1 to 8 of the batch. The new file's record stays empty for an examination
+// that could not be loaded or analysed, and nothing is stored for it.
+void CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const PreviousFile& prev,
+                const fs::path& newFile, TCompareDiagnosticsIo& io) {
+  AnalysisGlobals& g = Glob();
+  TPacientInfo& p = db.Pacient();
+  // 1.
+  g.PrepExamNum = n;
+  if (io.progress.Step) io.progress.Step(n);
+  // 2.
+  g.ZaklFile.Rewrite();
+  g.ZaklFile.Close();
+  g.ZaklFile.IOResult();
+  const int load = LoadExamination(p, n);
+  g.AnExamNum = n;
+  g.CurZaklu = Zaklu{};
+  FDebug().ClearOnlyView();
+  // 3.
+  bool failed = load != 0;
+  if (!failed) {
+    try {
+      io.ECGWork.Processing();
+    } catch (...) {
+      failed = true;
+      if (IsDebugBuild()) io.boxes.Show(BoxKind::Error, FromAnsi(FailureLine(n)));
+    }
+  }
+  if (failed) {
+    io.AddLine(FailureLine(n));
+    return;
+  }
+  // 4., 5.
+  const Zaklu before = prev.Record(n);
+  if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
+  // 6.
+  std::uint8_t rec[Zaklu::kSize];
+  g.CurZaklu.Encode(rec);
+  if (const int s = WriteRecord(newFile, n - 1, rec); s != 0)
+    io.AddLine(Ansi(status::TextAboutFile(s, newFile.filename().string())));
+  // 7.
+  p.SetComment(OemToAnsiStr(g.AnIsh.Q.Str()));
+  p.FZaklu() = g.CurZaklu;
+  if (const int s = p.SaveInfo(true, true); s != 0)
+    io.AddLine(Ansi("Ошибка сохранения номера ") + std::to_string(n) + ": " + Ansi(status::Text(s)));
+  // 8.
+  if (!g.AnalysisFailed) {
+    const std::string line = DiagnosticChangeLine(
+        n, before.zakl, g.CurZaklu.zakl, [&rules](int code) { return StatementShortName(rules, code); });
+    if (!line.empty()) io.AddLine(line);
+  }
+}
+
+}  // namespace
+
+std::string StatementShortName(const RuleBase& rules, int code) {
+  if (code < 1 || code > StatementCapacity) return {};
+  return rules.Statements[code].ShortRu.Str();
+}
+
+std::string DiagnosticChangeLine(std::int32_t n, const TResultCodes& before, const TResultCodes& after,
+                                 const std::function<std::string(int)>& shortName) {
+  std::string line;
+  for (int i = 1; i <= 10; ++i) {
+    const std::uint8_t c = before[i];
+    if (c == 0 || Contains(after, c)) continue;
+    if (line.empty()) line = std::to_string(n) + " --- ";
+    line += ' ';
+    line += shortName(c);
+  }
+  bool newWritten = false;
+  for (int i = 1; i <= 10; ++i) {
+    const std::uint8_t c = after[i];
+    if (c == 0 || Contains(before, c)) continue;
+    if (line.empty()) line = std::to_string(n);
+    if (!newWritten) line += "   +++ ";
+    newWritten = true;
+    line += ' ';
+    line += shortName(c);
+  }
+  return line;
+}
+
+std::string BatchTimeText(std::int64_t elapsedMs) {
+  const std::int64_t ms = std::max<std::int64_t>(elapsedMs, 0);
+  const std::int64_t minutes = ms / 60000 % 60, seconds = ms / 1000 % 60, milli = ms % 1000;
+  return std::to_string(minutes) + ":" + std::to_string(seconds) + "." + std::to_string(milli);
+}
+
+std::string CompareHeaderLine(const std::string& newName, int first, int last, const std::string& prevName,
+                              std::int64_t prevCount) {
+  std::string s = (Ansi("    файл ") + newName).substr(0, 29);
+  s = (s + "  ").substr(0, 31);
+  return s + std::to_string(first) + "-" + std::to_string(last) + Ansi("   сравн. с ") + prevName + "  " +
+         std::to_string(prevCount);
+}
+
+bool PlainResultName(const QString& name) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
+  return plain.match(name).hasMatch();
+}
+
+bool ArchiveFileName(const QString& name) {
+  static const QRegularExpression archive(
+      QStringLiteral("^(dan|dan2|kat|otv|dgncodes|ekg2|ekgd|ekgp|pos|pos_1|pos_2|d[0-9]+|stat[0-9]+|travon[0-9]+)$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return archive.match(name).hasMatch();
+}
+
+TCompareOutcome CompareDiagnostics(TVeltrumECG_DB& db, const RuleBase& rules, const TCompareFields& fields,
+                                   TCompareDiagnosticsIo& io) {
+  AnalysisGlobals& g = Glob();
+  const fs::path folder = db.DBPath();
+  TCompareOutcome out;
+  auto refuse = [&](const Refusal& r) {
+    io.boxes.Show(BoxKind::Information, r.text);
+    out.Refused = true;
+    out.Focus = r.field;
+    out.Message = r.text;
+    return out;
+  };
+  // 1.
+  g.BatchMode = true;
+  // 2. to 4.: the names, the previous file and the numbers.
+  CheckedFields f;
+  if (const std::optional<Refusal> r = CheckFields(fields, folder, db.DBSize(), f)) return refuse(*r);
+  const PreviousFile& prev = f.previous;
+  const fs::path newFile = ResolveInFolder(folder, f.next + ".dta");
+  const fs::path tmpFile = newFile.string() + ".tmp~";
+  if (const int s = CreateZeroFilled(tmpFile, Zaklu::kSize, db.DBSize()); s != 0) {
+    DeleteFileIfExists(tmpFile);
+    return refuse({TCompareField::New, QString::fromStdString(status::TextAboutFile(s, f.next + ".dta"))});
+  }
+  g.BatchResultFile = newFile.string();
+  io.AddLine(Ansi("Создан"));
+  // 5.
+  if (io.CloseDialog) io.CloseDialog();
+  const auto start = std::chrono::steady_clock::now();
+  g.BatchTimeStart = 0;
+  g.BatchTimeTotal = 0;
+  io.ClearReport();
+  g.ProcessMode = kBatchProcessMode;
+  // 6., 7.
+  io.AddLine(CompareHeaderLine(f.next, f.first, f.last, f.prev, prev.count));
+  g.ZaklFile.Assign(ResolveInFolder(folder, files::kZakl));
+  db.Pacient4Di().SetPacientNum(0);
+  // 8., 9.
+  if (io.progress.Begin) io.progress.Begin(f.first, f.last);
+  for (std::int32_t n = f.first; n <= f.last; ++n) CompareOne(db, rules, n, prev, tmpFile, io);
+  // The new file replaces the old one only now.
+  if (const int s = RenameFile(tmpFile, newFile); s != 0) {
+    io.AddLine(Ansi(status::TextAboutFile(s, newFile.filename().string())));
+    DeleteFileIfExists(tmpFile);
+  }
+  // 10.
+  out.ElapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  g.BatchTimeNow = out.ElapsedMs / kMsPerDay;
+  g.BatchTimeTotal += g.BatchTimeNow - g.BatchTimeStart;
+  g.BatchHour = static_cast<std::uint16_t>(out.ElapsedMs / 3600000 % 24);
+  g.BatchMin = static_cast<std::uint16_t>(out.ElapsedMs / 60000 % 60);
+  g.BatchSec = static_cast<std::uint16_t>(out.ElapsedMs / 1000 % 60);
+  g.BatchMSec = static_cast<std::uint16_t>(out.ElapsedMs % 1000);
+  io.AddLine(BatchTimeText(out.ElapsedMs));
+  // 11.
+  g.ProcessMode = kWorkProcessMode;
+  g.ZaklFile.Close();
+  if (io.progress.End) io.progress.End();
+  return out;
+}
+
+}  // namespace veltrum::ui
