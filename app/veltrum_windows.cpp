@@ -35,7 +35,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   Placeholder("TFContinue", false);
   FCopyECG = Make<ui::TFCopyECG>("TFCopyECG", programDir, boxes);
   FDgnSelector = Make<ui::TFDgnSelector>("TFDgnSelector", db);
-  FDoctorWait = Make<ui::TFDoctorWaitPlaceholder>("TFDoctorWait");
+  FDoctorWait = Make<ui::TFDoctorWait>("TFDoctorWait");
   FEditDecision = Make<ui::TFEditDecision>("TFEditDecision", db, boxes);
   FLog = Make<ui::TFLog>("TFLog", db, *FKatalog, &boxes);
   for (const char* name : {"TOtvForm", "TFPrintAppointmentCards", "TFPrintPreview"}) Placeholder(name, false);
@@ -44,7 +44,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FRegOrlix = Make<ui::TFOrlixPlaceholder>("TFRegOrlix", QStringLiteral("TFRegOrlix"));
   FRegOrlix06 = Make<ui::TFOrlixPlaceholder>("TFRegOrlix06", QStringLiteral("TFRegOrlix06"));
   FRegCM = Make<TPlaceholderWindow<TWorkWindow>>("TFRegCM", QStringLiteral("TFRegCM"), true);
-  FRegTele = Make<TPlaceholderWindow<TWorkWindow>>("TFRegTele", QStringLiteral("TFRegTele"), true);
+  FRegTele = Make<ui::TFRegTele>("TFRegTele", db, boxes);
   for (const char* name : {"TFSelectCardiograph", "TFSelectLeadsForTest", "TFSelectLongLead"})
     Placeholder(name, false);
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
@@ -57,6 +57,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
 // Windows are freed in the reverse order of their creation, the main window (with the database) last.
 TVeltrumWindows::~TVeltrumWindows() {
   if (FPacientInfoEdit) FPacientInfoEdit->SetPickers(nullptr);
+  if (FRegTele) FRegTele->SetPickers(nullptr);
   while (!windows_.empty()) windows_.pop_back();
 }
 
@@ -68,6 +69,11 @@ void TVeltrumWindows::Bind() {
   pickers_ = std::make_unique<ui::TListPickers>(*FVeltLists, *FDgnSelector);
   FPacientInfoEdit->SetPickers(pickers_.get());
   FPacientInfoEdit->SetCatalog(FKatalog);
+  FRegTele->SetPickers(pickers_.get());
+  FRegTele->SetCatalog(FKatalog);
+  FRegTele->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
+  FRegTele->OnEndProgram = [&base] { base.close(); };
+  base.Work().SetTeleJobReaders(&teleReaders_);
   FMainMenu->OnModeChosen = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   FMainMenu->OnExit = [&base] { base.close(); };
   FKatalog->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };

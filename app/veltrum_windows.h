@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/tele/tele_qor_work.h"
+#include "ui/windows/acquisition/doctor_wait.h"
+#include "ui/windows/acquisition/reg_tele.h"
 #include "ui/windows/program/about_form.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/archive/copy_ecg_form.h"
@@ -45,13 +48,13 @@ class TVeltrumWindows {
   ui::TFAbout* FAbout = nullptr;
   ui::TFCopyECG* FCopyECG = nullptr;
   ui::TFDgnSelector* FDgnSelector = nullptr;
-  ui::TFDoctorWaitPlaceholder* FDoctorWait = nullptr;
+  ui::TFDoctorWait* FDoctorWait = nullptr;
   ui::TFEditDecision* FEditDecision = nullptr;
   ui::TFProgressControl* FProgressControl = nullptr;
   ui::TFOrlixPlaceholder* FRegOrlix = nullptr;
   ui::TFOrlixPlaceholder* FRegOrlix06 = nullptr;
   ui::TPlaceholderWindow<ui::TWorkWindow>* FRegCM = nullptr;
-  ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
+  ui::TFRegTele* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
 
   /// The class names of the windows in the order they were created.
@@ -66,6 +69,7 @@ class TVeltrumWindows {
   std::unique_ptr<ui::TFBase> base_;
   std::vector<std::unique_ptr<QWidget>> windows_;
   std::unique_ptr<ui::TListPickers> pickers_;  ///< the pick lists behind the patient-data frames
+  acquisition::TTeleQORReaders teleReaders_;    ///< the readers of a tele-ECG job folder
   QStringList order_;
 };
 

@@ -21,5 +21,7 @@ void AddTraceCommand(CLI::App& app, int& exitCode);
 void AddReportCommand(CLI::App& app, int& exitCode);
 void AddWindowCommand(CLI::App& app, int& exitCode);
 void AddJournalCommand(CLI::App& app, int& exitCode);
+void AddTeleSimCommand(CLI::App& app, int& exitCode);
+void AddTeleReadCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

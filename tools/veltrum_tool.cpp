@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
   veltrum::tool::AddReportCommand(app, exitCode);
   veltrum::tool::AddWindowCommand(app, exitCode);
   veltrum::tool::AddJournalCommand(app, exitCode);
+  veltrum::tool::AddTeleSimCommand(app, exitCode);
+  veltrum::tool::AddTeleReadCommand(app, exitCode);
   veltrum::tool::ApplyCommandLineRules(app);
   try {
     app.parse(argc, argv);

@@ -95,8 +95,4 @@ std::vector<std::string> TFECGWorkPlaceholder::ProtocolItemTexts(const std::vect
 TFOrlixPlaceholder::TFOrlixPlaceholder(const QString& windowName)
     : TPlaceholderWindow<TOrlixWindow>(windowName, true) {}
 
-TFDoctorWaitPlaceholder::TFDoctorWaitPlaceholder() : TFPlaceholder(QStringLiteral("TFDoctorWait"), false) {}
-
-int TFDoctorWaitPlaceholder::ShowModal() { return Form::ShowModal(); }
-
 }  // namespace veltrum::ui
