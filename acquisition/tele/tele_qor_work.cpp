@@ -74,8 +74,10 @@ TicksAt DateTimeAt(const TTeleXml& x, const std::string& path, const std::string
 int DiagnosisAt(const TTeleXml& x, const std::string& path, const std::string& file) {
   const std::optional<ParsedInt> n = NumberAt(x, path, file);
   if (!n) return -1;
-  if (!n->inRange || n->value < std::numeric_limits<int>::min() || n->value > std::numeric_limits<int>::max())
-    throw TTeleJobError("Элемент " + ElementName(path) + " файла " + file + " вне диапазона целых чисел");
+  // The examination keeps a diagnosis in a 16-bit field: a larger number would wrap round to another code.
+  if (!n->inRange || n->value < std::numeric_limits<std::int16_t>::min() ||
+      n->value > std::numeric_limits<std::int16_t>::max())
+    throw TTeleJobError("Элемент " + ElementName(path) + " файла " + file + " вне диапазона кодов диагнозов");
   return static_cast<int>(n->value);
 }
 

@@ -69,7 +69,8 @@ TDateTime NowDateTime();
 TMeasurementInfo ParseMeasurementInfo(std::span<const std::uint8_t> xml, const std::string& file,
                                       std::optional<TDateTime> fileTime, TDateTime now);
 /// The patient description from the bytes of its DATA.xml. A birth tick count that is a number but no
-/// valid date gives 0, as a missing one does (the job then asks for the birth year).
+/// valid date gives 0, as a missing one does (the job then asks for the birth year). A diagnosis outside
+/// the 16-bit range the examination stores it in is refused like a text that is no number.
 TPatientInfo ParsePatientInfo(std::span<const std::uint8_t> xml, const std::string& file);
 
 /// The descriptions read from folder + "DATA.xml" (a separator is added to the folder when missing).

@@ -139,6 +139,8 @@ TEST(TelePatient, TextsDatesAndDiagnoses) {
     EXPECT_NE(e.find(std::string("/ROOT/") + element), std::string::npos) << e;
   }
   EXPECT_NE(ErrorOf([] { ParsePatientInfo(Bytes(Root("<Diagnose1>4294967296</Diagnose1>")), "DATA.xml"); }), "");
+  EXPECT_NE(ErrorOf([] { ParsePatientInfo(Bytes(Root("<Diagnose2>65539</Diagnose2>")), "DATA.xml"); }), "");
+  EXPECT_EQ(ParsePatientInfo(Bytes(Root("<Diagnose2> -7 </Diagnose2>")), "DATA.xml").Diagnose2, -7);
 }
 
 TEST(TeleXml, RefusedDocumentsNameTheFile) {
