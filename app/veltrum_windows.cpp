@@ -37,7 +37,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   Placeholder("TFContinue", false);
   FCopyECG = Make<ui::TFCopyECG>("TFCopyECG", programDir, boxes);
   FDgnSelector = Make<ui::TFDgnSelector>("TFDgnSelector", db);
-  FDoctorWait = Make<ui::TFDoctorWaitPlaceholder>("TFDoctorWait");
+  FDoctorWait = Make<ui::TFDoctorWait>("TFDoctorWait");
   FEditDecision = Make<ui::TFEditDecision>("TFEditDecision", db, boxes);
   FLog = Make<ui::TFLog>("TFLog", db, *FKatalog, &boxes);
   Placeholder("TOtvForm", false);
@@ -50,7 +50,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FRegOrlix06 = Make<ui::TFRegOrlix06>("TFRegOrlix06", db, boxes, ui::OrlixHostOf(base_->Work(), true),
                                        ui::TFRegOrlix06::ControlFactory{}, std::function<int()>{}, FOrlixECGList);
   FRegCM = Make<ui::TFRegCM>("TFRegCM", db, boxes, programDir);
-  FRegTele = Make<TPlaceholderWindow<TWorkWindow>>("TFRegTele", QStringLiteral("TFRegTele"), true);
+  FRegTele = Make<ui::TFRegTele>("TFRegTele", db, boxes);
   FSelectCardiograph = Make<ui::TFSelectCardiograph>("TFSelectCardiograph");
   for (const char* name : {"TFSelectLeadsForTest", "TFSelectLongLead"}) Placeholder(name, false);
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
@@ -72,6 +72,7 @@ TVeltrumWindows::~TVeltrumWindows() {
   services::Workstation().Processing = nullptr;
   if (FPacientInfoEdit) FPacientInfoEdit->SetPickers(nullptr);
   if (FRegCM) FRegCM->SetPickers(nullptr);
+  if (FRegTele) FRegTele->SetPickers(nullptr);
   while (!windows_.empty()) windows_.pop_back();
 }
 
@@ -89,6 +90,11 @@ void TVeltrumWindows::Bind() {
   FPrintAppointmentCards->SetPreview(FPrintPreview);
   FPrintPreview->SetWorkView({FECGWork->FrMainECG, FECGWork->TabDecision});
   FForm3->SetReport(FForm11);
+  FRegTele->SetPickers(pickers_.get());
+  FRegTele->SetCatalog(FKatalog);
+  FRegTele->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
+  FRegTele->OnEndProgram = [&base] { base.close(); };
+  base.Work().SetTeleJobReaders(&teleReaders_);
   FKatalog->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   FKatalog->OnEndProgram = [&base] { base.close(); };
   FKatalog->ShowCopyECG = [this] { FCopyECG->ShowModal(); };

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/tele/tele_qor_work.h"
+#include "ui/windows/acquisition/doctor_wait.h"
+#include "ui/windows/acquisition/reg_tele.h"
 #include "ui/windows/program/about_form.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/program/main_menu.h"
@@ -56,14 +59,14 @@ class TVeltrumWindows {
   ui::TFAbout* FAbout = nullptr;
   ui::TFCopyECG* FCopyECG = nullptr;
   ui::TFDgnSelector* FDgnSelector = nullptr;
-  ui::TFDoctorWaitPlaceholder* FDoctorWait = nullptr;
+  ui::TFDoctorWait* FDoctorWait = nullptr;
   ui::TFEditDecision* FEditDecision = nullptr;
   ui::TFProgressControl* FProgressControl = nullptr;
   ui::TFOrlixECGList* FOrlixECGList = nullptr;
   ui::TFRegOrlix* FRegOrlix = nullptr;
   ui::TFRegOrlix06* FRegOrlix06 = nullptr;
   ui::TFRegCM* FRegCM = nullptr;
-  ui::TPlaceholderWindow<ui::TWorkWindow>* FRegTele = nullptr;
+  ui::TFRegTele* FRegTele = nullptr;
   ui::TFSetup* FSetup = nullptr;
   ui::TFSelectCardiograph* FSelectCardiograph = nullptr;
   ui::TFPrintAppointmentCards* FPrintAppointmentCards = nullptr;
@@ -97,6 +100,7 @@ class TVeltrumWindows {
   std::unique_ptr<ui::TListPickers> pickers_;  ///< the pick lists behind the patient-data frames
   std::unique_ptr<ui::TRegCMRecorder> recorder_;  ///< the recording window as the verification's recorder
   std::unique_ptr<ui::TDeveloperDumpWindows> dumps_;
+  acquisition::TTeleQORReaders teleReaders_;    ///< the readers of a tele-ECG job folder
   QStringList order_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "acquisition/cardiograph/orlix_convert.h"
 #include "acquisition/cardiograph/orlix_directory.h"
+#include "acquisition/tele/simulators/tele_sim.h"
 #include "archive/delta_code.h"
 #include "archive/glob.h"
 #include "archive/records.h"
@@ -371,12 +372,58 @@ std::vector<Bytes> Orlix06Seeds() {
   return seeds;
 }
 
+// ---- temp12, tele_xml, tele_data_bin: the files of the simulated receiver and tele-ECG system
+
+std::vector<Bytes> Temp12Seeds() {
+  namespace sim = acquisition::sim;
+  const auto ecg = std::make_unique<tarr>(sim::SimulatedEcg());
+  std::vector<Bytes> seeds;
+  for (auto f : {sim::TTeleFault::None, sim::TTeleFault::Truncated, sim::TTeleFault::Short})
+    seeds.push_back(sim::Temp12Bytes(*ecg, f));
+  seeds.push_back(sim::Temp12Numbered(60));
+  return seeds;
+}
+
+std::vector<Bytes> TeleXmlSeeds() {
+  namespace sim = acquisition::sim;
+  auto seed = [](std::uint8_t reader, const std::string& xml) {
+    Bytes b{reader};
+    Append(b, xml);
+    return b;
+  };
+  std::vector<Bytes> seeds = {seed(1, sim::MeasurementXml("P0001", std::to_string(sim::TicksOf(2010, 3, 19, 14, 30)))),
+                              seed(1, sim::MeasurementXml("../x", "12a")), seed(0, sim::PatientXml({}))};
+  // The patient documents of the entity faults, as the simulated system writes them.
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("veltrum_tele_seeds_" + std::to_string(::getpid()));
+  const auto ecg = std::make_unique<tarr>(sim::SimulatedEcg());
+  for (auto f : {sim::TTeleFault::ExternalEntity, sim::TTeleFault::NestedEntities}) {
+    std::string error;
+    if (!sim::WriteTeleJob(root, *ecg, f, error).empty()) {
+      const Bytes doc = FileBytes(root / "Objects" / "P0001" / "DATA.xml");
+      Bytes b{0};
+      b.insert(b.end(), doc.begin(), doc.end());
+      seeds.push_back(b);
+    }
+    fs::remove_all(root);
+  }
+  return seeds;
+}
+
+std::vector<Bytes> TeleDataBinSeeds() {
+  namespace sim = acquisition::sim;
+  const auto ecg = std::make_unique<tarr>(sim::SimulatedEcg());
+  return {sim::DataBinBytes(*ecg, 8, 40), sim::DataBinBytes(*ecg, 9, 30, 5), sim::DataBinBytes(*ecg, 7, 3)};
+}
+
 }  // namespace
 
 const std::vector<std::string_view>& Targets() {
-  static const std::vector<std::string_view> t = {"records", "delta_code", "pos_file", "ini_profile", "decision",
-                                                  "catalog", "wfdb_header", "wfdb_signals", "rule_files", "rule_source",
-                                                  "cm_delivery", "stat_file", "orlix03", "orlix06"};
+  static const std::vector<std::string_view> t = {"records",     "delta_code",  "pos_file",    "ini_profile",
+                                                  "decision",    "catalog",     "wfdb_header", "wfdb_signals",
+                                                  "rule_files",  "rule_source", "cm_delivery", "stat_file",
+                                                  "orlix03",     "orlix06",     "temp12",      "tele_xml",
+                                                  "tele_data_bin"};
   return t;
 }
 
@@ -395,6 +442,9 @@ std::vector<Bytes> Seeds(std::string_view target) {
   if (target == "stat_file") return StatSeeds();
   if (target == "orlix03") return Orlix03Seeds();
   if (target == "orlix06") return Orlix06Seeds();
+  if (target == "temp12") return Temp12Seeds();
+  if (target == "tele_xml") return TeleXmlSeeds();
+  if (target == "tele_data_bin") return TeleDataBinSeeds();
   return {};
 }
 

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake g++ make pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libsamplerate0-dev
-  libyaml-cpp-dev
+  libyaml-cpp-dev libpugixml-dev
   qt6-base-dev fonts-liberation2 libreoffice-writer-nogui poppler-utils
   clang libclang-rt-dev
   jq

@@ -28,5 +28,7 @@ void AddModuleCheckCommand(CLI::App& app, int& exitCode);
 void AddDumpCommand(CLI::App& app, int& exitCode);
 void AddImportOrlixCommand(CLI::App& app, int& exitCode);
 void AddCompareDiagnosticsCommand(CLI::App& app, int& exitCode);
+void AddTeleSimCommand(CLI::App& app, int& exitCode);
+void AddTeleReadCommand(CLI::App& app, int& exitCode);
 
 }  // namespace veltrum::tool

@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   veltrum::tool::AddDumpCommand(app, exitCode);
   veltrum::tool::AddImportOrlixCommand(app, exitCode);
   veltrum::tool::AddCompareDiagnosticsCommand(app, exitCode);
+  veltrum::tool::AddTeleSimCommand(app, exitCode);
+  veltrum::tool::AddTeleReadCommand(app, exitCode);
   veltrum::tool::ApplyCommandLineRules(app);
   try {
     app.parse(argc, argv);

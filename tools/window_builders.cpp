@@ -11,6 +11,16 @@
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
 #include "tools/exam_report.h"
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "interpretation/conclusion/rule_base.h"
+#include "platform/codepage.h"
+#include "acquisition/tele/simulators/tele_sim.h"
+#include "ui/windows/acquisition/doctor_wait.h"
+#include "ui/windows/acquisition/reg_tele.h"
 #include "ui/windows/archive/dgn_selector.h"
 #include "ui/windows/archive/katalog.h"
 #include "ui/windows/archive/log_form.h"
@@ -491,6 +501,54 @@ BuiltWindow CompareDiagnostics(WindowContext& c) {
           }};
 }
 
+// The telephone-ECG window as its show leaves it: temp12.bin of the current folder, or, without one, the
+// simulated receiver's file written to a temporary folder. Nothing is stored.
+BuiltWindow RegTele(WindowContext& c) {
+  auto w = std::make_shared<ui::TFRegTele>(c.db, c.boxes);
+  std::shared_ptr<const std::filesystem::path> simulated;
+  if (!std::filesystem::exists(acquisition::kTemp12FileName)) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("veltrum_tele_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const acquisition::sim::Bytes b = acquisition::sim::Temp12Bytes(acquisition::sim::SimulatedEcg());
+    std::ofstream(dir / acquisition::kTemp12FileName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    w->Temp12File = dir / acquisition::kTemp12FileName;
+    simulated = std::shared_ptr<const std::filesystem::path>(new std::filesystem::path(dir), [](const std::filesystem::path* d) {
+      std::error_code ec;
+      std::filesystem::remove_all(*d, ec);
+      delete d;
+    });
+  }
+  bool ended = false;
+  w->OnEndProgram = [&ended] { ended = true; };
+  w->ShowAt({0, 92, 1280, 908});
+  w->OnEndProgram = nullptr;
+  ui::TFRegTele* p = w.get();
+  const std::int32_t number = c.db.Pacient().PacientNum();
+  if (ended) return {w, {}, "temp12.bin не прочитан: ошибка при чтении ЭКГ из программы \"ЭКГ по телефону\""};
+  return {w, [p, simulated, number] {
+            return ordered_json{{"caption", Utf8(p->LblCaption->text())},
+                                {"simulated_receiver", simulated != nullptr},
+                                {"number", number},
+                                {"panel", {p->Panel->x(), p->Panel->y(), p->Panel->width(), p->Panel->height()}},
+                                {"date_read_only", p->PIEdit->EditDate->isReadOnly()}};
+          }};
+}
+
+// The doctor-wait countdown after its first tick (the modal run is not entered).
+BuiltWindow DoctorWait(WindowContext&) {
+  auto w = std::make_shared<ui::TFDoctorWait>();
+  w->Start();
+  w->ShowNonModal();
+  ui::TFDoctorWait* p = w.get();
+  return {w, [p] {
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"meter", p->Meter->value()},
+                                {"meter_range", {p->Meter->minimum(), p->Meter->maximum()}},
+                                {"button", Utf8(p->BtnEdit->text())}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -516,6 +574,8 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"reg-orlix06", RegOrlix06},
       {"orlix-ecg-list", OrlixECGList},
       {"compare-diagnostics", CompareDiagnostics},
+      {"reg-tele", RegTele},
+      {"doctor-wait", DoctorWait},
   };
   return builders;
 }

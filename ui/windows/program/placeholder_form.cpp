@@ -55,8 +55,4 @@ TFKatalogPlaceholder::TFKatalogPlaceholder(TVeltrumECG_DB& db)
 TFOrlixPlaceholder::TFOrlixPlaceholder(const QString& windowName)
     : TPlaceholderWindow<TOrlixWindow>(windowName, true) {}
 
-TFDoctorWaitPlaceholder::TFDoctorWaitPlaceholder() : TFPlaceholder(QStringLiteral("TFDoctorWait"), false) {}
-
-int TFDoctorWaitPlaceholder::ShowModal() { return Form::ShowModal(); }
-
 }  // namespace veltrum::ui

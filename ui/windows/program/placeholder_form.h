@@ -83,11 +83,4 @@ class TFOrlixPlaceholder : public TPlaceholderWindow<TOrlixWindow> {
   TOrlixStatus OrlixStatus() override { return TOrlixStatus::NotConnected; }
 };
 
-/// The doctor-wait dialog until it is built: closing it counts as the countdown running out.
-class TFDoctorWaitPlaceholder : public TFPlaceholder, public TDoctorWaitWindow {
- public:
-  TFDoctorWaitPlaceholder();
-  int ShowModal() override;
-};
-
 }  // namespace veltrum::ui

@@ -120,10 +120,20 @@ std::string JobFolderPath(std::string folder) {
   return folder;
 }
 
+// The identifier becomes one path component: anything that could name another folder is refused.
 std::string PatientFolderPath(const std::string& jobFolder, const std::string& objectId) {
+  const std::string component = codepage::Ansi1251ToUtf8(objectId);
+  const bool control = std::any_of(objectId.begin(), objectId.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+  if (objectId == "." || objectId == ".." || objectId.find_first_of("/\\") != std::string::npos || control ||
+      component.size() > 255)
+    throw TTeleJobError("Недопустимый идентификатор пациента в описании измерения: \"" +
+                        (control ? std::string("(управляющие символы)") : component.size() > 255 ? std::string("(длиннее 255 байт)") : component) + "\"");
   fs::path f = fs::path(jobFolder).parent_path();  // without the trailing separator
   for (int i = 0; i < 4; ++i) f = f.parent_path();
-  return (f / "Objects" / objectId).string();
+  return (f / "Objects" / component).string();
 }
 
 void RunTeleQORJob(const std::string& jobFolder, TTeleJobReaders& readers, TVeltrumECG_DB& db, const TWorkWindows& w,

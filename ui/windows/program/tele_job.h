@@ -11,46 +11,25 @@
 #include <stdexcept>
 #include <string>
 
+#include "acquisition/tele/tele_qor_work.h"
 #include "archive/glob.h"
 #include "archive/veltrum_ecg_db.h"
 #include "ui/windows/program/work_windows.h"
 
 namespace veltrum::ui {
 
-/// The measurement description (DATA.xml of the job folder).
-struct TMeasurementInfo {
-  TDateTime DateTimeOfCreated = 0;
-  std::string ObjectID;  ///< the patient's object identifier
-};
-
-/// The patient description (DATA.xml of the patient folder). Texts in code page 1251.
-struct TPatientInfo {
-  std::string Name;
-  TDateTime BirthDate = 0;  ///< 0 when not given
-  bool Gender = true;       ///< true = male
-  std::string Address;
-  int Constitution = 0;
-  int Diagnose1 = -1, Diagnose2 = -1;
-};
-
-/// A reader's failure; what() is UTF-8.
-class TTeleJobError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-class TTeleJobReaders {
- public:
-  virtual ~TTeleJobReaders() = default;
-  virtual TMeasurementInfo ReadMeasurement(const std::string& measurementFolder) = 0;
-  virtual TPatientInfo ReadPatient(const std::string& patientFolder) = 0;
-  /// Fills a zeroed sample array from Data.bin.
-  virtual void ReadChannels(const std::filesystem::path& dataBin, tarr& leads) = 0;
-};
+// The readers and what they read live with the tele-ECG device layer.
+using acquisition::TMeasurementInfo;
+using acquisition::TPatientInfo;
+using acquisition::TTeleJobError;
+using acquisition::TTeleJobReaders;
 
 /// The job folder with "/" separators and a trailing "/".
 std::string JobFolderPath(std::string folder);
-/// The patient folder: the job folder's fourth ancestor + "/Objects/" + the object identifier.
+/// The patient folder: the job folder's fourth ancestor + "/Objects/" + the object identifier (code page
+/// 1251, made a UTF-8 path component). The identifier comes from outside: ".", "..", one holding "/" or
+/// "\" or a control character, or longer than 255 bytes raises TTeleJobError, so the run never reads
+/// outside the job tree.
 std::string PatientFolderPath(const std::string& jobFolder, const std::string& objectId);
 
 /// Steps 1 to 11 of the run on the job folder; the caller ends the program afterwards (step 12). Uses the

@@ -1,0 +1,209 @@
+// The tele-ECG job run with the real readers on job trees of the simulated tele-ECG system: what is
+// stored, what the sender is told, and where each fault stops the run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "acquisition/tele/simulators/tele_sim.h"
+#include "acquisition/tele/tele_qor_work.h"
+#include "archive/archive_maker.h"
+#include "archive/veltrum_ecg_db.h"
+#include "platform/codepage.h"
+#include "platform/message_box.h"
+#include "ui/windows/program/tele_job.h"
+
+namespace veltrum::acquisition {
+namespace {
+
+namespace fs = std::filesystem;
+using sim::TTeleFault;
+
+class FakeKatalog : public ui::TCatalogWindow {
+ public:
+  bool IsShown() const override { return false; }
+  void CloseWindow() override {}
+  void ShowAt(const ui::TPlacement&) override {}
+  int ShowModalAt(const ui::TPlacement&) override { return 0; }
+  int ActualListSize() const override { return 1; }
+  void SetDinMode(bool) override {}
+  void SetPacientNum(std::int32_t) override {}
+  void LoadOnePacientRec(std::int32_t) override {}
+  std::int32_t PacientNum() const override { return 0; }
+  int SelectedRow() const override { return -1; }
+  int RowCount() const override { return 0; }
+  std::int32_t RowNumber(int) const override { return 0; }
+  void SelectRow(int) override {}
+};
+
+class FakeECGWork : public ui::TECGWorkWindow {
+ public:
+  bool IsShown() const override { return false; }
+  void CloseWindow() override {}
+  void ShowAt(const ui::TPlacement&) override {}
+  int ShowModalAt(const ui::TPlacement&) override { return 1; }
+  void Processing() override { ++analyses; }
+  void AddStatInfo() override {}
+  std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>&) override { return {}; }
+  int analyses = 0;
+};
+
+class FakeDoctorWait : public ui::TDoctorWaitWindow {
+ public:
+  int ShowModal() override { return 2; }
+};
+
+std::string FileText(const fs::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TeleJobRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() / ("tele_job_run_" + std::to_string(::getpid()));
+    fs::remove_all(base_);
+    std::string error;
+    ASSERT_EQ(MakeArchive(Archive(), 5, error), kMakeArchiveOk) << error;
+    db_.SetDBPath(Archive().string());
+    SetMainDB(&db_);
+    previous_ = SetMessages(&messages_);
+    ecg_ = std::make_unique<tarr>(sim::SimulatedEcg(7));
+  }
+  void TearDown() override {
+    SetMessages(previous_);
+    SetMainDB(nullptr);
+    fs::remove_all(base_);
+  }
+  fs::path Archive() const { return base_ / "DTA"; }
+  fs::path Tree() const { return base_ / "tree"; }
+
+  fs::path Job(TTeleFault fault) {
+    std::string error;
+    const fs::path job = sim::WriteTeleJob(Tree(), *ecg_, fault, error);
+    EXPECT_FALSE(job.empty()) << error;
+    return job;
+  }
+  void Run(const fs::path& job) {
+    ui::TWorkWindows w;
+    w.Katalog = &katalog_;
+    w.ECGWork = &ecgWork_;
+    w.DoctorWait = &doctorWait_;
+    ui::RunTeleQORJob(job.string(), readers_, db_, w, ui::TScreenArea{1280, 1000});
+  }
+  std::int32_t StoredLastNum() const {
+    TVeltrumECG_DB again;
+    again.SetDBPath(Archive().string());
+    return again.LastNum().Num();
+  }
+
+  fs::path base_;
+  TVeltrumECG_DB db_;
+  RecordingMessageSink messages_;
+  MessageSink* previous_ = nullptr;
+  TTeleQORReaders readers_;
+  FakeKatalog katalog_;
+  FakeECGWork ecgWork_;
+  FakeDoctorWait doctorWait_;
+  std::unique_ptr<tarr> ecg_;
+};
+
+TEST_F(TeleJobRun, StoresTheSimulatedJob) {
+  const fs::path job = Job(TTeleFault::None);
+  const std::int32_t last = StoredLastNum();
+  Run(job);
+  const std::int32_t n = StoredLastNum();
+  ASSERT_NE(n, last);
+  EXPECT_EQ(ecgWork_.analyses, 1);
+  EXPECT_TRUE(fs::exists(job / "Result.txt"));
+  EXPECT_FALSE(fs::exists(job / "Text.err"));
+  TVeltrumECG_DB again;
+  again.SetDBPath(Archive().string());
+  again.Pacient().SetPacientNum(n);
+  const TPacientInfo& p = again.Pacient();
+  EXPECT_EQ(codepage::Ansi1251ToUtf8(p.FIO()), "ИВАНОВ И.И.");
+  EXPECT_EQ(p.BirthYear2Digit(), 56);
+  EXPECT_EQ(p.Sex(), sMale);
+  EXPECT_EQ(p.Constitution(), 2);
+  EXPECT_EQ(p.DiagnosCode1(), 3);
+  EXPECT_EQ(p.DiagnosCode2(), 25);
+  EXPECT_EQ(p.InputDate(), 40256);  // 19 March 2010
+  EXPECT_EQ(p.OO().Strok1, 12);
+  const tarr& t = p.T_WithOut_Filter();
+  for (int i : {1, 1000, 2500}) {
+    EXPECT_EQ(t[1][i], (*ecg_)[1][i]) << i;
+    EXPECT_EQ(t[2][i], (*ecg_)[2][i]) << i;
+    EXPECT_EQ(t[3][i], (*ecg_)[2][i] - (*ecg_)[1][i]) << i;
+    EXPECT_EQ(t[12][i], (*ecg_)[12][i]) << i;
+  }
+}
+
+// A job whose Data.bin ends inside its last frame: stored, the cut values read as 0.
+TEST_F(TeleJobRun, CutFrameIsStoredWithZeros) {
+  Run(Job(TTeleFault::CutFrame));
+  TVeltrumECG_DB again;
+  again.SetDBPath(Archive().string());
+  again.Pacient().SetPacientNum(again.LastNum().Num());
+  const tarr& t = again.Pacient().T_WithOut_Filter();
+  EXPECT_EQ(t[9][2500], (*ecg_)[9][2500]);  // V3, the fifth value, is whole
+  EXPECT_EQ(t[11][2500], 0);                // V5 and V6 were cut
+  EXPECT_EQ(t[12][2500], 0);
+}
+
+TEST_F(TeleJobRun, MissingDataBinIsToldInTextErr) {
+  const fs::path job = Job(TTeleFault::MissingDataBin);
+  const std::int32_t last = StoredLastNum();
+  Run(job);
+  EXPECT_EQ(codepage::Ansi1251ToUtf8(FileText(job / "Text.err")), "Не получен файл с ЭКГ!\r\n");
+  EXPECT_EQ(StoredLastNum(), last);
+  EXPECT_EQ(ecgWork_.analyses, 0);
+}
+
+// A reader's refusal stops the run where it occurs: nothing stored, nothing written to the job folder.
+TEST_F(TeleJobRun, ReaderRefusalsStopTheRun) {
+  for (TTeleFault fault : {TTeleFault::FewChannels, TTeleFault::BadTicks, TTeleFault::EscapingId}) {
+    fs::remove_all(Tree());
+    const fs::path job = Job(fault);
+    const std::int32_t last = StoredLastNum();
+    EXPECT_THROW(Run(job), TTeleJobError) << int(fault);
+    EXPECT_EQ(StoredLastNum(), last) << int(fault);
+    for (const char* f : {"Text.err", "Text.msg", "Result.txt"}) EXPECT_FALSE(fs::exists(job / f)) << f;
+  }
+  EXPECT_EQ(ecgWork_.analyses, 0);
+}
+
+// The escaping identifier names a patient outside the tree, where a readable description waits: it is
+// never read.
+TEST_F(TeleJobRun, EscapingIdentifierReadsNothingOutsideTheTree) {
+  const fs::path job = Job(TTeleFault::EscapingId);
+  const fs::path outside = Tree().parent_path() / "escape";
+  fs::create_directories(outside);
+  std::ofstream(outside / "DATA.xml") << sim::PatientXml({});
+  for (const char* id : {"..", ".", "a/b", "..\\x", "a\x01"})
+    EXPECT_THROW(ui::PatientFolderPath(ui::JobFolderPath(job.string()), id), TTeleJobError) << id;
+  EXPECT_THROW(ui::PatientFolderPath(ui::JobFolderPath(job.string()), std::string(256, 'a')), TTeleJobError);
+  EXPECT_EQ(ui::PatientFolderPath(ui::JobFolderPath(job.string()), std::string(255, 'a')),
+            (Tree() / "Objects" / std::string(255, 'a')).string());
+  EXPECT_THROW(Run(job), TTeleJobError);
+  EXPECT_EQ(ecgWork_.analyses, 0);
+}
+
+// The external entity's marker reaches neither the archive nor the answers to the sender.
+TEST_F(TeleJobRun, ExternalEntityMarkerGoesNowhere) {
+  const fs::path job = Job(TTeleFault::ExternalEntity);
+  Run(job);
+  EXPECT_EQ(ecgWork_.analyses, 1);
+  for (const fs::path& dir : {Archive(), job})
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_EQ(FileText(e.path()).find(sim::kEntityMarker), std::string::npos) << e.path();
+  TVeltrumECG_DB again;
+  again.SetDBPath(Archive().string());
+  again.Pacient().SetPacientNum(again.LastNum().Num());
+  EXPECT_EQ(again.Pacient().FIO(), "&XXE;");
+}
+
+}  // namespace
+}  // namespace veltrum::acquisition
