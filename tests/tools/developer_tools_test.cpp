@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -54,6 +55,25 @@ TEST_F(DeveloperTools, ModuleCheckOfTheTestSignal) {
   const RunResult w = Run({"window", "module-check", archive_.string(), "--num", "1"});
   ASSERT_EQ(w.exitCode, 0) << w.err;
   EXPECT_EQ(json::parse(w.out)["hr"], j["hr"]);
+}
+
+// The check of an examination the simulated module recorded from its own test signal: the rate is the
+// signal's; the amplitudes are the module's (the report marks the leads where they leave their bands).
+TEST_F(DeveloperTools, ModuleCheckOfARecordedVerification) {
+  const fs::path script = root_ / "verification.json";
+  std::ofstream(script) << R"({"signal": "verification"})";
+  const RunResult rec = Run({"record", archive_.string(), "--fio", "ПОВЕРКА КМ №15", "--birth-year", "60", "--sex", "M",
+                             "--sim", script.string()});
+  ASSERT_EQ(rec.exitCode, 0) << rec.err;
+  ASSERT_EQ(json::parse(rec.out)["number"], 2);
+  const fs::path png = root_ / "recorded.png";
+  const RunResult r = Run({"module-check", archive_.string(), "2", "--png", png.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json j = json::parse(r.out);
+  EXPECT_GE(j["hr"].get<double>(), 43);
+  EXPECT_LE(j["hr"].get<double>(), 47);
+  for (const auto& lead : j["marked"]) EXPECT_NE(lead, "III");
+  EXPECT_EQ(ReadFileBytes(png).compare(1, 3, "PNG"), 0);
 }
 
 TEST_F(DeveloperTools, ParameterTableBlockTitles) {
