@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StatSoundness,
                                            SoundnessCase{"Empty", 0, false},
                                            SoundnessCase{"HeaderOnly", 7210, true},
                                            SoundnessCase{"WholeRecords", 7210 + 19 * 2, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(StatFolder, SecondUnsoundFileGoesToBad2) {
   const fs::path file = dir_ / "stat2009.dta";

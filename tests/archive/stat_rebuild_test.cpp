@@ -185,7 +185,7 @@ TEST_P(RebuildThrow, ExceptionPartWayLeavesTheOldStatisticsWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, RebuildThrow, ::testing::Values(ThrowCase{"All", false}, ThrowCase{"Year", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Rebuild, LabelUsesTheInjectedClock) {
   TStatRebuildCalls calls = FakeAnalysis();
