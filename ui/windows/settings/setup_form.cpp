@@ -24,7 +24,6 @@ namespace veltrum::ui {
 namespace {
 
 constexpr int kAreas = 60, kDoctors = 60, kOwnDiagns = 22;
-constexpr int kNameLength = 13, kDiagnLength = 35;
 
 const char* const kKeyCaptions[kSetupCheckKeys] = {
     "На английском языке (зарезервировано)",
