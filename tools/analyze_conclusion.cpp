@@ -1,4 +1,5 @@
 #include "tools/analyze_conclusion.h"
+#include "tools/commands.h"
 
 #include <filesystem>
 #include <iostream>
@@ -16,11 +17,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::filesystem::path DefaultRulesDir() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (ec ? std::filesystem::current_path() : exe.parent_path()) / "US";
-}
+std::filesystem::path DefaultRulesDir() { return ToolFolder() / "US"; }
 
 Json LoadReportJson(const RuleLoadReport& r) {
   Json j;

@@ -103,11 +103,6 @@ int OpenArchive(TVeltrumECG_DB& db, const WindowArgs& args) {
   return 0;
 }
 
-std::string ToolDir() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (ec ? std::filesystem::current_path() : exe.parent_path()).string();
-}
 
 int RunWindow(const WindowArgs& args) {
   const WindowBuilder* builder = FindWindowBuilder(args.Name);
@@ -134,7 +129,7 @@ int RunWindow(const WindowArgs& args) {
                           args.Tab,
                           args.Compare,
                           args.ProcessMode,
-                          args.ProgramDir.empty() ? ToolDir() : args.ProgramDir,
+                          args.ProgramDir.empty() ? ToolFolder().string() : args.ProgramDir,
                           args.Kind,
                           args.Report,
                           args.Rules};

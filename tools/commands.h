@@ -3,7 +3,12 @@
 // A subcommand reports bad input with a clear Russian message on stderr and exit code 2.
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+
 namespace veltrum::tool {
+
+/// The folder of the running tool (the current folder when it cannot be read).
+std::filesystem::path ToolFolder();
 
 /// Exit code of a refused command (bad input, nothing written).
 constexpr int kExitRefused = 2;

@@ -7,6 +7,16 @@
 #include "tools/cli_rules.h"
 #include "tools/commands.h"
 
+namespace veltrum::tool {
+
+std::filesystem::path ToolFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+}  // namespace veltrum::tool
+
 int main(int argc, char** argv) {
   CLI::App app{"veltrum-tool: developer and test commands of the ECG workstation"};
   int exitCode = 0;

@@ -126,4 +126,18 @@ StyleSheet PrintStyleSheet() {
   return s;
 }
 
+StyleSheet FixedLinesStyleSheet(int pointSize) {
+  StyleSheet s;
+  TextStyle t;
+  t.name = "Courier";
+  t.fontName = "Courier New";
+  t.size = pointSize;
+  s.textStyles = {t};
+  ParaStyle p;
+  p.name = "NoWrap";
+  p.noWrap = true;
+  s.paraStyles = {p};
+  return s;
+}
+
 }  // namespace veltrum::ui

@@ -56,4 +56,8 @@ StyleSheet WorkStyleSheet();
 /// The printed report's sheet (`RVStyle4Print`): text styles 0..5, paragraph styles 0..4, black on white.
 StyleSheet PrintStyleSheet();
 
+/// A sheet of fixed-width lines: one text style, Courier New of `pointSize`, one paragraph style without
+/// wrapping (the journal, the compare-diagnostics report).
+StyleSheet FixedLinesStyleSheet(int pointSize);
+
 }  // namespace veltrum::ui

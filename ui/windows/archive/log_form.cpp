@@ -36,17 +36,7 @@ RichDocument LinesDocument(const std::vector<std::string>& lines) {
 }  // namespace
 
 StyleSheet JournalStyleSheet() {
-  StyleSheet s;
-  TextStyle t;
-  t.name = "Courier";
-  t.fontName = "Courier New";
-  t.size = 12;
-  s.textStyles = {t};
-  ParaStyle p;
-  p.name = "NoWrap";
-  p.noWrap = true;
-  s.paraStyles = {p};
-  return s;
+  return FixedLinesStyleSheet(12);
 }
 
 RichDocument JournalHeaderDocument(const TJournal& j) { return LinesDocument(j.Header); }

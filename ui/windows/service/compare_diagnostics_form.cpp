@@ -21,17 +21,7 @@ const QString kCaption = QStringLiteral("Сравнение диагностик
 }  // namespace
 
 StyleSheet CompareReportStyleSheet() {
-  StyleSheet s;
-  TextStyle t;
-  t.name = "Courier";
-  t.fontName = "Courier New";
-  t.size = 10;
-  s.textStyles = {t};
-  ParaStyle p;
-  p.name = "NoWrap";
-  p.noWrap = true;
-  s.paraStyles = {p};
-  return s;
+  return FixedLinesStyleSheet(10);
 }
 
 RichDocument CompareReportDocument(const std::vector<std::string>& lines) {
