@@ -56,7 +56,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
   FStatistic = Make<ui::TFStatistic>("TFStatistic", db, *FKatalog, Rules(), *FProgressControl, boxes);
   FForm3 = Make<ui::TForm3>("TForm3", db, Rules(), *FECGWork, *FProgressControl, boxes);
-  Placeholder("TFDebug", false);
+  FDebugWindow = Placeholder("TFDebug", false);
   FForm11 = Make<ui::TForm11>("TForm11", boxes);
   Form5 = Make<ui::TForm5>("TForm5", boxes);
   FormVibor = Make<ui::Tform_vibor>("Tform_vibor");
@@ -147,6 +147,10 @@ void TVeltrumWindows::BindECGWork() {
   w->OnEndProgram = [&base] { base.close(); };
   w->EnableTeleWork = [&base] { return base.Work().EnableTeleWork(); };
   w->WorkAreaPlacement = [&base] { return ui::PlaceOverWorkArea(base.Work().Screen()); };
+  w->PrintPreview = FPrintPreview;
+  w->DeveloperDumps = dumps_.get();
+  w->ProgramDir = programDir_;
+  w->ShowDebugLog = [this] { FDebugWindow->ShowNonModal(); };
   services::Workstation().Processing = [w] { w->Processing(); };
 }
 

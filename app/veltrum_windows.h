@@ -80,6 +80,7 @@ class TVeltrumWindows {
   ui::TForm9* Form9 = nullptr;
   /// The developer windows behind the work window's debug menu.
   ui::TDeveloperDumps* DeveloperDumps() { return dumps_.get(); }
+  ui::TFPlaceholder* FDebugWindow = nullptr;  ///< the debug log window
   ui::TForm3* FForm3 = nullptr;    ///< the compare-diagnostics dialog (main menu: ui::CompareDiagnostic)
   ui::TForm11* FForm11 = nullptr;  ///< its report
 
