@@ -43,6 +43,7 @@
 #include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/service/compare_diagnostics_form.h"
 #include "tools/tool_ecg_work.h"
+#include "ui/windows/work/lead_dialogs.h"
 
 namespace veltrum::tool {
 
@@ -584,6 +585,56 @@ BuiltWindow DoctorWait(WindowContext&) {
           }};
 }
 
+// The lead dialogs as their callers open them: the lead dialog as the custom layout presets it (I, II,
+// III, V1, V2, V3), the test-lead dialog, the long-lead dialog with lead II, the continue dialog.
+ordered_json LeadsFrameState(const ui::TFrLeadsMask& f) {
+  return {{"mask", f.LeadMask()}, {"one_lead", f.OneLead()}, {"enable_edit", f.EnableEdit()}};
+}
+
+BuiltWindow OtvForm(WindowContext& c) {
+  auto w = std::make_shared<ui::TOtvForm>(c.boxes);
+  w->Preset({false, 910, true, QPoint(180, 40)});
+  w->ShowNonModal();
+  ui::TOtvForm* p = w.get();
+  return {w, [p] {
+            ordered_json s = LeadsFrameState(*p->FrLM);
+            s["caption"] = Utf8(p->windowTitle());
+            s["select_shown"] = !p->BtnOk->isHidden();
+            return s;
+          }};
+}
+
+BuiltWindow SelectLeadsForTest(WindowContext& c) {
+  auto w = std::make_shared<ui::TFSelectLeadsForTest>(c.boxes);
+  w->ShowNonModal();
+  ui::TFSelectLeadsForTest* p = w.get();
+  return {w, [p] {
+            ordered_json s = LeadsFrameState(*p->FrLM);
+            s["caption"] = Utf8(p->windowTitle());
+            s["neb_enabled"] = p->aNeb->isEnabled();
+            return s;
+          }};
+}
+
+BuiltWindow SelectLongLead(WindowContext&) {
+  auto w = std::make_shared<ui::TFSelectLongLead>();
+  w->SetItemIndex(1);
+  w->ShowNonModal();
+  ui::TFSelectLongLead* p = w.get();
+  return {w, [p] { return ordered_json{{"caption", Utf8(p->windowTitle())}, {"item", p->ItemIndex()}}; }};
+}
+
+BuiltWindow Continue(WindowContext&) {
+  auto w = std::make_shared<ui::TFContinue>();
+  w->ShowNonModal();
+  ui::TFContinue* p = w.get();
+  return {w, [p] {
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"buttons", {Utf8(p->BtnPrint->text()), Utf8(p->BtnContinue->text()),
+                                             Utf8(p->BtnCancel->text())}}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -611,6 +662,10 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"compare-diagnostics", CompareDiagnostics},
       {"reg-tele", RegTele},
       {"doctor-wait", DoctorWait},
+      {"otv-form", OtvForm},
+      {"select-leads-for-test", SelectLeadsForTest},
+      {"select-long-lead", SelectLongLead},
+      {"continue", Continue},
   };
   return builders;
 }

@@ -1,6 +1,5 @@
 #include "ui/windows/work/ecg_layouts.h"
 
-#include <bit>
 #include <cmath>
 
 #include "platform/ini_profile.h"
@@ -40,14 +39,6 @@ TECGFrameRects ArrangeECGFrames(int mode, int W, int H, double longPxPerCm) {
 std::uint16_t SixLeadsMask(bool twelveChannels, std::uint16_t shown) {
   if (twelveChannels) return shown == kLimbLeadsMask ? kChestLeadsMask : kLimbLeadsMask;
   return shown == kLeftColumnMask ? kRightColumnMask : kLeftColumnMask;
-}
-
-bool IsOneLead(std::uint16_t mask) { return std::popcount(static_cast<unsigned>(mask & kAllLeadsMask)) == 1; }
-
-int LowestLead(std::uint16_t mask) {
-  for (int n = 1; n <= 12; ++n)
-    if (mask & (1u << n)) return n;
-  return 0;
 }
 
 TScale ReadMainECGScale() { return static_cast<TScale>(ReadOrdinal("MainECGScale")); }

@@ -55,11 +55,6 @@ TECGFrameRects ArrangeECGFrames(int mode, int W, int H, double longPxPerCm);
 /// leads and the chest leads alternate; on two rows of six channels the two columns do.
 std::uint16_t SixLeadsMask(bool twelveChannels, std::uint16_t shown);
 
-/// True when the mask holds exactly one of the leads 1..12.
-bool IsOneLead(std::uint16_t mask);
-/// The lowest of the leads 1..12 in a mask, 0 when none is there.
-int LowestLead(std::uint16_t mask);
-
 /// The layout page's speed and gain in ecg.ini (ECGViewSettings, MainECGScale / MainECGScanning, the
 /// ordinals 0..4; anything else reads as 2).
 TScale ReadMainECGScale();

@@ -150,6 +150,7 @@ TFECGWork::TFECGWork(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
   });
   for (QLabel* l : {LblFIO, LblBORN, LblSEX}) l->installEventFilter(this);
   rvProtocol->viewport()->installEventFilter(this);
+  ConnectExtraRecordings();
   FormCreate();
 }
 

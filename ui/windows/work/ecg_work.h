@@ -34,10 +34,14 @@
 #include "ui/windows/message_boxes.h"
 #include "ui/windows/program/work_windows.h"
 #include "ui/windows/work/ecg_layouts.h"
+#include "ui/windows/work/ecg_work_recordings.h"
+
+class QMenu;
 
 namespace veltrum::ui {
 
 class TFPrintPreview;
+class TLeadChoiceDialog;
 
 /// The analysis the program installs (ProcessExamination and ProcessForModuleCheck of the interpretation
 /// over the data folder). Each returns 0, or the status of the conclusion file that failed: the conclusion
@@ -163,6 +167,16 @@ class TFECGWork : public Form, public TECGWorkWindow {
   void N6Click();
   void N8Click();
   void BtnDOTECGClick();
+  // ---- Extra recordings (ecg_work_recordings.cpp).
+  /// The recording window they record through and the questions they ask; the lead dialog of layouts 3
+  /// and 4 (ui/windows/work/lead_dialogs.h).
+  TRegCMWindow* FRegCM = nullptr;
+  TExtraRecordingDialogs ExtraDialogs;
+  TLeadChoiceDialog* OtvForm = nullptr;
+  /// Every extra-recording button and menu item; the sender's tag selects the kind.
+  void DtnLong30sClick(int Tag);
+  /// The drop-down of BtnAdditTests; each item's data is its tag.
+  QMenu* AdditTestsMenu = nullptr;
 
   // ---- Parts.
   TFrECGView* FrMainECG = nullptr;
@@ -203,6 +217,7 @@ class TFECGWork : public Form, public TECGWorkWindow {
 
  private:
   void FormCreate();
+  void ConnectExtraRecordings();
   void BuildTopBar(QWidget* bar);
   void BuildToolColumn(QWidget* column);
   QWidget* BuildBottom();

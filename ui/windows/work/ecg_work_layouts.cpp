@@ -6,6 +6,8 @@
 #include "measurement/prepare/ecg_filters.h"
 #include "platform/ini_profile.h"
 #include "ui/windows/work/ecg_work.h"
+#include "ui/windows/work/lead_dialogs.h"
+#include "ui/windows/work/leads_mask.h"
 
 namespace veltrum::ui {
 
@@ -52,8 +54,27 @@ void TFECGWork::SetECGWork(int mode) {
   pnlECGResize();
 }
 
-// The lead dialog of layouts 3 and 4 is not there yet: the choice counts as cancelled.
-bool TFECGWork::AskLeads(int, std::uint16_t, std::uint16_t&) { return false; }
+// Step 3: the lead dialog of layouts 3 and 4 just below the top tool bar; without it the choice counts
+// as cancelled.
+bool TFECGWork::AskLeads(int mode, std::uint16_t shown, std::uint16_t& mask) {
+  if (OtvForm == nullptr) return false;
+  const int top = BtnMaket->parentWidget()->height() + 2;
+  TOtvPreset preset;
+  if (mode == ewOneLead) {
+    preset.OneLead = true;
+    preset.LeadMask = LeadCount(shown) == 1 ? shown : kLeadIMask;
+    preset.ShowSelect = false;
+    preset.TopLeft = mapToGlobal(QPoint(160, top));
+  } else {
+    preset.OneLead = false;
+    preset.LeadMask = shown;
+    preset.ShowSelect = true;
+    preset.TopLeft = mapToGlobal(QPoint(180, top));
+  }
+  if (!OtvForm->Execute(preset)) return false;
+  mask = OtvForm->ChosenMask();
+  return true;
+}
 
 // Layout 0: the main ECG's two columns side by side, one rhythm lead at full width below them.
 void TFECGWork::BuildMaket(std::uint16_t longShown) {
@@ -81,7 +102,7 @@ void TFECGWork::BuildMaket(std::uint16_t longShown) {
   FrLongECG->SetECGGraphMode(gmFull);
   FrLongECG->GetNeedDataFromPacient(p, 1);
   FrLongECG->SetECGTwoColumns(false);
-  FrLongECG->SetVisibleLeadsSet(IsOneLead(longShown) ? longShown : kLeadIIMask);
+  FrLongECG->SetVisibleLeadsSet(LeadCount(longShown) == 1 ? longShown : kLeadIIMask);
   FrLongECG->SetShowComment(false);
   FrLongECG->SetScale(hs25);
   FrLongECG->SetScanning(vs1);

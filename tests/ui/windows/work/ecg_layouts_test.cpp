@@ -16,6 +16,7 @@
 #include "ui/windows/print/print_preview.h"
 #include "ui/windows/work/ecg_layouts.h"
 #include "ui/windows/work/ecg_work.h"
+#include "ui/windows/work/lead_dialogs.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -36,6 +37,28 @@ class RecordingPrinter : public PrintService {
     return {600, 600, qRound((o == PageOrientation::Portrait ? 297 : 210) / 25.4 * 600), true};
   }
   QStringList titles;
+};
+
+// The developer windows: which one each menu item asks for.
+class FakeDumps : public TDeveloperDumps {
+ public:
+  void ShowAnalysisTable(int tag) override { calls << QStringLiteral("table %1").arg(tag); }
+  void ShowParameterTable() override { calls << QStringLiteral("params"); }
+  void ShowLeadListing() override { calls << QStringLiteral("listing"); }
+  QStringList calls;
+};
+
+// The lead dialog: the presets it was given, and its answer.
+class FakeLeadDialog : public TLeadChoiceDialog {
+ public:
+  bool Execute(const TOtvPreset& preset) override {
+    presets.push_back(preset);
+    return accept;
+  }
+  std::uint16_t ChosenMask() const override { return chosen; }
+  std::vector<TOtvPreset> presets;
+  bool accept = true;
+  std::uint16_t chosen = 0;
 };
 
 // Ends the next modal run of a window once it is shown.
@@ -90,6 +113,7 @@ struct Fixture {
     w->Analysis.ProcessForModuleCheck = [] { return 0; };
     w->EnableTeleWork = [] { return false; };
     w->PrintPreview = preview.get();
+    preview->SetWorkView({w->FrMainECG, w->TabDecision});
     w->ProgramDir = (root / "program").string();
     w->resize(1300, 900);
     w->ShowNonModal();
@@ -250,6 +274,39 @@ class EcgLayoutsTest : public QObject {
     }
   }
 
+  // Layouts 3 and 4 ask for their leads: one lead preset from a one-lead view, else lead I; the custom
+  // choice preset with the leads shown. A button already down asks again.
+  void leadDialogLayouts() {
+    Fixture f;
+    FakeLeadDialog dialog;
+    f.w->OtvForm = &dialog;
+    dialog.chosen = 1u << 12;  // V6
+    f.w->LayoutButtons->button(ewOneLead)->click();
+    QCOMPARE(f.w->ECGWork(), int(ewOneLead));
+    QCOMPARE(f.Main().VisibleLeadsSet(), std::uint16_t(1u << 12));
+    QCOMPARE(f.Main().Scale(), hs50);
+    QCOMPARE(f.Main().Scanning(), vs05);
+    f.w->LayoutButtons->button(ewOneLead)->click();
+    dialog.chosen = 14;
+    f.w->LayoutButtons->button(ewCustomLeads)->click();
+    QCOMPARE(f.Main().VisibleLeadsSet(), std::uint16_t(14));
+    QCOMPARE(f.Main().Scanning(), vs1);
+    dialog.accept = false;
+    f.w->LayoutButtons->button(ewOneLead)->click();
+    QCOMPARE(f.w->ECGWork(), int(ewCustomLeads));
+    QCOMPARE(f.Down(), f.w->LayoutButtons->button(ewCustomLeads));
+    QCOMPARE(f.Main().VisibleLeadsSet(), std::uint16_t(14));
+    QCOMPARE(dialog.presets.size(), std::size_t(4));
+    const std::uint16_t presets[] = {kLeadIMask, 1u << 12, 1u << 12, kLeadIMask};
+    const bool one[] = {true, true, false, true};
+    for (std::size_t i = 0; i < 4; ++i) {
+      QCOMPARE(dialog.presets[i].LeadMask, presets[i]);
+      QCOMPARE(dialog.presets[i].OneLead, one[i]);
+      QCOMPARE(dialog.presets[i].ShowSelect, !one[i]);
+      QCOMPARE(dialog.presets[i].TopLeft.x() - f.w->mapToGlobal(QPoint(0, 0)).x(), one[i] ? 160 : 180);
+    }
+  }
+
   // The six-lead button pressed again toggles the group and keeps the speed and gain. The window opens on
   // the layout page, whose main frame shows I, II, III, V1, V2, V3.
   void sixLeadToggle_data() {
@@ -406,6 +463,54 @@ class EcgLayoutsTest : public QObject {
       QVERIFY(f.preview->Document().ItemCount() > 0);
     }
     QVERIFY(f.printer->titles.isEmpty());
+  }
+
+  // The conclusion tab's report: the table on the table tab, the doctor's conclusion on its tab.
+  void printDecision_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("doctor");
+    QTest::newRow("computer") << int(tabComputer) << 3 << false;
+    QTest::newRow("doctor") << int(tabDoctor) << 3 << true;
+    QTest::newRow("table") << int(tabTable) << 4 << false;
+  }
+  void printDecision() {
+    QFETCH(int, tab);
+    QFETCH(int, kind);
+    QFETCH(bool, doctor);
+    Fixture f;
+    const std::string rtf = "{\\rtf1 Zakl\\par}";
+    f.db.Pacient().DoctorDecision().assign(rtf.begin(), rtf.end());
+    f.w->TabDecision->setTabEnabled(tabDoctor, true);
+    f.w->TabDecision->setCurrentIndex(tab);
+    CloseWhenShown(f.preview.get());
+    f.w->BtnPrintDecision->click();
+    QCOMPARE(int(f.preview->PrintKind), kind);
+    if (kind == 3) QCOMPARE(f.preview->PrintDoctorDecision, doctor);  // the table has no conclusion to choose
+    QCOMPARE(int(f.preview->PrintLeadMask), 0);
+  }
+
+  void developerMenu() {
+    Fixture f;
+    FakeDumps dumps;
+    int logs = 0;
+    f.w->DeveloperDumps = &dumps;
+    f.w->ShowDebugLog = [&logs] { ++logs; };
+    QStringList items;
+    for (QAction* a : f.w->DebugMenu->actions()) {
+      items << a->text();
+      a->trigger();
+    }
+    QCOMPARE(items, QStringList({QStringLiteral("Таблица параметров"), QStringLiteral("Таблица фильтрации"),
+                                 QStringLiteral("Углы изолинии"), QStringLiteral("Отказы распознавания"),
+                                 QStringLiteral("Результаты распознавания (Pa_)"), QStringLiteral("Таблица зубцов Р"),
+                                 QStringLiteral("Таблица блокированных Р"), QStringLiteral("ЭКГ"),
+                                 QStringLiteral("окно отлад. инф.")}));
+    f.w->BtnDOTECG->click();
+    QCOMPARE(dumps.calls, QStringList({QStringLiteral("params"), QStringLiteral("table 1"), QStringLiteral("table 2"),
+                                       QStringLiteral("table 3"), QStringLiteral("table 4"), QStringLiteral("table 5"),
+                                       QStringLiteral("table 6"), QStringLiteral("listing"), QStringLiteral("listing")}));
+    QCOMPARE(logs, 1);
   }
 
   // The export folder keeps its sub-folders and loses its old "*.dta"; the program gets the folder and its
