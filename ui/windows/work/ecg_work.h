@@ -254,7 +254,6 @@ class TFECGWork : public Form, public TECGWorkWindow {
   MessageBoxes& boxes_;
   StyleSheet RVStyle_;
   int FECGWork = 0;
-  bool FNewClick = false;
   bool tabHandlerAttached_ = true;
 };
 
