@@ -103,10 +103,22 @@ QJsonObject Show(const fs::path& data, int n) {
 // The text a window shows in a text view.
 QString TextOf(QTextEdit* view) { return view == nullptr ? QString() : view->toPlainText(); }
 
+// Keys typed on the focused widget, one key event per character (Cyrillic ones with their text).
+void Keys(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClick(w, c.toLatin1());
+    } else {
+      QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+}
+
 // Keys typed into a field after a click in it, as staff type them.
 void Type(QWidget* field, const QString& text) {
   QTest::mouseClick(field, Qt::LeftButton);
-  QTest::keyClicks(field, text);
+  Keys(field, text);
 }
 
 struct Station {
@@ -242,7 +254,8 @@ class ClinicDayTest : public QObject {
       k->SelectRow(0);
       QTest::mouseClick(k->BtnChoose, Qt::LeftButton);
     });
-    day.Then("compared", WorkReady, [&] {
+    // The choice closes before the work window has analysed the pair: its comparison button tells when.
+    day.Then("compared", [] { return WorkReady() && Work()->BtnDin->isEnabled(); }, [&] {
       TFECGWork* w = Work();
       day.Check("the evening's examination is shown", Glob().AnExamNum == first + 1);
       day.Check("the comparison is on", w->BtnDin->isEnabled() && w->TabDecision->isTabEnabled(tabDynamics));
@@ -261,7 +274,7 @@ class ClinicDayTest : public QObject {
       e->rvDoctorDecision->setFocus();
       e->rvDoctorDecision->moveCursor(QTextCursor::End);
       QTest::keyClick(e->rvDoctorDecision, Qt::Key_Return);
-      QTest::keyClicks(e->rvDoctorDecision, kDoctorText);
+      Keys(e->rvDoctorDecision, kDoctorText);
       QTest::mouseClick(e->BtnSave, Qt::LeftButton);
       day.Check("saved", !e->Modified());
       QTest::mouseClick(e->BtnClose, Qt::LeftButton);
@@ -277,8 +290,7 @@ class ClinicDayTest : public QObject {
     day.Then("archive", MenuShown, [] { Menu()->Buttons[meCatalog]->click(); });
     day.Then("archive-window", [] { return Shown<TFKatalog>() != nullptr; }, [&] {
       auto* k = Shown<TFKatalog>();
-      Type(k->eFIO, kMisspelt);
-      QTest::keyClick(k->eFIO, Qt::Key_Return);
+      Type(k->eFIO, kMisspelt);  // the list follows the typing (Enter would choose the examination)
     });
     day.Then("found", [] { return Shown<TFKatalog>() != nullptr; }, [&] {
       auto* k = Shown<TFKatalog>();
@@ -304,6 +316,7 @@ class ClinicDayTest : public QObject {
     });
     day.Then("statistics-report", [] { return Shown<TFStatistic>() != nullptr && !TextOf(Shown<TFStatistic>()->Memo).isEmpty(); }, [&] {
       auto* st = Shown<TFStatistic>();
+      s.boxes.Answer(BoxResult::Yes);  // "Напечатать статистический отчет? (1)"
       QTest::mouseClick(st->BtnCatalog, Qt::LeftButton);  // "Печать (F1)"
       QTest::mouseClick(st->BtnCancel, Qt::LeftButton);
     });
@@ -316,20 +329,25 @@ class ClinicDayTest : public QObject {
     QVERIFY(day.Finished());
     QCOMPARE(code, 0);
     QCOMPARE(s.boxes.texts(), (QStringList{kElectrodes, kElectrodes, QStringLiteral("Вы уверены, что хотите изменить компьютерное заключение?"),
-                                           kCloseQuestion}));
+                                           QStringLiteral("Напечатать статистический отчет? (1)"), kCloseQuestion}));
     QCOMPARE(s.boxes.pending(), 0);
 
     // What was saved, read back.
     for (int n : {first, first + 1}) {
       const QJsonObject e = Show(s.data, n);
       QCOMPARE(e.value("name").toString(), kPatient);
-      QCOMPARE(e.value("birth_year").toInt(), 58);
+      QCOMPARE(e.value("birth_year").toInt(), 1958);
       QCOMPARE(e.value("sex").toString(), QStringLiteral("F"));
       QCOMPARE(e.value("channels").toInt(), 12);
       QCOMPARE(e.value("input_date").toString(), QDate::currentDate().toString(Qt::ISODate));
       QVERIFY(!e.value("result_codes").toArray().isEmpty());
       QCOMPARE(e.value("has_doctor_conclusion").toBool(), n == first + 1);
     }
+    // The evening's: the doctor's conclusion as edited, the faster rhythm the module was set to.
+    const QJsonObject evening = Show(s.data, first + 1);
+    QVERIFY(evening.value("doctor_conclusion").toString().contains(kDoctorText));
+    QVERIFY(evening.value("doctor_conclusion").toString().contains(QStringLiteral("Ритм синусовый")) ||
+            evening.value("doctor_conclusion").toString().contains(QStringLiteral("тахикардия")));
     QVERIFY(Show(s.data, first + 2).isEmpty());
     QCOMPARE(LastNumber(s.data), first + 1);
     // The two printouts: the journal with both rows, the statistics report.
@@ -349,6 +367,7 @@ class ClinicDayTest : public QObject {
     s.Module(R"({"signal": "verification"})");
     day.Then("menu", MenuShown, [&] {
       s.boxes.AnswerInput(QStringLiteral("0417"));  // "Введите номер кардиомодуля"
+      s.boxes.Answer(BoxResult::Ok);                 // the test signal looks like swapped electrodes
       QTest::mouseClick(Menu()->Buttons[meVerification], Qt::LeftButton);
     });
     day.Then("check-work-window", [] {
@@ -373,7 +392,7 @@ class ClinicDayTest : public QObject {
     QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
     QVERIFY(day.Finished());
     QCOMPARE(code, 0);
-    QCOMPARE(s.boxes.texts(), (QStringList{kCloseQuestion}));
+    QCOMPARE(s.boxes.texts(), (QStringList{QStringLiteral("Возможно перепутаны электроды!"), kCloseQuestion}));
     const QJsonObject e = Show(s.data, n);
     QCOMPARE(e.value("name").toString(), QStringLiteral("ПОВЕРКА КМ №0417"));
     QCOMPARE(e.value("channels").toInt(), 12);
@@ -396,8 +415,10 @@ class ClinicDayTest : public QObject {
       ~Writable() { SetReadOnly(dir, false); }
     } restore{s.data};
     s.Module(R"({"faults": {"unplugged": true}})");
-    s.boxes.Answer(BoxResult::Ok);  // "Нет связи с кардиомодулем!"
+    s.boxes.Answer(BoxResult::Ok);  // the last number restored
+    s.boxes.Answer(BoxResult::Ok);  // and taken from the catalogue
     RegisterAndRecord(day, s.boxes, QStringLiteral("58"));
+    s.boxes.Answer(BoxResult::Ok);  // "Нет связи с кардиомодулем!"
     day.Then("unplugged", [] { return Shown<TFRegCM>() != nullptr && QApplication::activeModalWidget() == nullptr; }, [&] {
       TFRegCM* r = Shown<TFRegCM>();
       day.Check("the entries stay", r->PIEdit->EditFIO->text() == kPatient && r->PIEdit->EditBirthYear->text() == "58");
@@ -439,3 +460,4 @@ class ClinicDayTest : public QObject {
 
 QTEST_MAIN(ClinicDayTest)
 #include "clinic_day_test.moc"
+

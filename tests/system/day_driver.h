@@ -107,7 +107,7 @@ class DayDriver {
   void Keep(const QString& step) {
     ++count_;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible() || w->isWindowType() == false || w->width() < 40 || w->height() < 40) continue;
+      if (!w->isVisible() || !w->isWindow() || w->width() < 40 || w->height() < 40) continue;
       const QString who = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
       const QString file = QStringLiteral("%1-%2-%3.png").arg(count_, 2, 10, QLatin1Char('0')).arg(step, who);
       if (w->grab().save(QDir(shots_).filePath(file))) pictures_ << file;
