@@ -316,6 +316,7 @@ class ClinicDayTest : public QObject {
     });
     day.Then("statistics-report", [] { return Shown<TFStatistic>() != nullptr && !TextOf(Shown<TFStatistic>()->Memo).isEmpty(); }, [&] {
       auto* st = Shown<TFStatistic>();
+      day.Check("the day's two ECGs counted", TextOf(st->Memo).contains(QStringLiteral("Всего проведено обследований: 2")));
       s.boxes.Answer(BoxResult::Yes);  // "Напечатать статистический отчет? (1)"
       QTest::mouseClick(st->BtnCatalog, Qt::LeftButton);  // "Печать (F1)"
       QTest::mouseClick(st->BtnCancel, Qt::LeftButton);

@@ -81,7 +81,10 @@ class DayDriver {
     Act act;
   };
 
+  // A step that is ready is taken from a posted event: a condition that held only while a modal window
+  // was closing (its loop not yet returned to the code that opened it) is asked once more there.
   void Tick() {
+    if (pending_) return;
     if (steps_.empty()) return poll_.stop();
     if (!failure_.isEmpty()) return Abort();
     if (!steps_.front().ready()) {
@@ -91,11 +94,16 @@ class DayDriver {
       }
       return;
     }
-    Step step = std::move(steps_.front());
-    steps_.pop_front();
-    Keep(step.name);
-    since_.restart();
-    QTimer::singleShot(0, [act = std::move(step.act)] { act(); });
+    pending_ = true;
+    QTimer::singleShot(0, [this] {
+      pending_ = false;
+      if (steps_.empty() || !steps_.front().ready()) return;
+      Step step = std::move(steps_.front());
+      steps_.pop_front();
+      Keep(step.name);
+      since_.restart();
+      step.act();
+    });
   }
 
   void Abort() {
@@ -119,6 +127,7 @@ class DayDriver {
   QElapsedTimer since_;
   int boundMs_ = 0;
   int count_ = 0;
+  bool pending_ = false;
   std::deque<Step> steps_;
   QString failure_;
   QStringList pictures_;
