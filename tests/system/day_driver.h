@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -116,9 +118,16 @@ class DayDriver {
     ++count_;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || !w->isWindow() || w->width() < 40 || w->height() < 40) continue;
-      const QString who = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+      const QString who = w->objectName().isEmpty()
+                              ? QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1)
+                              : w->objectName();
       const QString file = QStringLiteral("%1-%2-%3.png").arg(count_, 2, 10, QLatin1Char('0')).arg(step, who);
       if (w->grab().save(QDir(shots_).filePath(file))) pictures_ << file;
+    }
+    // Under an X server the whole screen as the user sees it, every window in its place.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::primaryScreen() != nullptr) {
+      const QString file = QStringLiteral("%1-%2-screen.png").arg(count_, 2, 10, QLatin1Char('0')).arg(step);
+      if (QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(shots_).filePath(file))) pictures_ << file;
     }
   }
 
