@@ -450,8 +450,19 @@ class ClinicDayTest : public QObject {
     QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
     QVERIFY(day.Finished());
     QCOMPARE(code, 0);
-    qInfo() << s.boxes.texts();
+    // Each fault told in Russian, in the order met.
+    QCOMPARE(s.boxes.texts(),
+             (QStringList{QStringLiteral("При загрузке данных произощла следующая ошибка:\r<Номер последнего исследования не мог "
+                                         "быть прочитан\rПрограмма воостановила одно из предыдущих значений>\rПожалуйста, не "
+                                         "забудьте проверить правильность установки последнего исследования в каталоге!"),
+                          QStringLiteral("Номер последнего исследования взят по каталогу: %1 (в файле номера было %2)")
+                              .arg(first - 1)
+                              .arg(first - 2),
+                          kElectrodes, QStringLiteral("Нет связи с кардиомодулем!"), kElectrodes,
+                          QStringLiteral("ЭКГ не сохранена: Нет доступа к файлу"), kCloseQuestion}));
     QCOMPARE(s.boxes.pending(), 0);
+    // The archive's last examination before the day is untouched; the day's one follows it.
+    QCOMPARE(Show(s.data, first - 1).value("name").toString(), QStringLiteral("Пациент %1").arg(first - 1));
     const QJsonObject e = Show(s.data, first);
     QCOMPARE(e.value("name").toString(), kPatient);
     QCOMPARE(e.value("channels").toInt(), 12);
