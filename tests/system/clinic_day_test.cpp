@@ -354,7 +354,7 @@ class ClinicDayTest : public QObject {
     // The two printouts: the journal with both rows, the statistics report.
     QCOMPARE(s.Prints().size(), 2);
     QCOMPARE(PdfText(s.Print(0), 1, 1).count(kPatient), 2);
-    QVERIFY(PdfText(s.Print(1), 1, 1).contains(QStringLiteral("Статистика")));
+    QVERIFY(PdfText(s.Print(1), 1, 1).contains(QStringLiteral("Всего проведено обследований: 2")));
   }
 
   // The module check: the program started with -QOR records the module's test signal under the module's
