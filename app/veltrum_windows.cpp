@@ -34,13 +34,13 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FKatalog = Make<ui::TFKatalog>("TFKatalog", db, Rules(), boxes);
   FAbout = Make<ui::TFAbout>("TFAbout");
   FOrlixECGList = Make<ui::TFOrlixECGList>("TFOrlixECGList");
-  Placeholder("TFContinue", false);
+  FContinue = Make<ui::TFContinue>("TFContinue");
   FCopyECG = Make<ui::TFCopyECG>("TFCopyECG", programDir, boxes);
   FDgnSelector = Make<ui::TFDgnSelector>("TFDgnSelector", db);
   FDoctorWait = Make<ui::TFDoctorWait>("TFDoctorWait");
   FEditDecision = Make<ui::TFEditDecision>("TFEditDecision", db, boxes);
   FLog = Make<ui::TFLog>("TFLog", db, *FKatalog, &boxes);
-  Placeholder("TOtvForm", false);
+  OtvForm = Make<ui::TOtvForm>("TOtvForm", boxes);
   FPrintAppointmentCards = Make<ui::TFPrintAppointmentCards>("TFPrintAppointmentCards", boxes);
   FPrintPreview = Make<ui::TFPrintPreview>("TFPrintPreview", db, boxes, programDir);
   FProgressControl = Make<ui::TFProgressControl>("TFProgressControl");
@@ -52,11 +52,12 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FRegCM = Make<ui::TFRegCM>("TFRegCM", db, boxes, programDir);
   FRegTele = Make<ui::TFRegTele>("TFRegTele", db, boxes);
   FSelectCardiograph = Make<ui::TFSelectCardiograph>("TFSelectCardiograph");
-  for (const char* name : {"TFSelectLeadsForTest", "TFSelectLongLead"}) Placeholder(name, false);
+  FSelectLeadsForTest = Make<ui::TFSelectLeadsForTest>("TFSelectLeadsForTest", boxes);
+  FSelectLongLead = Make<ui::TFSelectLongLead>("TFSelectLongLead");
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
   FStatistic = Make<ui::TFStatistic>("TFStatistic", db, *FKatalog, Rules(), *FProgressControl, boxes);
   FForm3 = Make<ui::TForm3>("TForm3", db, Rules(), *FECGWork, *FProgressControl, boxes);
-  Placeholder("TFDebug", false);
+  FDebugWindow = Placeholder("TFDebug", false);
   FForm11 = Make<ui::TForm11>("TForm11", boxes);
   Form5 = Make<ui::TForm5>("TForm5", boxes);
   FormVibor = Make<ui::Tform_vibor>("Tform_vibor");
@@ -147,6 +148,15 @@ void TVeltrumWindows::BindECGWork() {
   w->OnEndProgram = [&base] { base.close(); };
   w->EnableTeleWork = [&base] { return base.Work().EnableTeleWork(); };
   w->WorkAreaPlacement = [&base] { return ui::PlaceOverWorkArea(base.Work().Screen()); };
+  w->PrintPreview = FPrintPreview;
+  w->DeveloperDumps = dumps_.get();
+  w->ProgramDir = programDir_;
+  w->ShowDebugLog = [this] { FDebugWindow->ShowNonModal(); };
+  w->FRegCM = FRegCM;
+  w->OtvForm = OtvForm;
+  w->ExtraDialogs = ui::DialogsOver(*FSelectLongLead, *FSelectLeadsForTest, *FContinue);
+  // "Распечатать" between test recordings prints as the work window's "Напечатать ЭКГ" does.
+  FContinue->OnPrint = [w] { w->BtnPrintECG->click(); };
   services::Workstation().Processing = [w] { w->Processing(); };
 }
 

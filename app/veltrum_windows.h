@@ -28,6 +28,7 @@
 #include "ui/windows/archive/velt_lists.h"
 #include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/edit_decision.h"
+#include "ui/windows/work/lead_dialogs.h"
 #include "ui/windows/settings/setup_form.h"
 #include "ui/windows/print/print_appointment_cards.h"
 #include "ui/windows/print/print_preview.h"
@@ -61,6 +62,10 @@ class TVeltrumWindows {
   ui::TFDgnSelector* FDgnSelector = nullptr;
   ui::TFDoctorWait* FDoctorWait = nullptr;
   ui::TFEditDecision* FEditDecision = nullptr;
+  ui::TFContinue* FContinue = nullptr;
+  ui::TOtvForm* OtvForm = nullptr;
+  ui::TFSelectLeadsForTest* FSelectLeadsForTest = nullptr;
+  ui::TFSelectLongLead* FSelectLongLead = nullptr;
   ui::TFProgressControl* FProgressControl = nullptr;
   ui::TFOrlixECGList* FOrlixECGList = nullptr;
   ui::TFRegOrlix* FRegOrlix = nullptr;
@@ -80,6 +85,7 @@ class TVeltrumWindows {
   ui::TForm9* Form9 = nullptr;
   /// The developer windows behind the work window's debug menu.
   ui::TDeveloperDumps* DeveloperDumps() { return dumps_.get(); }
+  ui::TFPlaceholder* FDebugWindow = nullptr;  ///< the debug log window
   ui::TForm3* FForm3 = nullptr;    ///< the compare-diagnostics dialog (main menu: ui::CompareDiagnostic)
   ui::TForm11* FForm11 = nullptr;  ///< its report
 

@@ -459,11 +459,14 @@ int TPacientInfo::SaveECG() {
   return FirstFailure(s, LoadInfo(true));
 }
 
+// A failed write of the recording leaves the passport as it was, so that it never names a long lead
+// (LongLeadReg, LongLeadType) that the archive does not hold for this examination.
 int TPacientInfo::SaveLongECG() {
   EncodeLongECG(FLongECG_, FTD);
-  int s = 0;
-  if (ValidNum() && FileExists(files::kEkgd)) s = WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
-  return FirstFailure(s, SaveInfo(true, false));
+  if (ValidNum() && FileExists(files::kEkgd)) {
+    if (const int s = WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD)); s != 0) return s;
+  }
+  return SaveInfo(true, false);
 }
 
 int TPacientInfo::SaveTestECG() {

@@ -162,6 +162,8 @@ class TPacientInfo {
   int SaveECG();
   void LoadLongECG();
   void LoadTestECG();
+  /// Writes the long recording, then SaveInfo(true, false); a failed write of the recording returns its
+  /// status and writes nothing else.
   int SaveLongECG();
   int SaveTestECG();
   void SaveLongECGToT(tarr& t) const;

@@ -1,5 +1,5 @@
 // veltrum-tool window NAME DIR [--num N] [--rules DIR] [--size WxH] [--png FILE] [--tab K] [--compare M]
-//                    [--process-mode 1|3] [--program-dir D]
+//                    [--process-mode 1|3] [--layout 0..7] [--program-dir D]
 //                    [--kind K and the report's options of `report`, for print-preview]
 // Opens DIR as the program does (the rule base from --rules, else US beside the tool), makes
 // examination N current (default the last), builds and shows the named window on the offscreen
@@ -37,6 +37,7 @@ struct WindowArgs {
   std::optional<int> Compare;
   std::optional<int> ProcessMode;
   std::optional<int> Kind;
+  std::optional<int> Layout;
   ReportOptionArgs Report;
 };
 
@@ -132,7 +133,8 @@ int RunWindow(const WindowArgs& args) {
                           args.ProgramDir.empty() ? ToolFolder().string() : args.ProgramDir,
                           args.Kind,
                           args.Report,
-                          args.Rules};
+                          args.Rules,
+                          args.Layout};
     BuiltWindow built = builder->build(context);
     if (!built.refusal.empty()) {
       SetMainDB(nullptr);
@@ -174,6 +176,7 @@ void AddWindowCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--tab", args->Tab, "the tab a window with tabs shows (setup: 0..5, default 0; ecg-work: 0..3)");
   cmd->add_option("--compare", args->Compare, "ecg-work: the earlier examination M the archive window chooses");
   cmd->add_option("--process-mode", args->ProcessMode, "ecg-work: 1 a fresh recording, 3 archive work (default)");
+  cmd->add_option("--layout", args->Layout, "ecg-work: the layout 0..7 (0 the layout page, 1 twelve leads, ...)");
   cmd->add_option("--kind", args->Kind, "print-preview: the report kind 0..6 (default 1)");
   AddReportOptionFlags(*cmd, args->Report);
   cmd->callback([args, &exitCode] { exitCode = RunWindow(*args); });

@@ -43,6 +43,7 @@
 #include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/service/compare_diagnostics_form.h"
 #include "tools/tool_ecg_work.h"
+#include "ui/windows/work/lead_dialogs.h"
 
 namespace veltrum::tool {
 
@@ -241,12 +242,44 @@ class ChosenCatalog : public ui::TCatalogWindow {
 
 ordered_json TextOf(const QTextEdit& v) { return Utf8(v.toPlainText()); }
 
+const char* ScaleName(TScale s) {
+  static const char* const names[] = {"hs6_25", "hs12_5", "hs25", "hs50", "hs100"};
+  return s >= hs6_25 && s <= hs100 ? names[s] : "?";
+}
+
+const char* ScanningName(TScanning g) {
+  static const char* const names[] = {"vs4", "vs2", "vs1", "vs05", "vs025"};
+  return g >= vs4 && g <= vs025 ? names[g] : "?";
+}
+
+const char* GraphModeName(TECGGraphMode m) {
+  static const char* const names[] = {"gmFull", "gmHalfLeft", "gmHalfRight"};
+  return m >= gmFull && m <= gmHalfRight ? names[m] : "?";
+}
+
+// The three trace frames of the work window: shown, their place in pnlECG, leads, speed, gain and mode.
+ordered_json FramesOf(const ui::TFECGWork& w) {
+  ordered_json frames = ordered_json::object();
+  for (const ui::TFrECGView* f : {w.FrMainECG, w.FrDinECG, w.FrLongECG}) {
+    const QRect r = f->geometry();
+    frames[Utf8(f->objectName())] = {{"visible", f->isVisibleTo(&w)},
+                                     {"rect", {r.x(), r.y(), r.width(), r.height()}},
+                                     {"leads", f->VisibleLeadsSet()},
+                                     {"scale", ScaleName(f->Scale())},
+                                     {"scanning", ScanningName(f->Scanning())},
+                                     {"mode", GraphModeName(f->ECGGraphMode())}};
+  }
+  return frames;
+}
+
 // The ECG work window over examination N analysed (against M with --compare) in work --process-mode.
 BuiltWindow EcgWork(WindowContext& c) {
   const int tab = c.tab.value_or(-1);
   if (c.tab && (tab < 0 || tab > 3)) return {nullptr, {}, "Вкладки окна ecg-work: от 0 до 3"};
   const int mode = c.processMode.value_or(3);
   if (mode != 1 && mode != 3) return {nullptr, {}, "Режим работы окна ecg-work: 1 или 3, задано: " + std::to_string(mode)};
+  const int layout = c.layout.value_or(-1);
+  if (c.layout && (layout < 0 || layout > 7)) return {nullptr, {}, "Макет окна ecg-work: от 0 до 7, задано: " + std::to_string(layout)};
   const int m = c.compare.value_or(0);
   if (c.compare && (m < 1 || m > c.db.DBSize() || m == c.db.Pacient().PacientNum()))
     return {nullptr, {}, "Исследование для сравнения: от 1 до " + std::to_string(c.db.DBSize()) +
@@ -267,6 +300,7 @@ BuiltWindow EcgWork(WindowContext& c) {
   w->resize(1600, 1000);
   w->ShowNonModal();
   if (c.tab) w->TabDecision->setCurrentIndex(tab);
+  if (c.layout) w->SetECGWork(layout);
   ui::TFECGWork* p = w.get();
   return {w, [p] {
             ordered_json tabs = ordered_json::array();
@@ -285,7 +319,9 @@ BuiltWindow EcgWork(WindowContext& c) {
                                 {"protocol", TextOf(*p->rvProtocol)},
                                 {"patient_box", TextOf(*p->rvAddPacientInfo)},
                                 {"summary", TextOf(*p->rvECGInfo)},
-                                {"visible", visible}};
+                                {"visible", visible},
+                                {"layout", p->ECGWork()},
+                                {"frames", FramesOf(*p)}};
           }};
 }
 
@@ -549,6 +585,56 @@ BuiltWindow DoctorWait(WindowContext&) {
           }};
 }
 
+// The lead dialogs as their callers open them: the lead dialog as the custom layout presets it (I, II,
+// III, V1, V2, V3), the test-lead dialog, the long-lead dialog with lead II, the continue dialog.
+ordered_json LeadsFrameState(const ui::TFrLeadsMask& f) {
+  return {{"mask", f.LeadMask()}, {"one_lead", f.OneLead()}, {"enable_edit", f.EnableEdit()}};
+}
+
+BuiltWindow OtvForm(WindowContext& c) {
+  auto w = std::make_shared<ui::TOtvForm>(c.boxes);
+  w->Preset({false, 910, true, QPoint(180, 40)});
+  w->ShowNonModal();
+  ui::TOtvForm* p = w.get();
+  return {w, [p] {
+            ordered_json s = LeadsFrameState(*p->FrLM);
+            s["caption"] = Utf8(p->windowTitle());
+            s["select_shown"] = !p->BtnOk->isHidden();
+            return s;
+          }};
+}
+
+BuiltWindow SelectLeadsForTest(WindowContext& c) {
+  auto w = std::make_shared<ui::TFSelectLeadsForTest>(c.boxes);
+  w->ShowNonModal();
+  ui::TFSelectLeadsForTest* p = w.get();
+  return {w, [p] {
+            ordered_json s = LeadsFrameState(*p->FrLM);
+            s["caption"] = Utf8(p->windowTitle());
+            s["neb_enabled"] = p->aNeb->isEnabled();
+            return s;
+          }};
+}
+
+BuiltWindow SelectLongLead(WindowContext&) {
+  auto w = std::make_shared<ui::TFSelectLongLead>();
+  w->SetItemIndex(1);
+  w->ShowNonModal();
+  ui::TFSelectLongLead* p = w.get();
+  return {w, [p] { return ordered_json{{"caption", Utf8(p->windowTitle())}, {"item", p->ItemIndex()}}; }};
+}
+
+BuiltWindow Continue(WindowContext&) {
+  auto w = std::make_shared<ui::TFContinue>();
+  w->ShowNonModal();
+  ui::TFContinue* p = w.get();
+  return {w, [p] {
+            return ordered_json{{"caption", Utf8(p->windowTitle())},
+                                {"buttons", {Utf8(p->BtnPrint->text()), Utf8(p->BtnContinue->text()),
+                                             Utf8(p->BtnCancel->text())}}};
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -576,6 +662,10 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"compare-diagnostics", CompareDiagnostics},
       {"reg-tele", RegTele},
       {"doctor-wait", DoctorWait},
+      {"otv-form", OtvForm},
+      {"select-leads-for-test", SelectLeadsForTest},
+      {"select-long-lead", SelectLongLead},
+      {"continue", Continue},
   };
   return builders;
 }

@@ -30,6 +30,7 @@ struct WindowContext {
   std::optional<int> kind;  ///< --kind: the report the print preview prepares
   ReportOptionArgs report;  ///< the report's option flags of the print preview
   std::string rules;        ///< --rules: the rule-base folder (empty: US beside the tool)
+  std::optional<int> layout;  ///< --layout: the ECG work window's layout 0..7
 };
 
 /// A window built and shown, with what the tool prints of its state.

@@ -458,6 +458,27 @@ TEST_F(PacientInfoArchive, LongAndTestRecordingsRoundTrip) {
   }
 }
 
+// A long recording that cannot be written leaves the passport alone: it never names a long lead that
+// ekgd.dta does not hold.
+TEST_F(PacientInfoArchive, FailedLongRecordingLeavesThePassport) {
+  auto p = Open(archive, 7);
+  p->SetLongLeadReg(12);
+  p->SetLongLeadType(1);
+  p->FLongECG()[1] = 50;
+  const fs::path ekgd = archive.File(files::kEkgd);
+  const std::vector<std::uint8_t> passport = archive.Bytes(files::kDan);
+  int s = 0;
+  {
+    testing::WithoutFileOverride asAUser;
+    fs::permissions(ekgd, fs::perms::owner_read);
+    s = p->SaveLongECG();
+    fs::permissions(ekgd, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(s, status::kAccessDenied);
+  EXPECT_EQ(archive.Bytes(files::kDan), passport);
+  EXPECT_EQ(Open(archive, 7)->LongLeadReg(), 0);
+}
+
 TEST_F(PacientInfoArchive, DoctorDecisionFileFollowsTheStream) {
   auto p = Open(archive, 8);
   p->DoctorDecision() = {1, 2, 3};

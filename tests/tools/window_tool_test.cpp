@@ -104,6 +104,45 @@ TEST_F(WindowTool, EcgWorkComparedWithTheEarlierRecord) {
     EXPECT_EQ(Run({"window", "ecg-work", archive_.string(), "--num", "2", bad[0], bad[1]}).exitCode, 2) << bad[0] << bad[1];
 }
 
+// The work window's layouts on LUDB record 1: the layout page with the two halves above the rhythm lead at
+// full width, then the twelve leads alone over the whole panel; a layout outside 0..7 is refused.
+TEST_F(WindowTool, EcgWorkLayoutFrames) {
+  ASSERT_EQ(Run({"import-wfdb", archive_.string(), (fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea").string(),
+                 "--name", "LUDB/1"})
+                .exitCode,
+            0);
+  const RunResult page = Run({"window", "ecg-work", archive_.string(), "--num", "1", "--layout", "0"});
+  ASSERT_EQ(page.exitCode, 0) << page.err;
+  const json p = json::parse(page.out);
+  EXPECT_EQ(p["layout"], 0);
+  const json& main = p["frames"]["FrMainECG"];
+  const json& din = p["frames"]["FrDinECG"];
+  const json& lng = p["frames"]["FrLongECG"];
+  for (const json* f : {&main, &din, &lng}) EXPECT_EQ((*f)["visible"], true);
+  EXPECT_EQ(main["leads"], 910);
+  EXPECT_EQ(din["leads"], 7280);
+  EXPECT_EQ(lng["leads"], 4);
+  EXPECT_EQ(main["mode"], "gmHalfLeft");
+  EXPECT_EQ(din["mode"], "gmHalfRight");
+  EXPECT_EQ(lng["mode"], "gmFull");
+  EXPECT_EQ(lng["scale"], "hs25");
+  EXPECT_EQ(lng["scanning"], "vs1");
+  const int W = lng["rect"][2], H = lng["rect"][1].get<int>() + lng["rect"][3].get<int>();
+  EXPECT_EQ(lng["rect"][0], 0);
+  EXPECT_EQ(main["rect"], json::array({0, 0, W / 2 - 1, lng["rect"][1].get<int>() - 2}));
+  EXPECT_EQ(din["rect"], json::array({W / 2 + 1, 0, W / 2 - 1, lng["rect"][1].get<int>() - 2}));
+
+  const RunResult all = Run({"window", "ecg-work", archive_.string(), "--num", "1", "--layout", "1"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  const json a = json::parse(all.out);
+  EXPECT_EQ(a["frames"]["FrMainECG"]["rect"], json::array({0, 0, W, H}));
+  EXPECT_EQ(a["frames"]["FrMainECG"]["leads"], 8190);
+  EXPECT_EQ(a["frames"]["FrMainECG"]["scanning"], "vs2");
+  EXPECT_EQ(a["frames"]["FrDinECG"]["visible"], false);
+  EXPECT_EQ(a["frames"]["FrLongECG"]["visible"], false);
+  EXPECT_EQ(Run({"window", "ecg-work", archive_.string(), "--num", "1", "--layout", "8"}).exitCode, 2);
+}
+
 TEST_F(WindowTool, RefusesAnUnknownWindowAndANumberOutsideTheArchive) {
   const RunResult unknown = Run({"window", "no-such-window", archive_.string()});
   EXPECT_EQ(unknown.exitCode, 2);

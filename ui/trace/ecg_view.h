@@ -83,6 +83,7 @@ class TFrECGView : public QWidget {
   void SetLinkMeterLines(bool v) { FLinkMeterLines = v; }
   /// The leads shown, a mask of lead numbers; only held leads are shown, in the held order.
   void SetVisibleLeadsSet(std::uint16_t mask);
+  std::uint16_t VisibleLeadsSet() const { return FVisibleLeadsSet; }
 
   // ---- Operations ----
   /// Filtered := true, the caption-bar width from ecg.ini (10..60, else 20), the scroll strip's colour.

@@ -228,6 +228,7 @@ void TFPrintPreview::SetOptions(const ReportOptions& o) {
 
 void TFPrintPreview::Prepare(std::uint8_t kind, bool speed25, bool doctorDecision, std::uint16_t leadMask) {
   // 1.1 The arguments are kept; the document starts empty.
+  cleared_ = false;
   RVPrintPreview->SetPages(nullptr);
   PrintKind = kind;
   PrintSpeed25 = speed25;
@@ -272,7 +273,16 @@ void TFPrintPreview::Paginate() {
   RVPrintPreview->ZoomFullPage();
 }
 
-void TFPrintPreview::_Reprepare() { Prepare(PrintKind, PrintSpeed25, PrintDoctorDecision, PrintLeadMask); }
+void TFPrintPreview::_Reprepare() {
+  if (!cleared_) Prepare(PrintKind, PrintSpeed25, PrintDoctorDecision, PrintLeadMask);
+}
+
+void TFPrintPreview::Clear() {
+  cleared_ = true;
+  report_ = ComposedReport{};
+  report_.orientation = orientation_;
+  Paginate();
+}
 
 void TFPrintPreview::ChangePage() {
   const int page = RVPrintPreview->CurrentPage(), pages = RVPrintPreview->PageCount();

@@ -84,8 +84,12 @@ class TFPrintPreview : public Form {
 
   /// Builds the document and the preview pages of report `kind` for the current examination.
   void Prepare(std::uint8_t kind, bool speed25, bool doctorDecision, std::uint16_t leadMask);
-  /// Prepare with the stored arguments, in the current orientation.
+  /// Prepare with the stored arguments, in the current orientation; nothing after Clear.
   void _Reprepare();
+  /// An empty document until the next Prepare: a showing or an option change prepares nothing, so the
+  /// preview never shows a report prepared for another layout or examination.
+  void Clear();
+  bool Cleared() const { return cleared_; }
   /// The page label and the navigation buttons.
   void ChangePage();
   /// Completes what the caller prepared with the work window's view and the settings, then prepares once.
@@ -145,6 +149,7 @@ class TFPrintPreview : public Form {
   TDesktopDocumentOpener desktopOpener_;
   TDocumentOpener* opener_ = &desktopOpener_;
   PageOrientation orientation_ = PageOrientation::Portrait;
+  bool cleared_ = false;
   ComposedReport report_;
   QBuffer layoutSink_;
   std::unique_ptr<QPdfWriter> layoutDevice_;

@@ -124,11 +124,33 @@ TFECGWork::TFECGWork(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
   connect(BtnAssignDoctorDecision, &QToolButton::clicked, this, [this] { BtnAssignDoctorDecisionClick(); });
   connect(BtnEditDoctorDecision, &QToolButton::clicked, this, [this] { BtnEditDoctorDecisionClick(); });
   connect(BtnDropDoctorDecision, &QToolButton::clicked, this, [this] { BtnDropDoctorDecisionClick(); });
+  // The view tools, printing and the export.
+  connect(BtnIncreaseSizeECG, &QToolButton::clicked, this, [this] { BtnIncreaseSizeECGClick(); });
+  connect(BtnDecreaseSizeECG, &QToolButton::clicked, this, [this] { BtnDecreaseSizeECGClick(); });
+  connect(BtnMeterAmplitude, &QToolButton::clicked, this, [this] { BtnMeterAmplitudeClick(); });
+  connect(BtnMeterLength, &QToolButton::clicked, this, [this] { BtnMeterLengthClick(); });
+  connect(BtnLinkLines, &QToolButton::clicked, this, [this] { BtnLinkLinesClick(); });
+  connect(BtnFilter, &QToolButton::clicked, this, [this] { BtnFilterClick(); });
+  connect(BtnShowCSS_RR, &QToolButton::clicked, this, [this] { BtnShowCSS_RRClick(); });
+  connect(BtnPrintECG, &QToolButton::clicked, this, [this] { BtnPrintECGClick(); });
+  connect(BtnPrintDecision, &QToolButton::clicked, this, [this] { BtnPrintDecisionClick(); });
+  connect(BtnConsult, &QToolButton::clicked, this, [this] { BtnConsultClick(); });
+  connect(BtnDOTECG, &QToolButton::clicked, this, [this] { BtnDOTECGClick(); });
+  connect(aPrint25, &QAction::triggered, this, [this] { BtnProtokolClick(1); });
+  connect(aPrint50, &QAction::triggered, this, [this] { BtnProtokolClick(2); });
+  connect(BtnProtokol, &QToolButton::clicked, this, [this] { BtnProtokolClick(0); });
+  ProtocolTimer = new QTimer(this);
+  ProtocolTimer->setSingleShot(true);
+  ProtocolTimer->setInterval(5000);
+  connect(ProtocolTimer, &QTimer::timeout, this, [this] { ProtocolTimerTimer(); });
+  BuildProtokolMenu();
+  BuildDebugMenu();
   connect(TabDecision, &QTabBar::currentChanged, this, [this] {
     if (tabHandlerAttached_) TabDecisionChange();
   });
   for (QLabel* l : {LblFIO, LblBORN, LblSEX}) l->installEventFilter(this);
   rvProtocol->viewport()->installEventFilter(this);
+  ConnectExtraRecordings();
   FormCreate();
 }
 
@@ -143,15 +165,17 @@ void TFECGWork::BuildTopBar(QWidget* bar) {
   BtnTests = ToolButton(bar, "BtnTests", QStringLiteral("Пробы"));
   BtnDin = ToolButton(bar, "BtnDin", QStringLiteral("В дин."));
   BtnLongLead = ToolButton(bar, "BtnLongLead", QStringLiteral("Дл.отв"));
-  int mode = 0;
+  // One group, one button down; a click on the button already down runs its layout again.
+  LayoutButtons = new QButtonGroup(bar);
+  LayoutButtons->setExclusive(true);
+  int tag = 0;
   for (QToolButton* b : {BtnMaket, BtnAllLead, Btn6Leads, Btn1Lead, BtnCustomLeads, BtnTests, BtnDin, BtnLongLead}) {
     b->setCheckable(true);
-    b->setAutoExclusive(true);
     b->setFocusPolicy(Qt::NoFocus);
     row->addWidget(b);
-    connect(b, &QToolButton::clicked, this, [this, mode] { SetECGWork(mode); });
-    ++mode;
+    LayoutButtons->addButton(b, tag++);
   }
+  connect(LayoutButtons, &QButtonGroup::idClicked, this, [this](int id) { BtnMaketClick(id); });
   BtnSelectDin = PushButton(bar, "BtnSelectDin", QStringLiteral("... "));
   BtnReregisterEcg = PushButton(bar, "BtnReregisterEcg", QStringLiteral("Повт.рег."));
   BtnLong30sLead2 = PushButton(bar, "BtnLong30sLead2", QStringLiteral("Дл.II 30сек"));
@@ -171,9 +195,11 @@ void TFECGWork::BuildTopBar(QWidget* bar) {
   row->addWidget(LblSEX);
   BtnNotSave = PushButton(bar, "BtnNotSave", QStringLiteral("Не сохранять"));
   BtnNextRecord = PushButton(bar, "BtnNextRecord", QStringLiteral("Снять следующую ЭКГ"));
-  BtnProtokol = PushButton(bar, "BtnProtokol", QStringLiteral("Протокол"));
+  BtnProtokol = ToolButton(bar, "BtnProtokol", QStringLiteral("Протокол"));
+  BtnProtokol->setFocusPolicy(Qt::NoFocus);
+  BtnProtokol->setPopupMode(QToolButton::MenuButtonPopup);
   BtnExit = PushButton(bar, "BtnExit", QStringLiteral("Закрыть"));
-  for (QPushButton* b : {BtnNotSave, BtnNextRecord, BtnProtokol, BtnExit}) row->addWidget(b);
+  for (QWidget* b : std::initializer_list<QWidget*>{BtnNotSave, BtnNextRecord, BtnProtokol, BtnExit}) row->addWidget(b);
 }
 
 void TFECGWork::BuildToolColumn(QWidget* column) {
@@ -188,10 +214,11 @@ void TFECGWork::BuildToolColumn(QWidget* column) {
   BtnShowCSS_RR = ToolButton(column, "BtnShowCSS_RR", QStringLiteral("RR"), QStringLiteral("Показать длительность интервала RR или ЧСС"));
   BtnPrintECG = ToolButton(column, "BtnPrintECG", QStringLiteral("П"), QStringLiteral("Напечатать ЭКГ"));
   BtnConsult = ToolButton(column, "BtnConsult", QStringLiteral("К"));
-  BtnDebug = ToolButton(column, "BtnDebug", QStringLiteral("Точ"), QStringLiteral("окно отлад. инф."));
+  BtnDebug = ToolButton(column, "BtnDebug", QStringLiteral("Отл"));
+  BtnDOTECG = ToolButton(column, "BtnDOTECG", QStringLiteral("Точ"));
   for (QToolButton* b : {BtnMeterAmplitude, BtnMeterLength, BtnLinkLines, BtnFilter}) b->setCheckable(true);
   for (QToolButton* b : {BtnIncreaseSizeECG, BtnDecreaseSizeECG, BtnMeterAmplitude, BtnMeterLength, BtnLinkLines,
-                         BtnFilter, BtnShowCSS_RR, BtnPrintECG, BtnConsult, BtnDebug}) {
+                         BtnFilter, BtnShowCSS_RR, BtnPrintECG, BtnConsult, BtnDebug, BtnDOTECG}) {
     b->setFocusPolicy(Qt::NoFocus);
     col->addWidget(b);
   }
@@ -239,22 +266,23 @@ QWidget* TFECGWork::BuildBottom() {
   return bottom;
 }
 
-// The frames in pnlECG, in their order and with their names.
+// The frames in pnlECG, in their order and with their names; ArrangeECGFrames places them.
 void TFECGWork::FormCreate() {
-  auto* layout = new QHBoxLayout(pnlECG);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
   FrMainECG = new TFrECGView(pnlECG);
   FrLongECG = new TFrECGView(pnlECG);
   FrDinECG = new TFrECGView(pnlECG);
   FrMainECG->setObjectName(QStringLiteral("FrMainECG"));
   FrLongECG->setObjectName(QStringLiteral("FrLongECG"));
   FrDinECG->setObjectName(QStringLiteral("FrDinECG"));
-  for (TFrECGView* f : {FrMainECG, FrLongECG, FrDinECG}) {
-    layout->addWidget(f, 1);
-    f->hide();
-  }
+  for (TFrECGView* f : {FrMainECG, FrLongECG, FrDinECG}) f->hide();
   if (FrLongECG->blSelectLead) FrLongECG->blSelectLead->visible = true;
+  connect(FrMainECG, &TFrECGView::OnScaleChanged, this, [this] { OnMainECGChangeScale(); });
+  connect(FrMainECG, &TFrECGView::OnScanningChanged, this, [this] { OnMainECGChangeScanning(); });
+  connect(FrMainECG, &TFrECGView::OnScrollChange, this, [this](int pos) { OnMainECGScroll(pos); });
+  connect(FrDinECG, &TFrECGView::OnScaleChanged, this, [this] { OnDinECGChangeScale(); });
+  connect(FrDinECG, &TFrECGView::OnScanningChanged, this, [this] { OnDinECGChangeScanning(); });
+  connect(FrDinECG, &TFrECGView::OnScrollChange, this, [this](int pos) { OnDinECGScroll(pos); });
+  pnlECG->installEventFilter(this);
 }
 
 void TFECGWork::ShowAt(const TPlacement& p) {
@@ -353,6 +381,7 @@ void TFECGWork::ApplyVisibility() {
   aNotSave->setEnabled(v.additTests);
   BtnConsult->setVisible(v.consult);
   BtnDebug->setVisible(v.debug);
+  BtnDOTECG->setVisible(v.debug);
 }
 
 void TFECGWork::ShowTeleSender() {
@@ -501,27 +530,11 @@ void TFECGWork::TabDecisionChange() {
   ShowView(rvProtocol, doc);
 }
 
-// Until the layouts are built every mode shows the main ECG alone with all twelve leads.
-void TFECGWork::SetECGWork(int mode) {
-  FECGWork = mode >= 0 && mode <= 7 ? mode : 0;
-  const std::array<QToolButton*, 8> buttons = {BtnMaket, BtnAllLead, Btn6Leads, Btn1Lead,
-                                               BtnCustomLeads, BtnTests, BtnDin, BtnLongLead};
-  buttons[FECGWork]->setChecked(true);
-  FrDinECG->SetActive(false);
-  FrDinECG->hide();
-  FrLongECG->SetActive(false);
-  FrLongECG->hide();
-  FrMainECG->show();
-  FrMainECG->SetActive(false);
-  FrMainECG->SetECGGraphMode(gmFull);
-  FrMainECG->GetNeedDataFromPacient(db_.Pacient(), 1);
-  FrMainECG->SetVisibleLeadsSet(kAllLeadsMask);
-  FrMainECG->SetECGTwoColumns(db_.Pacient().OO().Strok1 == 6);
-  FrMainECG->SetShowComment(true);
-  FrMainECG->SetActive(true);
-}
-
 bool TFECGWork::eventFilter(QObject* o, QEvent* e) {
+  if (o == pnlECG && e->type() == QEvent::Resize) {
+    pnlECGResize();
+    return false;
+  }
   if (e->type() == QEvent::MouseButtonDblClick) {
     if (o == LblFIO || o == LblBORN || o == LblSEX) {
       LblDateDblClick();

@@ -10,13 +10,17 @@
 // one is not there. Unlike the original, every save is checked: a failed save is told in Russian, the
 // last-number file does not advance, no statistics record is added and the window stays open.
 #include <QAction>
+#include <QButtonGroup>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,8 +33,15 @@
 #include "ui/windows/form.h"
 #include "ui/windows/message_boxes.h"
 #include "ui/windows/program/work_windows.h"
+#include "ui/windows/work/ecg_layouts.h"
+#include "ui/windows/work/ecg_work_recordings.h"
+
+class QMenu;
 
 namespace veltrum::ui {
+
+class TFPrintPreview;
+class TLeadChoiceDialog;
 
 /// The analysis the program installs (ProcessExamination and ProcessForModuleCheck of the interpretation
 /// over the data folder). Each returns 0, or the status of the conclusion file that failed: the conclusion
@@ -77,11 +88,22 @@ class TFECGWork : public Form, public TECGWorkWindow {
   std::function<void()> OnEndProgram;
   std::function<bool()> EnableTeleWork;
   std::function<TPlacement()> WorkAreaPlacement;
+  /// The print preview every report of the window goes through.
+  TFPrintPreview* PrintPreview = nullptr;
+  /// The developer windows of the debug menu and the debug log window.
+  TDeveloperDumps* DeveloperDumps = nullptr;
+  std::function<void()> ShowDebugLog;
+  /// The program's folder: the consultation program "Travon.exe" is looked for there.
+  std::string ProgramDir;
 
   // ---- State.
   int ECGWork() const { return FECGWork; }
-  /// The layout: until the layouts are built every mode shows FrMainECG alone with all twelve leads.
+  /// The layout (TECGWorkMode, ecg_layouts.h): the frames shown, their data, graph modes, speeds, gains
+  /// and lead sets. Layout 7 without a long lead does nothing; layouts 3 and 4 ask for their leads first,
+  /// and a cancelled choice leaves the old layout with its button down.
   void SetECGWork(int mode);
+  /// The long lead's number when layout 7 loaded it.
+  std::int16_t LongLeadRegCopy = 0;
   const StyleSheet& RVStyle() const { return RVStyle_; }
 
   // ---- Operations and handlers.
@@ -107,19 +129,78 @@ class TFECGWork : public Form, public TECGWorkWindow {
   void BtnNotSaveClick();
   void BtnReregisterEcgClick();
 
+  // ---- Layouts and view tools (ecg_work_layouts.cpp).
+  /// Every layout button: ECGWork := its tag (a button already down runs its layout again).
+  void BtnMaketClick(int tag);
+  /// Places the frames for the layout and the panel's size.
+  void ArrangeECGFrames();
+  /// Places the frames again; each is then active exactly when it is visible.
+  void pnlECGResize();
+  void OnMainECGChangeScale();
+  void OnMainECGChangeScanning();
+  void OnDinECGChangeScale();
+  void OnDinECGChangeScanning();
+  void OnMainECGScroll(int position);
+  void OnDinECGScroll(int position);
+  void BtnIncreaseSizeECGClick();
+  void BtnDecreaseSizeECGClick();
+  void BtnMeterLengthClick();
+  void BtnMeterAmplitudeClick();
+  void BtnLinkLinesClick();
+  void BtnFilterClick();
+  void BtnShowCSS_RRClick();
+
+  // ---- Printing, export and the developer menu (ecg_work_print.cpp).
+  /// The current layout's ECG in the preview, modally; the continue dialog between test recordings calls it.
+  void BtnPrintECGClick();
+  /// The protocol by the sender's tag: 1 (F1) at 25 mm/s and 2 (F3) at 50 mm/s printed at once, 3 shown in
+  /// the preview, 4 saved to disk, 0 shown. The same print tag is refused while ProtocolTimer runs.
+  void BtnProtokolClick(int tag);
+  void ProtocolTimerTimer();
+  void BtnPrintDecisionClick();
+  /// The consultation export through the folder "tele" of the data folder and "Travon.exe".
+  void BtnConsultClick();
+  /// The developer menu: the parameter table (N1Click), the analysis tables by tag 1..6 (N2Click), the
+  /// lead listing (N6Click, BtnDOTECGClick) and the debug log window (N8Click).
+  void N1Click();
+  void N2Click(int tag);
+  void N6Click();
+  void N8Click();
+  void BtnDOTECGClick();
+  // ---- Extra recordings (ecg_work_recordings.cpp).
+  /// The recording window they record through and the questions they ask; the lead dialog of layouts 3
+  /// and 4 (ui/windows/work/lead_dialogs.h).
+  TRegCMWindow* FRegCM = nullptr;
+  TExtraRecordingDialogs ExtraDialogs;
+  TLeadChoiceDialog* OtvForm = nullptr;
+  /// Every extra-recording button and menu item; the sender's tag selects the kind.
+  void DtnLong30sClick(int Tag);
+  /// The drop-down of BtnAdditTests; each item's data is its tag.
+  QMenu* AdditTestsMenu = nullptr;
+
   // ---- Parts.
   TFrECGView* FrMainECG = nullptr;
   TFrECGView* FrDinECG = nullptr;
   TFrECGView* FrLongECG = nullptr;
+  /// The frames' panel; the frames are placed by ArrangeECGFrames.
   QWidget* pnlECG;
   // Top tool bar.
   QToolButton *BtnMaket, *BtnAllLead, *Btn6Leads, *Btn1Lead, *BtnCustomLeads, *BtnTests, *BtnDin, *BtnLongLead;
+  /// The eight layout buttons, one down; the id of each is its tag.
+  QButtonGroup* LayoutButtons;
   QPushButton *BtnSelectDin, *BtnReregisterEcg, *BtnLong30sLead2, *BtnAdditTests, *BtnPrevECG, *BtnNextECG;
   QLabel *LblFIO, *LblBORN, *LblSEX;
-  QPushButton *BtnNotSave, *BtnNextRecord, *BtnProtokol, *BtnExit;
+  QPushButton *BtnNotSave, *BtnNextRecord, *BtnExit;
+  /// "Протокол": its face is tag 0, its drop-down the four protocol items.
+  QToolButton* BtnProtokol;
   // Right-hand tool column.
   QToolButton *BtnIncreaseSizeECG, *BtnDecreaseSizeECG, *BtnMeterAmplitude, *BtnMeterLength, *BtnLinkLines,
-      *BtnFilter, *BtnShowCSS_RR, *BtnPrintECG, *BtnConsult, *BtnDebug;
+      *BtnFilter, *BtnShowCSS_RR, *BtnPrintECG, *BtnConsult, *BtnDebug, *BtnDOTECG;
+  /// The developer menu of BtnDebug and the protocol's drop-down of BtnProtokol.
+  QMenu *DebugMenu, *ProtokolMenu;
+  /// Guards the print keys for 5 seconds after a print; its tag is the tag of the last print.
+  QTimer* ProtocolTimer;
+  int ProtocolTimerTag = 0;
   // Bottom.
   QTextEdit *rvAddPacientInfo, *rvECGInfo, *rvProtocol, *DiagnView;
   QTabBar* TabDecision;
@@ -136,6 +217,7 @@ class TFECGWork : public Form, public TECGWorkWindow {
 
  private:
   void FormCreate();
+  void ConnectExtraRecordings();
   void BuildTopBar(QWidget* bar);
   void BuildToolColumn(QWidget* column);
   QWidget* BuildBottom();
@@ -153,6 +235,20 @@ class TFECGWork : public Form, public TECGWorkWindow {
   TCatalogWindow* Katalog() const { return Windows ? Windows->Katalog : nullptr; }
   TPlacement ArchivePlacement() const;
   void ProcessMessages();
+  void BuildDebugMenu();
+  void BuildProtokolMenu();
+  // Layout steps.
+  bool AskLeads(int mode, std::uint16_t shown, std::uint16_t& mask);
+  void BuildMaket(std::uint16_t longShown);
+  void BuildFull(int mode, int oldMode, std::uint16_t shown, std::uint16_t chosen);
+  void BuildHalves(int mode);
+  void LoadTestIntoDin();
+  void LoadLongIntoDin();
+  std::array<QToolButton*, 8> LayoutButtonList() const;
+  void ApplyMeterToFrames(TShowMeter m);
+  /// The frames that are active: the followers of the main frame.
+  void FollowMain(bool scale, bool scanning);
+  bool ExportConsultation();
 
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;

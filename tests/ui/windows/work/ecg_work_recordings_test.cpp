@@ -1,0 +1,400 @@
+// The ECG work window's extra recordings with a fake recorder delivering synthetic samples: per tag the
+// leads, mode and flag handed to the recorder, the prompts, what reaches the archive (the raw samples,
+// the types, the Nehb mark, the lead table, the long lead's number) and the layout shown; the ways a
+// series ends early with what stays stored; a store that fails is told and ends the series.
+#include <QMenu>
+#include <QtTest>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <deque>
+#include <numbers>
+
+#include "archive/analysis_globals.h"
+#include "archive/setup_keys.h"
+#include "archive/veltrum_ecg_db.h"
+#include "archive_folders.h"
+#include "recording_message_boxes.h"
+#include "tests/archive/file_faults.h"
+#include "ui/windows/work/ecg_work.h"
+#include "ui/windows/work/ecg_work_recordings.h"
+
+using namespace veltrum;
+using namespace veltrum::ui;
+using namespace veltrum::ui::testing;
+
+namespace {
+
+constexpr int kExam = 2;
+constexpr int kStoredTestSamples = 1248;  // the test store keeps 1..1248
+constexpr int kStoredLongSamples = 7500;  // the long store keeps 1..7500
+
+// Sample k of channel c in the recorder's recording r: a slow wave, different for every recording.
+std::int16_t Sample(int r, int c, int k) {
+  return static_cast<std::int16_t>(
+      std::nearbyint(60.0 * std::sin(2.0 * std::numbers::pi * k / (40.0 + 10.0 * c))) + 20 * r + c);
+}
+
+// The recording window: records every call, answers with the queued result (1 when none is queued) and
+// fills the buffer of the mode only for an accepted recording.
+class FakeRecorder : public TRegCMWindow {
+ public:
+  bool IsShown() const override { return false; }
+  void CloseWindow() override {}
+  void ShowAt(const TPlacement&) override {}
+  int ShowModalAt(const TPlacement&) override { return 2; }
+  void StartRecord(std::uint8_t Mode, std::uint16_t LeadMask, std::uint8_t Flag) override {
+    calls << QString("%1:%2:%3:%4").arg(Mode).arg(LeadMask).arg(Flag).arg(testNum_);
+    mr_ = results.empty() ? 1 : results.front();
+    if (!results.empty()) results.pop_front();
+    if (mr_ != 1) return;
+    const int r = static_cast<int>(calls.size());
+    if (Mode >= 3 && Mode <= 5) {
+      for (int k = 1; k <= 22500; ++k) long_[k] = Sample(r, 1, k);
+    } else {
+      for (int c = 1; c <= 3; ++c)
+        for (int k = 1; k <= 1250; ++k) test_.at(testNum_)[c][k] = Sample(r, c, k);
+    }
+  }
+  int mr() const override { return mr_; }
+  void SetTestECGNum(std::uint8_t n) override { testNum_ = n; }
+  const tarr& FT() const override { return ft_; }
+  const TTestECG& TestECG(int n) const override { return test_.at(static_cast<std::size_t>(n)); }
+  const TLongECG& LongECG() const override { return long_; }
+
+  QStringList calls;  ///< "mode:set:flag:test buffer"
+  std::deque<int> results;
+
+ private:
+  int mr_ = 2;
+  std::uint8_t testNum_ = 0;
+  tarr ft_{};
+  std::array<TTestECG, 4> test_{};
+  TLongECG long_{};
+};
+
+// An archive of 3 examinations, number 2 current as after a fresh recording, the window over it with
+// the fake recorder and dialogs answered from queues (a question with no answer queued is a failure).
+struct Fixture {
+  TempRoot root;
+  TVeltrumECG_DB db;
+  RecordingMessageBoxes boxes;
+  FakeRecorder recorder;
+  std::unique_ptr<TFECGWork> w;
+  std::deque<std::optional<int>> longLeads;
+  std::deque<TTestLeadsAnswer> testLeads;
+  std::deque<bool> continues;
+  QList<bool> nebOffered;  ///< the Nehb choice of every test-lead dialog
+  int continuesAsked = 0;
+  int unexpected = 0;
+
+  fs::path Dir() const { return root / "a"; }
+  Fixture() {
+    if (!MakeTestArchive(Dir(), 3)) qFatal("no archive");
+    Startup() = StartupGlobals{};
+    Startup().DBDir = Dir().string();
+    Glob().ProcessMode = 1;
+    Glob().VerificationMode = false;
+    db.SetDBPath(Dir().string());
+    db.Pacient().SetPacientNum(kExam);
+    SetMainDB(&db);
+    w = std::make_unique<TFECGWork>(db, boxes);
+    w->FRegCM = &recorder;
+    w->ExtraDialogs.SelectLongLead = [this]() -> std::optional<int> {
+      if (longLeads.empty()) return ++unexpected, std::nullopt;
+      const std::optional<int> a = longLeads.front();
+      longLeads.pop_front();
+      return a;
+    };
+    w->ExtraDialogs.SelectLeadsForTest = [this](bool neb) {
+      nebOffered << neb;
+      if (testLeads.empty()) return ++unexpected, TTestLeadsAnswer{2, 0};
+      const TTestLeadsAnswer a = testLeads.front();
+      testLeads.pop_front();
+      return a;
+    };
+    w->ExtraDialogs.Continue = [this] {
+      ++continuesAsked;
+      if (continues.empty()) return ++unexpected, false;
+      const bool a = continues.front();
+      continues.pop_front();
+      return a;
+    };
+  }
+  ~Fixture() {
+    w.reset();
+    SetMainDB(nullptr);
+  }
+  // The answers of the "Наложите электроды!" prompts, "O" OK and "C" Cancel.
+  void Prompts(const QString& answers) {
+    for (QChar a : answers) boxes.Answer(a == 'O' ? BoxResult::Ok : BoxResult::Cancel);
+  }
+  void Answer(const QString& answer) {
+    const QStringList a = answer.split(' ');
+    if (a[0] == "long") longLeads.push_back(a[1] == "cancel" ? std::nullopt : std::optional<int>(a[1].toInt()));
+    if (a[0] == "test") testLeads.push_back({a[1].toInt(), static_cast<std::uint16_t>(a.value(2).toInt())});
+  }
+};
+
+// The examination as the archive holds it now.
+struct Stored {
+  std::unique_ptr<TPacientInfo> p = std::make_unique<TPacientInfo>();
+  explicit Stored(const fs::path& dir) {
+    p->SetDBPath(dir.string());
+    p->SetPacientNum(kExam);
+  }
+  // The recorder's recording whose samples the test store holds, 0 for none of the first five.
+  int TestRecording() const {
+    for (int r = 1; r <= 5; ++r) {
+      bool all = true;
+      for (int c = 1; c <= 3 && all; ++c)
+        for (int k = 1; k <= kStoredTestSamples && all; ++k) all = p->FTestECG()[c][k] == Sample(r, c, k);
+      if (all) return r;
+    }
+    return 0;
+  }
+  int LongRecording() const {
+    for (int r = 1; r <= 5; ++r) {
+      bool all = true;
+      for (int k = 1; k <= kStoredLongSamples && all; ++k) all = p->FLongECG()[k] == Sample(r, 1, k);
+      if (all) return r;
+    }
+    return 0;
+  }
+  QList<int> Ot1() const {
+    QList<int> l;
+    for (int i = 1; i <= 12; ++i) l << p->OO().Ot1[i];
+    return l;
+  }
+};
+
+QList<int> Ot1Of(std::initializer_list<int> first) {
+  QList<int> l(first);
+  while (l.size() < 12) l << 0;
+  return l;
+}
+
+QStringList Repeated(const QString& s, int n) {
+  QStringList l;
+  for (int i = 0; i < n; ++i) l << s;
+  return l;
+}
+
+const QString kPrompt = "Наложите электроды!";
+
+}  // namespace
+
+class EcgWorkRecordingsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // One row per tag, every question answered to go on. `stored`: the recording whose raw samples the
+  // archive holds; `type`: LongLeadType or TestECGType as stored (the 3-minute lead is stored as 1).
+  void series_data() {
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("key8");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QList<bool>>("nebOffered");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("neb");
+    QTest::addColumn<QList<int>>("ot1");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("layout");
+    const QList<bool> none;
+    const QList<int> untouched;  // the lead table as it was
+    QTest::newRow("3 long 30 s, c. V6") << 3 << "long 12" << false << QStringList{"3:4096:0:1"} << none << 1 << 0
+                                        << 0 << untouched << 12 << 7;
+    QTest::newRow("4 long 1 min, II") << 4 << "long 2" << false << QStringList{"4:4:0:1"} << none << 1 << 1 << 0
+                                      << untouched << 2 << 7;
+    QTest::newRow("5 long 3 min, I") << 5 << "long 1" << false << QStringList{"5:2:0:1"} << none << 1 << 1 << 0
+                                     << untouched << 1 << 7;
+    QTest::newRow("333 long II 30 s") << 333 << "" << true << QStringList{"3:4:0:1"} << none << 1 << 0 << 0
+                                      << untouched << 2 << 7;
+    QTest::newRow("6 breathing, F1") << 6 << "test 1" << false << QStringList{"6:14:0:1", "6:14:0:2"}
+                                     << QList<bool>{false} << 1 << 1 << 0 << Ot1Of({1, 2, 3}) << 0 << 5;
+    QTest::newRow("6 breathing, F3 V4..V6") << 6 << "test 5 7168" << false
+                                            << QStringList{"6:7168:0:1", "6:7168:0:2"} << QList<bool>{false} << 1
+                                            << 1 << 0 << Ot1Of({10, 11, 12}) << 0 << 5;
+    QTest::newRow("7 Nehb, key 8 off") << 7 << "" << false << QStringList{"7:14:1:1"} << none << 1 << 2 << 0
+                                       << Ot1Of({1, 2, 3}) << 0 << 5;
+    QTest::newRow("7 Nehb, key 8 on") << 7 << "" << true << QStringList{"7:896:2:1"} << none << 1 << 2 << 0
+                                      << Ot1Of({7, 8, 9}) << 0 << 5;
+    QTest::newRow("8 high chest") << 8 << "" << true << QStringList{"8:896:0:1"} << none << 1 << 3 << 0
+                                  << Ot1Of({7, 8, 9}) << 0 << 5;
+    QTest::newRow("9 right chest") << 9 << "" << false << QStringList{"9:896:0:1"} << none << 1 << 4 << 0
+                                   << Ot1Of({7, 8, 9}) << 0 << 5;
+    QTest::newRow("10 hyperventilation, F2 key 8 on")
+        << 10 << "test 6" << true << QStringList{"10:896:2:1", "10:896:2:2", "10:896:2:3"} << QList<bool>{true} << 2
+        << 5 << 1 << Ot1Of({7, 8, 9}) << 0 << 5;
+    QTest::newRow("10 hyperventilation, F2 key 8 off")
+        << 10 << "test 6" << false << QStringList{"10:14:1:1", "10:14:1:2", "10:14:1:3"} << QList<bool>{true} << 2
+        << 5 << 1 << Ot1Of({1, 2, 3}) << 0 << 5;
+    QTest::newRow("11 orthostatic, F1") << 11 << "test 1" << false
+                                        << QStringList{"11:14:0:1", "11:14:0:2", "11:14:0:3"} << QList<bool>{true}
+                                        << 2 << 6 << 0 << Ot1Of({1, 2, 3}) << 0 << 5;
+  }
+  void series() {
+    QFETCH(int, tag);
+    QFETCH(QString, answer);
+    QFETCH(bool, key8);
+    QFETCH(QStringList, calls);
+    QFETCH(QList<bool>, nebOffered);
+    QFETCH(int, stored);
+    QFETCH(int, type);
+    QFETCH(int, neb);
+    QFETCH(QList<int>, ot1);
+    QFETCH(int, reg);
+    QFETCH(int, layout);
+    Fixture f;
+    QCOMPARE(SetKeyByIndex(8, key8 ? 1 : 0), 0);
+    f.Answer(answer);
+    f.Prompts(QString(static_cast<int>(calls.size()), 'O'));
+    for (int i = 1; i < calls.size(); ++i) f.continues.push_back(true);
+    const Otved before = f.db.Pacient().OO();
+    f.w->DtnLong30sClick(tag);
+
+    QCOMPARE(f.recorder.calls, calls);
+    QCOMPARE(f.boxes.texts(), Repeated(kPrompt, static_cast<int>(calls.size())));
+    QCOMPARE(f.boxes.shown()[0].buttons, BoxButtons::OkCancel);
+    QCOMPARE(f.boxes.shown()[0].kind, BoxKind::Information);
+    QCOMPARE(f.nebOffered, nebOffered);
+    QCOMPARE(f.continuesAsked, static_cast<int>(calls.size()) - 1);
+    QCOMPARE(f.unexpected, 0);
+    QCOMPARE(f.w->ECGWork(), layout);
+    const Stored s(f.Dir());
+    const bool longLead = layout == 7;
+    QCOMPARE(longLead ? s.LongRecording() : s.TestRecording(), stored);
+    QCOMPARE(int(longLead ? s.p->LongLeadType() : s.p->TestECGType()), type);
+    QCOMPARE(int(s.p->TestNeb()), neb);
+    if (ot1.isEmpty())
+      for (int i = 1; i <= 12; ++i) ot1 << before.Ot1[i];
+    QCOMPARE(s.Ot1(), ot1);
+    QCOMPARE(s.p->OO().Strok1, before.Strok1);
+    QCOMPARE(s.p->OO().ecg_type, before.ecg_type);
+    QCOMPARE(int(s.p->LongLeadReg()), reg);
+    QCOMPARE(int(f.db.Pacient().LongLeadReg()), reg);
+    QCOMPARE(f.w->BtnLongLead->isEnabled(), longLead);
+    QCOMPARE(f.w->BtnTests->isEnabled(), !longLead);
+  }
+
+  // A series ended early: what was stored before stays, nothing after it is asked or recorded.
+  // `prompts` answers "Наложите электроды!" (O OK, C Cancel), `results` are the recorder's (1 OK),
+  // `continues` the continue dialog's (Y "Продолжить", N otherwise).
+  void endings_data() {
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("prompts");
+    QTest::addColumn<QList<int>>("results");
+    QTest::addColumn<QString>("continues");
+    QTest::addColumn<int>("recordings");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("layout");
+    QTest::newRow("long-lead dialog cancelled") << 3 << "long cancel" << "" << QList<int>{} << "" << 0 << 0 << 0;
+    QTest::newRow("test dialog Esc") << 10 << "test 2" << "" << QList<int>{} << "" << 0 << 0 << 0;
+    QTest::newRow("test dialog, another result") << 11 << "test 0" << "" << QList<int>{} << "" << 0 << 0 << 0;
+    QTest::newRow("first prompt cancelled") << 8 << "" << "C" << QList<int>{} << "" << 0 << 0 << 0;
+    QTest::newRow("second prompt cancelled") << 6 << "test 1" << "OC" << QList<int>{} << "Y" << 1 << 1 << 5;
+    QTest::newRow("continue cancelled") << 10 << "test 1" << "O" << QList<int>{} << "N" << 1 << 1 << 5;
+    QTest::newRow("third prompt cancelled") << 11 << "test 1" << "OOC" << QList<int>{} << "YY" << 2 << 2 << 5;
+    QTest::newRow("recorder refuses the second") << 11 << "test 1" << "OO" << QList<int>{1, 2} << "Y" << 2 << 1 << 5;
+    QTest::newRow("recorder refuses the long lead") << 333 << "" << "O" << QList<int>{2} << "" << 1 << 0 << 0;
+  }
+  void endings() {
+    QFETCH(int, tag);
+    QFETCH(QString, answer);
+    QFETCH(QString, prompts);
+    QFETCH(QList<int>, results);
+    QFETCH(QString, continues);
+    QFETCH(int, recordings);
+    QFETCH(int, stored);
+    QFETCH(int, layout);
+    Fixture f;
+    f.Answer(answer);
+    f.Prompts(prompts);
+    for (int r : results) f.recorder.results.push_back(r);
+    for (QChar c : continues) f.continues.push_back(c == 'Y');
+    f.w->DtnLong30sClick(tag);
+    QCOMPARE(f.recorder.calls.size(), recordings);
+    QCOMPARE(f.boxes.pending(), 0);
+    QCOMPARE(f.boxes.texts(), Repeated(kPrompt, static_cast<int>(prompts.size())));
+    QCOMPARE(f.continuesAsked, static_cast<int>(continues.size()));
+    QCOMPARE(f.unexpected, 0);
+    QCOMPARE(f.w->ECGWork(), layout);
+    const Stored s(f.Dir());
+    QCOMPARE(tag == 333 ? s.LongRecording() : s.TestRecording(), stored);
+    QCOMPARE(int(s.p->TestECGType()), stored > 0 ? tag - 5 : 0);
+    QCOMPARE(int(s.p->LongLeadReg()), 0);
+  }
+
+  // A store that fails is told in Russian and ends the series; the examination in memory names no
+  // recording that did not reach the archive, and the layout stays.
+  void failingStore_data() {
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("test, ekgp.dta") << 10 << "test 1" << "ekgp.dta"
+                                    << "Запись пробы не сохранена: Нет доступа к файлу";
+    QTest::newRow("test, dan.dta") << 8 << "" << "dan.dta" << "Запись пробы не сохранена: Нет доступа к файлу";
+    QTest::newRow("long lead, ekgd.dta") << 333 << "" << "ekgd.dta"
+                                         << "Запись длительного отведения не сохранена: Нет доступа к файлу";
+    QTest::newRow("long lead, dan.dta") << 3 << "long 12" << "dan.dta"
+                                        << "Запись длительного отведения не сохранена: Нет доступа к файлу";
+  }
+  void failingStore() {
+    QFETCH(int, tag);
+    QFETCH(QString, answer);
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    Fixture f;
+    f.Answer(answer);
+    f.Prompts("O");
+    f.boxes.Answer(BoxResult::Ok);
+    const std::string passport = ReadText(ResolveInFolder(f.Dir(), files::kDan));
+    const fs::path target = ResolveInFolder(f.Dir(), file.toStdString());
+    {
+      const veltrum::testing::WithoutFileOverride asUser;
+      ::chmod(target.c_str(), 0444);
+      f.w->DtnLong30sClick(tag);
+      ::chmod(target.c_str(), 0644);
+    }
+    QCOMPARE(f.recorder.calls.size(), 1);
+    QCOMPARE(f.boxes.texts(), QStringList({kPrompt, text}));
+    QCOMPARE(f.boxes.shown()[1].kind, BoxKind::Error);
+    QCOMPARE(f.continuesAsked, 0);
+    QCOMPARE(f.w->ECGWork(), 0);
+    QCOMPARE(ReadText(ResolveInFolder(f.Dir(), files::kDan)), passport);
+    const TPacientInfo& p = f.db.Pacient();
+    QCOMPARE(int(p.TestECGType()), 0);
+    QCOMPARE(int(p.LongLeadReg()), 0);
+    QCOMPARE(int(p.LongLeadType()), 0);
+  }
+
+  // The drop-down of "Пробы" and the button "Дл.II 30сек" reach the recordings with their tags; the
+  // 3-minute item is neither shown nor enabled.
+  void menuItems() {
+    Fixture f;
+    QStringList captions;
+    QList<int> tags;
+    for (QAction* a : f.w->AdditTestsMenu->actions()) {
+      captions << a->text();
+      tags << a->data().toInt();
+      QCOMPARE(a->isVisible() && a->isEnabled(), a->data().toInt() != 5);
+    }
+    QCOMPARE(tags, QList<int>({3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    QCOMPARE(captions, QStringList({"Длит. отв. 30 сек", "Длит. отв. 1 мин", "Длит. отв. 3 мин", "На вдохе и выдохе",
+                                    "По Небу", "Высокие грудные", "Правые грудные", "Гипервентиляционная проба",
+                                    "Ортостатическая проба"}));
+    QCOMPARE(f.w->BtnAdditTests->menu(), f.w->AdditTestsMenu);
+    f.Prompts("CC");
+    f.w->AdditTestsMenu->actions()[5]->trigger();  // "Высокие грудные": no dialog before the prompt
+    f.w->BtnLong30sLead2->click();
+    QCOMPARE(f.boxes.texts(), Repeated(kPrompt, 2));
+    QCOMPARE(f.unexpected, 0);
+  }
+};
+
+QTEST_MAIN(EcgWorkRecordingsTest)
+#include "ecg_work_recordings_test.moc"
