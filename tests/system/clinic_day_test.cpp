@@ -31,6 +31,7 @@
 #include "ui/windows/archive/log_form.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/program/main_menu.h"
+#include "ui/windows/print/print_preview.h"
 #include "ui/windows/service/module_check_window.h"
 #include "ui/windows/statistics/statistic_form.h"
 #include "ui/windows/work/ecg_work.h"
@@ -283,8 +284,23 @@ class ClinicDayTest : public QObject {
       TFECGWork* w = Work();
       day.Check("the doctor's tab shows the text", w->TabDecision->currentIndex() == tabDoctor &&
                                                        TextOf(w->rvProtocol).contains(kDoctorText));
-      QTest::keyClick(w, Qt::Key_Escape);
+      QTest::mouseClick(w->BtnDin, Qt::LeftButton);  // "В дин.": the two ECGs one above the other
     });
+    day.Then("compare-layout", [] { return WorkReady() && Work()->BtnDin->isChecked(); }, [&] {
+      TFECGWork* w = Work();
+      day.Check("both ECGs are shown", w->FrMainECG->isVisible() && w->FrDinECG->isVisible());
+      // The window's keys act in the active window, as after a click on it (there is no window manager).
+      QApplication::setActiveWindow(w);
+      QTest::keyClick(w, Qt::Key_F1);                          // the protocol at 25 mm/s, printed at once
+      QTest::mouseClick(w->BtnPrintDecision, Qt::LeftButton);  // the doctor's conclusion through the preview
+    });
+    day.Then("print-preview", [] { return Shown<TFPrintPreview>() != nullptr; }, [&] {
+      auto* p = Shown<TFPrintPreview>();
+      day.Check("the preview shows its pages", p->PageCount() >= 1);
+      QTest::mouseClick(p->BtnPrint, Qt::LeftButton);
+    });
+    day.Then("printed", [] { return WorkReady() && Shown<TFPrintPreview>() == nullptr; },
+             [] { QTest::keyClick(Work(), Qt::Key_Escape); });
 
     // The archive browser: the patient found by a misspelt surname.
     day.Then("archive", MenuShown, [] { Menu()->Buttons[meCatalog]->click(); });
@@ -351,10 +367,13 @@ class ClinicDayTest : public QObject {
             evening.value("doctor_conclusion").toString().contains(QStringLiteral("тахикардия")));
     QVERIFY(Show(s.data, first + 2).isEmpty());
     QCOMPARE(LastNumber(s.data), first + 1);
-    // The two printouts: the journal with both rows, the statistics report.
-    QCOMPARE(s.Prints().size(), 2);
-    QCOMPARE(PdfText(s.Print(0), 1, 1).count(kPatient), 2);
-    QVERIFY(PdfText(s.Print(1), 1, 1).contains(QStringLiteral("Всего проведено обследований: 2")));
+    // The printouts: the protocol of the evening's ECG, its doctor's conclusion, the journal with both
+    // rows, the statistics report.
+    QCOMPARE(s.Prints().size(), 4);
+    QVERIFY(PdfText(s.Print(0), 1, 1).contains(QStringLiteral("№7 СИДОРЕНКО О.И.")));
+    QVERIFY(PdfText(s.Print(1), 1, 1).contains(QStringLiteral("Врач Белова")));
+    QCOMPARE(PdfText(s.Print(2), 1, 1).count(kPatient), 2);
+    QVERIFY(PdfText(s.Print(3), 1, 1).contains(QStringLiteral("Всего проведено обследований: 2")));
   }
 
   // The module check: the program started with -QOR records the module's test signal under the module's
@@ -472,4 +491,5 @@ class ClinicDayTest : public QObject {
 
 QTEST_MAIN(ClinicDayTest)
 #include "clinic_day_test.moc"
+
 
