@@ -183,7 +183,7 @@ bool WorkReady() {
   TFECGWork* w = Work();
   return w != nullptr && QApplication::activeModalWidget() == nullptr && !TextOf(w->rvProtocol).isEmpty();
 }
-// A modal window of the module (its monitor) other than the program's own windows.
+// The modal window with a button of that text (the module's monitor).
 QWidget* ModalWithButton(const QString& text) {
   QWidget* m = QApplication::activeModalWidget();
   return ButtonWithText(m, text) != nullptr ? m : nullptr;
@@ -191,7 +191,7 @@ QWidget* ModalWithButton(const QString& text) {
 
 // The patient-data frame of the recording window filled through its fields, then " 1. 12 отведений".
 void RegisterAndRecord(DayDriver& day, RecordingMessageBoxes& boxes, const QString& birthYear) {
-  day.Then("menu", MenuShown, [] { Menu()->Buttons[meRegistration]->click(); });
+  day.Then("menu", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meRegistration], Qt::LeftButton); });
   day.Then("recording-window", [] { return Shown<TFRegCM>() != nullptr; }, [&day, &boxes, birthYear] {
     TFRegCM* r = Shown<TFRegCM>();
     day.Check("the frame is for a new examination", r->PIEdit->isVisible() && r->PIEdit->EditFIO->text().isEmpty());
@@ -223,7 +223,10 @@ class ClinicDayTest : public QObject {
     // Morning: the monitor of the module shows the signal; "Записать" takes the ten seconds.
     RegisterAndRecord(day, s.boxes, QStringLiteral("58"));
     day.Then("module-monitor", [] { return ModalWithButton(QStringLiteral("Записать")) != nullptr; },
-             [] { ButtonWithText(ModalWithButton(QStringLiteral("Записать")), QStringLiteral("Записать"))->click(); });
+             [] {
+               QTest::mouseClick(ButtonWithText(ModalWithButton(QStringLiteral("Записать")), QStringLiteral("Записать")),
+                                 Qt::LeftButton);
+             });
     day.Then("work-window", WorkReady, [&] {
       TFECGWork* w = Work();
       day.Check("the new examination is shown", w->LblFIO->text().trimmed() == kPatient && Glob().AnExamNum == first);
@@ -236,7 +239,7 @@ class ClinicDayTest : public QObject {
     // Later: the same patient again; the archive window offers the morning's ECG for the comparison.
     day.Then("menu-again", MenuShown, [&] {
       s.Module(R"({"rate": 96, "seed": 7})");
-      Menu()->Buttons[meRegistration]->click();
+      QTest::mouseClick(Menu()->Buttons[meRegistration], Qt::LeftButton);
     });
     day.Then("recording-again", [] { return Shown<TFRegCM>() != nullptr; }, [&] {
       TFRegCM* r = Shown<TFRegCM>();
@@ -303,7 +306,7 @@ class ClinicDayTest : public QObject {
              [] { QTest::keyClick(Work(), Qt::Key_Escape); });
 
     // The archive browser: the patient found by a misspelt surname.
-    day.Then("archive", MenuShown, [] { Menu()->Buttons[meCatalog]->click(); });
+    day.Then("archive", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meCatalog], Qt::LeftButton); });
     day.Then("archive-window", [] { return Shown<TFKatalog>() != nullptr; }, [&] {
       auto* k = Shown<TFKatalog>();
       Type(k->eFIO, kMisspelt);  // the list follows the typing (Enter would choose the examination)
@@ -317,7 +320,7 @@ class ClinicDayTest : public QObject {
     });
 
     // The journal of the day, printed.
-    day.Then("journal", MenuShown, [] { Menu()->Buttons[meLog]->click(); });
+    day.Then("journal", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meLog], Qt::LeftButton); });
     day.Then("journal-window", [] { return Shown<TFLog>() != nullptr; }, [&] {
       auto* l = Shown<TFLog>();
       day.Check("the journal lists the patient", TextOf(l->rvLog).count(kPatient) == 2);
@@ -325,7 +328,7 @@ class ClinicDayTest : public QObject {
       QTest::mouseClick(l->BtnCancel, Qt::LeftButton);
     });
     // The statistics of the day, shown and printed.
-    day.Then("statistics", MenuShown, [] { Menu()->Buttons[meStatistic]->click(); });
+    day.Then("statistics", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meStatistic], Qt::LeftButton); });
     day.Then("statistics-window", [] { return Shown<TFStatistic>() != nullptr; }, [&] {
       auto* st = Shown<TFStatistic>();
       QTest::mouseClick(st->BtnCalcStat, Qt::LeftButton);
