@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev fonts-liberation2 libreoffice-writer-nogui poppler-utils
   clang libclang-rt-dev
   jq
+  xvfb xauth
 )
 
 missing=()

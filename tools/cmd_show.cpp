@@ -11,6 +11,8 @@
 #include "platform/status.h"
 #include "tools/commands.h"
 #include "tools/exam_report.h"
+#include "ui/document/rtf_reader.h"
+#include "ui/document/style_sheet.h"
 
 namespace veltrum::tool {
 namespace {
@@ -57,6 +59,16 @@ nlohmann::json Describe(TPacientInfo& pat, bool samples) {
     if (pat.FZaklu().zakl[k] != 0) codes.push_back(pat.FZaklu().zakl[k]);
   j["result_codes"] = codes;
   j["has_doctor_conclusion"] = !pat.DoctorDecision().empty();
+  // The doctor's conclusion is our RTF (d<N>.dta); shown as its plain text.
+  if (!pat.DoctorDecision().empty()) {
+    const auto& rtf = pat.DoctorDecision();
+    const std::string_view bytes(reinterpret_cast<const char*>(rtf.data()), rtf.size());
+    const ui::RtfReadResult read = ui::ReadRtf(bytes, ui::WorkStyleSheet());
+    std::string text;
+    for (const ui::Item& item : read.document.Items())
+      if (const auto* p = std::get_if<ui::Paragraph>(&item)) text += p->PlainText().toStdString() + "\n";
+    j["doctor_conclusion"] = text;
+  }
   if (samples) j["samples"] = Samples(pat.T_WithOut_Filter());
   return j;
 }

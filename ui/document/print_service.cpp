@@ -1,5 +1,6 @@
 #include "ui/document/print_service.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/record_file.h"
+#include "ui/document/print_folder.h"
 #include "ui/document/paginator.h"
 
 namespace veltrum::ui {
@@ -24,7 +26,7 @@ QString PrintStatusText(PrintStatus status) {
 }
 
 std::unique_ptr<QtPrintService> QtPrintService::ToDefaultPrinter() {
-  return std::unique_ptr<QtPrintService>(new QtPrintService(QString()));
+  return std::unique_ptr<QtPrintService>(new QtPrintService(QString(), PrintFolder()));
 }
 
 std::unique_ptr<QtPrintService> QtPrintService::ToPdf(const QString& pdfPath) {
@@ -33,7 +35,7 @@ std::unique_ptr<QtPrintService> QtPrintService::ToPdf(const QString& pdfPath) {
 
 std::unique_ptr<QPrinter> QtPrintService::MakePrinter(PageOrientation orientation, const QString& file) const {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  if (pdfPath_.isEmpty()) {
+  if (file.isEmpty()) {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) return nullptr;
     printer->setPrinterName(info.printerName());
@@ -50,7 +52,9 @@ std::unique_ptr<QPrinter> QtPrintService::MakePrinter(PageOrientation orientatio
 }
 
 PrinterMetrics QtPrintService::Metrics(PageOrientation orientation) const {
-  const auto printer = MakePrinter(orientation, pdfPath_);
+  // A PDF printer opens its file only when painting starts: the name here is never written.
+  const QString file = folder_.isEmpty() ? pdfPath_ : QDir(folder_).filePath(QStringLiteral("metrics.pdf"));
+  const auto printer = MakePrinter(orientation, file);
   if (!printer) return {};
   PrinterMetrics m;
   m.dpiX = printer->logicalDpiX();
@@ -77,13 +81,14 @@ bool PdfComplete(const QString& path) {
 PrintStatus QtPrintService::Print(const RichDocument& doc, const StyleSheet& sheet, const PrintJob& job) {
   // A PDF is written beside its place and renamed over it when complete, so a failed job leaves the old
   // file, if any, as it was.
-  const QString partial = pdfPath_.isEmpty() ? QString() : pdfPath_ + QStringLiteral(".tmp");
+  const QString pdf = folder_.isEmpty() ? pdfPath_ : NextPrintFile(folder_);
+  const QString partial = pdf.isEmpty() ? QString() : pdf + QStringLiteral(".tmp");
   const auto printer = MakePrinter(job.orientation, partial);
   if (!printer) return PrintStatus::NoPrinter;
   const PrintStatus s = Paint(*printer, doc, sheet, job);
   if (partial.isEmpty()) return s;
   if (s == PrintStatus::Printed && PdfComplete(partial) &&
-      RenameFile(partial.toStdString(), pdfPath_.toStdString()) == 0) {
+      RenameFile(partial.toStdString(), pdf.toStdString()) == 0) {
     return s;
   }
   QFile::remove(partial);

@@ -44,7 +44,8 @@ class PrintService {
   virtual PrinterMetrics Metrics(PageOrientation orientation) const = 0;
 };
 
-/// The print service on Qt: a PDF file when `pdfPath` is given, else the default printer.
+/// The print service on Qt: a PDF file when `pdfPath` is given, else the default printer (or the next
+/// file of the print folder, when one is set: ui/document/print_folder.h).
 class QtPrintService : public PrintService {
  public:
   static constexpr int kPdfDpi = 600;
@@ -56,12 +57,14 @@ class QtPrintService : public PrintService {
   PrinterMetrics Metrics(PageOrientation orientation) const override;
 
  private:
-  explicit QtPrintService(QString pdfPath) : pdfPath_(std::move(pdfPath)) {}
+  explicit QtPrintService(QString pdfPath, QString folder = QString())
+      : pdfPath_(std::move(pdfPath)), folder_(std::move(folder)) {}
   /// A printer set up for the target (a PDF into `file`) and an A4 page; null when there is no printer.
   std::unique_ptr<QPrinter> MakePrinter(PageOrientation orientation, const QString& file) const;
   static PrintStatus Paint(QPrinter& printer, const RichDocument& doc, const StyleSheet& sheet, const PrintJob& job);
 
   QString pdfPath_;
+  QString folder_;  ///< the print folder standing in for the default printer; empty: the real one
 };
 
 }  // namespace veltrum::ui

@@ -114,6 +114,11 @@ TFLog::TFLog(TVeltrumECG_DB& db, TFKatalog& katalog, MessageBoxes* boxes, QWidge
 
 void TFLog::FormShow() { Prepare(); }
 
+void TFLog::showEvent(QShowEvent* e) {
+  Form::showEvent(e);
+  FormShow();
+}
+
 void TFLog::Prepare() {
   const std::int32_t chosen = katalog_.PacientNum();
   journal_ = PrepareJournal(katalog_.Cat, FromQDate(eStartDate->date()), FromQDate(eEndDate->date()),

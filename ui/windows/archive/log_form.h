@@ -49,6 +49,10 @@ class TFLog : public Form {
   QTextEdit* rvHeader;
   QTextEdit* rvLog;
 
+ protected:
+  /// Every showing runs FormShow, so the journal holds the examinations registered since the last one.
+  void showEvent(QShowEvent* e) override;
+
  private:
   TVeltrumECG_DB& db_;
   TFKatalog& katalog_;

@@ -435,7 +435,8 @@ class KatalogTest : public QObject {
     QVERIFY(!w.katalog->eBirthYear->isEnabled());
   }
 
-  // The journal window lists the day range of its edits and leaves the browser's filter as it was.
+  // The journal window lists the day range of its edits, is built again on every showing, and leaves the
+  // browser's filter as it was.
   void journalWindow() {
     std::string error;
     QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
@@ -445,6 +446,9 @@ class KatalogTest : public QObject {
     const TStoreFilter before = Filter(w.katalog->Cat);
     TFLog log(w.db, *w.katalog, &w.boxes);
     QCOMPARE(log.windowTitle(), QString("Журнал регистрации"));
+    QVERIFY(log.rvHeader->toPlainText().isEmpty());
+    log.show();
+    QVERIFY(log.rvHeader->toPlainText().contains("Журнал регистрации ЭКГ с "));
     log.eStartDate->setDate(QDate(2024, 3, 1));
     log.eEndDate->setDate(QDate(2024, 3, 2));
     QCOMPARE(log.Journal().Rows, 3);

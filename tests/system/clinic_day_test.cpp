@@ -1,0 +1,498 @@
+// A clinic's day in the workstation, end to end: the program started on a data folder prepared as
+// ./run.sh prepares it (the default rule base and the simulated cardio module beside the program), driven
+// only through its windows, and every examination it stored read back with veltrum-tool show. Then the
+// same day with faults: a damaged pos.dta at start, the module unplugged, a data folder that refuses
+// writes while an examination is saved.
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTextEdit>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+
+#include "app/program_entry.h"
+#include "archive/analysis_globals.h"
+#include "archive/glob.h"
+#include "archive_folders.h"
+#include "day_driver.h"
+#include "external_programs.h"
+#include "recording_message_boxes.h"
+#include "ui/document/print_folder.h"
+#include "ui/windows/acquisition/reg_cm.h"
+#include "ui/windows/archive/katalog.h"
+#include "ui/windows/archive/log_form.h"
+#include "ui/windows/program/base.h"
+#include "ui/windows/program/main_menu.h"
+#include "ui/windows/print/print_preview.h"
+#include "ui/windows/service/module_check_window.h"
+#include "ui/windows/statistics/statistic_form.h"
+#include "ui/windows/work/ecg_work.h"
+#include "ui/windows/work/edit_decision.h"
+
+using namespace veltrum;
+using namespace veltrum::ui;
+using namespace veltrum::ui::testing;
+using namespace veltrum::system_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Generous bounds for a loaded machine: a step waits for what it needs, never for a time.
+constexpr int kStepBoundMs = 120000;
+
+const QString kCloseQuestion = QStringLiteral("Вы уверены, что хотите выйти из программы?");
+const QString kElectrodes = QStringLiteral("Наложите электроды!");
+const QString kPatient = QStringLiteral("СИДОРЕНКО О.И.");
+const QString kMisspelt = QStringLiteral("СИДАРЕНКО");
+const QString kDoctorText = QStringLiteral("Динамика без существенных изменений. Врач Белова");
+
+// While it lives, permission bits bind this process as they bind a clinic user, root included.
+class WithoutFileOverride {
+ public:
+  WithoutFileOverride() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    active_ = syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutFileOverride() {
+    if (active_) syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutFileOverride(const WithoutFileOverride&) = delete;
+  WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
+
+// The data folder's files and the folder itself made read-only (a folder that refuses every write), and
+// back.
+void SetReadOnly(const fs::path& dir, bool on) {
+  using fs::perms;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) fs::permissions(e.path(), on ? perms::owner_read | perms::group_read : perms::owner_read | perms::owner_write | perms::group_read);
+  fs::permissions(dir, on ? perms::owner_read | perms::owner_exec : perms::owner_all);
+}
+
+QString Run(const QString& script, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(script, args);
+  if (!p.waitForFinished(kStepBoundMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return QStringLiteral("%1 failed: %2").arg(script, QString::fromUtf8(p.readAll()));
+  return {};
+}
+
+// One examination as veltrum-tool show prints it; empty when it is not stored.
+QJsonObject Show(const fs::path& data, int n) {
+  QProcess p;
+  p.start(QStringLiteral(VELTRUM_TOOL_PATH), {QStringLiteral("show"), QString::fromStdString(data.string()), QString::number(n)});
+  p.waitForFinished(kStepBoundMs);
+  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// The text a window shows in a text view.
+QString TextOf(QTextEdit* view) { return view == nullptr ? QString() : view->toPlainText(); }
+
+// Keys typed on the focused widget, one key event per character (Cyrillic ones with their text).
+void Keys(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClick(w, c.toLatin1());
+    } else {
+      QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+}
+
+// Keys typed into a field after a click in it, as staff type them.
+void Type(QWidget* field, const QString& text) {
+  QTest::mouseClick(field, Qt::LeftButton);
+  Keys(field, text);
+}
+
+struct Station {
+  TempRoot root;
+  fs::path data = root / "DTA";
+  fs::path prog = root / "prog";
+  fs::path prints = root / "prints";
+  QString shots;
+  RecordingMessageBoxes boxes;
+
+  // The program folder with the default rule base and the simulated module, the data folder as the main
+  // job prepares it (an archive of 1000 with the five annotated records), ecg.ini fresh.
+  explicit Station(const QString& day) : shots(QStringLiteral(VELTRUM_SYSTEM_OUT "/") + day) {
+    QDir(shots).removeRecursively();
+    fs::create_directories(prog / "CommDll");
+    fs::copy_file(CM_SIM_LIBRARY, prog / "CommDll" / "TL6_500_XP.so");
+    fs::create_directories(prints);
+    qputenv(kPrintFolderVariable, QByteArray::fromStdString(prints.string()));
+    qunsetenv("VELTRUM_CM_SIM");
+  }
+  ~Station() {
+    qunsetenv(kPrintFolderVariable);
+    qunsetenv("VELTRUM_CM_SIM");
+  }
+  QString Prepare() {
+    if (QString e = Run(QStringLiteral(VELTRUM_SOURCE_DIR "/scripts/install-rules.sh"),
+                        {QStringLiteral(VELTRUM_RULES_DIR), QString::fromStdString((prog / "US").string())});
+        !e.isEmpty())
+      return e;
+    return Run(QStringLiteral(VELTRUM_SOURCE_DIR "/scripts/main-job.sh"),
+               {QStringLiteral(VELTRUM_TOOL_PATH), QString::fromStdString(data.string()), QStringLiteral("--prepare-only")});
+  }
+  // The simulated module's script for the next recordings (none: its monitor window).
+  void Module(const std::string& json) {
+    if (json.empty()) {
+      qunsetenv("VELTRUM_CM_SIM");
+      return;
+    }
+    const fs::path f = root / "module.json";
+    std::ofstream(f) << json;
+    qputenv("VELTRUM_CM_SIM", QByteArray::fromStdString(f.string()));
+  }
+  int Start(DayDriver& day, QStringList extra = {}) {
+    std::vector<std::string> args{data.string()};
+    for (const QString& a : extra) args.push_back(a.toStdString());
+    day.Start(kStepBoundMs);
+    return app::RunWorkstation(*qApp, prog.string(), args, boxes);
+  }
+  QStringList Prints() const {
+    return QDir(QString::fromStdString(prints.string())).entryList({QStringLiteral("print-*.pdf")}, QDir::Files, QDir::Name);
+  }
+  QString Print(int i) const { return QString::fromStdString((prints / Prints().value(i).toStdString()).string()); }
+};
+
+TFMainMenu* Menu() { return Shown<TFMainMenu>(); }
+TFBase* Strip() { return Shown<TFBase>(); }
+bool MenuShown() { return Menu() != nullptr && Strip() != nullptr && QApplication::activeModalWidget() == nullptr; }
+TFECGWork* Work() { return Shown<TFECGWork>(); }
+// The ECG work window once its analysis has run and no modal window stands over it.
+bool WorkReady() {
+  TFECGWork* w = Work();
+  return w != nullptr && QApplication::activeModalWidget() == nullptr && !TextOf(w->rvProtocol).isEmpty();
+}
+// The modal window with a button of that text (the module's monitor).
+QWidget* ModalWithButton(const QString& text) {
+  QWidget* m = QApplication::activeModalWidget();
+  return ButtonWithText(m, text) != nullptr ? m : nullptr;
+}
+
+// The patient-data frame of the recording window filled through its fields, then " 1. 12 отведений".
+void RegisterAndRecord(DayDriver& day, RecordingMessageBoxes& boxes, const QString& birthYear) {
+  day.Then("menu", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meRegistration], Qt::LeftButton); });
+  day.Then("recording-window", [] { return Shown<TFRegCM>() != nullptr; }, [&day, &boxes, birthYear] {
+    TFRegCM* r = Shown<TFRegCM>();
+    day.Check("the frame is for a new examination", r->PIEdit->isVisible() && r->PIEdit->EditFIO->text().isEmpty());
+    Type(r->PIEdit->EditFIO, kPatient);
+    Type(r->PIEdit->EditBirthYear, birthYear);
+    QTest::mouseClick(r->PIEdit->BtnGender1, Qt::LeftButton);
+    boxes.Answer(BoxResult::Ok);  // "Наложите электроды!"
+    QTest::mouseClick(r->Btn12Leads, Qt::LeftButton);
+  });
+}
+
+}  // namespace
+
+class ClinicDayTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The day: a new patient registered and recorded through the module's monitor; later the same patient
+  // again, compared with the morning's ECG chosen in the archive window; the doctor's conclusion edited and
+  // saved; the patient found by a misspelt surname; the journal and the statistics printed; the close
+  // question. Then the module check on the verification signal (a start with -QOR).
+  void clinicDay() {
+    Station s(QStringLiteral("day"));
+    QString prepared = s.Prepare();
+    QVERIFY2(prepared.isEmpty(), qPrintable(prepared));
+    const int first = LastNumber(s.data) + 1;  // after the five annotated records
+    DayDriver day(s.shots);
+
+    // Morning: the monitor of the module shows the signal; "Записать" takes the ten seconds.
+    RegisterAndRecord(day, s.boxes, QStringLiteral("58"));
+    day.Then("module-monitor", [] { return ModalWithButton(QStringLiteral("Записать")) != nullptr; },
+             [] {
+               QTest::mouseClick(ButtonWithText(ModalWithButton(QStringLiteral("Записать")), QStringLiteral("Записать")),
+                                 Qt::LeftButton);
+             });
+    day.Then("work-window", WorkReady, [&] {
+      TFECGWork* w = Work();
+      day.Check("the new examination is shown", w->LblFIO->text().trimmed() == kPatient && Glob().AnExamNum == first);
+      day.Check("the computer conclusion is there", w->TabDecision->currentIndex() == tabComputer &&
+                                                        TextOf(w->rvProtocol).contains(QStringLiteral("Ритм")));
+      day.Check("no earlier ECG to compare", !w->BtnDin->isEnabled());
+      QTest::keyClick(w, Qt::Key_Escape);  // stores it and goes back to the menu
+    });
+
+    // Later: the same patient again; the archive window offers the morning's ECG for the comparison.
+    day.Then("menu-again", MenuShown, [&] {
+      s.Module(R"({"rate": 96, "seed": 7})");
+      QTest::mouseClick(Menu()->Buttons[meRegistration], Qt::LeftButton);
+    });
+    day.Then("recording-again", [] { return Shown<TFRegCM>() != nullptr; }, [&] {
+      TFRegCM* r = Shown<TFRegCM>();
+      Type(r->PIEdit->EditFIO, kPatient);
+      Type(r->PIEdit->EditBirthYear, QStringLiteral("58"));
+      QTest::mouseClick(r->PIEdit->BtnGender1, Qt::LeftButton);
+      s.boxes.Answer(BoxResult::Ok);
+      QTest::mouseClick(r->Btn12Leads, Qt::LeftButton);
+    });
+    day.Then("compare-choice", [] {
+      auto* k = Shown<TFKatalog>();
+      return k != nullptr && QApplication::activeModalWidget() == k;
+    }, [&] {
+      auto* k = Shown<TFKatalog>();
+      day.Check("the archive offers the morning's ECG only", k->DinMode() && k->RowCount() == 1 && k->RowNumber(0) == first);
+      k->SelectRow(0);
+      QTest::mouseClick(k->BtnChoose, Qt::LeftButton);
+    });
+    // The choice closes before the work window has analysed the pair: its comparison button tells when.
+    day.Then("compared", [] { return WorkReady() && Work()->BtnDin->isEnabled(); }, [&] {
+      TFECGWork* w = Work();
+      day.Check("the evening's examination is shown", Glob().AnExamNum == first + 1);
+      day.Check("the comparison is on", w->BtnDin->isEnabled() && w->TabDecision->isTabEnabled(tabDynamics));
+      w->TabDecision->setCurrentIndex(tabDynamics);
+    });
+    day.Then("dynamics", WorkReady, [&] {
+      TFECGWork* w = Work();
+      day.Check("the dynamics text is shown", !TextOf(w->rvProtocol).isEmpty());
+      w->TabDecision->setCurrentIndex(tabComputer);
+      s.boxes.Answer(BoxResult::Yes);  // "Вы уверены, что хотите изменить компьютерное заключение?"
+      QTest::mouseClick(w->BtnAssignDoctorDecision, Qt::LeftButton);
+    });
+    day.Then("conclusion-editor", [] { return Shown<TFEditDecision>() != nullptr; }, [&] {
+      auto* e = Shown<TFEditDecision>();
+      day.Check("the editor starts from the computer conclusion", !TextOf(e->rvDoctorDecision).isEmpty());
+      e->rvDoctorDecision->setFocus();
+      e->rvDoctorDecision->moveCursor(QTextCursor::End);
+      QTest::keyClick(e->rvDoctorDecision, Qt::Key_Return);
+      Keys(e->rvDoctorDecision, kDoctorText);
+      QTest::mouseClick(e->BtnSave, Qt::LeftButton);
+      day.Check("saved", !e->Modified());
+      QTest::mouseClick(e->BtnClose, Qt::LeftButton);
+    });
+    day.Then("doctor-conclusion", [] { return WorkReady() && Shown<TFEditDecision>() == nullptr; }, [&] {
+      TFECGWork* w = Work();
+      day.Check("the doctor's tab shows the text", w->TabDecision->currentIndex() == tabDoctor &&
+                                                       TextOf(w->rvProtocol).contains(kDoctorText));
+      QTest::mouseClick(w->BtnDin, Qt::LeftButton);  // "В дин.": the two ECGs one above the other
+    });
+    day.Then("compare-layout", [] { return WorkReady() && Work()->BtnDin->isChecked(); }, [&] {
+      TFECGWork* w = Work();
+      day.Check("both ECGs are shown", w->FrMainECG->isVisible() && w->FrDinECG->isVisible());
+      // The window's keys act in the active window, as after a click on it (there is no window manager).
+      QApplication::setActiveWindow(w);
+      QTest::keyClick(w, Qt::Key_F1);                          // the protocol at 25 mm/s, printed at once
+      QTest::mouseClick(w->BtnPrintDecision, Qt::LeftButton);  // the doctor's conclusion through the preview
+    });
+    day.Then("print-preview", [] { return Shown<TFPrintPreview>() != nullptr; }, [&] {
+      auto* p = Shown<TFPrintPreview>();
+      day.Check("the preview shows its pages", p->PageCount() >= 1);
+      QTest::mouseClick(p->BtnPrint, Qt::LeftButton);
+    });
+    day.Then("printed", [] { return WorkReady() && Shown<TFPrintPreview>() == nullptr; },
+             [] { QTest::keyClick(Work(), Qt::Key_Escape); });
+
+    // The archive browser: the patient found by a misspelt surname.
+    day.Then("archive", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meCatalog], Qt::LeftButton); });
+    day.Then("archive-window", [] { return Shown<TFKatalog>() != nullptr; }, [&] {
+      auto* k = Shown<TFKatalog>();
+      Type(k->eFIO, kMisspelt);  // the list follows the typing (Enter would choose the examination)
+    });
+    day.Then("found", [] { return Shown<TFKatalog>() != nullptr; }, [&] {
+      auto* k = Shown<TFKatalog>();
+      day.Check("both ECGs of the patient found", k->RowCount() == 2);
+      for (int r = 0; r < k->RowCount(); ++r)
+        day.Check("a row of the patient", k->Model->CellText(r, 1).trimmed() == kPatient);
+      QTest::keyClick(k, Qt::Key_Escape);
+    });
+
+    // The journal of the day, printed.
+    day.Then("journal", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meLog], Qt::LeftButton); });
+    day.Then("journal-window", [] { return Shown<TFLog>() != nullptr; }, [&] {
+      auto* l = Shown<TFLog>();
+      day.Check("the journal lists the patient", TextOf(l->rvLog).count(kPatient) == 2);
+      QTest::mouseClick(l->BtnPrint, Qt::LeftButton);
+      QTest::mouseClick(l->BtnCancel, Qt::LeftButton);
+    });
+    // The statistics of the day, shown and printed.
+    day.Then("statistics", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meStatistic], Qt::LeftButton); });
+    day.Then("statistics-window", [] { return Shown<TFStatistic>() != nullptr; }, [&] {
+      auto* st = Shown<TFStatistic>();
+      QTest::mouseClick(st->BtnCalcStat, Qt::LeftButton);
+    });
+    day.Then("statistics-report", [] { return Shown<TFStatistic>() != nullptr && !TextOf(Shown<TFStatistic>()->Memo).isEmpty(); }, [&] {
+      auto* st = Shown<TFStatistic>();
+      day.Check("the day's two ECGs counted", TextOf(st->Memo).contains(QStringLiteral("Всего проведено обследований: 2")));
+      s.boxes.Answer(BoxResult::Yes);  // "Напечатать статистический отчет? (1)"
+      QTest::mouseClick(st->BtnCatalog, Qt::LeftButton);  // "Печать (F1)"
+      QTest::mouseClick(st->BtnCancel, Qt::LeftButton);
+    });
+    day.Then("leave", MenuShown, [&] {
+      s.boxes.Answer(BoxResult::Yes);
+      QTest::mouseClick(Strip()->BtnCloseApp, Qt::LeftButton);
+    });
+    const int code = s.Start(day);
+    QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
+    QVERIFY(day.Finished());
+    QCOMPARE(code, 0);
+    QCOMPARE(s.boxes.texts(), (QStringList{kElectrodes, kElectrodes, QStringLiteral("Вы уверены, что хотите изменить компьютерное заключение?"),
+                                           QStringLiteral("Напечатать статистический отчет? (1)"), kCloseQuestion}));
+    QCOMPARE(s.boxes.pending(), 0);
+
+    // What was saved, read back.
+    for (int n : {first, first + 1}) {
+      const QJsonObject e = Show(s.data, n);
+      QCOMPARE(e.value("name").toString(), kPatient);
+      QCOMPARE(e.value("birth_year").toInt(), 1958);
+      QCOMPARE(e.value("sex").toString(), QStringLiteral("F"));
+      QCOMPARE(e.value("channels").toInt(), 12);
+      QCOMPARE(e.value("input_date").toString(), QDate::currentDate().toString(Qt::ISODate));
+      QVERIFY(!e.value("result_codes").toArray().isEmpty());
+      QCOMPARE(e.value("has_doctor_conclusion").toBool(), n == first + 1);
+    }
+    // The evening's: the doctor's conclusion as edited, the faster rhythm the module was set to.
+    const QJsonObject evening = Show(s.data, first + 1);
+    QVERIFY(evening.value("doctor_conclusion").toString().contains(kDoctorText));
+    QVERIFY(evening.value("doctor_conclusion").toString().contains(QStringLiteral("Ритм синусовый")) ||
+            evening.value("doctor_conclusion").toString().contains(QStringLiteral("тахикардия")));
+    QVERIFY(Show(s.data, first + 2).isEmpty());
+    QCOMPARE(LastNumber(s.data), first + 1);
+    // The printouts: the protocol of the evening's ECG, its doctor's conclusion, the journal with both
+    // rows, the statistics report.
+    QCOMPARE(s.Prints().size(), 4);
+    QVERIFY(PdfText(s.Print(0), 1, 1).contains(QStringLiteral("№7 СИДОРЕНКО О.И.")));
+    QVERIFY(PdfText(s.Print(1), 1, 1).contains(QStringLiteral("Врач Белова")));
+    QCOMPARE(PdfText(s.Print(2), 1, 1).count(kPatient), 2);
+    QVERIFY(PdfText(s.Print(3), 1, 1).contains(QStringLiteral("Всего проведено обследований: 2")));
+  }
+
+  // The module check: the program started with -QOR records the module's test signal under the module's
+  // number, shows it in the ECG work window and, on a click of the report pane, the check report.
+  void moduleCheck() {
+    Station s(QStringLiteral("module-check"));
+    QString prepared = s.Prepare();
+    QVERIFY2(prepared.isEmpty(), qPrintable(prepared));
+    const int n = LastNumber(s.data) + 1;
+    DayDriver day(s.shots);
+    s.Module(R"({"signal": "verification"})");
+    day.Then("menu", MenuShown, [&] {
+      s.boxes.AnswerInput(QStringLiteral("0417"));  // "Введите номер кардиомодуля"
+      s.boxes.Answer(BoxResult::Ok);                 // the test signal looks like swapped electrodes
+      QTest::mouseClick(Menu()->Buttons[meVerification], Qt::LeftButton);
+    });
+    day.Then("check-work-window", [] {
+      TFECGWork* w = Work();
+      return w != nullptr && QApplication::activeModalWidget() == w && !TextOf(w->rvProtocol).isEmpty();
+    }, [&] {
+      TFECGWork* w = Work();
+      day.Check("the module's ECG is shown", w->LblFIO->text().trimmed() == QStringLiteral("ПОВЕРКА КМ №0417"));
+      QTest::mouseClick(w->rvProtocol->viewport(), Qt::LeftButton);
+    });
+    day.Then("check-report", [] { return Shown<TFRealPov>() != nullptr; }, [&] {
+      auto* r = Shown<TFRealPov>();
+      day.Check("the check report has its heart rate", TextOf(r->rvProtocol).contains(QStringLiteral("ЧСС")));
+      QTest::keyClick(Work(), Qt::Key_Escape);
+    });
+    day.Then("leave", MenuShown, [&] {
+      day.Check("the report closed with the work window", Shown<TFRealPov>() == nullptr);
+      s.boxes.Answer(BoxResult::Yes);
+      QTest::mouseClick(Strip()->BtnCloseApp, Qt::LeftButton);
+    });
+    const int code = s.Start(day, {QStringLiteral("-QOR")});
+    QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
+    QVERIFY(day.Finished());
+    QCOMPARE(code, 0);
+    QCOMPARE(s.boxes.texts(), (QStringList{QStringLiteral("Возможно перепутаны электроды!"), kCloseQuestion}));
+    const QJsonObject e = Show(s.data, n);
+    QCOMPARE(e.value("name").toString(), QStringLiteral("ПОВЕРКА КМ №0417"));
+    QCOMPARE(e.value("channels").toInt(), 12);
+    QCOMPARE(LastNumber(s.data), n);
+  }
+
+  // The day with faults: pos.dta damaged before the start, the module unplugged at the first try, the
+  // data folder refusing writes when the examination is saved. Each is told in Russian, the entries and the
+  // recording stay, and the day goes on to a stored examination and a clean end.
+  void faultedDay() {
+    Station s(QStringLiteral("faulted-day"));
+    QString prepared = s.Prepare();
+    QVERIFY2(prepared.isEmpty(), qPrintable(prepared));
+    const int first = LastNumber(s.data) + 1;
+    std::ofstream(ResolveInFolder(s.data, files::kPos), std::ios::binary | std::ios::trunc) << "\x07";
+    DayDriver day(s.shots);
+    std::optional<WithoutFileOverride> asUser;
+    struct Writable {
+      fs::path dir;
+      ~Writable() { SetReadOnly(dir, false); }
+    } restore{s.data};
+    s.Module(R"({"faults": {"unplugged": true}})");
+    s.boxes.Answer(BoxResult::Ok);  // the last number restored
+    s.boxes.Answer(BoxResult::Ok);  // and taken from the catalogue
+    RegisterAndRecord(day, s.boxes, QStringLiteral("58"));
+    s.boxes.Answer(BoxResult::Ok);  // "Нет связи с кардиомодулем!"
+    day.Then("unplugged", [] { return Shown<TFRegCM>() != nullptr && QApplication::activeModalWidget() == nullptr; }, [&] {
+      TFRegCM* r = Shown<TFRegCM>();
+      day.Check("the entries stay", r->PIEdit->EditFIO->text() == kPatient && r->PIEdit->EditBirthYear->text() == "58");
+      s.Module(R"({"rate": 80})");  // plugged in again
+      s.boxes.Answer(BoxResult::Ok);
+      QTest::mouseClick(r->Btn12Leads, Qt::LeftButton);
+    });
+    day.Then("recorded", WorkReady, [&] {
+      day.Check("the new examination is shown", Glob().AnExamNum == first);
+      SetReadOnly(s.data, true);
+      asUser.emplace();
+      s.boxes.Answer(BoxResult::Ok);  // the failed save
+      QTest::keyClick(Work(), Qt::Key_Escape);
+    });
+    day.Then("save-failed", WorkReady, [&] {
+      day.Check("the work window stays with the examination", Glob().AnExamNum == first &&
+                                                                 Work()->LblFIO->text().trimmed() == kPatient);
+      asUser.reset();
+      SetReadOnly(s.data, false);
+      QTest::keyClick(Work(), Qt::Key_Escape);
+    });
+    day.Then("leave", MenuShown, [&] {
+      s.boxes.Answer(BoxResult::Yes);
+      QTest::mouseClick(Strip()->BtnCloseApp, Qt::LeftButton);
+    });
+    const int code = s.Start(day);
+    asUser.reset();
+    QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
+    QVERIFY(day.Finished());
+    QCOMPARE(code, 0);
+    // Each fault told in Russian, in the order met.
+    QCOMPARE(s.boxes.texts(),
+             (QStringList{QStringLiteral("При загрузке данных произощла следующая ошибка:\r<Номер последнего исследования не мог "
+                                         "быть прочитан\rПрограмма воостановила одно из предыдущих значений>\rПожалуйста, не "
+                                         "забудьте проверить правильность установки последнего исследования в каталоге!"),
+                          QStringLiteral("Номер последнего исследования взят по каталогу: %1 (в файле номера было %2)")
+                              .arg(first - 1)
+                              .arg(first - 2),
+                          kElectrodes, QStringLiteral("Нет связи с кардиомодулем!"), kElectrodes,
+                          QStringLiteral("ЭКГ не сохранена: Нет доступа к файлу"), kCloseQuestion}));
+    QCOMPARE(s.boxes.pending(), 0);
+    // The archive's last examination before the day is untouched; the day's one follows it.
+    QCOMPARE(Show(s.data, first - 1).value("name").toString(), QStringLiteral("Пациент %1").arg(first - 1));
+    const QJsonObject e = Show(s.data, first);
+    QCOMPARE(e.value("name").toString(), kPatient);
+    QCOMPARE(e.value("channels").toInt(), 12);
+    QCOMPARE(LastNumber(s.data), first);
+  }
+};
+
+QTEST_MAIN(ClinicDayTest)
+#include "clinic_day_test.moc"
+
+
