@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "archive/analysis_globals.h"
 #include "archive/setup_colors.h"
@@ -28,6 +30,26 @@
 namespace veltrum::ui {
 
 namespace {
+
+// Widgets hidden for a while and shown again, as they were, when the scope ends.
+class THiddenWhileLoading {
+ public:
+  explicit THiddenWhileLoading(std::vector<QWidget*> widgets) : widgets_(std::move(widgets)) {
+    for (QWidget* w : widgets_) {
+      shown_.push_back(!w->isHidden());
+      w->setVisible(false);
+    }
+  }
+  ~THiddenWhileLoading() {
+    for (std::size_t i = 0; i < widgets_.size(); ++i) widgets_[i]->setVisible(shown_[i]);
+  }
+  THiddenWhileLoading(const THiddenWhileLoading&) = delete;
+  THiddenWhileLoading& operator=(const THiddenWhileLoading&) = delete;
+
+ private:
+  std::vector<QWidget*> widgets_;
+  std::vector<bool> shown_;
+};
 
 QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
 
@@ -92,7 +114,8 @@ TFECGWork::TFECGWork(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
   all->setSpacing(2);
   all->addWidget(top);
   all->addLayout(middle, 3);
-  all->addWidget(BuildBottom(), 1);
+  pnlBottom = BuildBottom();
+  all->addWidget(pnlBottom, 1);
 
   aPrint25 = new QAction(QStringLiteral("Печать протокола (25 мм/сек)"), this);
   aReregisterECG = new QAction(QStringLiteral("Повт.рег."), this);
@@ -415,8 +438,10 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
                                     .arg(p.PacientNum())
                                     .arg(QString::fromStdString(status::Text(s))),
                 BoxButtons::Ok);
-  // 3, 4.
+  // 3, 4. Until this examination is analysed and drawn, the traces and texts on screen are still the
+  // ones shown before (another patient's, perhaps): they stay hidden while the earlier ECG is chosen.
   BtnSelectDin->setEnabled(!st.TeleJobMode);
+  const THiddenWhileLoading stale(SelectDin ? std::vector<QWidget*>{pnlECG, pnlBottom} : std::vector<QWidget*>{});
   if (SelectDin && !st.TeleJobMode && !st.SingleMode) {
     db_.Pacient4Di().SetPacientNum(0);
     if (g.ProcessMode < 4 && !g.VerificationMode && !st.QORMode) SelectDinPacient();

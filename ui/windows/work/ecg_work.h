@@ -184,6 +184,8 @@ class TFECGWork : public Form, public TECGWorkWindow {
   TFrECGView* FrLongECG = nullptr;
   /// The frames' panel; the frames are placed by ArrangeECGFrames.
   QWidget* pnlECG;
+  /// The patient data, the measurements and the conclusions below the frames.
+  QWidget* pnlBottom = nullptr;
   // Top tool bar.
   QToolButton *BtnMaket, *BtnAllLead, *Btn6Leads, *Btn1Lead, *BtnCustomLeads, *BtnTests, *BtnDin, *BtnLongLead;
   /// The eight layout buttons, one down; the id of each is its tag.

@@ -4,6 +4,7 @@
 // the analysis, a failed read), the doctor's conclusion actions, moving over the archive's rows and the
 // ways out of the window with what they leave in pos.dta, dan.dta and the statistics.
 #include <QtTest>
+#include <functional>
 
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
@@ -33,6 +34,7 @@ class FakeCatalog : public TCatalogWindow {
   void ShowAt(const TPlacement&) override {}
   int ShowModalAt(const TPlacement&) override {
     ++modalRuns;
+    if (duringModal) duringModal();
     return chosen > 0 ? QDialog::Accepted : QDialog::Rejected;
   }
   int ActualListSize() const override { return static_cast<int>(rows.size()); }
@@ -51,6 +53,7 @@ class FakeCatalog : public TCatalogWindow {
   int modalRuns = 0;
   std::vector<bool> dinModes;
   std::vector<std::int32_t> refreshed;
+  std::function<void()> duringModal;
 };
 
 class FakeStatistic : public TStatisticWindow {
@@ -248,6 +251,26 @@ class EcgWorkTest : public QObject {
     QVERIFY(Text(f.w->rvAddPacientInfo).startsWith(QStringLiteral("Конституция: Нормостеник\nДиагноз    : ")));
     QVERIFY(f.w->BtnFilter->isChecked());
     QVERIFY(f.boxes.shown().empty());
+  }
+
+  // While the earlier ECG is chosen for a newly loaded examination, the traces and texts of the one shown
+  // before are hidden; they come back once this one is drawn. Choosing again for the examination on screen
+  // hides nothing.
+  void staleExaminationHiddenDuringTheChoice() {
+    Fixture f;
+    f.w->show();
+    f.katalog.rows = {1};
+    f.katalog.chosen = 1;
+    std::vector<bool> seen;
+    f.katalog.duringModal = [&] { seen = {f.w->pnlECG->isVisible(), f.w->pnlBottom->isVisible()}; };
+    f.w->LoadPacient(-1, true);
+    QCOMPARE(seen, std::vector<bool>({false, false}));
+    QVERIFY(f.w->pnlECG->isVisible());
+    QVERIFY(f.w->pnlBottom->isVisible());
+    f.w->BtnSelectDin->click();
+    QCOMPARE(f.katalog.modalRuns, 2);
+    QCOMPARE(seen, std::vector<bool>({true, true}));
+    f.w->hide();
   }
 
   // Module-check work: no comparison is asked for and the module check's two runs are made; verification
