@@ -5,15 +5,16 @@ target_compile_options(veltrum_build_options INTERFACE -Wall -Wextra -Wpedantic
 if(VELTRUM_SANITIZE)
   target_compile_options(veltrum_build_options INTERFACE
     -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=all
-    # -O1 after the build type's -O2: the same checks, about a quarter less compile time.
-    -O1)
+    # -O1 after the build type's -O2: the same checks, about a quarter less compile time; line tables only
+    # (-g1 after its -g): a report still names the file and line of every frame, at a third less compile time.
+    -O1 -g1)
   # GCC's "undefined" leaves out float-cast-overflow: a double too large for its integer is caught too.
   target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 # The fuzz build: every library instrumented for libFuzzer's coverage, under ASan and UBSan.
 if(VELTRUM_FUZZ)
   target_compile_options(veltrum_build_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
-    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
   target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 # Out-of-range access of the checked arrays traps in every build but Release without sanitizers.
