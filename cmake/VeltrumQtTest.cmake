@@ -16,7 +16,10 @@ function(veltrum_qt_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PRIVATE veltrum_build_options Qt6::Test ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE veltrum_build_options veltrum_test_options Qt6::Test ${ARG_LIBS})
+  if(TARGET veltrum_qt_test_pch)
+    target_precompile_headers(${name} REUSE_FROM veltrum_qt_test_pch)
+  endif()
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/${name}.xdg
             -P ${VELTRUM_QT_TEST_RUNNER})

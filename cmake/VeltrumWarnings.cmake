@@ -5,15 +5,16 @@ target_compile_options(veltrum_build_options INTERFACE -Wall -Wextra -Wpedantic
 if(VELTRUM_SANITIZE)
   target_compile_options(veltrum_build_options INTERFACE
     -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=all
-    # -O1 after the build type's -O2: the same checks, about a quarter less compile time.
-    -O1)
+    # -O1 after the build type's -O2: the same checks, about a quarter less compile time; line tables only
+    # (-g1 after its -g): a report still names the file and line of every frame, at a third less compile time.
+    -O1 -g1)
   # GCC's "undefined" leaves out float-cast-overflow: a double too large for its integer is caught too.
   target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 # The fuzz build: every library instrumented for libFuzzer's coverage, under ASan and UBSan.
 if(VELTRUM_FUZZ)
   target_compile_options(veltrum_build_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
-    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
   target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 # Out-of-range access of the checked arrays traps in every build but Release without sanitizers.
@@ -35,11 +36,31 @@ function(veltrum_library name)
     PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# What every test program compiles with: its own code at -O1 in the Release build, about a third less
+# compile time than -O3 (the libraries under test keep the build type's optimisation; the sanitizer build
+# is at -O1 throughout).
+add_library(veltrum_test_options INTERFACE)
+target_compile_options(veltrum_test_options INTERFACE $<$<CONFIG:Release>:-O1>)
+
+# The headers every test program includes, compiled once for all of them (cmake/pch/). A program whose
+# flags differ from the header's (Qt's position-independent code, say) reads the headers as text: the same
+# result, only slower.
+function(veltrum_test_pch name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/empty.cpp)
+  target_link_libraries(${name} PRIVATE veltrum_build_options veltrum_test_options ${ARG_LIBS})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+
 # A GoogleTest program registered with CTest under one label.
 function(veltrum_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE veltrum_build_options GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE veltrum_build_options veltrum_test_options GTest::gtest GTest::gtest_main
+    ${ARG_LIBS})
+  if(TARGET veltrum_gtest_pch)
+    target_precompile_headers(${name} REUSE_FROM veltrum_gtest_pch)
+  endif()
   gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS ${ARG_LABEL}
     ENVIRONMENT "VELTRUM_SHARED_DATA=${VELTRUM_SHARED_DATA}"
     DISCOVERY_TIMEOUT 60)
