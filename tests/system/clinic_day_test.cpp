@@ -11,8 +11,6 @@
 #include <QProcess>
 #include <QTextEdit>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -25,6 +23,7 @@
 #include "day_driver.h"
 #include "external_programs.h"
 #include "recording_message_boxes.h"
+#include "tests/archive/file_faults.h"
 #include "ui/document/print_folder.h"
 #include "ui/windows/acquisition/reg_cm.h"
 #include "ui/windows/archive/katalog.h"
@@ -53,27 +52,6 @@ const QString kElectrodes = QStringLiteral("Наложите электроды!
 const QString kPatient = QStringLiteral("СИДОРЕНКО О.И.");
 const QString kMisspelt = QStringLiteral("СИДАРЕНКО");
 const QString kDoctorText = QStringLiteral("Динамика без существенных изменений. Врач Белова");
-
-// While it lives, permission bits bind this process as they bind a clinic user, root included.
-class WithoutFileOverride {
- public:
-  WithoutFileOverride() {
-    if (syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    active_ = syscall(SYS_capset, &header_, reduced) == 0;
-  }
-  ~WithoutFileOverride() {
-    if (active_) syscall(SYS_capset, &header_, saved_);
-  }
-  WithoutFileOverride(const WithoutFileOverride&) = delete;
-  WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2]{};
-  bool active_ = false;
-};
 
 // The data folder's files and the folder itself made read-only (a folder that refuses every write), and
 // back.
@@ -432,7 +410,7 @@ class ClinicDayTest : public QObject {
     const int first = LastNumber(s.data) + 1;
     std::ofstream(ResolveInFolder(s.data, files::kPos), std::ios::binary | std::ios::trunc) << "\x07";
     DayDriver day(s.shots);
-    std::optional<WithoutFileOverride> asUser;
+    std::optional<veltrum::testing::WithoutFileOverride> asUser;
     struct Writable {
       fs::path dir;
       ~Writable() { SetReadOnly(dir, false); }

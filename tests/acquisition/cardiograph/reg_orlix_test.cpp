@@ -14,6 +14,7 @@
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "recording_message_boxes.h"
+#include "refresh_recording_catalog.h"
 #include "tests/archive/file_faults.h"
 #include "ui/windows/acquisition/reg_orlix.h"
 
@@ -46,23 +47,6 @@ struct FakeECGWork : TECGWorkWindow {
   std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>&) override { return {}; }
 };
 
-struct FakeKatalog : TCatalogWindow {
-  std::vector<std::int32_t> rows;
-  bool IsShown() const override { return false; }
-  void CloseWindow() override {}
-  void ShowAt(const TPlacement&) override {}
-  int ShowModalAt(const TPlacement&) override { return 0; }
-  int ActualListSize() const override { return 0; }
-  void SetDinMode(bool) override {}
-  void SetPacientNum(std::int32_t) override {}
-  void LoadOnePacientRec(std::int32_t n) override { rows.push_back(n); }
-  std::int32_t PacientNum() const override { return 0; }
-  int SelectedRow() const override { return -1; }
-  int RowCount() const override { return 0; }
-  std::int32_t RowNumber(int) const override { return 0; }
-  void SelectRow(int) override {}
-};
-
 struct FakeStatistic : TStatisticWindow {
   std::vector<TStatExam> exams;
   std::function<void()> after;
@@ -78,7 +62,7 @@ struct Fixture {
   TVeltrumECG_DB db;
   RecordingMessageBoxes boxes;
   FakeECGWork work;
-  FakeKatalog katalog;
+  RefreshRecordingCatalog katalog;
   FakeStatistic statistic;
   int canNotClose = 0, canClose = 0, mainMenu = 0;
   bool use = false;
@@ -264,7 +248,7 @@ class RegOrlixTest : public QObject {
     w->BtnSaveClick();
     QCOMPARE(f.boxes.pending(), 0);
     QCOMPARE(f.work.analysed, 3);
-    QCOMPARE(f.katalog.rows, (std::vector<std::int32_t>{5, 1, 2}));
+    QCOMPARE(f.katalog.loaded, (std::vector<std::int32_t>{5, 1, 2}));
     QCOMPARE(f.statistic.exams.size(), std::size_t{3});
     QCOMPARE(f.statistic.exams[0].BirthYear, std::uint16_t{1961});
     QCOMPARE(f.mainMenu, 1);

@@ -11,6 +11,7 @@
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "recording_message_boxes.h"
+#include "refresh_recording_catalog.h"
 #include "ui/windows/acquisition/doctor_wait.h"
 #include "ui/windows/acquisition/reg_tele.h"
 
@@ -24,24 +25,6 @@ namespace {
 const TPlacement kUnder{0, 92, 1280, 908};
 const QString kReadError = QStringLiteral("Ошибка при чтении ЭКГ из программы \"ЭКГ по телефону\"");
 
-class FakeCatalog : public TCatalogWindow {
- public:
-  bool IsShown() const override { return false; }
-  void CloseWindow() override {}
-  void ShowAt(const TPlacement&) override {}
-  int ShowModalAt(const TPlacement&) override { return 0; }
-  int ActualListSize() const override { return 0; }
-  void SetDinMode(bool) override {}
-  void SetPacientNum(std::int32_t) override {}
-  void LoadOnePacientRec(std::int32_t n) override { loaded.push_back(n); }
-  std::int32_t PacientNum() const override { return 0; }
-  int SelectedRow() const override { return -1; }
-  int RowCount() const override { return 0; }
-  std::int32_t RowNumber(int) const override { return 0; }
-  void SelectRow(int) override {}
-  std::vector<std::int32_t> loaded;
-};
-
 void WriteBytes(const fs::path& f, const sim::Bytes& b) {
   std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
@@ -52,7 +35,7 @@ struct TeleFixture {
   TempRoot root;
   TVeltrumECG_DB db;
   RecordingMessageBoxes boxes;
-  FakeCatalog catalog;
+  RefreshRecordingCatalog catalog;
   std::unique_ptr<tarr> ecg = std::make_unique<tarr>(sim::SimulatedEcg(5));
   std::unique_ptr<TFRegTele> w;
   int ended = 0;

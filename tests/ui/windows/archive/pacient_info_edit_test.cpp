@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/status.h"
 #include "recording_message_boxes.h"
+#include "refresh_recording_catalog.h"
 #include "ui/windows/archive/pacient_info_checks.h"
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/pacient_info_frame.h"
@@ -76,24 +77,6 @@ class ScriptedPickers : public TPacientPickers {
   std::optional<int> PickDiagnosis(QWidget&, const QString& caption, int current) override {
     return Answer("dgn", current, caption);
   }
-};
-
-class FakeCatalog : public TCatalogWindow {
- public:
-  bool IsShown() const override { return false; }
-  void CloseWindow() override {}
-  void ShowAt(const TPlacement&) override {}
-  int ShowModalAt(const TPlacement&) override { return 0; }
-  int ActualListSize() const override { return 0; }
-  void SetDinMode(bool) override {}
-  void SetPacientNum(std::int32_t) override {}
-  void LoadOnePacientRec(std::int32_t n) override { loaded.push_back(n); }
-  std::int32_t PacientNum() const override { return 0; }
-  int SelectedRow() const override { return -1; }
-  int RowCount() const override { return 0; }
-  std::int32_t RowNumber(int) const override { return 0; }
-  void SelectRow(int) override {}
-  std::vector<std::int32_t> loaded;
 };
 
 // The frame in a shown, active window, with its rows realigned.
@@ -418,7 +401,7 @@ class PacientInfoEditTest : public QObject {
   // "Запомнить": the records and the catalogue row; the show steps before it.
   void dialogSaves() {
     RecordingMessageBoxes boxes;
-    FakeCatalog catalog;
+    RefreshRecordingCatalog catalog;
     TFPacientInfoEdit dialog(f_->db, boxes);
     dialog.SetCatalog(&catalog);
     dialog.PrepareShow();
@@ -445,7 +428,7 @@ class PacientInfoEditTest : public QObject {
   void dialogCancelAndRefusals() {
     const auto before = Snapshot(f_->Dir());
     RecordingMessageBoxes boxes;
-    FakeCatalog catalog;
+    RefreshRecordingCatalog catalog;
     TFPacientInfoEdit dialog(f_->db, boxes);
     dialog.SetCatalog(&catalog);
     dialog.PrepareShow();
@@ -468,7 +451,7 @@ class PacientInfoEditTest : public QObject {
   // A save that fails shows its status and leaves the dialog open, the catalogue row as it was.
   void dialogFailingSave() {
     RecordingMessageBoxes boxes;
-    FakeCatalog catalog;
+    RefreshRecordingCatalog catalog;
     TFPacientInfoEdit dialog(f_->db, boxes);
     dialog.SetCatalog(&catalog);
     dialog.PrepareShow();
