@@ -5,6 +5,14 @@ set(VELTRUM_QT_TEST_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run_qt_test.cmake)
 # Qt and fontconfig keep a few allocations until the process ends; the sanitizer build ignores those
 # (and only those) through this file.
 set(VELTRUM_QT_LEAK_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/qt_leaks.supp)
+# Qt Test defines QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR as each program's own folders, and GCC refuses
+# a precompiled header made under other values. One build folder for all, and no source folder (it serves only
+# QFINDTESTDATA, which no test uses), let every window test use Qt's precompiled headers.
+set(VELTRUM_QT_TESTCASE_BUILDDIR ${PROJECT_BINARY_DIR}/tests)
+function(veltrum_qt_test_folders target)
+  set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR ${VELTRUM_QT_TESTCASE_BUILDDIR})
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_SOURCEDIR)
+endfunction()
 
 function(veltrum_qt_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
@@ -16,6 +24,7 @@ function(veltrum_qt_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  veltrum_qt_test_folders(${name})
   target_link_libraries(${name} PRIVATE veltrum_build_options veltrum_test_options Qt6::Test ${ARG_LIBS})
   if(TARGET veltrum_qt_test_pch)
     target_precompile_headers(${name} REUSE_FROM veltrum_qt_test_pch)

@@ -17,6 +17,7 @@
 #include "platform/ini_profile.h"
 #include "platform/message_box.h"
 #include "platform/record_file.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
 namespace {
@@ -133,9 +134,7 @@ void WriteAll(const fs::path& file, const std::vector<Exam>& exams, F make, std:
 class CatalogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("veltrum_cat_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_cat_");
     fs::create_directories(dir_ / "data");
     if (const char* v = std::getenv("XDG_CONFIG_HOME")) oldXdg_ = v;
     setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);

@@ -11,6 +11,7 @@
 
 #include "platform/record_file.h"
 #include "platform/status.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
 namespace {
@@ -20,11 +21,7 @@ namespace fs = std::filesystem;
 class PosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("veltrum_pos_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_pos_");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

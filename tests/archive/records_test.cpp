@@ -13,6 +13,7 @@
 
 #include "platform/record_file.h"
 #include "platform/status.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
 namespace {
@@ -208,11 +209,7 @@ TEST(RecordStrings, SexIsOneLetterOfCodePage866) {
 class ArchiveFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("veltrum_rec_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_rec_");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path dir_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
 namespace {
@@ -15,8 +16,7 @@ namespace fs = std::filesystem;
 class SetupColorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("veltrum_colors_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_colors_");
     file_ = dir_ / "ecg.ini";
     SetupColors() = AlternativeColors();  // so that a load that does nothing shows
   }

@@ -16,6 +16,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/ini_profile.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
 namespace {
@@ -25,8 +26,7 @@ namespace fs = std::filesystem;
 class SetupKeys : public ::testing::Test {
  protected:
   SetupKeys() {
-    dir_ = fs::temp_directory_path() / ("veltrum_keys_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_keys_");
   }
   ~SetupKeys() override { fs::remove_all(dir_); }
   void Put(const std::string& text) { std::ofstream(Ini(), std::ios::binary) << text; }

@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/record_file.h"
 #include "temp_archive.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
 namespace {
@@ -21,9 +22,7 @@ namespace fs = std::filesystem;
 class StatFolder : public ::testing::Test {
  protected:
   StatFolder() : previous_(SetMessages(&sink_)) {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() / ("veltrum_stat_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::create_directories(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_stat_");
   }
   ~StatFolder() override {
     SetMessages(previous_);

@@ -13,15 +13,14 @@
 #include "archive/archive_maker.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum::testing {
 
 class TempArchive {
  public:
   explicit TempArchive(int size) {
-    static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("veltrum_h2_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_h2_");
     std::string error;
     const int s = MakeArchive(dir_, size, error);
     EXPECT_EQ(s, kMakeArchiveOk) << error;

@@ -16,17 +16,14 @@
 #include "measurement/stage2/repol_stage.h"
 #include "measurement/stage1/stage1_cycles.h"
 #include "tests/measurement/analysis_fixture.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum::test {
 
 class StageRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = "veltrum_stage_" + std::to_string(::getpid()) + "_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::create_directories(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_stage_");
     zakl_ = dir_ / "t_zakl.txt";
   }
   void TearDown() override {

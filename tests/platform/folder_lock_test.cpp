@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/folder_lock.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
 namespace {
@@ -27,8 +28,7 @@ bool FreeForOthers(const fs::path& folder) {
 class FolderLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("veltrum_lock_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_lock_");
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
 namespace {
@@ -18,10 +19,7 @@ namespace fs = std::filesystem;
 class IniProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("veltrum_ini_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_ini_");
     file_ = dir_ / "ecg.ini";
   }
   void TearDown() override { fs::remove_all(dir_); }

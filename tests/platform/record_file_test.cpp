@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/status.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
 namespace {
@@ -13,10 +14,7 @@ namespace {
 class RecordFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("veltrum_rf_" + std::to_string(::getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_rf_");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   void WriteBytes(const std::string& name, std::size_t n, std::uint8_t v) {

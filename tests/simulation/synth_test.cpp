@@ -18,6 +18,7 @@
 #include "tests/simulation/synth_make.h"
 #include "simulation/synthesize.h"
 #include "simulation/truth_json.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum::synth {
 namespace {
@@ -559,8 +560,7 @@ TEST(SynthTruthFile, JsonCarriesEveryBeatAndWave) {
 class SynthStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("veltrum_synth_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_synth_");
     std::string error;
     ASSERT_EQ(MakeArchive(dir_, 10, error), 0) << error;
   }

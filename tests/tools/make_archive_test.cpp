@@ -21,6 +21,7 @@
 #include "platform/file_names.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
 namespace {
@@ -30,11 +31,7 @@ namespace fs = std::filesystem;
 class MakeArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("veltrum_mk_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = ::veltrum::test_support::FreshTempDir("veltrum_mk_");
   }
   void TearDown() override { fs::remove_all(root_); }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tests/tools/tool_runner.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum::tooltest {
 namespace {
@@ -12,9 +13,7 @@ namespace {
 class RulesTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    root_ = fs::temp_directory_path() / ("veltrum_rules_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::create_directories(root_);
+    root_ = ::veltrum::test_support::FreshTempDir("veltrum_rules_");
   }
   void TearDown() override {
     std::error_code ec;

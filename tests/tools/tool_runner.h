@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum::tooltest {
 
@@ -67,10 +68,7 @@ inline fs::path ToolWithoutRules(const fs::path& folder) {
 class ToolArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    root_ = fs::temp_directory_path() /
-            ("veltrum_tool_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::create_directories(root_);
+    root_ = ::veltrum::test_support::FreshTempDir("veltrum_tool_");
     archive_ = root_ / "DTA";
     ASSERT_EQ(Run({"make-archive", archive_.string(), "--size", "5"}).exitCode, 0);
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum::cm::test {
 
@@ -30,8 +31,7 @@ inline bool IsMapped(const fs::path& file) {
 class CmFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    root_ = fs::temp_directory_path() / ("veltrum_cm_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    root_ = ::veltrum::test_support::FreshTempDir("veltrum_cm_");
     program_ = root_ / "prog";
     fs::create_directories(program_ / "CommDll");
     fs::create_directories(root_ / "config");

@@ -9,6 +9,7 @@
 
 #include "acquisition/tele/simulators/tele_sim.h"
 #include "acquisition/tele/temp12.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum::acquisition {
 namespace {
@@ -93,8 +94,7 @@ TEST(Temp12, SimulatedReceiverGivesTheRecordBack) {
 }
 
 TEST(Temp12, FileMissingOrTooLargeIsRefused) {
-  const auto dir = std::filesystem::temp_directory_path() / ("temp12_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const auto dir = ::veltrum::test_support::FreshTempDir("temp12_test_");
   auto ft = std::make_unique<tarr>();
   EXPECT_FALSE(ReadTemp12File(dir / kTemp12FileName, *ft).ok);
   {

@@ -11,16 +11,14 @@
 #include "platform/file_names.h"
 #include "platform/record_file.h"
 #include "tools/rules/rule_compiler.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum::testing {
 
 class RuleFolder {
  public:
   RuleFolder() {
-    static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("veltrum_us_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
+    dir_ = test_support::FreshTempDir("veltrum_us_");
   }
   ~RuleFolder() {
     std::error_code ec;

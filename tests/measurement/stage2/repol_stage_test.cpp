@@ -311,7 +311,9 @@ TEST(Stage2LudbTest, EveryRecordGivesTEndsInsideItsCycles) {
         // A QRS on the T of a premature cycle has its onset moved onto that T end (the paced record 45
         // at its true amplitudes, cycle 2).
         EXPECT_LE(a.Xt[1][k], a.X6[1][k + 1]) << path << " cycle " << k;
-        if (a.Xt[1][k] == a.X6[1][k + 1]) EXPECT_TRUE(a.Eks[1][k] == 4 || a.Arit[1][k] == 7) << path << " cycle " << k;
+        if (a.Xt[1][k] == a.X6[1][k + 1]) {
+          EXPECT_TRUE(a.Eks[1][k] == 4 || a.Arit[1][k] == 7) << path << " cycle " << k;
+        }
       }
     }
     EXPECT_LT(a.Xt[1][0], a.X6[1][1] > 0 ? a.X6[1][1] : Glob().SamplesPerRow) << path;

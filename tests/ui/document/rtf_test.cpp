@@ -302,7 +302,7 @@ class RtfTest : public QObject {
   void brokenInputIsBounded() {
     // Deep nesting: the groups beyond the bound are dropped whole; what follows them is read.
     std::string deep = "{\\rtf1 before";
-    deep += std::string(100000, '{') + "lost" + std::string(100000, '}');
+    deep.append(100000, '{').append("lost").append(100000, '}');
     deep += " after\\par}";
     const RtfReadResult r = ReadRtf(deep, PrintStyleSheet());
     QCOMPARE(std::get<Paragraph>(r.document.Items().at(0)).PlainText(), QStringLiteral("before after"));

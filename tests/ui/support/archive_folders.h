@@ -17,6 +17,7 @@
 #include "archive/records.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
+#include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum::ui::testing {
 
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 class TempRoot {
  public:
   TempRoot() {
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() / ("veltrum_ws_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::create_directories(dir_);
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_ws_");
   }
   ~TempRoot() {
     std::error_code ec;

@@ -23,6 +23,7 @@
 #include "simulation/synthesize.h"
 #include "ui/windows/service/analysis_dumps.h"
 #include "ui/windows/service/dump_forms.h"
+#include "tests/support/fresh_temp_dir.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -88,7 +89,7 @@ class AnalysisDumpsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    dir_ = std::filesystem::temp_directory_path() / ("veltrum_dumps_" + std::to_string(::getpid()));
+    dir_ = ::veltrum::test_support::FreshTempDir("veltrum_dumps_");
     std::string error;
     QCOMPARE(MakeArchive(dir_, 20, error), kMakeArchiveOk);
     db_ = std::make_unique<TVeltrumECG_DB>();
