@@ -469,12 +469,14 @@ int TPacientInfo::SaveLongECG() {
   return SaveInfo(true, false);
 }
 
+// Likewise a failed write of the test recording leaves the lead table as it was.
 int TPacientInfo::SaveTestECG() {
   EncodeTestECG(FTestECG_, FTP);
-  int s = 0;
-  if (ValidNum() && FileExists(files::kEkgp)) s = WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
-  if (ValidNum() && FileExists(files::kOtv)) s = FirstFailure(s, WriteRec(FilePath(files::kOtv), FPacientNum, FOO));
-  return s;
+  if (ValidNum() && FileExists(files::kEkgp)) {
+    if (const int s = WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP)); s != 0) return s;
+  }
+  if (ValidNum() && FileExists(files::kOtv)) return WriteRec(FilePath(files::kOtv), FPacientNum, FOO);
+  return 0;
 }
 
 int TPacientInfo::SaveDoctorDecision() {

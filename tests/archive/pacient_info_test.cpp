@@ -458,24 +458,35 @@ TEST_F(PacientInfoArchive, LongAndTestRecordingsRoundTrip) {
   }
 }
 
-// A long recording that cannot be written leaves the passport alone: it never names a long lead that
-// ekgd.dta does not hold.
-TEST_F(PacientInfoArchive, FailedLongRecordingLeavesThePassport) {
-  auto p = Open(archive, 7);
-  p->SetLongLeadReg(12);
-  p->SetLongLeadType(1);
-  p->FLongECG()[1] = 50;
-  const fs::path ekgd = archive.File(files::kEkgd);
-  const std::vector<std::uint8_t> passport = archive.Bytes(files::kDan);
-  int s = 0;
-  {
-    testing::WithoutFileOverride asAUser;
-    fs::permissions(ekgd, fs::perms::owner_read);
-    s = p->SaveLongECG();
-    fs::permissions(ekgd, fs::perms::owner_read | fs::perms::owner_write);
+// An extra recording that cannot be written leaves what describes it alone: the passport never names a long
+// lead that ekgd.dta does not hold, the lead table never describes a test recording that ekgp.dta lacks.
+TEST_F(PacientInfoArchive, FailedExtraRecordingLeavesWhatDescribesIt) {
+  struct Case {
+    std::string_view recording, description;
+    int (TPacientInfo::*save)();
+  };
+  for (const Case c : {Case{files::kEkgd, files::kDan, &TPacientInfo::SaveLongECG},
+                       Case{files::kEkgp, files::kOtv, &TPacientInfo::SaveTestECG}}) {
+    auto p = Open(archive, 7);
+    p->SetLongLeadReg(12);
+    p->SetLongLeadType(1);
+    p->FLongECG()[1] = 50;
+    p->FTestECG()[1][1] = 60;
+    Otved leads = p->OO();
+    leads.Strok1 = 6;
+    p->SetOO(leads);
+    const fs::path recording = archive.File(c.recording);
+    const std::vector<std::uint8_t> description = archive.Bytes(c.description);
+    int s = 0;
+    {
+      testing::WithoutFileOverride asAUser;
+      fs::permissions(recording, fs::perms::owner_read);
+      s = ((*p).*c.save)();
+      fs::permissions(recording, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(s, status::kAccessDenied) << c.recording;
+    EXPECT_EQ(archive.Bytes(c.description), description) << c.recording;
   }
-  EXPECT_EQ(s, status::kAccessDenied);
-  EXPECT_EQ(archive.Bytes(files::kDan), passport);
   EXPECT_EQ(Open(archive, 7)->LongLeadReg(), 0);
 }
 
