@@ -5,10 +5,11 @@ set(VELTRUM_QT_TEST_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run_qt_test.cmake)
 # Qt and fontconfig keep a few allocations until the process ends; the sanitizer build ignores those
 # (and only those) through this file.
 set(VELTRUM_QT_LEAK_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/qt_leaks.supp)
-# Qt Test defines QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR as each program's own folders, and GCC refuses
-# a precompiled header made under other values. One build folder for all, and no source folder (it serves only
-# QFINDTESTDATA, which no test uses), let every window test use Qt's precompiled headers.
-set(VELTRUM_QT_TESTCASE_BUILDDIR ${PROJECT_BINARY_DIR}/tests)
+# Qt Test defines QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR as each program's own folders. GCC refuses a
+# precompiled header made under other values, and ccache cannot share objects that name the clone's folder.
+# Both serve only QFINDTESTDATA, which no test uses: one fixed build folder and no source folder let every
+# window test use Qt's precompiled headers, and another clone on the same machine reuse its objects.
+set(VELTRUM_QT_TESTCASE_BUILDDIR ".")
 function(veltrum_qt_test_folders target)
   set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR ${VELTRUM_QT_TESTCASE_BUILDDIR})
   target_compile_options(${target} PRIVATE -UQT_TESTCASE_SOURCEDIR)
