@@ -11,6 +11,10 @@ if [ "${VELTRUM_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null 2>&1; then
   # The test programs include a precompiled header (cmake/pch/): ccache caches it and the objects made with it
   # only when told to ignore the header's time stamps.
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  # Qt Test defines each window test's source folder on the command line; the window tests undefine it again
+  # (cmake/VeltrumQtTest.cmake), so it cannot change an object, and leaving it out of the hash lets another
+  # clone reuse their objects.
+  export CCACHE_IGNOREOPTIONS=${CCACHE_IGNOREOPTIONS:--DQT_TESTCASE_SOURCEDIR=*}
   VELTRUM_LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 else
   VELTRUM_LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=)
