@@ -58,7 +58,9 @@ function(veltrum_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE veltrum_build_options veltrum_test_options GTest::gtest GTest::gtest_main
     ${ARG_LIBS})
-  if(TARGET veltrum_gtest_pch)
+  # Qt makes a program that links the user interface position-independent; the header is made without, and
+  # GCC would refuse it with a warning, so such a program reads the headers as text.
+  if(TARGET veltrum_gtest_pch AND NOT "veltrum::ui" IN_LIST ARG_LIBS)
     target_precompile_headers(${name} REUSE_FROM veltrum_gtest_pch)
   endif()
   gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS ${ARG_LABEL}
