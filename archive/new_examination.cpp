@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "archive/exam_store.h"
 #include "archive/last_num_check.h"
 #include "platform/codepage.h"
 #include "platform/status.h"
@@ -38,12 +39,6 @@ ReplacedExamination StoredUnder(const std::string& folder, std::int32_t n) {
   return {n, old->FIO(), old->InputDate()};
 }
 
-// After a failed store the number is read again as the folder was opened, checked the same way.
-void ReloadLastNum(TVeltrumECG_DB& db) {
-  db.LastNum().Load();
-  CheckLastNum(db.LastNum(), db.DBPath());
-}
-
 }  // namespace
 
 void StorableBirthYears(TDateTime inputDate, int& first, int& last) {
@@ -56,31 +51,29 @@ int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput
                         const Otved* leads, ReplacedExamination* replaced) {
   number = 0;
   if (replaced != nullptr) *replaced = {};
+  // The store is opened here so that the examination the new one replaces is read under the same lock
+  // as the number is taken.
+  TExaminationStore store(db.DBPath());
+  if (const int s = store.Status()) return s;
+  TPosObj next;  // the number the store will take, as it takes it
+  next.SetPath(db.DBPath());
+  if (next.Loaded() == lsNotLoaded) next.SetNum(db.LastNum().Num());
+  next.SetMaxNum(db.DBSize());
+  next.IncLastNum();
+  const ReplacedExamination old = StoredUnder(db.DBPath(), next.Num());
   db.NewRecord();
   TPacientInfo& pat = db.Pacient();
-  if (pat.PacientNum() < 1) {
-    ReloadLastNum(db);
-    return status::kNoValidNumber;
-  }
-  const ReplacedExamination old = StoredUnder(db.DBPath(), pat.PacientNum());
   SetPassport(pat, p);
   pat.FZaklu() = Zaklu{};
-  int s = pat.DeleteDoctorDecision();
   Otved table = RecordingLeadTable(pat.PacientNum());
-  if (leads != nullptr) {
-    table = *leads;
-    table.nkat_w = pat.PacientNum();
-  }
+  if (leads != nullptr) table = *leads;
   pat.SetOO(table);
   pat.SetT_WithOut_Filter(ecg);
-  // A number that cannot be saved would let the next store take this slot again: its records go back.
-  if (s == 0) s = db.SaveNewRecord(true, [&db] { return db.LastNum().Save(); });
-  if (s != 0) {
-    ReloadLastNum(db);
-    return s;
-  }
+  int s = db.SaveNewRecord(true);
+  if (s == 0) s = store.Commit();
+  if (s != 0) return s;
   number = pat.PacientNum();
-  if (replaced != nullptr) *replaced = old;
+  if (replaced != nullptr && old.number == number) *replaced = old;
   return 0;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Stores a 12-lead ECG as a new examination of the archive, the way a recording is stored:
-// next number, passport, no doctor's conclusion, the ECG, then the last number. A failed save is
-// reported and leaves pos.dta where it was.
+// next number, passport, no doctor's conclusion, the ECG, then the last number, all in one store.
 #include <cstdint>
 #include <string>
 
@@ -30,10 +29,9 @@ struct ReplacedExamination {
   TDateTime date = 0;       ///< its examination date
 };
 
-/// NewRecord, passport, DeleteDoctorDecision, the ECG with a 12-channel lead table of a recording,
-/// SaveNewRecord, LastNum.Save. Result: 0 and the new number, or the first failed step's status
-/// (the last number is then re-read from the folder and checked as at its opening, so the failed number
-/// is not taken).
+/// NewRecord, passport, the ECG with a 12-channel lead table of a recording, then SaveNewRecord (one
+/// store, pos.dta advanced last). Result: 0 and the new number, or the first failed step's status
+/// (nothing changed on disk, the number not taken).
 /// `leads`, when given, replaces the recording's lead table (its nkat_w becomes the new number);
 /// `replaced`, when given, receives the examination that held the number before.
 int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput& p, int& number,

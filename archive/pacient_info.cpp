@@ -5,6 +5,7 @@
 #include <span>
 
 #include "archive/delta_code.h"
+#include "archive/exam_store.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
@@ -14,14 +15,7 @@
 namespace veltrum {
 namespace {
 
-// Record buffers: encode into bytes, write one record; read one record, decode.
-template <typename Rec>
-int WriteRec(const std::filesystem::path& file, std::int32_t n, const Rec& r) {
-  std::array<std::uint8_t, Rec::kSize> b{};
-  r.Encode(b.data());
-  return WriteRecord(file, n - 1, b);
-}
-
+// Read one record, decode.
 template <typename Rec>
 int ReadRec(const std::filesystem::path& file, std::int32_t n, Rec& r) {
   std::array<std::uint8_t, Rec::kSize> b{};
@@ -401,23 +395,43 @@ int TPacientInfo::LoadDoctorDecision() {
   return FDoctorDecisionStatus;
 }
 
-// ---- Saving.
+// ---- Saving. Every write goes through the store of the folder (archive/exam_store.h): a save is
+// all or nothing, and one made inside an open store becomes part of it.
 
 int TPacientInfo::SaveInfo(bool ReloadInfo, bool ReladMainECG) {
   if (!ValidNum()) return status::kNoValidNumber;
-  const std::int16_t longLeadType = FInfo.ves;
-  if (longLeadType == 2) FInfo.ves = 1;  // 3 min exists only in memory
-  int s = WritePassport();
-  FInfo.ves = longLeadType;
-  s = FirstFailure(s, WritePassportEx());
-  s = FirstFailure(s, WriteCatalogueEntry());
-  s = FirstFailure(s, WriteResultCodes());
-  s = FirstFailure(s, SaveDoctorDecision());
-  if (ReloadInfo) s = FirstFailure(s, LoadInfo(ReladMainECG));
+  int s = 0;
+  {
+    TExaminationStore store(FDBPath);
+    s = WriteInfo(store);
+    s = FirstFailure(s, store.Commit());
+  }
+  // After a failure the fields keep what the caller gave them, so that a second try stores them.
+  if (s == 0 && ReloadInfo) s = LoadInfo(ReladMainECG);
   return s;
 }
 
-int TPacientInfo::WritePassport() {
+int TPacientInfo::WriteInfo(TExaminationStore& store) {
+  const std::int16_t longLeadType = FInfo.ves;
+  if (longLeadType == 2) FInfo.ves = 1;  // 3 min exists only in memory
+  int s = WritePassport(store);
+  FInfo.ves = longLeadType;
+  if (s == 0) s = WritePassportEx(store);
+  if (s == 0) s = WriteCatalogueEntry(store);
+  if (s == 0) s = WriteResultCodes(store);
+  // A conclusion that could not be read is left as it is: the empty stream does not stand for it.
+  if (s == 0 && FUnreadDecisionNum != FPacientNum) s = WriteDoctorDecision(store);
+  return s;
+}
+
+template <typename Rec>
+int TPacientInfo::WriteRecOf(TExaminationStore& store, std::string_view name, const Rec& r) {
+  std::array<std::uint8_t, Rec::kSize> b{};
+  r.Encode(b.data());
+  return store.WriteRecord(FilePath(name), FPacientNum - 1, b);
+}
+
+int TPacientInfo::WritePassport(TExaminationStore& store) {
   if (!FileExists(files::kDan)) return status::kOutsideArchive;
   Ishod rec = FInfo;
   ToArchive(rec.FIO);
@@ -427,69 +441,109 @@ int TPacientInfo::WritePassport() {
   ToArchive(rec.Ucast);
   ToArchive(rec.wrac);
   ToArchive(rec.Q);
-  return WriteRec(FilePath(files::kDan), FPacientNum, rec);
+  return WriteRecOf(store, files::kDan, rec);
 }
 
-int TPacientInfo::WritePassportEx() {
+int TPacientInfo::WritePassportEx(TExaminationStore& store) {
   if (!FileExists(files::kDan2)) return 0;
   ishod_d rec = FInfoEx;
   ToArchive(rec.Fam);
   ToArchive(rec.Ima);
   ToArchive(rec.Otec);
-  return WriteRec(FilePath(files::kDan2), FPacientNum, rec);
+  return WriteRecOf(store, files::kDan2, rec);
 }
 
-int TPacientInfo::WriteCatalogueEntry() {
+int TPacientInfo::WriteCatalogueEntry(TExaminationStore& store) {
   if (!FileExists(files::kKat)) return 0;
   katal rec = FKat;
   ToArchive(rec.Fi5);
-  return WriteRec(FilePath(files::kKat), FPacientNum, rec);
+  return WriteRecOf(store, files::kKat, rec);
 }
 
-int TPacientInfo::WriteResultCodes() {
+int TPacientInfo::WriteResultCodes(TExaminationStore& store) {
   if (!FileExists(files::kDgnCodes)) return 0;
-  return WriteRec(FilePath(files::kDgnCodes), FPacientNum, FZaklu_);
+  return WriteRecOf(store, files::kDgnCodes, FZaklu_);
+}
+
+int TPacientInfo::WriteDoctorDecision(TExaminationStore& store) {
+  const auto p = DoctorDecisionPath();
+  if (FDoctorDecision.empty()) return store.RemoveFile(p);
+  return store.WriteWholeFile(p, FDoctorDecision);
+}
+
+int TPacientInfo::WriteMainECG(TExaminationStore& store) {
+  EncodeMainECG(FT_WithOut_Filter, FT3);
+  int s = 0;
+  if (FileExists(files::kEkg2)) s = store.WriteRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(FT3));
+  if (s == 0 && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
+  return s;
 }
 
 int TPacientInfo::SaveECG() {
-  EncodeMainECG(FT_WithOut_Filter, FT3);
+  if (!ValidNum()) return LoadInfo(true);
   int s = 0;
-  if (ValidNum() && FileExists(files::kEkg2)) s = WriteRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(FT3));
-  if (ValidNum() && FileExists(files::kOtv)) s = FirstFailure(s, WriteRec(FilePath(files::kOtv), FPacientNum, FOO));
-  return FirstFailure(s, LoadInfo(true));
+  {
+    TExaminationStore store(FDBPath);
+    s = WriteMainECG(store);
+    s = FirstFailure(s, store.Commit());
+  }
+  return s != 0 ? s : LoadInfo(true);
 }
 
-// A failed write of the recording leaves the passport as it was, so that it never names a long lead
-// (LongLeadReg, LongLeadType) that the archive does not hold for this examination.
+int TPacientInfo::SaveNewExamination(TExaminationStore& store) {
+  int s = WriteInfo(store);
+  if (s == 0) s = WriteMainECG(store);
+  return s;
+}
+
+void TPacientInfo::TakeNewNumber(std::int32_t n) {
+  FPacientNum = n;
+  FOO.nkat_w = n;
+  FUnreadDecisionNum = 0;
+  FDoctorDecisionStatus = 0;
+}
+
+// The recording and the passport that names it are one store: a failed write leaves both as they were,
+// so that the passport never names a long lead (LongLeadReg, LongLeadType) the archive does not hold.
 int TPacientInfo::SaveLongECG() {
   EncodeLongECG(FLongECG_, FTD);
-  if (ValidNum() && FileExists(files::kEkgd)) {
-    if (const int s = WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD)); s != 0) return s;
+  if (!ValidNum()) return SaveInfo(true, false);
+  int s = 0;
+  {
+    TExaminationStore store(FDBPath);
+    if (FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
+    if (s == 0) s = WriteInfo(store);
+    s = FirstFailure(s, store.Commit());
   }
-  return SaveInfo(true, false);
+  return s != 0 ? s : LoadInfo(false);
 }
 
-// Likewise a failed write of the test recording leaves the lead table as it was.
+// The test recording and its lead table; the caller stores the passport that names the test in the
+// same store (see TExaminationStore).
 int TPacientInfo::SaveTestECG() {
   EncodeTestECG(FTestECG_, FTP);
-  if (ValidNum() && FileExists(files::kEkgp)) {
-    if (const int s = WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP)); s != 0) return s;
-  }
-  if (ValidNum() && FileExists(files::kOtv)) return WriteRec(FilePath(files::kOtv), FPacientNum, FOO);
-  return 0;
+  if (!ValidNum()) return 0;
+  TExaminationStore store(FDBPath);
+  int s = 0;
+  if (FileExists(files::kEkgp)) s = store.WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
+  if (s == 0 && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
+  return FirstFailure(s, store.Commit());
 }
 
 int TPacientInfo::SaveDoctorDecision() {
   if (FPacientNum < 1 || FDBPath.empty()) return 0;
   if (FUnreadDecisionNum == FPacientNum) return FDoctorDecisionStatus;  // what the file holds is unknown
-  const auto p = DoctorDecisionPath();
-  if (FDoctorDecision.empty()) return DeleteFileIfExists(p);
-  return WriteWholeFileAtomic(p, FDoctorDecision);
+  TExaminationStore store(FDBPath);
+  const int s = WriteDoctorDecision(store);
+  return FirstFailure(s, store.Commit());
 }
 
 int TPacientInfo::DeleteDoctorDecision() {
   int s = 0;
-  if (FPacientNum >= 1 && !FDBPath.empty()) s = DeleteFileIfExists(DoctorDecisionPath());
+  if (FPacientNum >= 1 && !FDBPath.empty()) {
+    TExaminationStore store(FDBPath);
+    s = FirstFailure(store.RemoveFile(DoctorDecisionPath()), store.Commit());
+  }
   if (s == 0 && FUnreadDecisionNum == FPacientNum) FUnreadDecisionNum = 0;
   FDoctorDecision.clear();
   return s;

@@ -21,6 +21,8 @@
 
 namespace veltrum {
 
+class TExaminationStore;
+
 class TPacientInfo {
  public:
   TPacientInfo();
@@ -157,14 +159,21 @@ class TPacientInfo {
   /// The status of the last load of d<N>.dta (0 when read or when there is none).
   int DoctorDecisionStatus() const { return FDoctorDecisionStatus; }
   /// 1 without a valid number (nothing written); else the first failed step (103 for a missing dan.dta).
+  /// All or nothing: after a failure no file has changed and the fields keep what they held (no reload).
   int SaveInfo(bool ReloadInfo, bool ReladMainECG);
   /// Encodes and writes the main ECG and the lead table, then reloads; the first failed step.
   int SaveECG();
+  /// A new examination's writes into an open store: everything SaveInfo writes, then the main ECG and
+  /// the lead table (the database object's SaveNewRecord).
+  int SaveNewExamination(TExaminationStore& store);
+  /// The number a new examination took in the store: set without loading; the lead table names it.
+  void TakeNewNumber(std::int32_t n);
   void LoadLongECG();
   void LoadTestECG();
-  /// Writes the long recording, then SaveInfo(true, false); a failed write of the recording returns its
-  /// status and writes nothing else.
+  /// Writes the long recording and what SaveInfo writes, as one store, then reloads without the ECG.
   int SaveLongECG();
+  /// Writes the test recording and the lead table (one store; a caller that stores the passport too
+  /// opens the store around both).
   int SaveTestECG();
   void SaveLongECGToT(tarr& t) const;
   void LoadLongECGFromT(const tarr& t);
@@ -192,11 +201,16 @@ class TPacientInfo {
   int LoadMainECG();
   void DecodeMainECGIntoSamples();
   void ClearECGData();
-  // Steps of SaveInfo.
-  int WritePassport();
-  int WritePassportEx();
-  int WriteCatalogueEntry();
-  int WriteResultCodes();
+  // Steps of SaveInfo, into the store.
+  int WriteInfo(TExaminationStore& store);
+  template <typename Rec>
+  int WriteRecOf(TExaminationStore& store, std::string_view name, const Rec& r);
+  int WritePassport(TExaminationStore& store);
+  int WritePassportEx(TExaminationStore& store);
+  int WriteCatalogueEntry(TExaminationStore& store);
+  int WriteResultCodes(TExaminationStore& store);
+  int WriteDoctorDecision(TExaminationStore& store);
+  int WriteMainECG(TExaminationStore& store);
   void CalcMinMaxAvr();
 
   std::int32_t FDBSize = 0;

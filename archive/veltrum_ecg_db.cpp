@@ -4,10 +4,13 @@
 #include <cctype>
 
 #include "archive/blank_records.h"
+#include "archive/exam_store.h"
+#include "archive/store_journal.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/message_box.h"
 #include "platform/record_file.h"
+#include "platform/status.h"
 
 namespace veltrum {
 namespace {
@@ -66,35 +69,6 @@ std::string DiagnosisText(const TString35& oem) { return codepage::UpperLatinStr
 
 TVeltrumECG_DB* g_mainDB = nullptr;
 
-// The records of one examination that a save writes, as they were before it.
-class ExaminationRecords {
- public:
-  ExaminationRecords(const std::string& folder, std::int32_t n) {
-    if (n < 1) return;
-    for (const auto& [name, size] : kFiles) {
-      if (!FileExistsInFolder(folder, name)) continue;
-      Record r{ResolveInFolder(folder, name), std::vector<std::uint8_t>(size)};
-      if (ReadRecord(r.file, n - 1, r.bytes) == 0) records_.push_back(std::move(r));
-    }
-    number_ = n;
-  }
-  /// Writes every record back (each as far as it goes: a full disk may refuse part of it again).
-  void Restore() const {
-    for (const Record& r : records_) WriteRecord(r.file, number_ - 1, r.bytes);
-  }
-
- private:
-  struct Record {
-    std::filesystem::path file;
-    std::vector<std::uint8_t> bytes;
-  };
-  static constexpr std::pair<std::string_view, std::size_t> kFiles[] = {
-      {files::kDan, Ishod::kSize},        {files::kDan2, ishod_d::kSize}, {files::kKat, katal::kSize},
-      {files::kDgnCodes, Zaklu::kSize}, {files::kEkg2, kTarr3Size},     {files::kOtv, Otved::kSize}};
-  std::vector<Record> records_;
-  std::int32_t number_ = 0;
-};
-
 }  // namespace
 
 TVeltrumECG_DB::TVeltrumECG_DB()
@@ -137,6 +111,10 @@ void TVeltrumECG_DB::SetDBPath(const std::string& path) {
     LoadSettings();
     LoadLists();
   }
+  // A store that did not finish (a crash, a killed program) is rolled back before anything is read.
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(ResolveInFolder(path, kStoreJournalName), ec)))
+    RecoverFolder(path);
   // 3. The last number.
   FPosObj.SetPath(path);
   FPosObj.SetMaxNum(FDBSize);
@@ -237,22 +215,69 @@ void TVeltrumECG_DB::NewRecord() {
   FPosObj.IncLastNum();
   FPacient->SetPacientNum(FPosObj.Num());
   FPacient->ClearInfo();
-  // The extended passport is now loaded with the old examination of a reused number; it must not
-  // pass to the new patient.
+  // The extended passport and the doctor's conclusion are now loaded with the old examination of a
+  // reused number; they must not pass to the new patient.
   FPacient->ClearInfoEx();
+  FPacient->DoctorDecision().clear();
 }
 
-int TVeltrumECG_DB::SaveNewRecord(bool ReloadInfo, const std::function<int()>& thenSave) {
-  const ExaminationRecords before(FDBPath, FPacient->PacientNum());
-  // A reload between the passport and the ECG would replace the new recording by the old
-  // examination's ECG before it is written; SaveECG reloads everything afterwards anyway.
-  const int s = FPacient->SaveInfo(false, ReloadInfo);
-  const int e = FPacient->SaveECG();
-  const int t = s == 0 && e == 0 && thenSave ? thenSave() : 0;
-  if (s == 0 && e == 0 && t == 0) return 0;
-  before.Restore();
-  FPacient->LoadInfo(true);
-  return s != 0 ? s : e != 0 ? e : t;
+int TVeltrumECG_DB::SaveNewRecord(bool ReloadInfo) { return SaveNewRecordOf(*FPacient, ReloadInfo); }
+
+int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
+  int s = 0;
+  {
+    TExaminationStore store(FDBPath);
+    s = store.Status();
+    if (s == 0) {
+      // Under the folder's lock, from pos.dta as it is now: another program may have stored since.
+      const std::int32_t n = store.TakeNewNumber(FPosObj);
+      if (n < 1 || n > FDBSize) s = status::kNoValidNumber;
+      if (s == 0) {
+        p.TakeNewNumber(n);
+        s = p.SaveNewExamination(store);
+      }
+      if (s == 0) s = store.SaveLastNum(FPosObj);
+    }
+    if (const int c = store.Commit(); s == 0) s = c;
+    FStoreFailedFile = store.FailedFile();
+  }
+  if (s != 0) {
+    FPosObj.Load();  // the number was not taken
+    return s;
+  }
+  static_cast<void>(ReloadInfo);  // the stored ECG is always read back, as SaveECG does
+  return p.LoadInfo(true);
+}
+
+int TVeltrumECG_DB::SaveLastNum() {
+  TExaminationStore store(FDBPath);
+  int s = store.Status();
+  if (s == 0) s = store.SaveLastNum(FPosObj);
+  if (const int c = store.Commit(); s == 0) s = c;
+  FStoreFailedFile = store.FailedFile();
+  if (s != 0) FPosObj.Load();
+  return s;
+}
+
+int TVeltrumECG_DB::AdvanceLastNumTo(std::int32_t n) {
+  TExaminationStore store(FDBPath);
+  int s = store.Status();
+  if (s == 0) {
+    TPosObj onDisk;
+    onDisk.SetPath(FDBPath);
+    onDisk.SetMaxNum(FDBSize);
+    onDisk.IncLastNum();
+    if (onDisk.Loaded() == lsNotLoaded || onDisk.Num() == n) {
+      FPosObj.SetNum(n);
+      s = store.SaveLastNum(FPosObj);
+    } else {
+      FPosObj.Load();  // pos.dta holds n already, or another program has stored since: it stays
+    }
+  }
+  if (const int c = store.Commit(); s == 0) s = c;
+  FStoreFailedFile = store.FailedFile();
+  if (s != 0) FPosObj.Load();
+  return s;
 }
 
 int TVeltrumECG_DB::CreateMissingFiles(bool archiveOrSingleMode, const FileCreationProgress& progress,

@@ -95,13 +95,25 @@ class TVeltrumECG_DB {
   bool FillDiaList(std::vector<DiaListEntry>& list, bool NewStyle) const;
 
   /// Takes the next examination number (not saved) and loads it as the current examination, emptied.
+  /// The number is provisional: the store takes the one that is free when it stores.
   void NewRecord();
-  /// Saves the current examination with its ECG; the first failure, 0 when all went well. A save that
-  /// fails part way (a full disk) puts the examination's records back as they were, so that no passport
-  /// is left in the catalogue without its ECG under a number the next examination takes again.
-  /// `thenSave`, when given, runs once the records are written (the last number's save); its failure
-  /// puts the records back in the same way.
-  int SaveNewRecord(bool ReloadInfo, const std::function<int()>& thenSave = {});
+  /// Stores the current examination as a new one, in one store (archive/exam_store.h): under the
+  /// folder's lock the number is taken from pos.dta as it is on disk (the examination is renumbered when
+  /// another program stored since), the passport, the extended passport, the catalogue entry, the
+  /// result codes, the doctor's conclusion (none: d<N>.dta removed), the ECG and the lead table are
+  /// written, and pos.dta is advanced last. All or nothing: after a failure no file has changed, the
+  /// last number is read again and the examination keeps its fields. 0, or the first failed step.
+  int SaveNewRecord(bool ReloadInfo);
+  /// The same for an examination object of the caller's (the imports).
+  int SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo);
+  /// Saves LastNum as it is (set by hand), under the folder's lock.
+  int SaveLastNum();
+  /// Makes n the last number when it is the number after the one pos.dta holds; a pos.dta that holds n
+  /// already, or another number (another program stored since), is left as it is, so the last number
+  /// never goes back. 0 or the failed save's status.
+  int AdvanceLastNumTo(std::int32_t n);
+  /// The file the last failed store of the four above concerns (empty when unknown).
+  const std::string& StoreFailedFile() const { return FStoreFailedFile; }
 
   /// Start-up: creates each missing record file at the archive's size, in this order: ekgp.dta and
   /// ekgd.dta unless the archive or single-ECG switch was given (each shown through `progress`),
@@ -126,6 +138,7 @@ class TVeltrumECG_DB {
   Tdia FDiagns{};
   std::string FOwnerOrganization;
   std::string FUSPath;
+  std::string FStoreFailedFile;
   Nas FNA{};
 };
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/exam_store.h"
 #include "archive/delta_code.h"
 #include "archive/glob.h"
 #include "archive/last_num_check.h"
@@ -286,29 +287,37 @@ std::int32_t FirstForeignExamination(const ArchiveFiles& a, const std::vector<Ex
 }
 
 // ---- Writing.
-int WriteEcgs(const ArchiveFiles& a, const std::vector<Examination>& exams) {
+int WriteEcgs(TExaminationStore& store, const ArchiveFiles& a, const std::vector<Examination>& exams) {
   const tarr3 code = SyntheticEcgCode();
   const std::span<const std::uint8_t> bytes = CodeBytes(code);
   const fs::path file = ResolveInFolder(a.dir, files::kEkg2);
   for (const Examination& e : exams) {
-    if (int s = WriteRecord(file, e.number - 1, bytes)) return s;
+    if (int s = store.WriteRecord(file, e.number - 1, bytes)) return s;
   }
   return 0;
 }
 
+// One store: every examination's ECG, the record files, then the last number; a failure anywhere (a
+// full disk) puts every file back as it was.
 bool WriteArchive(ArchiveFiles& a, const std::vector<Examination>& exams, TPosObj& pos) {
-  auto fail = [](std::string_view name, int s) {
-    std::cerr << "Не удалось записать файл " << name << ": " << status::Text(s, status::Operation::File) << "\n";
+  TExaminationStore store(a.dir);
+  auto fail = [&store](std::string_view name, int s) {
+    const std::string file = store.FailedFile().empty() ? std::string(name) : fs::path(store.FailedFile()).filename().string();
+    store.Commit();  // puts everything back
+    std::cerr << "Не удалось записать файл " << file << ": " << status::Text(s, status::Operation::File)
+              << ". Архив оставлен без изменений.\n";
     return false;
   };
-  if (int s = WriteEcgs(a, exams)) return fail(files::kEkg2, s);
+  if (int s = store.Status()) return fail(files::kDan, s);
+  if (int s = WriteEcgs(store, a, exams)) return fail(files::kEkg2, s);
   // dan.dta last of the record files: an examination shows in the catalogue only once its name is there.
   std::vector<NamedBuffer> buffers = Buffers(a);
   std::rotate(buffers.begin(), buffers.begin() + 1, buffers.end());
   for (const NamedBuffer& b : buffers) {
-    if (int s = WriteWholeFileAtomic(ResolveInFolder(a.dir, b.name), *b.bytes)) return fail(b.name, s);
+    if (int s = store.WriteWholeFile(ResolveInFolder(a.dir, b.name), *b.bytes)) return fail(b.name, s);
   }
-  if (int s = pos.Save()) return fail(files::kPos, s);
+  if (int s = store.SaveLastNum(pos)) return fail(files::kPos, s);
+  if (int s = store.Commit()) return fail(files::kPos, s);
   return true;
 }
 

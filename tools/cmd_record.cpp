@@ -83,8 +83,6 @@ int RunRecord(const RecordArgs& a) {
     p.SetBirthYear(static_cast<std::int16_t>(*a.BirthYear));
     p.SetSex(sex);
   };
-  // No ECG work window follows: the number is saved with the examination.
-  if (!a.Repeat) steps.ThenSave = [&db] { return db.LastNum().Save(); };
   StderrMessageSink boxes;
   const cm::TRegResult r = cm::StartRegRecord(rec, db, boxes, a.Groups ? 2 : 1, steps);
   const bool stored = r == cm::TRegResult::Stored && !Glob().VerificationMode;

@@ -46,9 +46,9 @@ int StoreRecording(TCardioRecorder& rec, TVeltrumECG_DB& db, std::uint8_t Select
   o.ecg_type = 1;
   p.SetOO(o);
   if (Glob().VerificationMode) return status::kOk;
-  // 4., here rather than before the monitor: a cancelled recording keeps the conclusion of the number.
-  if (const int d = p.DeleteDoctorDecision(); d != status::kOk) return d;
-  const int saved = s.RepeatReg ? p.SaveECG() : db.SaveNewRecord(false, s.ThenSave);
+  // 4. and 12., here rather than before the monitor: a cancelled recording changes nothing. A new
+  // examination drops the number's old doctor's conclusion in its store.
+  const int saved = s.RepeatReg ? p.SaveECG() : db.SaveNewRecord(false);
   if (saved != status::kOk) return saved;
   if (s.LoadOnePacientRec) s.LoadOnePacientRec(p.PacientNum());
   return status::kOk;

@@ -8,8 +8,9 @@
 //           twelve leads: the box of group 0, mode 0 (lead set 4, flag 0 each)
 //   7.      no OK: nothing stored; an OK without usable data is told ("Кардиомодуль не передал ЭКГ. ...")
 //   8..11.  passport (not when recording again), ECG time, the ECG, the lead table
-//   4., 12. not in verification: the doctor's conclusion of the number deleted (only now that a recording
-//           was taken), then SaveECG when recording again, else SaveNewRecord; the catalogue row
+//   4., 12. not in verification: SaveECG when recording again, else SaveNewRecord (the number taken
+//           from pos.dta and saved with the examination, its old doctor's conclusion removed, all in
+//           one store, only now that a recording was taken); the catalogue row
 //   13.     ECG work
 // A failed save or anything raised from 5. on: the error box (with the save's status), the main menu.
 #include <cstdint>
@@ -34,9 +35,6 @@ struct TRegCMSteps {
   std::function<void(std::int32_t)> LoadOnePacientRec;     ///< 12., the catalogue row
   std::function<void()> ToECGWork;                         ///< 13.
   std::function<void()> ToMainMenu;                        ///< after an error
-  /// Run by SaveNewRecord once the new examination is written (a failure puts its records back); the
-  /// window has none, since the ECG work window saves the last number.
-  std::function<int()> ThenSave;
 };
 
 enum class TRegResult {

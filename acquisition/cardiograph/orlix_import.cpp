@@ -5,6 +5,7 @@
 
 #include "acquisition/cardiograph/orlix_convert.h"
 #include "archive/analysis_globals.h"
+#include "archive/exam_store.h"
 #include "archive/records.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
@@ -237,43 +238,61 @@ std::string OrlixMissingText(TOrlixMissing m) {
   return {};
 }
 
+namespace {
+
+// Step 4: the analysis of the stored examination n, whose result is stored with it. A failure inside
+// the analysis is a refusal, as in the other imports: the examination is stored.
+int AnalyseStored(TVeltrumECG_DB& db, std::int32_t n, const TOrlixSaveCalls& calls) {
+  AnalysisGlobals& g = Glob();
+  EmptyConclusionFile(db.DBPath());
+  g.ProcessMode = 3;
+  g.CurZaklu = Zaklu{};
+  TPacientInfo& cur = db.Pacient();
+  if (cur.PacientNum() == n)
+    cur.LoadInfo(true);
+  else
+    cur.SetPacientNum(n);
+  try {
+    calls.Processing();
+  } catch (...) {
+    g.AnalysisFailed = true;
+  }
+  if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
+  cur.SetComment(OemToAnsiStr(g.AnIsh.Q.Str()));
+  cur.FZaklu() = g.CurZaklu;
+  return cur.SaveInfo(true, true);
+}
+
+}  // namespace
+
 TOrlixSaveResult SaveOrlixEntries(TVeltrumECG_DB& db, TOrlixEntries& entries, const TOrlixSaveCalls& calls) {
   TOrlixSaveResult r;
-  std::int32_t n = db.LastNum().Num();
   db.Pacient4Di().SetPacientNum(0);
-  AnalysisGlobals& g = Glob();
   for (TOrlixEntry& e : entries) {
     if (!e.Checked || !e.ReadOk) continue;
-    n = n + 1 > db.DBSize() ? 1 : n + 1;
     TPacientInfo& p = *e.Pacient;
     p.SetAutoLoadInfo(false);
     p.SetDBPath(db.DBPath());
-    p.SetPacientNum(n);
-    if ((r.Status = p.SaveInfo(false, false)) != 0 || (r.Status = p.SaveECG()) != 0) return r;
-    p.DeleteDoctorDecision();
-    // The analysis of the new examination.
-    EmptyConclusionFile(db.DBPath());
-    g.ProcessMode = 3;
-    g.CurZaklu = Zaklu{};
-    TPacientInfo& cur = db.Pacient();
-    if (cur.PacientNum() == n)
-      cur.LoadInfo(true);
-    else
-      cur.SetPacientNum(n);
-    // A failure inside the analysis is a refusal, as in the other imports: the examination is stored.
-    try {
-      calls.Processing();
-    } catch (...) {
-      g.AnalysisFailed = true;
+    p.DoctorDecision().clear();  // a reused number's conclusion belongs to the examination it replaces
+    std::int32_t n = 0;
+    {
+      TExaminationStore store(db.DBPath());
+      r.Status = store.Status();
+      if (r.Status == 0) r.Status = db.SaveNewRecordOf(p, false);
+      n = p.PacientNum();
+      if (r.Status == 0) r.Status = AnalyseStored(db, n, calls);
+      if (const int c = store.Commit(); r.Status == 0) r.Status = c;
+      r.FailedFile = store.FailedFile();
     }
-    if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
-    cur.SetComment(OemToAnsiStr(g.AnIsh.Q.Str()));
-    cur.FZaklu() = g.CurZaklu;
-    if ((r.Status = cur.SaveInfo(true, true)) != 0) return r;
+    if (r.Status != 0) {
+      // Everything of this entry was put back: the number and the examination shown are read again.
+      db.LastNum().Load();
+      if (db.Pacient().PacientNum() == n) db.Pacient().LoadInfo(true);
+      return r;
+    }
+    r.FailedFile.clear();
     e.Number = n;
     ++r.Stored;
-    db.LastNum().SetNum(n);
-    if ((r.Status = db.LastNum().Save()) != 0) return r;
     if (calls.Stored) calls.Stored(n);
   }
   return r;

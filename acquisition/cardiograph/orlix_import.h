@@ -116,10 +116,12 @@ struct TOrlixSaveCalls {
 };
 struct TOrlixSaveResult {
   int Stored = 0;
-  int Status = 0;  ///< the first failed write's status; 0 none
+  int Status = 0;          ///< the first failed write's status; 0 none
+  std::string FailedFile;  ///< the file that write concerns
 };
-/// Save steps 3 to 5 for the ticked entries that were read (CheckPacients passed): each under the next
-/// number, analysed, the last number saved after each. A failed write ends the loop.
+/// Save steps 3 to 5 for the ticked entries that were read (CheckPacients passed): each entry one store
+/// (the next number taken from pos.dta, the examination, its analysis, the last number), all or nothing.
+/// A failed store ends the loop; the entries stored before it stay.
 TOrlixSaveResult SaveOrlixEntries(TVeltrumECG_DB& db, TOrlixEntries& entries, const TOrlixSaveCalls& calls);
 
 }  // namespace veltrum::cardiograph

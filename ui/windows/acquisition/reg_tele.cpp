@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "archive/analysis_globals.h"
+#include "archive/exam_store.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
 #include "ui/windows/archive/pacient_info_checks.h"
@@ -111,11 +112,10 @@ bool TFRegTele::SavePressed() {
   oo.nkat_w = p.PacientNum();
   oo.ecg_type = kTelephoneEcg;
   p.SetOO(oo);
-  // 5. A reused number's doctor's conclusion belongs to the examination it replaces.
-  int s = p.DeleteDoctorDecision();
-  if (s == 0) s = db_.SaveNewRecord(true, [this] { return db_.LastNum().Save(); });
-  if (s != 0) {
-    boxes_.Show(BoxKind::Error, QStringLiteral("ЭКГ не сохранена в архиве: ") + QString::fromStdString(status::Text(s)));
+  // 5. The store drops a reused number's doctor's conclusion and saves the last number with the ECG.
+  if (const int s = db_.SaveNewRecord(true); s != 0) {
+    boxes_.Show(BoxKind::Error, QStringLiteral("ЭКГ не сохранена в архиве: ") +
+                                    QString::fromStdString(StoreFailureText(s, db_.StoreFailedFile())));
     return false;
   }
   if (catalog_) catalog_->LoadOnePacientRec(p.PacientNum());

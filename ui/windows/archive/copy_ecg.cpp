@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/exam_store.h"
 #include "archive/blank_records.h"
 #include "archive/glob.h"
 #include "archive/pos_obj.h"
@@ -137,19 +138,21 @@ bool CopySettings(CopyRun& run, const fs::path& in, const fs::path& out) {
 // made blank at the destination's size first, so that the records written at t line up with the others.
 std::vector<CopyPair> OpenPairs(CopyRun& run, const fs::path& in, const fs::path& out, std::int32_t dst) {
   std::vector<CopyPair> pairs;
+  TExaminationStore store(out);
   for (const ArchiveFile& f : kArchiveFiles) {
     if (!FileExistsInFolder(in, f.name)) continue;
     if (!FileExistsInFolder(out, f.name) &&
-        !run.Check(CreateBlankRecordFile(out, f.name, f.recordSize, dst), ResolveInFolder(out, f.name)))
+        (!run.Check(store.KeepWholeFile(ResolveInFolder(out, f.name)), ResolveInFolder(out, f.name)) ||
+         !run.Check(CreateBlankRecordFile(out, f.name, f.recordSize, dst), ResolveInFolder(out, f.name))))
       return {};
     pairs.push_back({ResolveInFolder(in, f.name), ResolveInFolder(out, f.name), f.recordSize});
   }
+  if (!run.Check(store.Commit(), out)) return {};
   return pairs;
 }
 
-// Step 9 for one examination: its records and its doctor file, which replaces (or removes) the old one.
-// Every record is read before the first is written, so a source that cannot be read leaves the
-// destination examination whole.
+// Step 9 for one examination: its records and its doctor file, which replaces (or removes) the old one,
+// as one store of the destination: a failure leaves the destination examination as it was.
 bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const fs::path& in, const fs::path& out,
                      std::int32_t k, std::int32_t t) {
   std::vector<std::vector<std::uint8_t>> recs;
@@ -157,15 +160,18 @@ bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const fs:
     recs.emplace_back(p.recordSize, std::uint8_t{0});
     if (!run.Check(ReadRecord(p.source, k, recs.back()), p.source)) return false;
   }
+  TExaminationStore store(out);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    if (!run.Check(WriteRecord(pairs[i].dest, t, recs[i]), pairs[i].dest)) return false;
+    if (!run.Check(store.WriteRecord(pairs[i].dest, t, recs[i]), pairs[i].dest)) return false;
   }
   const fs::path dest = ResolveInFolder(out, DoctorFileName(t + 1));
   if (FileExistsInFolder(in, DoctorFileName(k + 1))) {
     const fs::path source = ResolveInFolder(in, DoctorFileName(k + 1));
-    return run.Check(CopyFileKeepDate(source, dest), source);
+    if (!run.Check(store.KeepWholeFile(dest), dest) || !run.Check(CopyFileKeepDate(source, dest), source)) return false;
+  } else if (!run.Check(store.RemoveFile(dest), dest)) {
+    return false;
   }
-  return run.Check(DeleteFileIfExists(dest), dest);
+  return run.Check(store.Commit(), dest);
 }
 
 // Step 11: the destination's last number is its new count, dated today.
@@ -180,7 +186,9 @@ bool WriteLastNumber(CopyRun& run, const fs::path& out) {
   pos.SetMonth(static_cast<std::uint16_t>(m));
   pos.SetYear(static_cast<std::uint16_t>(y));
   pos.SetNum(count);
-  return run.Check(pos.Save(), ResolveInFolder(out, files::kPos));
+  TExaminationStore store(out);
+  return run.Check(store.SaveLastNum(pos), ResolveInFolder(out, files::kPos)) &&
+         run.Check(store.Commit(), ResolveInFolder(out, files::kPos));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "archive/exam_store.h"
 #include "archive/glob.h"
 #include "archive/setup_colors.h"
 #include "platform/codepage.h"
@@ -548,12 +549,9 @@ void TFKatalog::MakeLast() {
   const int row = SelectedRow();
   if (row < 0) return;
   const std::int32_t n = RowNumber(row);
-  const std::int32_t old = db_.LastNum().Num();
   db_.LastNum().SetNum(n);
-  const int st = db_.LastNum().Save();
-  if (st != 0) {
-    db_.LastNum().SetNum(old);
-    boxes_.Show(BoxKind::Error, QString::fromStdString(status::Text(st)));
+  if (const int st = db_.SaveLastNum(); st != 0) {  // the number on disk is read back into memory
+    boxes_.Show(BoxKind::Error, QString::fromStdString(StoreFailureText(st, db_.StoreFailedFile())));
     return;
   }
   Cat.SetDBLastNum(n);

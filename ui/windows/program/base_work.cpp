@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "archive/exam_store.h"
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/services.h"
@@ -68,20 +69,27 @@ bool TBaseWork::FormCreate(const std::string& programDir, const std::vector<std:
 // so the number is not taken and no other examination is opened in its place.
 bool TBaseWork::TakeInSingleECG() {
   TVeltrumECG_DB& db = *FVelt_DB;
-  std::int32_t n = db.LastNum().Num() + 1;
-  if (n > db.DBSize()) n = 1;
-  TCopyECGFields f{FSinglePath, db.DBPath(), false, n, 1, 1};
-  const TCopyECGResult copy = CopyECG(f);
-  std::string failure = copy.Text;
-  if (copy.Ok() && FileExistsInFolder(FSinglePath, "Travon1.dta")) {
-    const fs::path dest = ResolveInFolder(db.DBPath(), "Travon" + std::to_string(n) + ".dta");
-    if (const int s = CopyFileKeepDate(ResolveInFolder(FSinglePath, "Travon1.dta"), dest))
-      failure = codepage::Utf8ToAnsi1251(status::Text(s)) + " (" + Native(dest) + ")";
+  std::string failure;
+  {
+    // One store: the number taken from pos.dta under the folder's lock, the copy, the last number.
+    TExaminationStore store(db.DBPath());
+    if (const int s = store.Status()) failure = codepage::Utf8ToAnsi1251(StoreFailureText(s, store.FailedFile()));
+    const std::int32_t n = failure.empty() ? store.TakeNewNumber(db.LastNum()) : 0;
+    TCopyECGFields f{FSinglePath, db.DBPath(), false, n, 1, 1};
+    if (failure.empty()) failure = CopyECG(f).Text;
+    if (failure.empty() && FileExistsInFolder(FSinglePath, "Travon1.dta")) {
+      const fs::path dest = ResolveInFolder(db.DBPath(), "Travon" + std::to_string(n) + ".dta");
+      int s = store.KeepWholeFile(dest);
+      if (s == 0) s = CopyFileKeepDate(ResolveInFolder(FSinglePath, "Travon1.dta"), dest);
+      if (s != 0) failure = codepage::Utf8ToAnsi1251(status::Text(s)) + " (" + Native(dest) + ")";
+    }
+    if (failure.empty()) {
+      int s = store.SaveLastNum(db.LastNum());
+      if (const int c = store.Commit(); s == 0) s = c;
+      if (s != 0) failure = codepage::Utf8ToAnsi1251(StoreFailureText(s, store.FailedFile()));
+    }
   }
-  if (failure.empty()) {
-    db.LastNum().SetNum(n);
-    if (const int s = db.LastNum().Save()) failure = codepage::Utf8ToAnsi1251(status::Text(s));
-  }
+  if (!failure.empty()) db.LastNum().Load();
   if (failure.empty()) return true;
   Messages().Show(MessageKind::Error, Ansi("ЭКГ из папки ") + Native(FSinglePath) + Ansi(" не принята в архив:\r") +
                                           failure + Ansi("\rПрограмма будет закрыта"));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
+#include "archive/exam_store.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/file_names.h"
@@ -41,8 +42,8 @@ class JobMessages {
 };
 
 // A failed save of the examination: told to the sender in Text.err and to the user.
-void ReportSaveFailure(JobMessages& msg, int status) {
-  const std::string text = Ansi("ЭКГ не сохранена в архиве: ") + codepage::Utf8ToAnsi1251(status::Text(status));
+void ReportSaveFailure(JobMessages& msg, int status, const std::string& file) {
+  const std::string text = Ansi("ЭКГ не сохранена в архиве: ") + codepage::Utf8ToAnsi1251(StoreFailureText(status, file));
   msg.Clear();
   msg.Add(text);
   msg.Save("Text.err");
@@ -62,7 +63,6 @@ bool PatientComplete(const TPatientInfo& p, JobMessages& msg) {
 void FillExamination(TVeltrumECG_DB& db, const TMeasurementInfo& m, const TPatientInfo& p, const tarr& samples) {
   db.NewRecord();
   TPacientInfo& pi = db.Pacient();
-  pi.DeleteDoctorDecision();
   pi.SetInputDate(m.DateTimeOfCreated);
   pi.SetFIO(p.Name);
   int y = 0, mo = 0, d = 0;
@@ -156,22 +156,30 @@ void RunTeleQORJob(const std::string& jobFolder, TTeleJobReaders& readers, TVelt
   tarr samples{};
   readers.ReadChannels(ResolveInFolder(folder, "Data.bin"), samples);
   FillExamination(db, measurement, patient, samples);
-  // 8.
+  // 8. to 10. are one store: the examination, the result of its analysis and the last number are kept
+  // together or not at all (the number taken from pos.dta under the folder's lock).
   TPacientInfo& pi = db.Pacient();
-  int s = pi.SaveInfo(false, true);
-  if (s == 0) s = pi.SaveECG();
-  RefreshRow(w, pi.PacientNum());
-  if (s != 0) return ReportSaveFailure(msg, s);
-  // 9.
-  Analyse(db, w);
-  // 10. The examination is stored before the last number moves on to it.
-  s = pi.SaveInfo(true, true);
-  if (s == 0) {
-    db.LastNum().SetNum(pi.PacientNum());
-    s = db.LastNum().Save();
+  int s = 0;
+  std::string failedFile;
+  {
+    TExaminationStore store(db.DBPath());
+    s = store.Status();
+    if (s == 0) s = db.SaveNewRecord(true);
+    if (s == 0) {
+      RefreshRow(w, pi.PacientNum());
+      Analyse(db, w);
+      s = pi.SaveInfo(true, true);
+    }
+    if (const int c = store.Commit(); s == 0) s = c;
+    failedFile = store.FailedFile();
+  }
+  if (s != 0) {
+    db.LastNum().Load();
+    pi.LoadInfo(true);
+    RefreshRow(w, pi.PacientNum());
+    return ReportSaveFailure(msg, s, failedFile);
   }
   RefreshRow(w, pi.PacientNum());
-  if (s != 0) return ReportSaveFailure(msg, s);
   w.ECGWork->AddStatInfo();
   // 11.
   msg.AddUtf8("ЭКГ получена. Ожидание действий врача.");

@@ -316,7 +316,7 @@ bool TFSetup::SavePressed() {
   const auto dataFile = [this](std::string_view name) { return ResolveInFolder(db_.DBPath(), name).string(); };
   // 2. The last number, written at once so that the program's end cannot lose it.
   db_.LastNum().SetNum(num);
-  if (!SaveStep(db_.LastNum().Save(), dataFile(files::kPos))) return false;
+  if (!SaveStep(db_.SaveLastNum(), dataFile(files::kPos))) return false;
   // 3. The keys of the check list: 0..8 into the settings record, 9..11 into ecg.ini.
   const SetupKeyStore store{db_.Na(), EcgIniPath()};
   for (int i = 0; i < kSetupCheckKeys; ++i)

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "archive/exam_store.h"
 #include "archive/analysis_globals.h"
 #include "platform/status.h"
 #include "ui/document/qt_document.h"
@@ -149,17 +150,18 @@ bool TFECGWork::ReportSave(int s) {
   return false;
 }
 
-// The examination is stored before the last number advances, so a failed save leaves pos.dta as it was.
+// The examination is stored first (all or nothing). A new examination's store has saved the last number
+// already; it moves on here only where it has not, and never back (another workstation may have stored
+// since): a failure there is told, and the stored examination stays.
 bool TFECGWork::StoreExamination(bool lastNum) {
   TPacientInfo& p = db_.Pacient();
   if (!ReportSave(p.SaveInfo(true, true))) return false;
   if (lastNum) {
-    const std::int32_t old = db_.LastNum().Num();
-    db_.LastNum().SetNum(p.PacientNum());
-    if (!ReportSave(db_.LastNum().Save())) {
-      db_.LastNum().SetNum(old);
-      return false;
-    }
+    if (const int s = db_.AdvanceLastNumTo(p.PacientNum()); s != 0)
+      boxes_.Show(BoxKind::Error,
+                  QStringLiteral("ЭКГ сохранена, но номер последнего исследования не сохранен: %1")
+                      .arg(QString::fromStdString(StoreFailureText(s, db_.StoreFailedFile()))),
+                  BoxButtons::Ok);
   }
   if (TCatalogWindow* k = Katalog()) k->LoadOnePacientRec(p.PacientNum());
   return true;

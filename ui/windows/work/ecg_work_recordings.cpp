@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "archive/exam_store.h"
 #include "archive/setup_keys.h"
 #include "platform/status.h"
 #include "ui/windows/work/ecg_work.h"
@@ -143,8 +144,16 @@ bool TakeTest(TPacientInfo& p, const TRegCMWindow& rec, const TExtraRecording& r
   p.SetTestNeb((r.Tag == 10 || r.Tag == 11) && leads.Neb ? 1 : 0);
   p.SetOO(TestLeadTable(p.OO(), leads.Set));
   if (!StoresRecording(r, i)) return true;
-  int s = p.SaveTestECG();
-  if (Saved(s)) s = p.SaveInfo(true, false);
+  int s = 0;
+  {
+    // The recording, its lead table and the passport that names the test: one store.
+    TExaminationStore store(p.DBPath());
+    s = store.Status();
+    if (Saved(s)) s = p.SaveTestECG();
+    if (Saved(s)) s = p.SaveInfo(false, false);
+    if (const int c = store.Commit(); Saved(s)) s = c;
+  }
+  if (Saved(s)) s = p.LoadInfo(false);
   if (!Saved(s)) {
     before.Restore(p);
     TellNotSaved(boxes, "Запись пробы", s);

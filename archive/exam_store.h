@@ -1,0 +1,79 @@
+#pragma once
+// The one store of examinations into a data folder. Every write of an examination's records, of its
+// doctor's conclusion and of the last-number file goes through a store, which
+// - holds the folder's lock (veltrum.lck) from its opening to its end, so that two workstations, or a
+//   workstation and a tool, store one after the other and a new number is always taken from pos.dta as
+//   it is on disk (TakeNewNumber);
+// - is all or nothing: the old bytes of every region and file it changes go into the rollback journal
+//   (archive/store_journal.h) and reach the disk before the change; a failed write, or a store left
+//   without Commit, puts everything back; Commit makes the changes durable and removes the journal;
+// - rolls back a journal a crashed store left, before anything else, and tells the user once.
+// Stores of one folder nest within a process: a store opened while another of the same folder is open
+// joins it, and only the outermost one commits or rolls back. So a caller can make several saves (the
+// passport, the ECG, the analysis result, the last number) one store.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace veltrum {
+
+class TPosObj;
+
+class TExaminationStore {
+ public:
+  /// Opens a store of `folder` (waiting for its lock), or joins the one this process has open.
+  explicit TExaminationStore(const std::filesystem::path& folder);
+  /// A store left open is rolled back (only the outermost one acts).
+  ~TExaminationStore();
+  TExaminationStore(const TExaminationStore&) = delete;
+  TExaminationStore& operator=(const TExaminationStore&) = delete;
+
+  /// Writes record `index` (0-based) of an existing record file of the folder.
+  int WriteRecord(const std::filesystem::path& file, std::int64_t index, std::span<const std::uint8_t> rec);
+  /// Replaces a whole file of the folder (through a temporary file).
+  int WriteWholeFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+  /// Removes a file of the folder when it is there.
+  int RemoveFile(const std::filesystem::path& file);
+  /// Puts a whole file of the folder, as it is now (or its absence), into the journal, for a change the
+  /// caller makes by its own means (a blank record file made, a file copied with its date). 0 or the
+  /// status that forbids the change.
+  int KeepWholeFile(const std::filesystem::path& file);
+
+  /// The number a new examination takes: pos.dta read again from the folder (what it held in memory
+  /// when nothing can be read), then advanced (TPosObj::IncLastNum). Nothing is written.
+  std::int32_t TakeNewNumber(TPosObj& pos);
+  /// Saves the last number as part of the store (pos.dta and its backups are put back on a rollback).
+  int SaveLastNum(TPosObj& pos);
+
+  /// Outermost store: makes the changes durable and removes the journal; a store with a failed step is
+  /// rolled back instead and gives that step's status. A joined store gives the status so far.
+  int Commit();
+  /// The first failed step's status (0 while none failed) and the file it concerns.
+  int Status() const;
+  const std::string& FailedFile() const;
+  /// True when this store joined one that was open.
+  bool Joined() const { return joined_; }
+
+  /// For the tests of crash recovery: after `writes` more changes, nothing more is written and the
+  /// store ends as a killed process leaves it (journal and changes on disk, nothing put back).
+  void SimulateCrashAfter(int writes);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  bool joined_ = false;
+  bool committed_ = false;
+};
+
+/// The user's text of a failed store (UTF-8): the status naming the file it concerns, when known.
+std::string StoreFailureText(int status, const std::string& failedFile);
+
+/// Opens a store of `folder` only to roll back a journal a crashed store left (the database object's
+/// opening does this). The user is told through Messages() when something was rolled back or could not
+/// be. True when nothing is left to roll back.
+bool RecoverFolder(const std::filesystem::path& folder);
+
+}  // namespace veltrum

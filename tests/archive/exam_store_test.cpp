@@ -1,0 +1,406 @@
+// The one store of examinations: all or nothing across the record files (failing files, a full disk),
+// the rollback of a store that crashed, and two programs storing into one folder at once.
+#include "archive/exam_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/new_examination.h"
+#include "archive/store_journal.h"
+#include "archive/veltrum_ecg_db.h"
+#include "platform/codepage.h"
+#include "platform/folder_lock.h"
+#include "platform/message_box.h"
+#include "platform/record_file.h"
+#include "platform/status.h"
+#include "tests/archive/file_faults.h"
+#include "tests/archive/temp_archive.h"
+
+namespace veltrum {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempArchive;
+
+class MessageCapture {
+ public:
+  MessageCapture() : previous_(SetMessages(&sink_)) {}
+  ~MessageCapture() { SetMessages(previous_); }
+  const std::vector<RecordingMessageSink::Entry>& Shown() const { return sink_.shown; }
+
+ private:
+  RecordingMessageSink sink_;
+  MessageSink* previous_;
+};
+
+// Every file of the folder by name, but the lock file (which only says who may write).
+std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const std::string& dir) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name == kFolderLockName) continue;
+    std::vector<std::uint8_t> b;
+    if (e.is_regular_file()) ReadWholeFile(e.path(), b);
+    files[name] = std::move(b);
+  }
+  return files;
+}
+
+std::unique_ptr<TVeltrumECG_DB> OpenDB(const std::string& dir) {
+  auto db = std::make_unique<TVeltrumECG_DB>();
+  db->SetUSPath(dir);
+  db->SetDBPath(dir);
+  return db;
+}
+
+// An ECG whose samples say which store made it.
+std::unique_ptr<tarr> MarkedEcg(int mark) {
+  auto ecg = std::make_unique<tarr>();
+  for (int lead = 1; lead <= 12; ++lead)
+    for (int i = 1; i <= 2500; ++i) (*ecg)[lead][i] = static_cast<std::int16_t>(mark + (i % 5));
+  return ecg;
+}
+
+int Store(TVeltrumECG_DB& db, const std::string& name, int mark, int& number) {
+  const auto ecg = MarkedEcg(mark);
+  return StoreNewExamination(db, *ecg, PassportInput{name, 1960, sMale, Today(), 600}, number);
+}
+
+// An archive of 5 whose examinations 1 and 2 are stored, the second with a doctor's conclusion.
+struct Archive {
+  TempArchive a{5};
+  MessageCapture messages;
+  Archive() {
+    auto db = OpenDB(a.Dir());
+    int n = 0;
+    EXPECT_EQ(Store(*db, "FIRST", 100, n), 0);
+    EXPECT_EQ(Store(*db, "SECOND", 200, n), 0);
+    db->Pacient().DoctorDecision() = {'{', 'r', 't', 'f', '}'};
+    EXPECT_EQ(db->Pacient().SaveInfo(true, true), 0);
+  }
+};
+
+// ---- The journal.
+
+TEST(StoreJournal, EntriesComeBackAndACutOrDamagedTailEndsThem) {
+  const JournalEntry region{JournalEntry::kRegion, "dan.dta", 284, 710, true, {1, 2, 3}};
+  const JournalEntry file{JournalEntry::kWholeFile, "d2.dta", 0, 0, false, {}};
+  std::vector<std::uint8_t> bytes(JournalSignature().begin(), JournalSignature().end());
+  for (const JournalEntry& e : {region, file}) {
+    const auto b = EncodeJournalEntry(e);
+    bytes.insert(bytes.end(), b.begin(), b.end());
+  }
+  std::vector<JournalEntry> entries;
+  ASSERT_TRUE(DecodeJournal(bytes, entries));
+  EXPECT_EQ(entries, (std::vector<JournalEntry>{region, file}));
+  // A store killed while it wrote an entry never made the change the entry announces.
+  const std::size_t firstEnd = bytes.size() - EncodeJournalEntry(file).size();
+  for (const std::size_t cut : {bytes.size() - 1, firstEnd + 5, firstEnd}) {
+    ASSERT_TRUE(DecodeJournal(std::span(bytes).first(cut), entries));
+    EXPECT_EQ(entries, std::vector<JournalEntry>{region}) << cut;
+  }
+  auto damaged = bytes;
+  damaged.back() ^= 1;
+  ASSERT_TRUE(DecodeJournal(damaged, entries));
+  EXPECT_EQ(entries.size(), 1u);
+}
+
+TEST(StoreJournal, RefusesAForeignFileAndANameOutsideTheFolder) {
+  std::vector<JournalEntry> entries;
+  const std::vector<std::uint8_t> foreign = {'V', 'L', 'T', 'X', 'X', 'X', '1', '\n'};
+  EXPECT_FALSE(DecodeJournal(foreign, entries));
+  for (const char* name : {"../dan.dta", "/etc/passwd", "..", ""}) {
+    std::vector<std::uint8_t> bytes(JournalSignature().begin(), JournalSignature().end());
+    const auto b = EncodeJournalEntry({JournalEntry::kWholeFile, name, 0, 0, false, {}});
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    EXPECT_FALSE(DecodeJournal(bytes, entries)) << name;
+  }
+}
+
+// ---- Every store path, with every file failing in turn.
+
+struct StorePath {
+  const char* name;
+  std::function<int(TVeltrumECG_DB&)> run;
+  std::set<std::string> writes;  ///< the record files it writes
+};
+
+const StorePath kPaths[] = {
+    {"new examination", [](TVeltrumECG_DB& db) {
+       int n = 0;
+       return Store(db, "THIRD", 300, n);
+     },
+     {"dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta", "ekg2.dta", "Otv.dta"}},
+    {"passport edit", [](TVeltrumECG_DB& db) {  // the patient dialog's "Запомнить"
+       TPacientInfo& p = db.Pacient();
+       p.SetPacientNum(2);
+       p.SetFIO(Ansi("ИЗМЕНЕН"));
+       p.SetInputDate(EncodeDate(2021, 1, 2));
+       p.FZaklu().zakl[1] = 77;
+       p.DoctorDecision() = {'{', 'n', 'e', 'w', '}'};
+       return p.SaveInfo(true, true);
+     },
+     {"dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta"}},
+    {"long lead", [](TVeltrumECG_DB& db) {
+       TPacientInfo& p = db.Pacient();
+       p.SetPacientNum(1);
+       for (int i = 1; i <= 7500; ++i) p.FLongECG()[i] = static_cast<std::int16_t>(i % 50);
+       p.SetLongLeadType(1);
+       p.SetLongLeadReg(2);
+       return p.SaveLongECG();
+     },
+     {"ekgd.dta", "dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta"}},
+    {"test recording with its passport", [](TVeltrumECG_DB& db) {  // the work window's extra recording
+       TPacientInfo& p = db.Pacient();
+       p.SetPacientNum(1);
+       for (int c = 1; c <= 3; ++c)
+         for (int i = 1; i <= 1250; ++i) p.FTestECG()[c][i] = static_cast<std::int16_t>(c + i % 9);
+       p.SetTestECGType(2);
+       TExaminationStore store(db.DBPath());
+       int s = p.SaveTestECG();
+       if (s == 0) s = p.SaveInfo(false, false);
+       const int c = store.Commit();
+       return s != 0 ? s : c;
+     },
+     {"ekgp.dta", "Otv.dta", "dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta"}},
+};
+
+class FailingFile : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
+
+TEST_P(FailingFile, LeavesTheFolderAsItWas) {
+  const StorePath& path = kPaths[std::get<0>(GetParam())];
+  const std::string file = std::get<1>(GetParam());
+  Archive arch;
+  auto db = OpenDB(arch.a.Dir());
+  const auto before = FolderBytes(arch.a.Dir());
+  const fs::path target = fs::path(arch.a.Dir()) / file;
+  if (!fs::exists(target)) GTEST_SKIP() << file << " is not in this archive";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
+  int s = 0;
+  {
+    const testing::WithoutFileOverride asUser;
+    s = path.run(*db);
+  }
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  if (path.writes.count(file) == 0) {
+    EXPECT_EQ(s, 0) << path.name;
+    EXPECT_EQ(FolderBytes(arch.a.Dir()).at(file), before.at(file)) << path.name;
+    return;
+  }
+  EXPECT_NE(s, 0) << path.name << ", " << file << " read-only";
+  EXPECT_EQ(FolderBytes(arch.a.Dir()), before) << path.name << ", " << file << " read-only";
+  EXPECT_FALSE(fs::exists(fs::path(arch.a.Dir()) / kStoreJournalName));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, FailingFile,
+                         ::testing::Combine(::testing::Range(0, 4),
+                                            ::testing::Values("dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta",
+                                                              "ekg2.dta", "Otv.dta", "ekgd.dta", "ekgp.dta")));
+
+// A full disk at every point of a store: the store is whole, or the folder is as it was.
+TEST(FullDisk, EveryStorePathIsAllOrNothing) {
+  for (int p = 0; p < 4; ++p) {
+    int failed = 0;
+    for (const rlim_t limit : {rlim_t{8}, rlim_t{200}, rlim_t{1000}, rlim_t{3000}, rlim_t{20000}, rlim_t{40000},
+                               rlim_t{60000}, rlim_t{90000}, rlim_t{150000}}) {
+      Archive arch;
+      auto db = OpenDB(arch.a.Dir());
+      const auto before = FolderBytes(arch.a.Dir());
+      int s = 0;
+      {
+        const testing::FileSizeLimit full(limit);
+        s = kPaths[p].run(*db);
+      }
+      // Whatever could not be put back at once (the limit binds the putting back too) is put back when
+      // the folder is next opened.
+      OpenDB(arch.a.Dir());
+      if (s != 0) {
+        ++failed;
+        EXPECT_EQ(FolderBytes(arch.a.Dir()), before) << kPaths[p].name << ", limit " << limit;
+      }
+      EXPECT_FALSE(fs::exists(fs::path(arch.a.Dir()) / kStoreJournalName)) << kPaths[p].name << ", limit " << limit;
+    }
+    EXPECT_GT(failed, 1) << kPaths[p].name;
+  }
+}
+
+// ---- A store that crashed after each of its writes.
+
+TEST(CrashedStore, IsRolledBackWhenTheFolderIsOpenedAndTheUserToldOnce) {
+  for (int p = 0; p < 4; ++p) {
+    for (int writes = 0;; ++writes) {
+      Archive arch;
+      const auto before = FolderBytes(arch.a.Dir());
+      bool finished = false;
+      {
+        auto db = OpenDB(arch.a.Dir());
+        TExaminationStore crash(arch.a.Dir());
+        crash.SimulateCrashAfter(writes);
+        finished = kPaths[p].run(*db) == 0;
+      }
+      if (finished) break;  // the store has fewer writes than this
+      ASSERT_TRUE(writes == 0 || fs::exists(fs::path(arch.a.Dir()) / kStoreJournalName)) << kPaths[p].name << writes;
+      const std::size_t told = arch.messages.Shown().size();
+      auto db = OpenDB(arch.a.Dir());
+      EXPECT_EQ(FolderBytes(arch.a.Dir()), before) << kPaths[p].name << ", crash after " << writes << " writes";
+      const std::size_t toldOnOpen = arch.messages.Shown().size() - told;
+      EXPECT_EQ(toldOnOpen, writes == 0 ? 0u : 1u) << kPaths[p].name << writes;
+      auto again = OpenDB(arch.a.Dir());
+      EXPECT_EQ(arch.messages.Shown().size() - told, toldOnOpen);
+      ASSERT_LT(writes, 30) << "a store of one examination has a few writes";
+    }
+  }
+}
+
+TEST(CrashedStore, IsRolledBackBeforeTheNextStore) {
+  Archive arch;
+  auto db = OpenDB(arch.a.Dir());
+  const auto before = FolderBytes(arch.a.Dir());
+  {
+    TExaminationStore crash(arch.a.Dir());
+    crash.SimulateCrashAfter(3);
+    int n = 0;
+    EXPECT_NE(Store(*db, "LOST", 900, n), 0);
+  }
+  ASSERT_NE(FolderBytes(arch.a.Dir()), before);
+  int n = 0;
+  ASSERT_EQ(Store(*db, "THIRD", 300, n), 0);
+  EXPECT_EQ(n, 3);
+  auto q = OpenDB(arch.a.Dir());
+  q->Pacient().SetPacientNum(3);
+  EXPECT_EQ(q->Pacient().FIO(), "THIRD");
+  EXPECT_EQ(q->LastNum().Num(), 3);
+}
+
+// ---- Two writers.
+
+// Reads examination n back as (name, mark of its ECG).
+std::pair<std::string, int> StoredAt(const std::string& dir, int n) {
+  auto p = std::make_unique<TPacientInfo>();
+  p->SetDBPath(dir);
+  p->SetPacientNum(n);
+  return {p->FIO(), p->T_WithOut_Filter()[1][5] - 0};
+}
+
+TEST(TwoWriters, AWorkstationOpenBeforeAToolStoresTakesTheNextFreeNumber) {
+  TempArchive a(10);
+  MessageCapture messages;
+  auto workstation = OpenDB(a.Dir());  // its number in memory is 0
+  for (int i = 1; i <= 3; ++i) {
+    auto tool = OpenDB(a.Dir());
+    int n = 0;
+    ASSERT_EQ(Store(*tool, "TOOL" + std::to_string(i), 10 * i, n), 0);
+    EXPECT_EQ(n, i);
+  }
+  workstation->NewRecord();
+  TPacientInfo& p = workstation->Pacient();
+  p.SetFIO("RECORDED");
+  p.SetInputDate(Today());
+  p.SetT_WithOut_Filter(*MarkedEcg(500));
+  ASSERT_EQ(workstation->SaveNewRecord(false), 0);
+  EXPECT_EQ(p.PacientNum(), 4);
+  EXPECT_EQ(p.OO().nkat_w, 4);
+  EXPECT_EQ(a.Get<Tpos>("pos.dta", 1).Posnom, 4);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(StoredAt(a.Dir(), i).first, "TOOL" + std::to_string(i));
+  // The work window's Esc never takes the last number back to its own examination.
+  auto tool = OpenDB(a.Dir());
+  int n = 0;
+  ASSERT_EQ(Store(*tool, "TOOL4", 40, n), 0);
+  ASSERT_EQ(n, 5);
+  EXPECT_EQ(workstation->AdvanceLastNumTo(4), 0);
+  EXPECT_EQ(a.Get<Tpos>("pos.dta", 1).Posnom, 5);
+  EXPECT_EQ(workstation->LastNum().Num(), 5);
+}
+
+// Runs `body` in a child process; its exit code.
+pid_t Spawn(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    RecordingMessageSink quiet;
+    SetMessages(&quiet);
+    _exit(body());
+  }
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST(TwoWriters, TwoProgramsStoringAtOnceKeepEveryExamination) {
+  TempArchive a(40);
+  constexpr int kEach = 8;
+  std::vector<pid_t> children;
+  for (int c = 0; c < 2; ++c) {
+    children.push_back(Spawn([&a, c] {
+      auto db = OpenDB(a.Dir());  // opened once, as a workstation is
+      for (int i = 0; i < kEach; ++i) {
+        int n = 0;
+        if (Store(*db, "P" + std::to_string(c) + "-" + std::to_string(i), 100 * (c + 1) + 10 * i, n) != 0) return 1;
+      }
+      return 0;
+    }));
+  }
+  for (const pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
+  std::set<std::string> names;
+  for (int n = 1; n <= 2 * kEach; ++n) {
+    const auto [name, mark] = StoredAt(a.Dir(), n);
+    names.insert(name);
+    ASSERT_EQ(name.size(), 4u) << n;
+    const int c = name[1] - '0', i = name[3] - '0';
+    EXPECT_EQ(mark, 100 * (c + 1) + 10 * i) << "examination " << n << " " << name;
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(2 * kEach));
+  EXPECT_EQ(a.Get<Tpos>("pos.dta", 1).Posnom, 2 * kEach);
+}
+
+// Killed at any moment, a storing program leaves every examination whole once the folder is opened.
+TEST(KilledStore, LeavesNoHalfWrittenExamination) {
+  TempArchive a(200);
+  MessageCapture messages;
+  std::mt19937 rng(7);
+  int mark = 0;
+  for (int round = 0; round < 10; ++round) {
+    const pid_t pid = Spawn([&a, mark] {
+      auto db = OpenDB(a.Dir());
+      for (int i = mark + 1;; ++i) {
+        int n = 0;
+        if (Store(*db, "K" + std::to_string(i), i, n) != 0) return 1;
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 40));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    auto db = OpenDB(a.Dir());
+    const int last = db->LastNum().Num();
+    EXPECT_FALSE(fs::exists(fs::path(a.Dir()) / kStoreJournalName));
+    for (int n = 1; n <= 200; ++n) {
+      const auto [name, sample] = StoredAt(a.Dir(), n);
+      if (name.empty()) {
+        EXPECT_GT(n, last) << "round " << round;
+        continue;
+      }
+      EXPECT_LE(n, last) << "a slot past the last number holds " << name;
+      EXPECT_EQ("K" + std::to_string(sample), name) << "examination " << n << ", round " << round;
+      mark = std::max(mark, sample);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veltrum
