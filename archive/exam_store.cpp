@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "archive/last_num_check.h"
 #include "archive/pos_obj.h"
 #include "archive/store_journal.h"
 #include "platform/folder_lock.h"
@@ -332,6 +333,9 @@ int TExaminationStore::KeepWholeFile(const fs::path& file) {
 
 std::int32_t TExaminationStore::TakeNewNumber(TPosObj& pos) {
   pos.Load();
+  // A number in doubt (a backup read, an invalid date) is checked against the catalogue, as at the
+  // folder's opening, so that a damaged pos.dta never hands out a newer examination's number.
+  CheckLastNum(pos, state_->folder.string());
   pos.IncLastNum();
   return pos.Num();
 }

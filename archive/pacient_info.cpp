@@ -405,6 +405,7 @@ int TPacientInfo::SaveInfo(bool ReloadInfo, bool ReladMainECG) {
     TExaminationStore store(FDBPath);
     s = WriteInfo(store);
     s = FirstFailure(s, store.Commit());
+    FSaveFailedFile = store.FailedFile();
   }
   // After a failure the fields keep what the caller gave them, so that a second try stores them.
   if (s == 0 && ReloadInfo) s = LoadInfo(ReladMainECG);
@@ -486,6 +487,7 @@ int TPacientInfo::SaveECG() {
     TExaminationStore store(FDBPath);
     s = WriteMainECG(store);
     s = FirstFailure(s, store.Commit());
+    FSaveFailedFile = store.FailedFile();
   }
   return s != 0 ? s : LoadInfo(true);
 }
@@ -514,6 +516,7 @@ int TPacientInfo::SaveLongECG() {
     if (FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
     if (s == 0) s = WriteInfo(store);
     s = FirstFailure(s, store.Commit());
+    FSaveFailedFile = store.FailedFile();
   }
   return s != 0 ? s : LoadInfo(false);
 }
@@ -527,15 +530,18 @@ int TPacientInfo::SaveTestECG() {
   int s = 0;
   if (FileExists(files::kEkgp)) s = store.WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
   if (s == 0 && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
-  return FirstFailure(s, store.Commit());
+  s = FirstFailure(s, store.Commit());
+  FSaveFailedFile = store.FailedFile();
+  return s;
 }
 
 int TPacientInfo::SaveDoctorDecision() {
   if (FPacientNum < 1 || FDBPath.empty()) return 0;
   if (FUnreadDecisionNum == FPacientNum) return FDoctorDecisionStatus;  // what the file holds is unknown
   TExaminationStore store(FDBPath);
-  const int s = WriteDoctorDecision(store);
-  return FirstFailure(s, store.Commit());
+  const int s = FirstFailure(WriteDoctorDecision(store), store.Commit());
+  FSaveFailedFile = store.FailedFile();
+  return s;
 }
 
 int TPacientInfo::DeleteDoctorDecision() {

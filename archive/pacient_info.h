@@ -186,6 +186,13 @@ class TPacientInfo {
   int SaveDoctorDecision();
   /// Deletes d<N>.dta and empties the stream (a new examination taking a reused number).
   int DeleteDoctorDecision();
+  /// The doctor gave the conclusion anew in this session (edited, loaded from a file): its stream is to
+  /// be stored even over a d<N>.dta that could not be read.
+  void DoctorDecisionReplaced() {
+    if (FUnreadDecisionNum == FPacientNum) FUnreadDecisionNum = 0;
+  }
+  /// The file the last failed save concerns (for the user's message); empty when unknown.
+  const std::string& SaveFailedFile() const { return FSaveFailedFile; }
 
  private:
   bool ValidNum() const { return FPacientNum >= 1 && FPacientNum <= FDBSize; }
@@ -233,6 +240,7 @@ class TPacientInfo {
   std::vector<std::uint8_t> FDoctorDecision;
   int FMainECGStatus = 0;
   int FDoctorDecisionStatus = 0;
+  std::string FSaveFailedFile;
   std::int32_t FUnreadDecisionNum = 0;  ///< the number whose d<N>.dta could not be read; 0 = none
   Otved FOO{};
   TECG FECG{};

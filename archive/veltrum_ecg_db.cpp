@@ -225,12 +225,23 @@ int TVeltrumECG_DB::SaveNewRecord(bool ReloadInfo) { return SaveNewRecordOf(*FPa
 
 int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
   int s = 0;
+  bool joined = false;
   {
     TExaminationStore store(FDBPath);
     s = store.Status();
     if (s == 0) {
+      // With no last-number file to read, the number in memory counts; NewRecord has advanced it to the
+      // examination's provisional number already.
+      TPosObj onDisk;
+      onDisk.SetPath(FDBPath);
+      if (onDisk.Loaded() == lsNotLoaded && p.PacientNum() >= 1 && p.PacientNum() == FPosObj.Num())
+        FPosObj.SetNum(p.PacientNum() - 1);
       // Under the folder's lock, from pos.dta as it is now: another program may have stored since.
-      const std::int32_t n = store.TakeNewNumber(FPosObj);
+      std::int32_t n = store.TakeNewNumber(FPosObj);
+      if (FUnsavedLastNum != 0 && n == FUnsavedLastNum) {
+        FPosObj.IncLastNum();  // that number holds an examination stored here whose number was not saved
+        n = FPosObj.Num();
+      }
       if (n < 1 || n > FDBSize) s = status::kNoValidNumber;
       if (s == 0) {
         p.TakeNewNumber(n);
@@ -240,11 +251,16 @@ int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
     }
     if (const int c = store.Commit(); s == 0) s = c;
     FStoreFailedFile = store.FailedFile();
+    joined = store.Joined();
   }
   if (s != 0) {
     FPosObj.Load();  // the number was not taken
+    // Put back, the examination shows what the archive holds; inside a caller's store that is put
+    // back only when the caller's store ends, and the caller reads it again then.
+    if (!joined) p.LoadInfo(true);
     return s;
   }
+  FUnsavedLastNum = 0;
   static_cast<void>(ReloadInfo);  // the stored ECG is always read back, as SaveECG does
   return p.LoadInfo(true);
 }
@@ -270,6 +286,7 @@ int TVeltrumECG_DB::AdvanceLastNumTo(std::int32_t n) {
     if (onDisk.Loaded() == lsNotLoaded || onDisk.Num() == n) {
       FPosObj.SetNum(n);
       s = store.SaveLastNum(FPosObj);
+      FUnsavedLastNum = s == 0 ? 0 : n;
     } else {
       FPosObj.Load();  // pos.dta holds n already, or another program has stored since: it stays
     }

@@ -110,7 +110,8 @@ class TVeltrumECG_DB {
   int SaveLastNum();
   /// Makes n the last number when it is the number after the one pos.dta holds; a pos.dta that holds n
   /// already, or another number (another program stored since), is left as it is, so the last number
-  /// never goes back. 0 or the failed save's status.
+  /// never goes back. 0 or the failed save's status; after a failure the next new examination of this
+  /// database object does not take n again.
   int AdvanceLastNumTo(std::int32_t n);
   /// The file the last failed store of the four above concerns (empty when unknown).
   const std::string& StoreFailedFile() const { return FStoreFailedFile; }
@@ -139,6 +140,7 @@ class TVeltrumECG_DB {
   std::string FOwnerOrganization;
   std::string FUSPath;
   std::string FStoreFailedFile;
+  std::int32_t FUnsavedLastNum = 0;  ///< a stored examination whose number pos.dta could not be given
   Nas FNA{};
 };
 

@@ -11,6 +11,7 @@
 #include "acquisition/cardiograph/orlix_convert.h"
 #include "acquisition/cardiograph/orlix_directory.h"
 #include "acquisition/tele/simulators/tele_sim.h"
+#include "archive/store_journal.h"
 #include "archive/delta_code.h"
 #include "archive/glob.h"
 #include "archive/records.h"
@@ -416,6 +417,19 @@ std::vector<Bytes> TeleDataBinSeeds() {
   return {sim::DataBinBytes(*ecg, 8, 40), sim::DataBinBytes(*ecg, 9, 30, 5), sim::DataBinBytes(*ecg, 7, 3)};
 }
 
+// ---- store_journal: the bytes of a journal a store left.
+std::vector<Bytes> StoreJournalSeeds() {
+  Bytes j(JournalSignature().begin(), JournalSignature().end());
+  const Bytes region = EncodeJournalEntry({JournalEntry::kRegion, "a.dta", 16, 64, true, Bytes(16, 1)});
+  const Bytes file = EncodeJournalEntry({JournalEntry::kWholeFile, "d1.dta", 0, 0, false, {}});
+  Bytes both = j;
+  both.insert(both.end(), region.begin(), region.end());
+  both.insert(both.end(), file.begin(), file.end());
+  Bytes cut = both;
+  cut.resize(cut.size() - 3);
+  return {j, both, cut};
+}
+
 }  // namespace
 
 const std::vector<std::string_view>& Targets() {
@@ -423,7 +437,7 @@ const std::vector<std::string_view>& Targets() {
                                                   "decision",    "catalog",     "wfdb_header", "wfdb_signals",
                                                   "rule_files",  "rule_source", "cm_delivery", "stat_file",
                                                   "orlix03",     "orlix06",     "temp12",      "tele_xml",
-                                                  "tele_data_bin"};
+                                                  "tele_data_bin", "store_journal"};
   return t;
 }
 
@@ -445,6 +459,7 @@ std::vector<Bytes> Seeds(std::string_view target) {
   if (target == "temp12") return Temp12Seeds();
   if (target == "tele_xml") return TeleXmlSeeds();
   if (target == "tele_data_bin") return TeleDataBinSeeds();
+  if (target == "store_journal") return StoreJournalSeeds();
   return {};
 }
 

@@ -11,6 +11,7 @@
 
 #include "acquisition/cardiograph/orlix_import.h"
 #include "acquisition/cardiograph/orlix_simulator.h"
+#include "archive/exam_store.h"
 #include "archive/services.h"
 #include "archive/veltrum_ecg_db.h"
 #include "interpretation/conclusion/processing_order.h"
@@ -130,7 +131,7 @@ int RunImport(const ImportOrlixArgs& a) {
     const ProcessingCalls calls = ProcessingCallsIn(*db, a.Dir);
     saved = cardiograph::SaveOrlixEntries(*db, entries, {[&] { ProcessExamination(*db, calls); }, {}});
     if (saved.Status != 0) {
-      std::cerr << "ЭКГ не сохранена: " << status::Text(saved.Status) << "\n";
+      std::cerr << "ЭКГ не сохранена: " << StoreFailureText(saved.Status, saved.FailedFile) << "\n";
       exitCode = 1;
     }
   }

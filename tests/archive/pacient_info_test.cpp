@@ -416,12 +416,14 @@ TEST_F(PacientInfoArchive, SaveWithoutValidNumberWritesNothing) {
   EXPECT_EQ(archive.Bytes(files::kDan), before);
 }
 
-TEST_F(PacientInfoArchive, MissingPassportFileGives103ButOtherFilesAreWritten) {
+// All or nothing: without its passport no part of the examination is written.
+TEST_F(PacientInfoArchive, MissingPassportFileGives103AndWritesNothing) {
   auto p = Open(archive, 2);
+  const katal before = archive.Get<katal>(files::kKat, 2);
   std::filesystem::remove(archive.File(files::kDan));
   p->SetInputDate(EncodeDate(2021, 5, 6));
   EXPECT_EQ(p->SaveInfo(false, false), status::kOutsideArchive);
-  EXPECT_EQ(archive.Get<katal>(files::kKat, 2).Godv, 21);
+  EXPECT_EQ(archive.Get<katal>(files::kKat, 2), before);
 }
 
 TEST_F(PacientInfoArchive, GroupeLoadKeepsLongAndTestRecordings) {
@@ -542,9 +544,10 @@ TEST_P(UnreadableConclusion, IsReportedAndLeftAsItIsBySaves) {
     EXPECT_NE(loaded, 0);
     EXPECT_EQ(loaded, p->DoctorDecisionStatus());
     EXPECT_TRUE(p->DoctorDecision().empty());
-    // The empty stream is not what the file holds: the save keeps the file and reports the failure.
+    // The empty stream is not what the file holds: the examination's save stores the rest and keeps the
+    // file; a save of the conclusion alone reports the failure.
     p->SetFIO("NEW NAME");
-    EXPECT_EQ(p->SaveInfo(false, false), loaded);
+    EXPECT_EQ(p->SaveInfo(false, false), 0);
     EXPECT_EQ(p->SaveDoctorDecision(), loaded);
     fs::permissions(file, fs::perms::owner_all);
   }

@@ -330,6 +330,7 @@ TEST(StoreNewExamination, SaveFailingPartWayPutsTheOldRecordsBack) {
   auto ecg = std::make_unique<tarr>();
   for (int i = 1; i <= 2500; ++i) (*ecg)[1][i] = static_cast<std::int16_t>(i % 100);
   db->LastNum().SetNum(1);
+  ASSERT_EQ(db->SaveLastNum(), 0);
   int number = 0;
   ASSERT_EQ(StoreNewExamination(*db, *ecg, PassportInput{"OLD PATIENT", 1950, sMale, EncodeDate(2024, 5, 6), 0}, number), 0);
   ASSERT_EQ(number, 2);
@@ -338,6 +339,7 @@ TEST(StoreNewExamination, SaveFailingPartWayPutsTheOldRecordsBack) {
   for (const auto& n : names) before[n] = a.Bytes(n);
   // The ring comes round to number 2 again, and the disk fills while the new ECG is written.
   db->LastNum().SetNum(1);
+  ASSERT_EQ(db->SaveLastNum(), 0);
   for (int i = 1; i <= 2500; ++i) (*ecg)[2][i] = 50;
   {
     const testing::FileSizeLimit diskFull(kTarr3Size + 2000);
@@ -345,8 +347,8 @@ TEST(StoreNewExamination, SaveFailingPartWayPutsTheOldRecordsBack) {
   }
   EXPECT_EQ(number, 0);
   for (const auto& n : names) EXPECT_EQ(a.Bytes(n), before[n]) << n;
-  EXPECT_EQ(a.Get<Tpos>("pos.dta", 1).Posnom, 2);
-  EXPECT_EQ(db->LastNum().Num(), 2);
+  EXPECT_EQ(a.Get<Tpos>("pos.dta", 1).Posnom, 1);
+  EXPECT_EQ(db->LastNum().Num(), 1);
   EXPECT_EQ(db->Pacient().FIO(), "OLD PATIENT");
 }
 

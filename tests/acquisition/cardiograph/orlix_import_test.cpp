@@ -2,6 +2,8 @@
 // Close per Open, the check before saving and the save with its numbering.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/pos_obj.h"
 #include "archive/records.h"
+#include "platform/folder_lock.h"
 #include "platform/codepage.h"
 #include "tests/archive/file_faults.h"
 #include "tests/archive/temp_archive.h"
@@ -467,6 +470,35 @@ TEST_F(OrlixSave, FailingSecondSaveKeepsTheFirstCounted) {
   EXPECT_EQ(stored_, (std::vector<std::int32_t>{1}));
   EXPECT_EQ(SavedLastNum(), 1);  // saved after the first, not advanced by the failed second
   EXPECT_EQ(entries_[2].Number, 0);
+}
+
+// In a full ring, a file that refuses its write while an entry is stored leaves every examination and
+// the last number as they were: never a new passport over an earlier patient's ECG.
+TEST_F(OrlixSave, AFileRefusingItsWriteLeavesTheRingAsItWas) {
+  SetLastNum(2);
+  ASSERT_EQ(SaveOrlixEntries(db_, entries_, Calls()).Stored, 3);  // 3, 4, 5: the ring is full
+  auto folder = [this] {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& e : std::filesystem::directory_iterator(archive_.Dir()))
+      if (e.path().filename() != kFolderLockName) files[e.path().filename().string()] = archive_.Bytes(e.path().filename().string());
+    return files;
+  };
+  const auto before = folder();
+  for (const std::string_view f : {files::kDan, files::kDan2, files::kKat, files::kDgnCodes, files::kEkg2, files::kOtv}) {
+    stored_.clear();
+    {
+      testing::WithoutFileOverride asUser;
+      std::filesystem::permissions(archive_.File(f), std::filesystem::perms::owner_read);
+      const TOrlixSaveResult r = SaveOrlixEntries(db_, entries_, Calls());
+      std::filesystem::permissions(archive_.File(f), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      EXPECT_NE(r.Status, 0) << f;
+      EXPECT_EQ(r.Stored, 0) << f;
+      EXPECT_NE(r.FailedFile.find(std::string(f)), std::string::npos) << r.FailedFile;
+    }
+    EXPECT_TRUE(stored_.empty()) << f;
+    EXPECT_EQ(folder(), before) << f << " refused its write";
+    EXPECT_EQ(db_.LastNum().Num(), 5) << f;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "archive/exam_store.h"
 #include "archive/setup_keys.h"
 #include "platform/codepage.h"
 #include "platform/status.h"
@@ -323,7 +324,7 @@ void TFRegOrlixBase::BtnSaveClick() {
     const TOrlixSaveResult r = SaveOrlixEntries(db_, Pacients, calls);
     if (r.Status != 0)
       Fail(QStringLiteral("Не удалось записать ЭКГ в базу: ") +
-           QString::fromStdString(status::Text(r.Status)));
+           QString::fromStdString(StoreFailureText(r.Status, r.FailedFile)));
   } catch (const std::exception& e) {
     Fail(QStringLiteral("Не удалось записать ЭКГ в базу: ") + QString::fromUtf8(e.what()));
   } catch (...) {

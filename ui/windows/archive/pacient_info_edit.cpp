@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 
+#include "archive/exam_store.h"
 #include "archive/glob.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
@@ -56,7 +57,8 @@ bool TFPacientInfoEdit::SavePressed() {
   TPacientInfo& p = db_.Pacient();
   PIEdit->SaveInfoToPacient(p);
   if (const int s = p.SaveInfo(true, true); s != 0) {
-    boxes_.Show(BoxKind::Error, QString::fromStdString(status::Text(s)));
+    boxes_.Show(BoxKind::Error, QStringLiteral("Данные пациента не сохранены: ") +
+                                    QString::fromStdString(StoreFailureText(s, p.SaveFailedFile())));
     return false;
   }
   if (catalog_) catalog_->LoadOnePacientRec(p.PacientNum());

@@ -145,7 +145,8 @@ void TFECGWork::AddStatInfo() {
 bool TFECGWork::ReportSave(int s) {
   if (s == status::kOk || s == status::kNoValidNumber) return true;
   boxes_.Show(BoxKind::Error,
-              QStringLiteral("ЭКГ не сохранена: %1").arg(QString::fromStdString(status::Text(s, status::Operation::File))),
+              QStringLiteral("ЭКГ не сохранена: %1")
+                  .arg(QString::fromStdString(StoreFailureText(s, db_.Pacient().SaveFailedFile()))),
               BoxButtons::Ok);
   return false;
 }
@@ -155,7 +156,19 @@ bool TFECGWork::ReportSave(int s) {
 // since): a failure there is told, and the stored examination stays.
 bool TFECGWork::StoreExamination(bool lastNum) {
   TPacientInfo& p = db_.Pacient();
-  if (!ReportSave(p.SaveInfo(true, true))) return false;
+  if (!ReportSave(p.SaveInfo(false, false))) return false;
+  // Written: what cannot be read back (a damaged ECG record, an unreadable conclusion) is told, and the
+  // window may be left as after a good store.
+  if (const int r = p.LoadInfo(true); r != 0) {
+    const int s = p.MainECGStatus() != 0 ? p.MainECGStatus() : (p.DoctorDecisionStatus() != 0 ? p.DoctorDecisionStatus() : r);
+    const std::string file = p.MainECGStatus() != 0          ? std::string(files::kEkg2)
+                             : p.DoctorDecisionStatus() != 0 ? QStringLiteral("d%1.dta").arg(p.PacientNum()).toStdString()
+                                                              : std::string(files::kDan);
+    boxes_.Show(BoxKind::Warning,
+                QStringLiteral("ЭКГ сохранена, но не прочитана заново: %1")
+                    .arg(QString::fromStdString(status::TextAboutFile(s, file))),
+                BoxButtons::Ok);
+  }
   if (lastNum) {
     if (const int s = db_.AdvanceLastNumTo(p.PacientNum()); s != 0)
       boxes_.Show(BoxKind::Error,

@@ -177,6 +177,7 @@ bool TFECGWork::ExportConsultation() {
   if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Не удалось прочитать файл %1").arg(file.fileName()));
   const QByteArray bytes = file.readAll();
   p.DoctorDecision().assign(bytes.begin(), bytes.end());
+  p.DoctorDecisionReplaced();
   if (const int s = p.SaveDoctorDecision(); s != 0)
     return fail(QStringLiteral("Заключение врача не сохранено: %1").arg(QString::fromStdString(status::Text(s))));
   const bool has = !p.DoctorDecision().empty();

@@ -190,6 +190,7 @@ bool TFEditDecision::BtnSaveClick() {
   std::vector<std::uint8_t>& stream = db_.Pacient().DoctorDecision();
   std::vector<std::uint8_t> before(rtf.begin(), rtf.end());
   stream.swap(before);
+  db_.Pacient().DoctorDecisionReplaced();
   const int s = db_.Pacient().SaveDoctorDecision();
   if (s != status::kOk && s != status::kNoValidNumber) {
     stream.swap(before);  // the stream keeps the conclusion that d<N>.dta still holds

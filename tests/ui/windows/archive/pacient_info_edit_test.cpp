@@ -7,6 +7,7 @@
 
 #include "archive/setup_keys.h"
 #include "archive/veltrum_ecg_db.h"
+#include "platform/folder_lock.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "platform/status.h"
@@ -468,6 +469,40 @@ class PacientInfoEditTest : public QObject {
     QVERIFY(dialog.isVisible());
     QVERIFY(catalog.loaded.empty());
     QCOMPARE(dialog.PIEdit->EditFIO->text(), QStringLiteral("ПЕТРОВ"));
+  }
+
+  // "Запомнить" failing at each file of the passport: the message names the file and no file has
+  // changed (an earlier file already written is put back); the dialog stays open with the entries.
+  void dialogSaveFailingAtEachFile_data() {
+    QTest::addColumn<QString>("file");
+    for (const std::string_view f : {files::kDan, files::kDan2, files::kKat, files::kDgnCodes})
+      QTest::newRow(std::string(f).c_str()) << QString::fromLatin1(f.data(), static_cast<qsizetype>(f.size()));
+  }
+  void dialogSaveFailingAtEachFile() {
+    QFETCH(QString, file);
+    RecordingMessageBoxes boxes;
+    TFPacientInfoEdit dialog(f_->db, boxes);
+    dialog.PrepareShow();
+    dialog.ShowNonModal();
+    dialog.PIEdit->EditFIO->setText(QStringLiteral("ПЕТРОВ"));
+    dialog.PIEdit->EditBirthYear->setText(QStringLiteral("50"));
+    auto before = Snapshot(f_->Dir());
+    before.erase(kFolderLockName);
+    const fs::path target = ResolveInFolder(f_->Dir(), file.toStdString());
+    const std::string kept = before[target.filename().string()];
+    before.erase(target.filename().string());
+    fs::remove(target);
+    fs::create_directory(target);  // a file that can be neither read nor written, even by root
+    boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
+    QCOMPARE(boxes.shown().size(), std::size_t{1});
+    QVERIFY2(boxes.shown()[0].text.contains(file), qPrintable(boxes.shown()[0].text));
+    QVERIFY(boxes.shown()[0].text.startsWith(QStringLiteral("Данные пациента не сохранены")));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.PIEdit->EditFIO->text(), QStringLiteral("ПЕТРОВ"));
+    auto after = Snapshot(f_->Dir());
+    after.erase(kFolderLockName);
+    QCOMPARE(after, before);
   }
 };
 

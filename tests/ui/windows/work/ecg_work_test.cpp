@@ -543,6 +543,51 @@ class EcgWorkTest : public QObject {
     QVERIFY(f.modes.empty());
     QVERIFY(f.w->isVisible());
   }
+
+  // A store that was written but not whole on the way out: the passport is written, the user is told
+  // what is missing and the window is left as after a good store (single-ECG work has no other way out).
+  void storedButNotWhole_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("lastNum");
+    QTest::newRow("ECG record damaged") << "ekg2" << "ЭКГ сохранена, но не прочитана заново" << kExam;
+    QTest::newRow("conclusion unreadable") << "d3" << "ЭКГ сохранена, но не прочитана заново" << kExam;
+    QTest::newRow("last number not saved") << "pos" << "ЭКГ сохранена, но номер последнего исследования не сохранен"
+                                           << kLastBefore;
+  }
+  void storedButNotWhole() {
+    QFETCH(QString, fault);
+    QFETCH(QString, told);
+    QFETCH(int, lastNum);
+    Fixture f(1);
+    f.db.LastNum().Load();
+    const fs::path d3 = f.Dir() / "d3.dta";
+    if (fault == "d3") {
+      fs::create_directory(d3);  // a conclusion that cannot be read
+      f.db.Pacient().LoadInfo(true);
+    }
+    f.w->ShowNonModal();
+    f.db.Pacient().SetFIO("CHANGED");
+    const std::string dan = f.Dan();
+    if (fault == "ekg2") fs::resize_file(ResolveInFolder(f.Dir(), files::kEkg2), kTarr3Size * 2 + 100);
+    if (fault == "pos") fs::create_directory(f.Dir() / "pos.tmp");
+    f.boxes.Answer(BoxResult::Ok);
+    QTest::keyClick(f.w.get(), Qt::Key_Escape);
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QVERIFY2(f.boxes.shown()[0].text.startsWith(told), qPrintable(f.boxes.shown()[0].text));
+    QVERIFY(f.Dan() != dan);
+    QCOMPARE(LastNumber(f.Dir()), lastNum);
+    QCOMPARE(f.modes, std::vector<TVeltrumWorkMode>{vwmMainMenu});
+    if (fault == "d3") QVERIFY(fs::is_directory(d3));  // never replaced by an empty conclusion
+    if (fault != "pos") return;
+    // The next recording does not take the stored examination's number again.
+    fs::remove(f.Dir() / "pos.tmp");
+    f.db.NewRecord();
+    f.db.Pacient().SetFIO("NEXT");
+    QCOMPARE(f.db.SaveNewRecord(false), 0);
+    QCOMPARE(f.db.Pacient().PacientNum(), kExam + 1);
+    QCOMPARE(LastNumber(f.Dir()), kExam + 1);
+  }
 };
 
 QTEST_MAIN(EcgWorkTest)
