@@ -6,6 +6,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/records.h"
+#include "archive/simulator_mark.h"
 #include "platform/status.h"
 
 namespace veltrum::cm {
@@ -45,11 +46,14 @@ int StoreRecording(TCardioRecorder& rec, TVeltrumECG_DB& db, std::uint8_t Select
   o.nkat_w = p.PacientNum();
   o.ecg_type = 1;
   p.SetOO(o);
+  if (rec.Simulated()) MarkSimulated(p);
   if (Glob().VerificationMode) return status::kOk;
   // 4., here rather than before the monitor: a cancelled recording keeps the conclusion of the number.
   if (const int d = p.DeleteDoctorDecision(); d != status::kOk) return d;
   const int saved = s.RepeatReg ? p.SaveECG() : db.SaveNewRecord(false, s.ThenSave);
   if (saved != status::kOk) return saved;
+  // SaveECG reads the stored passport back: the mark goes with the examination's next save.
+  if (rec.Simulated()) MarkSimulated(p);
   if (s.LoadOnePacientRec) s.LoadOnePacientRec(p.PacientNum());
   return status::kOk;
 }
