@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
+#include "archive/simulator_mark.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
@@ -102,7 +103,7 @@ void RebuildOne(TVeltrumECG_DB& db, TCatalogArr& cat, std::int32_t n, std::int32
       g.AnalysisFailed = true;
     }
     if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
-    p.SetComment(OemToAnsiStr(g.AnIsh.Q.Str()));
+    SetAnalysisComment(p, OemToAnsiStr(g.AnIsh.Q.Str()));
     p.FZaklu() = g.CurZaklu;
     if (const int s = p.SaveInfo(true, true); s != status::kOk)
       throw TStatRebuildError(Ansi("Обследование ") + std::to_string(n) + Ansi(" не сохранено: ") +

@@ -65,11 +65,11 @@ TOrlixLoadResult Read(const ImportOrlixArgs& a, TOrlixEntries& entries, std::str
   int minIndex = 0, maxIndex = 0;
   const TOrlixLoadView view{{}, {}, {}, {}};
   if (a.Model == "03") {
-    const std::unique_ptr<IOrlixComm> comm = CreateOrlixComm(a.Sim);
+    const std::unique_ptr<IOrlixComm> comm = MakeOrlix03Simulator(a.Sim);
     if (!comm) error = "Не удалось создать кардиограф по сценарию " + a.Sim;
     return comm ? LoadOrlix03(*comm, 1, entries, minIndex, maxIndex, view) : TOrlixLoadResult::NotConnected;
   }
-  const std::unique_ptr<IOrlix06Control> comm = CreateOrlix06Control(a.Sim);
+  const std::unique_ptr<IOrlix06Control> comm = MakeOrlix06Simulator(a.Sim);
   if (!comm) {
     error = "Не удалось создать кардиограф по сценарию " + a.Sim;
     return TOrlixLoadResult::NotConnected;
@@ -112,6 +112,7 @@ int RunImport(const ImportOrlixArgs& a) {
   if (!error.empty()) return Refuse(error);
   if (r == TOrlixLoadResult::NotConnected) return Refuse("Нет связи с кардиографом!");
   if (r == TOrlixLoadResult::DirectoryFailed) return Refuse("нет связи с кардиографом!");
+  if (r == TOrlixLoadResult::ListUnreadable) return Refuse(codepage::Ansi1251ToUtf8(cardiograph::OrlixListUnreadableText()));
 
   // The patient data as the frame would store them: a birth year that passed its check, a constitution.
   for (cardiograph::TOrlixEntry& e : entries) {

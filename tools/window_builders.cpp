@@ -18,6 +18,7 @@
 
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
+#include "acquisition/cardiograph/orlix_simulator.h"
 #include "acquisition/tele/simulators/tele_sim.h"
 #include "ui/windows/acquisition/doctor_wait.h"
 #include "ui/windows/acquisition/reg_tele.h"
@@ -468,6 +469,10 @@ ordered_json OrlixState(const ui::TFRegOrlixBase& w) {
           {"frame_visible", w.PIEdit->isVisibleTo(&w)}};
 }
 
+// The windows' own factories make a cardiograph only when one is asked for; these windows show the simulated ones.
+std::unique_ptr<cardiograph::IOrlixComm> Orlix03Simulator() { return cardiograph::MakeOrlix03Simulator(); }
+std::unique_ptr<cardiograph::IOrlix06Control> Orlix06Simulator() { return cardiograph::MakeOrlix06Simulator(); }
+
 ui::TOrlixHost ToolOrlixHost() {
   ui::TOrlixHost h;
   h.EnableOrlixWork = [] { return true; };
@@ -475,7 +480,7 @@ ui::TOrlixHost ToolOrlixHost() {
 }
 
 BuiltWindow RegOrlix(WindowContext& c) {
-  auto w = std::make_shared<ui::TFRegOrlix>(c.db, c.boxes, ToolOrlixHost(), nullptr, [] { return 1; });
+  auto w = std::make_shared<ui::TFRegOrlix>(c.db, c.boxes, ToolOrlixHost(), Orlix03Simulator, [] { return 1; });
   if (w->Comm() == nullptr) return {nullptr, {}, "Нет кардиографа Орликс-03: сценарий не читается"};
   w->OrlixStatus();
   w->setGeometry(0, 0, 1280, 960);
@@ -486,7 +491,7 @@ BuiltWindow RegOrlix(WindowContext& c) {
 }
 
 BuiltWindow RegOrlix06(WindowContext& c) {
-  auto w = std::make_shared<ui::TFRegOrlix06>(c.db, c.boxes, ToolOrlixHost(), nullptr, [] { return 1; });
+  auto w = std::make_shared<ui::TFRegOrlix06>(c.db, c.boxes, ToolOrlixHost(), Orlix06Simulator, [] { return 1; });
   if (w->Comm() == nullptr) return {nullptr, {}, "Нет кардиографа Орликс-06: сценарий не читается"};
   w->OrlixStatus();
   w->RunList = [] { return int(QDialog::Accepted); };
@@ -499,7 +504,7 @@ BuiltWindow RegOrlix06(WindowContext& c) {
 
 // The Orlix-06's list of stored ECGs after the status query, every item ticked.
 BuiltWindow OrlixECGList(WindowContext& c) {
-  auto owner = std::make_shared<ui::TFRegOrlix06>(c.db, c.boxes, ToolOrlixHost(), nullptr, [] { return 1; });
+  auto owner = std::make_shared<ui::TFRegOrlix06>(c.db, c.boxes, ToolOrlixHost(), Orlix06Simulator, [] { return 1; });
   if (owner->Comm() == nullptr) return {nullptr, {}, "Нет кардиографа Орликс-06: сценарий не читается"};
   owner->OrlixStatus();
   ui::TFOrlixECGList* list = owner->List();

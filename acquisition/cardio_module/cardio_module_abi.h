@@ -7,6 +7,8 @@
  *   TfmCGTL6Monitor_Create(...)      the library's monitor for one recording, or null (no module)
  *   cm_monitor_exec(monitor)         runs the monitor modally: 1 = OK (a recording was taken), 2 otherwise
  *   cm_monitor_destroy(monitor)      frees it; called after every create that returned a monitor
+ *   cm_simulated()                   optional: a simulated module answers 1, and the examinations it
+ *                                    records carry the simulator's mark; a module library leaves it out
  *
  * The data callback is called on exec's thread before exec returns, with `user` and twelve leads in the
  * order I, II, III, aVR, aVL, aVF, V1..V6; the arrays are valid only during the call. When it is called
@@ -36,11 +38,13 @@ cm_monitor* TfmCGTL6Monitor_Create(int32_t mode, int32_t lead_set, int32_t flag,
                                    void* user);
 int32_t cm_monitor_exec(cm_monitor* monitor);
 void cm_monitor_destroy(cm_monitor* monitor);
+int32_t cm_simulated(void);
 
 typedef int32_t (*cm_abi_version_fn)(void);
 typedef cm_monitor* (*cm_monitor_create_fn)(int32_t, int32_t, int32_t, cm_data_callback, void*);
 typedef int32_t (*cm_monitor_exec_fn)(cm_monitor*);
 typedef void (*cm_monitor_destroy_fn)(cm_monitor*);
+typedef int32_t (*cm_simulated_fn)(void);
 
 #ifdef __cplusplus
 }

@@ -31,6 +31,7 @@ void TCommDll::Close() {
   Create = nullptr;
   Exec = nullptr;
   Destroy = nullptr;
+  Simulated = false;
 }
 
 TCommDll::TLoad TCommDll::Load(const std::filesystem::path& file) {
@@ -48,6 +49,8 @@ TCommDll::TLoad TCommDll::Load(const std::filesystem::path& file) {
     Close();
     return TLoad::NoFunction;
   }
+  const auto simulated = reinterpret_cast<cm_simulated_fn>(dlsym(handle_, "cm_simulated"));
+  Simulated = simulated != nullptr && simulated() == 1;
   return TLoad::Ok;
 }
 

@@ -40,6 +40,8 @@ class TCommDll {
   cm_monitor_create_fn Create = nullptr;
   cm_monitor_exec_fn Exec = nullptr;
   cm_monitor_destroy_fn Destroy = nullptr;
+  /// The library answers cm_simulated with 1 (a simulated module).
+  bool Simulated = false;
 
  private:
   void* handle_ = nullptr;

@@ -25,7 +25,7 @@ void TCardioRecorder::StartRecord(std::uint8_t Mode, std::uint16_t LeadMask, std
   RegMode = Mode;
   LS = RecordLeadSet(Mode, LeadMask);
   mr = 2;
-  delivery_ = stored_ = noData_ = false;
+  delivery_ = stored_ = noData_ = simulated_ = false;
   delivered_.fill(0);
   // 2. to 4.; the library is closed when `dll` goes (7.).
   const std::filesystem::path file = Module ? CommDllPath(programDir_, *Module) : CommDllPath(programDir_);
@@ -35,6 +35,7 @@ void TCardioRecorder::StartRecord(std::uint8_t Mode, std::uint16_t LeadMask, std
     case TCommDll::TLoad::NoFunction: messages.Show(MessageKind::Information, "Function not exists..."); return;
     case TCommDll::TLoad::Ok: break;
   }
+  simulated_ = dll.Simulated;
   // 5.
   cm_monitor* monitor = dll.Create(Mode, LS, Flag, &TCardioRecorder::RecordDataCallback, this);
   if (monitor == nullptr) {

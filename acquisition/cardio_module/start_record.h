@@ -34,6 +34,8 @@ class TCardioRecorder {
 
   /// The last monitor ended with OK but delivered nothing usable.
   bool NoData() const { return noData_; }
+  /// The library of the last recording is a simulated module.
+  bool Simulated() const { return simulated_; }
   /// The per-lead counts of the last delivery (all 0 when none came).
   const std::array<std::int32_t, 12>& Delivered() const { return delivered_; }
 
@@ -44,6 +46,7 @@ class TCardioRecorder {
   bool delivery_ = false;  ///< a delivery came during the running monitor
   bool stored_ = false;    ///< the last delivery was stored
   bool noData_ = false;
+  bool simulated_ = false;
   std::array<std::int32_t, 12> delivered_{};
 };
 

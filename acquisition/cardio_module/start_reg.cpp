@@ -6,6 +6,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/records.h"
+#include "archive/simulator_mark.h"
 #include "platform/status.h"
 
 namespace veltrum::cm {
@@ -45,11 +46,14 @@ int StoreRecording(TCardioRecorder& rec, TVeltrumECG_DB& db, std::uint8_t Select
   o.nkat_w = p.PacientNum();
   o.ecg_type = 1;
   p.SetOO(o);
+  if (rec.Simulated()) MarkSimulated(p);
   if (Glob().VerificationMode) return status::kOk;
   // 4. and 12., here rather than before the monitor: a cancelled recording changes nothing. A new
   // examination drops the number's old doctor's conclusion in its store.
   const int saved = s.RepeatReg ? p.SaveECG() : db.SaveNewRecord(false);
   if (saved != status::kOk) return saved;
+  // SaveECG reads the stored passport back: the mark goes with the examination's next save.
+  if (rec.Simulated()) MarkSimulated(p);
   if (s.LoadOnePacientRec) s.LoadOnePacientRec(p.PacientNum());
   return status::kOk;
 }

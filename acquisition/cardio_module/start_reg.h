@@ -7,7 +7,8 @@
 //   6.      groups: the electrodes box of group 1, mode 1; after an OK the box of group 2, mode 2;
 //           twelve leads: the box of group 0, mode 0 (lead set 4, flag 0 each)
 //   7.      no OK: nothing stored; an OK without usable data is told ("Кардиомодуль не передал ЭКГ. ...")
-//   8..11.  passport (not when recording again), ECG time, the ECG, the lead table
+//   8..11.  passport (not when recording again), ECG time, the ECG, the lead table; a simulated module's
+//           recording carries the simulator's mark (archive/simulator_mark.h)
 //   4., 12. not in verification: SaveECG when recording again, else SaveNewRecord (the number taken
 //           from pos.dta and saved with the examination, its old doctor's conclusion removed, all in
 //           one store, only now that a recording was taken); the catalogue row

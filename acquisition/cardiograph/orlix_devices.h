@@ -1,8 +1,9 @@
 #pragma once
 // The two portable cardiographs the workstation imports from, each behind an interface of ours shaped as
-// its server's interface is: the Orlix-03 (IOrlixComm) and the Orlix-06 (IOrlix06Control). The factories
-// make what is behind them: the simulated cardiographs (orlix_simulator.h), so the tests and a new user
-// have a device without the hardware. Calls may raise (a device that stops answering).
+// its server's interface is: the Orlix-03 (IOrlixComm) and the Orlix-06 (IOrlix06Control). No server of
+// the real devices is built in: the factories make the simulated cardiographs (orlix_simulator.h) only when
+// they are asked for, and otherwise none, so a port set in the settings never puts synthetic ECGs in the
+// place of a patient's. Calls may raise (a device that stops answering).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ class IOrlixComm {
   virtual int ECGSize(int Index) = 0;
   /// Fills `Buffer` with `Size` bytes of ECG `Index`; above 0 an error.
   virtual int ReadECG(int Index, std::uint8_t* Buffer, int Size) = 0;
+  /// Ours, not the server's: a simulated cardiograph, whose examinations carry the simulator's mark.
+  virtual bool Simulated() const { return false; }
 };
 
 /// The Orlix-06 server: the five methods the workstation uses, by their positions (3 to 9 are not used).
@@ -48,14 +51,16 @@ class IOrlix06Control {
   virtual int GetDirectory(std::vector<std::uint8_t>& Data) = 0;
   /// 12. ECG `Id`: per sampling tick eight int16 values I, II, C1..C6; 0 and Ok ≠ 0 = success.
   virtual int ReadECG(int Id, std::vector<std::uint8_t>& Data, std::int16_t& Ok) = 0;
+  /// Ours, not the server's: a simulated cardiograph.
+  virtual bool Simulated() const { return false; }
 };
 
 /// The serial ports of the two models: setting keys 12 and 13 (0 = the model is not used).
 constexpr int kOrlix03PortKey = 12;
 constexpr int kOrlix06PortKey = 13;
 
-/// Bounds of what a device reports, checked before anything is allocated: a larger size or count is a
-/// read error of that ECG, or an empty device.
+/// Bounds of what a device reports, checked before anything is allocated: a larger size is a read error
+/// of that ECG, a larger count a list that cannot be read.
 constexpr int kMaxOrlixECGCount = 1000;
 constexpr int kMaxOrlix03ECGBytes = 36 * 10000;
 constexpr int kMaxOrlix06ECGBytes = 32 * 10000;
@@ -64,11 +69,16 @@ constexpr int kMaxOrlix06DirBytes = kOrlix06DirEntryBytes * kMaxOrlixECGCount;
 
 /// The environment variable naming a simulator script (JSON, orlix_simulator.h).
 inline constexpr const char* kOrlixSimEnv = "VELTRUM_ORLIX_SIM";
+/// The setting that asks for the simulated cardiographs without a script (their three default ECGs):
+/// key OrlixSimulator of section Options of ecg.ini, 1 = yes (default 0).
+inline constexpr const char* kOrlixSimSection = "Options";
+inline constexpr const char* kOrlixSimKey = "OrlixSimulator";
 
-/// The Orlix-03 server; null when none can be made (a script that cannot be read). `script` empty:
-/// the one VELTRUM_ORLIX_SIM names, else the default three ECGs.
-std::unique_ptr<IOrlixComm> CreateOrlixComm(const std::string& script = {});
+/// The Orlix-03 server: the simulated cardiograph when VELTRUM_ORLIX_SIM names a script or the setting
+/// asks for it; else null, which the windows report as "Нет связи с кардиографом!" (null also when the
+/// script cannot be read).
+std::unique_ptr<IOrlixComm> CreateOrlixComm();
 /// The Orlix-06 server, likewise.
-std::unique_ptr<IOrlix06Control> CreateOrlix06Control(const std::string& script = {});
+std::unique_ptr<IOrlix06Control> CreateOrlix06Control();
 
 }  // namespace veltrum::cardiograph

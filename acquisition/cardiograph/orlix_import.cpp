@@ -7,6 +7,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/exam_store.h"
 #include "archive/records.h"
+#include "archive/simulator_mark.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 
@@ -37,14 +38,16 @@ class TOrlix06Connection {
   IOrlix06Control& c_;
 };
 
-// A new entry as the load makes it: no name, today, no ECG time, nothing entered yet.
-TOrlixEntry& AddEntry(TOrlixEntries& entries, std::int32_t id) {
+// A new entry as the load makes it: no name, today, no ECG time, nothing entered yet; the simulator's
+// mark when the device is a simulated one.
+TOrlixEntry& AddEntry(TOrlixEntries& entries, std::int32_t id, bool simulated) {
   TOrlixEntry& e = entries.emplace_back();
   e.Id = id;
   e.Text = OrlixEntryText(id);
   e.Pacient->SetFIO(OrlixNoName());
   e.Pacient->SetInputDate(Today());
   e.Pacient->SetECGTime(0);
+  if (simulated) MarkSimulated(*e.Pacient);
   return e;
 }
 
@@ -67,12 +70,17 @@ void Label(const TOrlixLoadView& view, long long k, std::size_t i, long long n) 
                ")");
 }
 
+// The bytes of one averaged sample: eight channels of two 16-bit samples (the Orlix-03 reserves 4 more).
+constexpr int kOrlix03SampleBytes = 36;
+constexpr int kOrlix06SampleBytes = 32;
+
 void ReadOrlix03Entry(IOrlixComm& comm, TOrlixEntry& e, const TOrlixLoadView& view) {
   const int size = comm.ECGSize(e.Id);
-  if (size < 0 || size > kMaxOrlix03ECGBytes) return ReadFailed(e, view);
+  // Shorter than one sample there is no ECG: it would be stored as a flat line.
+  if (size < kOrlix03SampleBytes || size > kMaxOrlix03ECGBytes) return ReadFailed(e, view);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
   if (comm.ReadECG(e.Id, buffer.data(), size) > 0) return ReadFailed(e, view);
-  const int N = size / 36;
+  const int N = size / kOrlix03SampleBytes;
   Converted(e, ConvertOrlix03ECG(buffer, N), std::min(N, static_cast<int>(ECGLen)));
 }
 
@@ -80,8 +88,10 @@ void ReadOrlix06Entry(IOrlix06Control& comm, TOrlixEntry& e, const TOrlixLoadVie
   std::vector<std::uint8_t> data;
   std::int16_t ok = 0;
   const int r = comm.ReadECG(e.Id, data, ok);
-  if (r != 0 || ok == 0 || data.size() > static_cast<std::size_t>(kMaxOrlix06ECGBytes)) return ReadFailed(e, view);
-  const int N = static_cast<int>(data.size() / 32);
+  if (r != 0 || ok == 0 || data.size() < static_cast<std::size_t>(kOrlix06SampleBytes) ||
+      data.size() > static_cast<std::size_t>(kMaxOrlix06ECGBytes))
+    return ReadFailed(e, view);
+  const int N = static_cast<int>(data.size() / kOrlix06SampleBytes);
   Converted(e, ConvertOrlix06ECG(data, N), std::min(N, static_cast<int>(ECGLen)));
 }
 
@@ -91,13 +101,16 @@ bool Ticked(const std::vector<TOrlixListItem>& items, std::int32_t id) {
   return false;
 }
 
-// The directory within its bound; false when the call failed.
-bool ReadDirectory(IOrlix06Control& comm, std::vector<TOrlix06DirEntry>& dir) {
+enum class TDirectoryRead { Ok, Failed, Unreadable };
+
+// The directory within its bound.
+TDirectoryRead ReadDirectory(IOrlix06Control& comm, std::vector<TOrlix06DirEntry>& dir) {
   std::vector<std::uint8_t> data;
-  if (comm.GetDirectory(data) != 0) return false;
   dir.clear();
-  if (data.size() <= static_cast<std::size_t>(kMaxOrlix06DirBytes)) dir = ParseOrlix06Directory(data);
-  return true;
+  if (comm.GetDirectory(data) != 0) return TDirectoryRead::Failed;
+  if (data.size() > static_cast<std::size_t>(kMaxOrlix06DirBytes)) return TDirectoryRead::Unreadable;
+  dir = ParseOrlix06Directory(data);
+  return TDirectoryRead::Ok;
 }
 
 void EmptyConclusionFile(const std::string& folder) {
@@ -123,6 +136,8 @@ std::string OrlixListItemText(const TOrlix06DirEntry& e) {
   return text + FormatShortDate(t.Date) + hm;
 }
 
+std::string OrlixListUnreadableText() { return Ansi("Не удалось прочитать список ЭКГ кардиографа!"); }
+
 std::string OrlixLoadedText(std::size_t count) {
   return Ansi("Загружено с кардиографа ") + std::to_string(count) + Ansi(" ЭКГ");
 }
@@ -135,8 +150,8 @@ TOrlixDeviceStatus Orlix03Status(IOrlixComm* comm, int port, int& MinIndex, int&
     if (comm->Open(static_cast<std::uint8_t>(port)) > 0) return osNotConnected;
     MinIndex = comm->MinIndex();
     MaxIndex = comm->MaxIndex();
-    if (MaxIndex == 0 || !CountFits(MinIndex, MaxIndex)) return osEmpty;
-    return osNormal;
+    if (MaxIndex == 0) return osEmpty;
+    return CountFits(MinIndex, MaxIndex) ? osNormal : osListUnreadable;
   } catch (...) {
     return osNotConnected;
   }
@@ -151,7 +166,11 @@ TOrlix06Status Orlix06Status(IOrlix06Control* comm, int port, int& MinIndex, int
     MinIndex = 1;
     MaxIndex = 0;
     std::vector<TOrlix06DirEntry> dir;
-    if (!ReadDirectory(*comm, dir)) return osNotConnected06;  // "нет связи с кардиографом!" inside the query
+    switch (ReadDirectory(*comm, dir)) {
+      case TDirectoryRead::Failed: return osNotConnected06;  // "нет связи с кардиографом!" inside the query
+      case TDirectoryRead::Unreadable: return osListUnreadable06;
+      case TDirectoryRead::Ok: break;
+    }
     MaxIndex = static_cast<int>(dir.size());
     items.clear();
     for (const TOrlix06DirEntry& e : dir) items.push_back({e, true});
@@ -170,12 +189,13 @@ TOrlixLoadResult LoadOrlix03(IOrlixComm& comm, int port, TOrlixEntries& entries,
   MinIndex = comm.MinIndex();
   MaxIndex = comm.MaxIndex();
   entries.clear();
-  if (MaxIndex == 0 || !CountFits(MinIndex, MaxIndex)) return TOrlixLoadResult::Loaded;
+  if (MaxIndex == 0) return TOrlixLoadResult::Loaded;
+  if (!CountFits(MinIndex, MaxIndex)) return TOrlixLoadResult::ListUnreadable;
   const long long n = static_cast<long long>(MaxIndex) - MinIndex + 1;
   entries.reserve(static_cast<std::size_t>(n));
   for (long long k = MinIndex; k <= MaxIndex; ++k) {
     Label(view, k, entries.size() + 1, n);
-    TOrlixEntry& e = AddEntry(entries, static_cast<std::int32_t>(k));
+    TOrlixEntry& e = AddEntry(entries, static_cast<std::int32_t>(k), comm.Simulated());
     ReadOrlix03Entry(comm, e, view);
     if (view.EntryDone) view.EntryDone(static_cast<int>(entries.size()) - 1);
   }
@@ -189,7 +209,11 @@ TOrlixLoadResult LoadOrlix06(IOrlix06Control& comm, int port, const std::vector<
   if (view.Connected) view.Connected();
   MinIndex = 1;
   std::vector<TOrlix06DirEntry> dir;
-  if (!ReadDirectory(comm, dir)) return TOrlixLoadResult::DirectoryFailed;
+  switch (ReadDirectory(comm, dir)) {
+    case TDirectoryRead::Failed: return TOrlixLoadResult::DirectoryFailed;
+    case TDirectoryRead::Unreadable: return TOrlixLoadResult::ListUnreadable;
+    case TDirectoryRead::Ok: break;
+  }
   MaxIndex = static_cast<int>(dir.size());
   entries.clear();
   long long m = 0;
@@ -197,7 +221,7 @@ TOrlixLoadResult LoadOrlix06(IOrlix06Control& comm, int port, const std::vector<
   for (std::size_t p = 0; p < dir.size(); ++p) {
     Label(view, static_cast<long long>(p), entries.size() + 1, m);
     if (!Ticked(items, dir[p].Id)) continue;
-    TOrlixEntry& e = AddEntry(entries, dir[p].Id);
+    TOrlixEntry& e = AddEntry(entries, dir[p].Id, comm.Simulated());
     const TRecordingTime t = RecordingTime(dir[p].Time);
     e.Pacient->SetInputDate(t.Date);
     e.Pacient->SetECGTime(t.Minutes);
@@ -258,7 +282,7 @@ int AnalyseStored(TVeltrumECG_DB& db, std::int32_t n, const TOrlixSaveCalls& cal
     g.AnalysisFailed = true;
   }
   if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
-  cur.SetComment(OemToAnsiStr(g.AnIsh.Q.Str()));
+  SetAnalysisComment(cur, OemToAnsiStr(g.AnIsh.Q.Str()));
   cur.FZaklu() = g.CurZaklu;
   return cur.SaveInfo(true, true);
 }

@@ -6,12 +6,14 @@
 //
 // Mends of what the import used to do (kept formats, callers unchanged):
 //   - a device's sizes are bounded before anything is allocated (orlix_devices.h): an ECG above the
-//     bound or negative is a read error of that entry; more than 1000 ECGs, MinIndex above MaxIndex or a
-//     directory above 1000 entries read as an empty device;
+//     bound, of a negative size or too short for one sample (under 36 bytes for the Orlix-03, under 32
+//     for the Orlix-06) is a read error of that entry; more than 1000 ECGs, MinIndex above MaxIndex or a
+//     directory above 1000 entries is a list that cannot be read, told as such, not an empty device;
 //   - an entry whose read failed stays listed, unticked, and is never stored;
 //   - the Orlix-06 entries are added one by one, so a duplicated identifier adds an entry;
 //   - a recording time that is no valid date gives today and no ECG time;
-//   - the last number is saved after each stored examination, and a failed save ends the loop.
+//   - the last number is saved after each stored examination, and a failed save ends the loop;
+//   - the entries of a simulated cardiograph carry the simulator's mark (archive/simulator_mark.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,10 +27,11 @@
 
 namespace veltrum::cardiograph {
 
-/// The device status the work-mode switch asks for (Orlix-03).
-enum TOrlixDeviceStatus { osNotConnected, osEmpty, osNormal };
+/// The device status the work-mode switch asks for (Orlix-03); osListUnreadable: the device reports a
+/// list beyond its bounds.
+enum TOrlixDeviceStatus { osNotConnected, osEmpty, osNormal, osListUnreadable };
 /// The Orlix-06's own status values.
-enum TOrlix06Status { osNotConnected06, osEmpty06, osNormal06 };
+enum TOrlix06Status { osNotConnected06, osEmpty06, osNormal06, osListUnreadable06 };
 
 /// One ECG read from the device.
 struct TOrlixEntry {
@@ -75,8 +78,13 @@ struct TOrlixLoadView {
 enum class TOrlixLoadResult {
   Loaded,          ///< the entries were read (possibly none)
   NotConnected,    ///< Open failed: "Нет связи с кардиографом!"
-  DirectoryFailed  ///< Orlix-06: the directory could not be read: "нет связи с кардиографом!"
+  DirectoryFailed, ///< Orlix-06: the directory could not be read: "нет связи с кардиографом!"
+  ListUnreadable   ///< the device's list is beyond its bounds (OrlixListUnreadableText)
 };
+
+/// "Не удалось прочитать список ЭКГ кардиографа!": a count above 1000, a first index above the last or
+/// an Orlix-06 directory above its bound.
+std::string OrlixListUnreadableText();
 
 /// Orlix-03 status: comm may be null (no server); port 0 is a model not used.
 TOrlixDeviceStatus Orlix03Status(IOrlixComm* comm, int port, int& MinIndex, int& MaxIndex);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -271,7 +272,7 @@ int TOrlix06Simulator::ReadECG(int Id, std::vector<std::uint8_t>& Data, std::int
   return 0;
 }
 
-// ---- The factories: the simulated cardiographs.
+// ---- The simulated cardiographs of a script.
 
 namespace {
 bool ScriptFor(const std::string& given, TOrlixSimScript& s) {
@@ -287,13 +288,13 @@ bool ScriptFor(const std::string& given, TOrlixSimScript& s) {
 }
 }  // namespace
 
-std::unique_ptr<IOrlixComm> CreateOrlixComm(const std::string& script) {
+std::unique_ptr<TOrlix03Simulator> MakeOrlix03Simulator(const std::string& script) {
   TOrlixSimScript s;
   if (!ScriptFor(script, s)) return nullptr;
   return std::make_unique<TOrlix03Simulator>(std::move(s));
 }
 
-std::unique_ptr<IOrlix06Control> CreateOrlix06Control(const std::string& script) {
+std::unique_ptr<TOrlix06Simulator> MakeOrlix06Simulator(const std::string& script) {
   TOrlixSimScript s;
   if (!ScriptFor(script, s)) return nullptr;
   return std::make_unique<TOrlix06Simulator>(std::move(s));

@@ -1,5 +1,5 @@
 #pragma once
-// The simulated cardiographs: what the factories of orlix_devices.h make. Their stored ECGs are drawn
+// The simulated cardiographs: what the factories of orlix_devices.h make when asked. Their stored ECGs are drawn
 // by the synthetic generator and kept in each model's raw form (orlix_convert.h, the inverse of the
 // conversion); the Orlix-06 keeps a directory with recording times. Every call is logged in order.
 //
@@ -14,6 +14,7 @@
 //    "changed_ecgs": [...],                          (the stored set after the first directory query)
 //    "min_index": 1, "max_index": ...}               (Orlix-03: indexes; max_index overrides)
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -85,6 +86,7 @@ class TOrlix03Simulator : public IOrlixComm, public TOrlixSimLog {
   int MinIndex() override;
   int ECGSize(int Index) override;
   int ReadECG(int Index, std::uint8_t* Buffer, int Size) override;
+  bool Simulated() const override { return true; }
 
  private:
   const TOrlixSimECG* At(int index) const;
@@ -99,6 +101,7 @@ class TOrlix06Simulator : public IOrlix06Control, public TOrlixSimLog {
   int ClearMemory() override;
   int GetDirectory(std::vector<std::uint8_t>& Data) override;
   int ReadECG(int Id, std::vector<std::uint8_t>& Data, std::int16_t& Ok) override;
+  bool Simulated() const override { return true; }
   /// The ECGs stored now.
   const std::vector<TOrlixSimECG>& Stored() const { return s_.ECGs; }
 
@@ -106,6 +109,11 @@ class TOrlix06Simulator : public IOrlix06Control, public TOrlixSimLog {
   TOrlixSimScript s_;
   bool directoryRead_ = false;
 };
+
+/// A simulated cardiograph of the script file `script` (empty: the one VELTRUM_ORLIX_SIM names, else the
+/// default three ECGs); null when the script cannot be read.
+std::unique_ptr<TOrlix03Simulator> MakeOrlix03Simulator(const std::string& script = {});
+std::unique_ptr<TOrlix06Simulator> MakeOrlix06Simulator(const std::string& script = {});
 
 /// The raw buffer of a simulated ECG in a model's form (36N or 32N bytes, then cut or padded with zero
 /// bytes to `Bytes` when that is set and within 1 000 000).

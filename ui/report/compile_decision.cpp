@@ -5,6 +5,7 @@
 
 #include "archive/glob.h"
 #include "archive/setup_keys.h"
+#include "archive/simulator_mark.h"
 #include "platform/ini_profile.h"
 #include "platform/number_format.h"
 #include "ui/document/rtf_reader.h"
@@ -176,6 +177,7 @@ class Passport {
     Guarded([&] {
       doc_.NewLine(QStringLiteral("№") + Num(p_.PacientNum()), kValue);
       BirthAgeSex(QStringLiteral(", год рожд."), QStringLiteral(", возр."), QStringLiteral(", пол:"));
+      Simulated();
       doc_.Then(QStringLiteral(" Конституция: "), kLabel);
       doc_.Then(Entry(ConstitutionNames(), p_.Constitution()), kValue);
       Pressure();
@@ -197,6 +199,7 @@ class Passport {
     Guarded([&] {
       doc_.NewLine(QStringLiteral("№") + Num(p_.PacientNum()) + QStringLiteral(" ") + FromAnsi(p_.FIO()), kValue);
       BirthAgeSex(QStringLiteral(", год рожд."), QStringLiteral(", возр."), QStringLiteral(", пол:"));
+      Simulated();
     });
     Guarded([&] {
       if (p_.PolicyNum().empty() && p_.Address().empty()) return;
@@ -231,6 +234,10 @@ class Passport {
     doc_.Then(Num(p_.InputYear() - p_.BirthYear()), kValue);
     doc_.Then(sex, kLabel);
     doc_.Then(FromAnsi(p_.SexS()), kValue);
+  }
+  // An ECG of a simulated device says so beside the patient.
+  void Simulated() {
+    if (HasSimulatorMark(p_)) doc_.Then(QStringLiteral("   ") + FromAnsi(SimulatorMark()), kOutOfBand);
   }
   void Pressure() {
     if (p_.ADS() <= 0) return;

@@ -54,10 +54,11 @@ void TLeadsView::paintEvent(QPaintEvent*) {
   }
 }
 
-TSimMonitor::TSimMonitor(const TSignal& signal, int mode, int leadSet) : length_(static_cast<int>(signal[0].size())) {
-  setWindowTitle(QStringLiteral("Кардиомодуль ТЛ-6: монитор (имитатор)"));
+TSimMonitor::TSimMonitor(const TSignal& signal, int mode, int leadSet, int flag)
+    : length_(static_cast<int>(signal[0].size())) {
+  setWindowTitle(QStringLiteral("Имитатор кардиомодуля ТЛ-6: синтезированная ЭКГ, не для обследования пациентов"));
   auto* box = new QVBoxLayout(this);
-  LblMode = new QLabel(QStringLiteral("Режим %1, отведения %2").arg(mode).arg(leadSet), this);
+  LblMode = new QLabel(QStringLiteral("Режим %1, отведения %2, флаг %3").arg(mode).arg(leadSet).arg(flag), this);
   View = new TLeadsView(signal, this);
   box->addWidget(LblMode);
   box->addWidget(View, 1);

@@ -1,8 +1,8 @@
 #pragma once
-// The monitor window of the simulated cardio module: the twelve leads running across the screen (4 s,
-// 25 mm/s at 10 mm/mV scaled to the window), "Записать" (the mode's length delivered at once, then OK)
-// and "Отмена" (2). Without a script it is what the module shows; with one it is drawn only for its
-// picture.
+// The monitor window of the simulated cardio module, its caption saying that it is one: the twelve leads
+// running across the screen (4 s, 25 mm/s at 10 mm/mV scaled to the window), the mode, lead set and flag
+// it was created with, "Записать" (the mode's length delivered at once, then OK) and "Отмена" (2).
+// Without a script it is what the module shows; with one it is drawn only for its picture.
 #include <QDialog>
 #include <QWidget>
 
@@ -31,7 +31,7 @@ class TLeadsView : public QWidget {
 
 class TSimMonitor : public QDialog {
  public:
-  TSimMonitor(const TSignal& signal, int mode, int leadSet);
+  TSimMonitor(const TSignal& signal, int mode, int leadSet, int flag);
   /// "Записать": what it delivers (the window then ends with 1).
   std::function<void()> OnRecord;
   /// Moves the sweep on by n samples.

@@ -1,6 +1,6 @@
-// The simulated cardio module behind the module library's interface (cardio_module_abi.h). With
-// VELTRUM_CM_SIM=FILE it follows the script without a window (sim_script.h); without it, it shows its
-// monitor, which needs a running Qt application.
+// The simulated cardio module behind the module library's interface (cardio_module_abi.h), which says
+// so (cm_simulated). With VELTRUM_CM_SIM=FILE it follows the script without a window (sim_script.h);
+// without it, it shows its monitor, which needs a running Qt application.
 #include <QApplication>
 #include <QImage>
 
@@ -21,6 +21,7 @@
 struct cm_monitor {
   int mode = 0;
   int leadSet = 0;
+  int flag = 0;
   cm_data_callback callback = nullptr;
   void* user = nullptr;
   std::optional<veltrum::cm::sim::TSimScript> script;
@@ -33,7 +34,8 @@ namespace {
 
 constexpr int kFrame = 25;
 
-// The mode's length of the signal, with the script's faults applied, handed to the callback.
+// The mode's length of the signal, with the script's faults applied, handed to the callback: the leads
+// of the lead set only, the others empty, as a module delivers what it was asked for.
 void Deliver(cm_monitor& m, const TSimScript* s) {
   const int len = DeliveryLength(static_cast<std::uint8_t>(m.mode));
   TSignal d;
@@ -53,13 +55,15 @@ void Deliver(cm_monitor& m, const TSimScript* s) {
     leads[l].samples = d[l].empty() ? nullptr : d[l].data();
     leads[l].count = static_cast<std::int32_t>(d[l].size());
   }
+  for (int l = 0; l < 12; ++l)
+    if ((m.leadSet & (1 << (l + 1))) == 0) leads[l] = {nullptr, 0};
   if (s != nullptr && s->NullLead >= 1) leads[s->NullLead - 1] = {nullptr, 0};
   m.callback(m.user, leads);
 }
 
 void DrawPicture(cm_monitor& m, const std::string& file) {
   if (QApplication::instance() == nullptr) return;
-  TSimMonitor w(m.signal, m.mode, m.leadSet);
+  TSimMonitor w(m.signal, m.mode, m.leadSet, m.flag);
   w.resize(900, 700);
   w.Advance(300);
   w.grab().save(QString::fromStdString(file), "PNG");
@@ -81,7 +85,7 @@ int RunScript(cm_monitor& m, const TSimScript& s) {
 
 int RunMonitor(cm_monitor& m) {
   if (QApplication::instance() == nullptr) return 2;
-  TSimMonitor w(m.signal, m.mode, m.leadSet);
+  TSimMonitor w(m.signal, m.mode, m.leadSet, m.flag);
   w.OnRecord = [&m] { Deliver(m, nullptr); };
   return w.exec() == 1 ? 1 : 2;
 }
@@ -92,13 +96,16 @@ int RunMonitor(cm_monitor& m) {
 
 CM_EXPORT int32_t cm_abi_version(void) { return CM_ABI_VERSION; }
 
-CM_EXPORT cm_monitor* TfmCGTL6Monitor_Create(int32_t mode, int32_t lead_set, int32_t /*flag*/, cm_data_callback callback,
+CM_EXPORT int32_t cm_simulated(void) { return 1; }
+
+CM_EXPORT cm_monitor* TfmCGTL6Monitor_Create(int32_t mode, int32_t lead_set, int32_t flag, cm_data_callback callback,
                                              void* user) {
   using namespace veltrum::cm::sim;
   try {
     auto m = std::make_unique<cm_monitor>();
     m->mode = mode;
     m->leadSet = lead_set;
+    m->flag = flag;
     m->callback = callback;
     m->user = user;
     if (const char* file = std::getenv("VELTRUM_CM_SIM"); file != nullptr && *file != 0) {

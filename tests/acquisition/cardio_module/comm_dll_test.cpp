@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
+
 #include "acquisition/cardio_module/comm_dll.h"
 #include "acquisition/cardio_module/start_record.h"
 #include "cm_test_folders.h"
@@ -99,6 +102,61 @@ TEST_F(StartRecordLoadTest, CompleteLibraryRecordsAndIsClosed) {
   EXPECT_EQ(rec.mr, 2);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "DLL not found...");
+}
+
+// What TfmCGTL6Monitor_Create receives for each caller's StartRecord (the recording window's twelve leads
+// and groups, the verification run, the work window's long leads and tests with their own sets and
+// flags): the mode, the lead set of the mode table and the flag unchanged. The fake library logs them.
+TEST_F(StartRecordLoadTest, CreateReceivesTheModeTheLeadSetAndTheFlag) {
+  Install(FakeLibrary("good"));
+  const std::filesystem::path log = root_ / "calls.txt";
+  setenv("CM_FAKE_CALLS", log.c_str(), 1);
+  struct Case {
+    const char* caller;
+    int mode, leadMask, flag;
+    const char* created;
+  } cases[] = {
+      {"twelve leads, verification", 0, 4, 0, "0 8190 0"},
+      {"group 1", 1, 4, 0, "1 910 0"},
+      {"group 2", 2, 4, 0, "2 7280 0"},
+      {"long lead V5, 30 s", 3, 1 << 11, 0, "3 2048 0"},
+      {"long lead of two leads: II", 3, 6, 0, "3 4 0"},
+      {"long lead 1 min without a set: II", 4, 0, 0, "4 4 0"},
+      {"long lead 3 min, aVF", 5, 1 << 6, 0, "5 64 0"},
+      {"breathing test, I II III", 6, 14, 0, "6 14 0"},
+      {"Nehb leads on I II III", 7, 14, 1, "7 896 1"},
+      {"Nehb leads on C1..C3", 7, 896, 2, "7 896 2"},
+      {"high chest leads", 8, 896, 0, "8 896 0"},
+      {"hyperventilation, own set", 10, 7168, 3, "10 7168 3"},
+      {"orthostatic test", 11, 14, 255, "11 14 255"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    std::filesystem::remove(log);
+    TCardioRecorder rec(program_);
+    rec.StartRecord(static_cast<std::uint8_t>(c.mode), static_cast<std::uint16_t>(c.leadMask),
+                    static_cast<std::uint8_t>(c.flag), messages);
+    EXPECT_EQ(rec.mr, 1);
+    std::ifstream in(log);
+    std::string line, more;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, c.created);
+    EXPECT_FALSE(std::getline(in, more)) << "one monitor per recording";
+  }
+  unsetenv("CM_FAKE_CALLS");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// A library says it is a simulated module only through cm_simulated: the fake does not, the simulated
+// module does.
+TEST_F(StartRecordLoadTest, SimulatedOnlyWhenTheLibrarySaysSo) {
+  TCommDll dll;
+  ASSERT_EQ(dll.Load(FakeLibrary("good")), TCommDll::TLoad::Ok);
+  EXPECT_FALSE(dll.Simulated);
+  ASSERT_EQ(dll.Load(test::SimLibrary()), TCommDll::TLoad::Ok);
+  EXPECT_TRUE(dll.Simulated);
+  dll.Close();
+  EXPECT_FALSE(dll.Simulated);
 }
 
 }  // namespace

@@ -80,6 +80,29 @@ TEST_F(SimModuleTest, VerificationSignalLeads) {
   EXPECT_EQ(ft[5][141], 6);
 }
 
+// The simulated module delivers the leads of the lead set it was given, the others empty.
+TEST_F(SimModuleTest, DeliversOnlyTheLeadsOfTheSet) {
+  Install(test::SimLibrary());
+  Script(R"({"rate": 75})");
+  RecordingMessageSink messages;
+  struct Case {
+    std::uint8_t mode;
+    std::uint16_t leadMask;
+    std::uint16_t delivered;  // the leads delivered
+  } cases[] = {{0, 4, kAllLeads}, {1, 4, kGroup1Leads}, {2, 4, kGroup2Leads}, {3, 1 << 8, 1 << 8},
+               {6, 1 << 7, 1 << 7}, {7, 14, kRightChestLeads}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    TCardioRecorder rec(program_);
+    rec.Module = 1;
+    rec.StartRecord(c.mode, c.leadMask, 0, messages);
+    ASSERT_EQ(rec.mr, 1);
+    for (int lead = 1; lead <= 12; ++lead)
+      EXPECT_EQ(rec.Delivered()[lead - 1] > 0, (c.delivered & (1u << lead)) != 0) << "lead " << lead;
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 struct ToolRun {
   int exitCode = -1;
   std::string out;

@@ -11,6 +11,7 @@
 #include "archive/archive_maker.h"
 #include "archive/glob.h"
 #include "archive/pacient_info.h"
+#include "archive/simulator_mark.h"
 #include "archive/veltrum_ecg_db.h"
 #include "cm_test_folders.h"
 #include "platform/file_names.h"
@@ -150,6 +151,7 @@ TEST_F(StartRegSimTest, TwelveLeadsStoredRowRefreshedThenEcgWork) {
   reread.Pacient().SetPacientNum(1);
   EXPECT_EQ(reread.Pacient().FIO(), "TEST");
   EXPECT_EQ(reread.Pacient().T_WithOut_Filter()[2][1000], rec_.Buffers.FT[2][1000]);
+  EXPECT_EQ(reread.Pacient().Comment(), SimulatorMark()) << "a simulated module's examination says so";
 }
 
 // Recording again: the ECG only (SaveECG); the passport stays and the frame's entries are not taken.
@@ -166,6 +168,38 @@ TEST_F(StartRegSimTest, RepeatSavesTheEcgOnly) {
   EXPECT_EQ(reread.Pacient().FIO(), "TEST");
   for (int k = 1; k <= ECGLen; k += 50) EXPECT_EQ(reread.Pacient().T_WithOut_Filter()[3][k], 0) << k;
   EXPECT_EQ(reread.Pacient().T_WithOut_Filter()[1][1000], rec_.Buffers.FT[1][1000]);
+  EXPECT_TRUE(HasSimulatorMark(db_.Pacient())) << "kept in memory for the work window's save";
+}
+
+// A module library that is no simulator: its examination carries no mark; and what the recording's
+// sequence hands to the library's Create for each choice of the window (lead set 4 and flag 0 given).
+TEST_F(StartRegTest, ModuleLibraryGetsTheWindowsModesAndNoMark) {
+  Install(test::FakeLibrary("good"));
+  const fs::path log = root_ / "calls.txt";
+  setenv("CM_FAKE_CALLS", log.c_str(), 1);
+  struct Case {
+    std::uint8_t selected;
+    std::vector<std::string> created;
+  } cases[] = {{1, {"0 8190 0"}}, {2, {"1 910 0", "2 7280 0"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.selected));
+    fs::remove(log);
+    TCardioRecorder rec(program_);
+    rec.Module = 1;
+    db_.NewRecord();
+    ASSERT_EQ(StartRegRecord(rec, db_, messages_, c.selected, steps_), TRegResult::Stored);
+    ASSERT_EQ(db_.LastNum().Save(), 0);
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, c.created);
+    TVeltrumECG_DB reread;
+    reread.SetDBPath(archive_.string());
+    reread.Pacient().SetPacientNum(db_.Pacient().PacientNum());
+    EXPECT_EQ(reread.Pacient().Comment(), "");
+    EXPECT_FALSE(HasSimulatorMark(reread.Pacient()));
+  }
+  unsetenv("CM_FAKE_CALLS");
 }
 
 TEST_F(StartRegSimTest, VerificationStoresNothing) {

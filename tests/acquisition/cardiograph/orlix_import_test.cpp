@@ -15,6 +15,7 @@
 #include "archive/pos_obj.h"
 #include "archive/records.h"
 #include "platform/folder_lock.h"
+#include "archive/simulator_mark.h"
 #include "platform/codepage.h"
 #include "tests/archive/file_faults.h"
 #include "tests/archive/temp_archive.h"
@@ -90,13 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"directory_40_bytes", R"({"directory_extra_bytes": 4})", 1, osNormal, osNormal06},
         StatusCase{"no_server", nullptr, 1, osNotConnected, osNotConnected06},
         StatusCase{"port_0", "{}", 0, osNotConnected, osNotConnected06},
-        StatusCase{"min_above_max", R"({"min_index": 5, "max_index": 3})", 1, osEmpty, osNormal06},
-        StatusCase{"count_above_1000", R"({"min_index": 1, "max_index": 1001})", 1, osEmpty, osNormal06},
+        // A list beyond the device's bounds cannot be read; it is not an empty device.
+        StatusCase{"min_above_max", R"({"min_index": 5, "max_index": 3})", 1, osListUnreadable, osNormal06},
+        StatusCase{"count_above_1000", R"({"min_index": 1, "max_index": 1001})", 1, osListUnreadable, osNormal06},
+        StatusCase{"count_of_1000", R"({"min_index": 1, "max_index": 1000})", 1, osNormal, osNormal06},
         StatusCase{"directory_fails", R"({"directory_fails": true})", 1, osNormal, osNotConnected06},
         StatusCase{"raise", R"({"timeout_at_call": 2})", 1, osNotConnected, osNotConnected06}),
     [](const ::testing::TestParamInfo<StatusCase>& p) { return std::string(p.param.name); });
 
-// A device whose directory holds more than 1000 entries: read as empty.
+// A device whose directory holds more than 1000 entries: a list that cannot be read.
 class HugeDirectory : public IOrlix06Control {
  public:
   int Open(std::uint8_t) override { return 0; }
@@ -113,18 +116,20 @@ class HugeDirectory : public IOrlix06Control {
   int closes = 0;
 };
 
-TEST(OrlixStatus, DirectoryAboveTheBoundIsEmpty) {
+TEST(OrlixStatus, DirectoryAboveTheBoundCannotBeRead) {
   HugeDirectory d;
   int minIndex = 0, maxIndex = 0;
   std::vector<TOrlixListItem> items;
-  EXPECT_EQ(Orlix06Status(&d, 1, minIndex, maxIndex, items), osEmpty06);
+  EXPECT_EQ(Orlix06Status(&d, 1, minIndex, maxIndex, items), osListUnreadable06);
   EXPECT_TRUE(items.empty());
   TOrlixEntries entries;
   Shown shown;
   items = {{{0, 0}, true}};
-  EXPECT_EQ(LoadOrlix06(d, 1, items, entries, minIndex, maxIndex, shown.View()), TOrlixLoadResult::Loaded);
+  EXPECT_EQ(LoadOrlix06(d, 1, items, entries, minIndex, maxIndex, shown.View()), TOrlixLoadResult::ListUnreadable);
   EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(shown.readErrors, 0);
   EXPECT_EQ(d.closes, 2);
+  EXPECT_EQ(U(OrlixListUnreadableText()), "Не удалось прочитать список ЭКГ кардиографа!");
 }
 
 TEST(OrlixStatus, DirectoryOfThreeListsItsItems) {
@@ -138,6 +143,14 @@ TEST(OrlixStatus, DirectoryOfThreeListsItsItems) {
   EXPECT_EQ(items[1].Entry.Id, 5);
   EXPECT_EQ(U(OrlixListItemText(items[0].Entry)), "3. 15.12.2026 9:30");
   EXPECT_EQ(d.Calls(), (std::vector<std::string>{"Open(2)", "GetDirectory", "Close"}));
+}
+
+// The dialog's items after the status query, all ticked.
+std::vector<TOrlixListItem> Items(TOrlix06Simulator& d) {
+  int minIndex = 0, maxIndex = 0;
+  std::vector<TOrlixListItem> items;
+  EXPECT_EQ(Orlix06Status(&d, 1, minIndex, maxIndex, items), osNormal06);
+  return items;
 }
 
 // ---- Orlix-03 loads.
@@ -182,22 +195,85 @@ TEST(Orlix03Load, SizesAreBoundedBeforeAllocating) {
   EXPECT_EQ(entries[3].Samples, 100);
 }
 
-TEST(Orlix03Load, NotConnectedAndEmptyRanges) {
-  for (const char* script : {R"({"unplugged": true})", R"({"min_index": 4, "max_index": 2})", R"({"ecgs": []})"}) {
-    TOrlix03Simulator d(Script(script));
+TEST(Orlix03Load, NotConnectedEmptyAndUnreadableLists) {
+  struct Case {
+    const char* script;
+    TOrlixLoadResult result;
+  } cases[] = {{R"({"unplugged": true})", TOrlixLoadResult::NotConnected},
+               {R"({"ecgs": []})", TOrlixLoadResult::Loaded},
+               {R"({"min_index": 4, "max_index": 2})", TOrlixLoadResult::ListUnreadable},
+               {R"({"min_index": 1, "max_index": 1001})", TOrlixLoadResult::ListUnreadable}};
+  for (const Case& c : cases) {
+    TOrlix03Simulator d(Script(c.script));
     TOrlixEntries entries;
     entries.emplace_back();
     Shown shown;
     int minIndex = 0, maxIndex = 0;
-    const TOrlixLoadResult r = LoadOrlix03(d, 1, entries, minIndex, maxIndex, shown.View());
-    if (std::string(script).find("unplugged") != std::string::npos) {
-      EXPECT_EQ(r, TOrlixLoadResult::NotConnected);
-      EXPECT_EQ(shown.connected, 0);
-    } else {
-      EXPECT_EQ(r, TOrlixLoadResult::Loaded) << script;
-      EXPECT_TRUE(entries.empty()) << script;
+    EXPECT_EQ(LoadOrlix03(d, 1, entries, minIndex, maxIndex, shown.View()), c.result) << c.script;
+    EXPECT_EQ(shown.connected, c.result == TOrlixLoadResult::NotConnected ? 0 : 1) << c.script;
+    if (c.result != TOrlixLoadResult::NotConnected) {
+      EXPECT_TRUE(entries.empty()) << c.script;
+      EXPECT_EQ(d.Count("ECGSize(1)"), 0) << c.script;
     }
   }
+}
+
+// ECGs the device reports too short for one sample (under 36 bytes for the Orlix-03, under 32 for the
+// Orlix-06) or of a negative size are refused as unreadable: the entry stays listed, unticked, and the
+// save stores only the ECGs that were read.
+struct ShortCase {
+  int bytes;
+  bool read;
+};
+
+template <class Device, class Load>
+void ExpectShortECGs(const std::vector<ShortCase>& cases, Load&& load) {
+  std::string ecgs;
+  for (const ShortCase& c : cases) ecgs += (ecgs.empty() ? "" : ", ") + std::string(R"({"bytes": )") + std::to_string(c.bytes) + "}";
+  Device d(Script(R"({"ecgs": [)" + ecgs + "]}"));
+  TOrlixEntries entries;
+  Shown shown;
+  ASSERT_EQ(load(d, entries, shown), TOrlixLoadResult::Loaded);
+  ASSERT_EQ(entries.size(), cases.size());
+  int refused = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].bytes);
+    EXPECT_EQ(entries[i].ReadOk, cases[i].read);
+    EXPECT_EQ(entries[i].Checked, cases[i].read);
+    refused += cases[i].read ? 0 : 1;
+    if (cases[i].read) {
+      EXPECT_EQ(entries[i].Samples, 1);
+    }
+  }
+  EXPECT_EQ(shown.readErrors, refused);
+  testing::TempArchive archive(20);
+  TVeltrumECG_DB db;
+  db.SetDBPath(archive.Dir());
+  for (TOrlixEntry& e : entries) {
+    e.Pacient->SetFIO(codepage::Utf8ToAnsi1251("Сидоров С.С."));
+    e.BirthYearEntered = e.ConstitutionEntered = true;
+  }
+  const TOrlixSaveResult r = SaveOrlixEntries(db, entries, {[] {}, {}});
+  EXPECT_EQ(r.Stored, static_cast<int>(cases.size()) - refused);
+}
+
+TEST(OrlixShortECG, Orlix03Table) {
+  ExpectShortECGs<TOrlix03Simulator>(
+      {{0, false}, {1, false}, {35, false}, {-36, false}, {36, true}, {71, true}},
+      [](TOrlix03Simulator& d, TOrlixEntries& entries, Shown& shown) {
+        int minIndex = 0, maxIndex = 0;
+        return LoadOrlix03(d, 1, entries, minIndex, maxIndex, shown.View());
+      });
+}
+
+TEST(OrlixShortECG, Orlix06Table) {
+  ExpectShortECGs<TOrlix06Simulator>(
+      {{0, false}, {2, false}, {16, false}, {31, false}, {32, true}, {63, true}},
+      [](TOrlix06Simulator& d, TOrlixEntries& entries, Shown& shown) {
+        const std::vector<TOrlixListItem> items = Items(d);
+        int minIndex = 0, maxIndex = 0;
+        return LoadOrlix06(d, 1, items, entries, minIndex, maxIndex, shown.View());
+      });
 }
 
 TEST(Orlix03Load, RaiseKeepsTheEntriesRead) {
@@ -212,13 +288,6 @@ TEST(Orlix03Load, RaiseKeepsTheEntriesRead) {
 }
 
 // ---- Orlix-06 loads.
-
-std::vector<TOrlixListItem> Items(TOrlix06Simulator& d) {
-  int minIndex = 0, maxIndex = 0;
-  std::vector<TOrlixListItem> items;
-  EXPECT_EQ(Orlix06Status(&d, 1, minIndex, maxIndex, items), osNormal06);
-  return items;
-}
 
 TEST(Orlix06Load, TickedItemsOnly) {
   TOrlix06Simulator d(DefaultOrlixSimScript());
@@ -431,7 +500,7 @@ TEST_F(OrlixSave, NumbersWrapAndEachIsAnalysed) {
   p.SetDBPath(archive_.Dir());
   p.SetPacientNum(1);
   EXPECT_EQ(U(p.FIO()), "Сидоров С.С.");
-  EXPECT_EQ(U(p.Comment()), "Норма");
+  EXPECT_EQ(U(p.Comment()), "Имитатор Норма");  // the simulated cardiograph's mark stays before the analysis's text
   EXPECT_EQ(p.FZaklu().zakl[1], 7);
   EXPECT_EQ(p.T_WithOut_Filter()[2][100], entries_[2].Pacient->T_WithOut_Filter()[2][100]);
 }
@@ -498,6 +567,42 @@ TEST_F(OrlixSave, AFileRefusingItsWriteLeavesTheRingAsItWas) {
     EXPECT_TRUE(stored_.empty()) << f;
     EXPECT_EQ(folder(), before) << f << " refused its write";
     EXPECT_EQ(db_.LastNum().Num(), 5) << f;
+  }
+}
+
+// Only a simulated cardiograph's examinations carry the mark: a server that is none stores the analysis's
+// text alone.
+class NotSimulated03 : public TOrlix03Simulator {
+ public:
+  using TOrlix03Simulator::TOrlix03Simulator;
+  bool Simulated() const override { return false; }
+};
+
+TEST(OrlixSimulatorMark, FollowsTheDevice) {
+  for (bool simulated : {true, false}) {
+    SCOPED_TRACE(simulated);
+    std::unique_ptr<TOrlix03Simulator> d = simulated ? std::make_unique<TOrlix03Simulator>(DefaultOrlixSimScript())
+                                                     : std::make_unique<NotSimulated03>(DefaultOrlixSimScript());
+    TOrlixEntries entries;
+    Shown shown;
+    int minIndex = 0, maxIndex = 0;
+    ASSERT_EQ(LoadOrlix03(*d, 1, entries, minIndex, maxIndex, shown.View()), TOrlixLoadResult::Loaded);
+    for (TOrlixEntry& e : entries) {
+      e.Pacient->SetFIO(codepage::Utf8ToAnsi1251("Сидоров С.С."));
+      e.BirthYearEntered = e.ConstitutionEntered = true;
+    }
+    testing::TempArchive archive(5);
+    TVeltrumECG_DB db;
+    db.SetDBPath(archive.Dir());
+    const auto analysis = [] { Glob().AnIsh.Q.Assign(AnsiToOemStr(codepage::Utf8ToAnsi1251("   Норма"))); };
+    ASSERT_EQ(SaveOrlixEntries(db, entries, {analysis, {}}).Stored, 3);
+    for (int n = 1; n <= 3; ++n) {
+      TPacientInfo p;
+      p.SetDBPath(archive.Dir());
+      p.SetPacientNum(n);
+      EXPECT_EQ(U(p.Comment()), simulated ? "Имитатор Норма" : "Норма") << n;
+      EXPECT_EQ(HasSimulatorMark(p), simulated) << n;
+    }
   }
 }
 

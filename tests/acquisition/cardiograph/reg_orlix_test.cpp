@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QtTest>
 
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "acquisition/cardiograph/orlix_simulator.h"
 #include "archive/analysis_globals.h"
@@ -13,6 +15,7 @@
 #include "archive/setup_keys.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
+#include "platform/ini_profile.h"
 #include "recording_message_boxes.h"
 #include "refresh_recording_catalog.h"
 #include "tests/archive/file_faults.h"
@@ -125,12 +128,24 @@ QStringList Texts(const QListWidget& l) {
   return out;
 }
 
-// The data of the entry in the frame, stored by "Сохранить".
-void Enter(TFRegOrlixBase& w, const char* name, const char* year) {
+// The data of the entry in the frame, the constitution chosen by its button (-1: none chosen), stored by
+// "Сохранить".
+void Enter(TFRegOrlixBase& w, const char* name, const char* year, int constitution = 0) {
   w.PIEdit->EditFIO->setText(QString::fromUtf8(name));
   w.PIEdit->EditBirthYear->setText(QString::fromUtf8(year));
+  QToolButton* const buttons[] = {w.PIEdit->BtnConstitution0, w.PIEdit->BtnConstitution1, w.PIEdit->BtnConstitution2};
+  if (constitution >= 0) QTest::mouseClick(buttons[constitution], Qt::LeftButton);
   w.BtnOkClick();
 }
+
+// A script file named by VELTRUM_ORLIX_SIM for the life of the object.
+struct NamedScript {
+  explicit NamedScript(const fs::path& file, const char* json) {
+    std::ofstream(file) << json;
+    qputenv(kOrlixSimEnv, QByteArray::fromStdString(file.string()));
+  }
+  ~NamedScript() { qunsetenv(kOrlixSimEnv); }
+};
 
 }  // namespace
 
@@ -157,23 +172,42 @@ class RegOrlixTest : public QObject {
     QCOMPARE(none->OrlixStatus(), TOrlixStatus::NotConnected);
   }
 
-  void defaultServersFromTheSettingKeys() {
-    // Both ports set in ecg.ini: the windows make the simulated cardiographs (three ECGs each).
+  // The windows' own servers: with both ports set a cardiograph is there only when a simulator is asked
+  // for, by the setting (three ECGs each) or by a script; otherwise none, told as "not connected".
+  void defaultServersOnlyWhenASimulatorIsAsked() {
     Fixture f;
-    QCOMPARE(SetKeyByIndex(kOrlix03PortKey, 2), 0);
-    QCOMPARE(SetKeyByIndex(kOrlix06PortKey, 3), 0);
-    TFRegOrlix w03(f.db, f.boxes, f.Host());
-    QVERIFY(w03.Comm() != nullptr);
-    QCOMPARE(w03.OrlixStatus(), TOrlixStatus::Normal);
-    TFRegOrlix06 w06(f.db, f.boxes, f.Host());
-    QVERIFY(w06.Comm() != nullptr);
-    QCOMPARE(w06.OrlixStatus(), TOrlixStatus::Normal);
-    QCOMPARE(w06.List()->clOrlix06ECG->count(), 3);
-    QCOMPARE(SetKeyByIndex(kOrlix03PortKey, 0), 0);
+    qunsetenv(kOrlixSimEnv);
+    struct Case {
+      const char* name;
+      const char* setting;  // OrlixSimulator; nullptr: absent
+      const char* script;   // named by VELTRUM_ORLIX_SIM; nullptr: none
+      int ecgs;             // 0: no server
+    } cases[] = {{"nothing asked", nullptr, nullptr, 0},
+                 {"setting 0", "0", nullptr, 0},
+                 {"setting 1", "1", nullptr, 3},
+                 {"script", nullptr, R"({"ecgs": [{"id": 4}]})", 1}};
+    for (const Case& c : cases) {
+      const std::string name = c.name;
+      fs::remove(EcgIniPath());
+      QCOMPARE(SetKeyByIndex(kOrlix03PortKey, 2), 0);
+      QCOMPARE(SetKeyByIndex(kOrlix06PortKey, 3), 0);
+      if (c.setting != nullptr) QCOMPARE(WriteProfileString(EcgIniPath(), kOrlixSimSection, kOrlixSimKey, c.setting), 0);
+      std::optional<NamedScript> script;
+      if (c.script != nullptr) script.emplace(f.root / "orlix.json", c.script);
+      TFRegOrlix w03(f.db, f.boxes, f.Host());
+      QVERIFY2((w03.Comm() != nullptr) == (c.ecgs > 0), c.name);
+      QCOMPARE(f.use, c.ecgs > 0);
+      QCOMPARE(w03.OrlixStatus(), c.ecgs > 0 ? TOrlixStatus::Normal : TOrlixStatus::NotConnected);
+      TFRegOrlix06 w06(f.db, f.boxes, f.Host());
+      QVERIFY2((w06.Comm() != nullptr) == (c.ecgs > 0), c.name);
+      QCOMPARE(w06.OrlixStatus(), c.ecgs > 0 ? TOrlixStatus::Normal : TOrlixStatus::NotConnected);
+      QCOMPARE(w06.List()->clOrlix06ECG->count(), c.ecgs);
+      if (c.ecgs > 0) QVERIFY(w03.Comm()->Simulated() && w06.Comm()->Simulated());
+    }
+    fs::remove(EcgIniPath());
     TFRegOrlix off(f.db, f.boxes, f.Host());
     QVERIFY(off.Comm() == nullptr);
     QVERIFY(!f.use);
-    QCOMPARE(SetKeyByIndex(kOrlix06PortKey, 0), 0);
   }
 
   void loadWithReadFailure() {
@@ -221,6 +255,75 @@ class RegOrlixTest : public QObject {
     QCOMPARE(f.canNotClose, 0);
   }
 
+  // The constitution must be chosen for every entry: one left as it was shown (blank) is refused with
+  // its warning and the focus on it; chosen by its button, it is stored.
+  void constitutionCheck() {
+    Fixture f;
+    auto w = f.Orlix03(R"({"ecgs": [{}, {}]})");
+    w->ShowAt({0, 0, 1200, 900});
+    w->BtnLoadECGsClick();
+    QCOMPARE(w->PIEdit->EditConstitution->currentIndex(), -1);
+    Enter(*w, "Иванов И.И.", "61", 1);
+    Enter(*w, "Петров П.П.", "70", -1);
+    f.boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(w->BtnSaveESelectedECGs, Qt::LeftButton);
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Не введена конституция пациента!")});
+    QCOMPARE(w->ECGList->currentRow(), 1);
+    QCOMPARE(w->PIEdit->EditConstitution->currentIndex(), -1);
+    QCOMPARE(QApplication::focusWidget(), w->PIEdit->EditConstitution);
+    QCOMPARE(f.work.analysed, 0);
+    QCOMPARE(f.mainMenu, 0);
+    QTest::mouseClick(w->PIEdit->BtnConstitution2, Qt::LeftButton);
+    QTest::mouseClick(w->BtnSaveESelectedECGs, Qt::LeftButton);
+    QCOMPARE(f.boxes.pending(), 0);
+    QCOMPARE(f.work.analysed, 2);
+    for (const auto& [n, constitution] : {std::pair{1, 1}, std::pair{2, 2}}) {
+      TPacientInfo p;
+      p.SetDBPath((f.root / "a").string());
+      p.SetPacientNum(n);
+      QCOMPARE(int(p.Constitution()), constitution);
+    }
+  }
+
+  // Esc in the name edit of either window does nothing: the entry, the window and the program stay.
+  void escInTheNameEditDoesNothing() {
+    Fixture f;
+    const auto expectEscIgnored = [&f](TFRegOrlixBase& w) {
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QCOMPARE(w.ECGList->count(), 3);
+      w.PIEdit->EditFIO->setText(QStringLiteral("ИВАНОВ"));
+      QTest::keyClick(w.PIEdit->EditFIO, Qt::Key_Escape);
+      QVERIFY(w.isVisible());
+      QCOMPARE(w.PIEdit->EditFIO->text(), QStringLiteral("ИВАНОВ"));
+      QCOMPARE(w.ECGList->count(), 3);
+      QCOMPARE(f.mainMenu, 0);
+    };
+    auto w03 = f.Orlix03("{}");
+    w03->ShowAt({0, 0, 1200, 900});
+    w03->BtnLoadECGsClick();
+    expectEscIgnored(*w03);
+    auto w06 = f.Orlix06("{}");
+    w06->OrlixStatus();
+    w06->RunList = [] { return int(QDialog::Accepted); };
+    w06->ShowAt({0, 0, 1200, 900});
+    w06->DelayTimer.stop();
+    w06->DelayTimerTimer();
+    expectEscIgnored(*w06);
+  }
+
+  // A cardiograph whose list is beyond its bounds is told so, not taken for an empty one.
+  void unreadableListIsTold() {
+    Fixture f;
+    auto w = f.Orlix03(R"({"min_index": 1, "max_index": 1001})");
+    QCOMPARE(w->OrlixStatus(), TOrlixStatus::ListUnreadable);
+    w->ShowAt({0, 0, 1200, 900});
+    f.boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(w->BtnLoadECGs, Qt::LeftButton);
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Не удалось прочитать список ЭКГ кардиографа!")});
+    QCOMPARE(f.mainMenu, 1);
+    QCOMPARE(w->ECGList->count(), 0);
+  }
+
   void checkThenSave() {
     Fixture f;
     f.db.LastNum().SetNum(4);
@@ -259,7 +362,8 @@ class RegOrlixTest : public QObject {
     p.SetDBPath((f.root / "a").string());
     p.SetPacientNum(1);
     QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.FIO())), QStringLiteral("ПЕТРОВ П.П."));
-    QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())), QStringLiteral("Норма"));
+    // A simulated cardiograph's examination: its mark before the analysis's text.
+    QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())), QStringLiteral("Имитатор Норма"));
   }
 
   void failedSaveIsTold() {

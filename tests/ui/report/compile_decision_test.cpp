@@ -7,6 +7,7 @@
 
 #include "archive/glob.h"
 #include "archive/pacient_info.h"
+#include "archive/simulator_mark.h"
 #include "ui/report/compile_decision.h"
 #include "ui/document/rtf_writer.h"
 
@@ -240,6 +241,20 @@ class CompileDecisionTest : public QObject {
     QCOMPARE(lines.at(static_cast<std::size_t>(heading + 1)), (Runs{{1, T("Ритм синусовый")}}));
     QCOMPARE(lines.at(static_cast<std::size_t>(heading + 2)), (Runs{{0, T("Норма")}}));
     QCOMPARE(doc.ItemCount(), heading + 3);
+  }
+
+  // An examination of a simulated device: the mark after the sex, in the full report and in the album.
+  void simulatorMarkInThePassport() {
+    Fixture f;
+    MarkSimulated(f.pacient);
+    const std::pair<int, QString> mark{8, T("   Имитатор")};
+    RichDocument full;
+    WriteReport(full, f.src, PrintStyleSheet(), true, true, false, false, false);
+    QCOMPARE(Lines(full).at(1), (Runs{{1, T("№0 Иванов И.И.")}, {0, T(", год рожд.")}, {1, T("1960")},
+                                      {0, T(", возр.")}, {1, T("66")}, {0, T(", пол:")}, {1, T("М")}, mark}));
+    RichDocument album;
+    WriteReport(album, f.src, PrintStyleSheet(), true, true, true, false, false);
+    QCOMPARE(Lines(album).at(0).at(7), mark);
   }
 
   // The passport's date is dd.mm.yyyy whatever the locale (the C locale wrote "14 Dec 2026").

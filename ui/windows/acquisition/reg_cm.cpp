@@ -45,8 +45,8 @@ TFRegCM::TFRegCM(TVeltrumECG_DB& db, MessageBoxes& boxes, const std::string& pro
   connect(Btn12Leads, &QPushButton::clicked, this, [this] { ModePressed(1); });
   connect(BtnGroups, &QPushButton::clicked, this, [this] { ModePressed(2); });
   connect(BtnCancel, &QPushButton::clicked, this, &TFRegCM::CancelPressed);
+  // The frame's OnCancel stays unbound: Esc in the name edit does nothing, the typed data stay.
   PIEdit->OnOk = [this] { PIEditOk(); };
-  PIEdit->OnCancel = [this] { CancelPressed(); };
 }
 
 bool TFRegCM::RepeatReg() const { return WorkMode && WorkMode() == vwmRegCMRepeatReg; }
@@ -161,8 +161,20 @@ void TFRegCM::ModeEditKey(int key, const QString& text) {
 bool TFRegCM::eventFilter(QObject* watched, QEvent* event) {
   if (watched == eSelectedRegMode && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
+    // Tab and Shift+Tab move the focus on, so that the keyboard can leave the edit; a modifier pressed on
+    // its own (the Shift of Shift+Tab) types nothing and empties nothing.
+    switch (k->key()) {
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Shift:
+      case Qt::Key_Control:
+      case Qt::Key_Alt:
+      case Qt::Key_AltGr:
+      case Qt::Key_Meta: return false;
+      default: break;
+    }
     ModeEditKey(k->key(), k->text());
-    return true;  // every key is the edit's
+    return true;  // every other key is the edit's
   }
   return Form::eventFilter(watched, event);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The recording window "Работа с кардиомодулем ТЛ-6" (TFRegCM, made once as FRegCM): the patient-data
-// frame, the mode choice (" 1. 12 отведений", " 2. По группам", the edit that takes "1" or "2" and Enter)
-// and "Отмена" (Esc). The recording itself is acquisition/cardio_module/start_reg.h; the window adds the
+// frame, the mode choice (" 1. 12 отведений", " 2. По группам", the edit that takes "1" or "2" and Enter,
+// Tab and Shift+Tab leaving it) and "Отмена" (Esc; in the frame's name edit Esc does nothing). The recording itself is acquisition/cardio_module/start_reg.h; the window adds the
 // checks of the patient data (ui/windows/archive/pacient_info_checks.h) and what it shows:
 //   vwmRegCM           the frame for a new examination under the next number, the modes below it
 //   vwmRegCMRepeatReg  the current examination again: the modes and "Отмена" only

@@ -247,6 +247,10 @@ void TFRegOrlixBase::EndLoad(const std::optional<TOrlixLoadResult>& r) {
       if (host_.ToMainMenu) host_.ToMainMenu();
       return;
     case TOrlixLoadResult::DirectoryFailed: return Fail(QStringLiteral("нет связи с кардиографом!"));
+    case TOrlixLoadResult::ListUnreadable:
+      boxes_.Show(BoxKind::Warning, FromAnsi(OrlixListUnreadableText()));
+      if (host_.ToMainMenu) host_.ToMainMenu();
+      return;
     case TOrlixLoadResult::Loaded: return ShowLoadedEntries();
   }
 }
@@ -258,8 +262,9 @@ void TFRegOrlixBase::ShowEntry() {
   if (!FLoadOnlyECG) {
     StorePacientEdit(oldNP);
     PIEdit->GetInfoFromPacient(*e.Pacient);
-    // A birth year not entered yet shows blank, so that the check asks for it.
+    // A birth year or a constitution not entered yet shows blank, so that the check asks for it.
     if (!e.BirthYearEntered) PIEdit->EditBirthYear->clear();
+    if (!e.ConstitutionEntered) PIEdit->EditConstitution->setCurrentIndex(-1);
     PIEdit->EditFIO->setFocus();
     oldNP = i;
   }
@@ -276,7 +281,8 @@ void TFRegOrlixBase::StorePacientEdit(int index) {
   TOrlixEntry& e = Pacients[static_cast<std::size_t>(index)];
   PIEdit->SaveInfoToPacient(*e.Pacient);
   e.BirthYearEntered = PIEdit->CheckYear();
-  e.ConstitutionEntered = true;
+  // Chosen by the user (a blank constitution leaves the entry's value, SaveInfoToPacient ignores -1).
+  e.ConstitutionEntered = PIEdit->EditConstitution->currentIndex() >= 0;
   e.Text = OrlixPacientText(*e.Pacient);
   if (QListWidgetItem* item = ECGList->item(index)) {
     QSignalBlocker block(ECGList);
@@ -358,6 +364,7 @@ TOrlixStatus TFRegOrlix::OrlixStatus() {
   switch (Orlix03Status(comm.get(), port, MinIndex, MaxIndex)) {
     case osEmpty: return TOrlixStatus::Empty;
     case osNormal: return TOrlixStatus::Normal;
+    case osListUnreadable: return TOrlixStatus::ListUnreadable;
     case osNotConnected: break;
   }
   return TOrlixStatus::NotConnected;
@@ -414,6 +421,7 @@ TOrlixStatus TFRegOrlix06::OrlixStatus() {
   switch (s) {
     case osEmpty06: return TOrlixStatus::Empty;
     case osNormal06: return TOrlixStatus::Normal;
+    case osListUnreadable06: return TOrlixStatus::ListUnreadable;
     case osNotConnected06: break;
   }
   return TOrlixStatus::NotConnected;

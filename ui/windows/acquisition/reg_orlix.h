@@ -119,7 +119,8 @@ class TFRegOrlix : public TFRegOrlixBase {
 
  public:
   using CommFactory = std::function<std::unique_ptr<cardiograph::IOrlixComm>()>;
-  /// With a port set the server is made at once (`factory`, default the simulated cardiograph).
+  /// With a port set the server is made at once (`factory`, default CreateOrlixComm: a simulated
+  /// cardiograph only when one is asked for, else none).
   TFRegOrlix(TVeltrumECG_DB& db, MessageBoxes& boxes, TOrlixHost host, CommFactory factory = {},
              std::function<int()> port = {});
 

@@ -42,8 +42,8 @@ TFRegTele::TFRegTele(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent) :
   row->addWidget(BtnCancel);
   connect(BtnOk, &QPushButton::clicked, this, &TFRegTele::SavePressed);
   connect(BtnCancel, &QPushButton::clicked, this, &TFRegTele::CancelPressed);
-  PIEdit->OnOk = [this] { BtnOk->setFocus(Qt::OtherFocusReason); };
-  PIEdit->OnCancel = [this] { CancelPressed(); };
+  // Neither of the frame's events is bound: Esc in the name edit does nothing (the run goes on), and the
+  // end of the entry moves the focus nowhere.
 }
 
 void TFRegTele::Place(const TPlacement& p) { setGeometry(p.Left, p.Top, p.Width, p.Height); }

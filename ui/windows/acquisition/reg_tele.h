@@ -1,8 +1,9 @@
 #pragma once
 // The telephone-ECG window "Работа в режиме "ЭКГ по телефону"": the ECG the telephone receiver left in
 // temp12.bin (the current folder, bare name) becomes a new examination once the staff have entered the
-// patient in the embedded frame. "Запомнить" stores it and switches to ECG work; "Отмена" or Esc, and a
-// missing or malformed file, end the program: the run is devoted to this one ECG.
+// patient in the embedded frame. "Запомнить" stores it and switches to ECG work; "Отмена" or Esc (not in
+// the frame's name edit, where Esc does nothing), and a missing or malformed file, end the program: the
+// run is devoted to this one ECG.
 //
 // The store is the one of a recording: the new number's old doctor's conclusion goes, the passport and
 // the ECG are written and pos.dta follows only when both are; a failure is told and the window stays.

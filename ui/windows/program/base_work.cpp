@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "acquisition/cardiograph/orlix_import.h"
 #include "archive/exam_store.h"
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
@@ -171,6 +172,9 @@ void TBaseWork::ShowRegOrlix(TOrlixWindow* w) {
       return SetVeltrumWorkMode(vwmMainMenu);
     case TOrlixStatus::Empty:
       Messages().Show(MessageKind::Warning, Ansi("В кардиографе нет зарегистрированных ЭКГ!"));
+      return SetVeltrumWorkMode(vwmMainMenu);
+    case TOrlixStatus::ListUnreadable:
+      Messages().Show(MessageKind::Warning, cardiograph::OrlixListUnreadableText());
       return SetVeltrumWorkMode(vwmMainMenu);
     case TOrlixStatus::Normal: return w->ShowAt(PlaceUnderStrip(FScreen));
   }

@@ -5,6 +5,7 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/exam_store.h"
+#include "archive/simulator_mark.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/file_names.h"
@@ -91,7 +92,7 @@ void Analyse(TVeltrumECG_DB& db, const TWorkWindows& w) {
     g.AnalysisFailed = true;
   }
   if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
-  db.Pacient().SetComment(OemToAnsiStr(g.AnIsh.Q.Str()));
+  SetAnalysisComment(db.Pacient(), OemToAnsiStr(g.AnIsh.Q.Str()));
   db.Pacient().FZaklu() = g.CurZaklu;
 }
 

@@ -46,8 +46,8 @@ class TRegCMWindow : public TWorkWindow {
   virtual const TLongECG& LongECG() const = 0;
 };
 
-/// What a cardiograph import finds on its device.
-enum class TOrlixStatus { NotConnected, Empty, Normal };
+/// What a cardiograph import finds on its device (ListUnreadable: a list beyond the device's bounds).
+enum class TOrlixStatus { NotConnected, Empty, Normal, ListUnreadable };
 
 class TOrlixWindow : public TWorkWindow {
  public:

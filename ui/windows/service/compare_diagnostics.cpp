@@ -10,6 +10,7 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
+#include "archive/simulator_mark.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
@@ -139,7 +140,7 @@ void CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const
   if (const int s = WriteRecord(newFile, n - 1, rec); s != 0)
     io.AddLine(Ansi(status::TextAboutFile(s, newFile.filename().string())));
   // 7.
-  p.SetComment(OemToAnsiStr(g.AnIsh.Q.Str()));
+  SetAnalysisComment(p, OemToAnsiStr(g.AnIsh.Q.Str()));
   p.FZaklu() = g.CurZaklu;
   if (const int s = p.SaveInfo(true, true); s != 0)
     io.AddLine(Ansi("Ошибка сохранения номера ") + std::to_string(n) + ": " + Ansi(status::Text(s)));

@@ -17,6 +17,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
+#include "archive/simulator_mark.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/folder_lock.h"
@@ -213,7 +214,12 @@ void TFECGWork::BuildTopBar(QWidget* bar) {
   LblFIO->setObjectName(QStringLiteral("LblFIO"));
   LblBORN->setObjectName(QStringLiteral("LblBORN"));
   LblSEX->setObjectName(QStringLiteral("LblSEX"));
+  LblSimulator = new QLabel(bar);
+  LblSimulator->setObjectName(QStringLiteral("LblSimulator"));
+  LblSimulator->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; font-weight: bold; }"));
+  LblSimulator->hide();
   row->addWidget(LblFIO, 1);
+  row->addWidget(LblSimulator);
   row->addWidget(LblBORN);
   row->addWidget(LblSEX);
   BtnNotSave = PushButton(bar, "BtnNotSave", QStringLiteral("Не сохранять"));
@@ -454,7 +460,7 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
   AnalyseCurrent();
   // 7, 8.
   EnableAddLeadsButtons();
-  p.SetComment(OemToAnsiStr(g.AnIsh.Q.Str()));  // the analysis record is in the archive's code page
+  SetAnalysisComment(p, OemToAnsiStr(g.AnIsh.Q.Str()));  // the analysis record is in the archive's code page
   p.FZaklu() = g.CurZaklu;
   // 9.
   TabDecision->setTabEnabled(tabDynamics, BtnDin->isEnabled());
@@ -485,6 +491,8 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
   LblFIO->setText(QStringLiteral(" ") + FromAnsi(p.FIO()) + QStringLiteral(" "));
   LblSEX->setText(QStringLiteral(" ") + FromAnsi(p.SexS()) + QStringLiteral(" "));
   LblBORN->setText(QStringLiteral(" %1 г.р.").arg(p.BirthYear()));
+  LblSimulator->setText(QStringLiteral(" ") + FromAnsi(SimulatorMark()) + QStringLiteral(" "));
+  LblSimulator->setVisible(HasSimulatorMark(p));
   // 15.
   FillPacientInfo();
   WriteECGInfo();

@@ -192,6 +192,8 @@ class TFECGWork : public Form, public TECGWorkWindow {
   QButtonGroup* LayoutButtons;
   QPushButton *BtnSelectDin, *BtnReregisterEcg, *BtnLong30sLead2, *BtnAdditTests, *BtnPrevECG, *BtnNextECG;
   QLabel *LblFIO, *LblBORN, *LblSEX;
+  /// The simulator's mark (archive/simulator_mark.h), shown only for an examination that carries it.
+  QLabel* LblSimulator;
   QPushButton *BtnNotSave, *BtnNextRecord, *BtnExit;
   /// "Протокол": its face is tag 0, its drop-down the four protocol items.
   QToolButton* BtnProtokol;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "archive/analysis_globals.h"
+#include "archive/simulator_mark.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
@@ -119,6 +120,57 @@ class RegCMTest : public QObject {
     }
   }
 
+  // Esc in the frame's name edit does nothing: the typed data stay, the window stays, no mode switch.
+  void escInTheNameEditDoesNothing() {
+    Fixture f;
+    f.w->PIEdit->EditFIO->setText(QStringLiteral("ИВАНОВ"));
+    QTest::keyClick(f.w->PIEdit->EditFIO, Qt::Key_Escape);
+    QVERIFY(f.switched.empty());
+    QVERIFY(f.w->isVisible());
+    QCOMPARE(f.w->PIEdit->EditFIO->text(), QStringLiteral("ИВАНОВ"));
+    QCOMPARE(f.w->focusWidget(), f.w->PIEdit->EditFIO);
+  }
+
+  // Tab and Shift+Tab leave the mode edit with its entry; the digit keys stay the edit's.
+  void tabLeavesTheModeEdit() {
+    Fixture f;
+    QLineEdit* e = f.w->eSelectedRegMode;
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_1);
+    QTest::keyClick(e, Qt::Key_Tab);
+    QCOMPARE(f.w->focusWidget(), f.w->Btn12Leads);
+    QCOMPARE(e->text(), QStringLiteral("1"));
+    QTest::keyClick(f.w->Btn12Leads, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(f.w->focusWidget(), e);
+    QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(f.w->focusWidget() != e);
+    QCOMPARE(e->text(), QStringLiteral("1"));
+    QVERIFY(f.switched.empty());
+  }
+
+  // What the module library's Create receives through the window: the recording's own mode, lead set and
+  // flag, and the window's StartRecord, which the work window and the verification run call with theirs.
+  void createArgumentsThroughTheWindow() {
+    Fixture f;
+    fs::copy_file(CM_FAKE_LIBRARY, f.root / "prog" / "CommDll" / "TL6_500_XP.so", fs::copy_options::overwrite_existing);
+    const fs::path log = f.root / "calls.txt";
+    qputenv("CM_FAKE_CALLS", QByteArray::fromStdString(log.string()));
+    f.w->StartRecord(4, 1 << 11, 2);
+    f.w->StartRecord(10, 7168, 3);
+    f.w->StartRecord(0, 4, 0);
+    f.Enter(QStringLiteral("ИВАНОВ"), "60", QStringLiteral("М"));
+    f.boxes.Answer(BoxResult::Ok);
+    f.boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(f.w->BtnGroups, Qt::LeftButton);
+    qunsetenv("CM_FAKE_CALLS");
+    QStringList lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines << QString::fromStdString(line);
+    QCOMPARE(lines, (QStringList{"4 2048 2", "10 7168 3", "0 8190 0", "1 910 0", "2 7280 0"}));
+    QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmECGWork});
+    QVERIFY(!HasSimulatorMark(f.db.Pacient()));
+  }
+
   // The three checks of the patient data: the box, the focus, nothing recorded.
   void patientDataChecks_data() {
     QTest::addColumn<QString>("name");
@@ -173,6 +225,7 @@ class RegCMTest : public QObject {
     QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmECGWork});
     QCOMPARE(f.db.Pacient().OO().Strok1, std::int16_t{12});
     QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(f.db.Pacient().FIO())), QStringLiteral("ИВАНОВ"));
+    QVERIFY(HasSimulatorMark(f.db.Pacient()));
   }
 
   // " 2. По группам": both boxes, two recordings, six channels; the catalogue row is refreshed.
@@ -244,7 +297,7 @@ class RegCMTest : public QObject {
     });
     poll.start(20);
     f.w->Btn12Leads->click();
-    QVERIFY(!caption.isEmpty());
+    QVERIFY2(caption.startsWith(QStringLiteral("Имитатор кардиомодуля")), qPrintable(caption));
     QCOMPARE(f.w->mr(), stored ? 1 : 2);
     QCOMPARE(f.switched.size(), stored ? std::size_t{1} : std::size_t{0});
     if (stored) {

@@ -115,10 +115,17 @@ class TeleWindowsTest : public QObject {
     QCOMPARE(int(oo.ecg_type), 3);
     QCOMPARE(oo.nkat_w, n);
     for (int c = 1; c <= 12; ++c) QCOMPARE(int(oo.Ot1[c]), 0);
+    // Every sample of every lead: the receiver's file read whole, and stored as the archive holds a main
+    // ECG (ten leads as they are, III = II - I and aVL = -aVR - aVF derived from them).
+    const tarr& sent = *f.ecg;
     const tarr& stored = again.Pacient().T_WithOut_Filter();
-    for (int L : {1, 2, 7, 12})
-      for (int i : {1, 625, 1250})
-        QCOMPARE(stored[L][i], (*f.ecg)[L][i]);
+    for (int L = 1; L <= 12; ++L)
+      for (int i = 1; i <= ECGLen; ++i) {
+        const int held = L == 3 ? sent[2][i] - sent[1][i] : L == 5 ? -sent[4][i] - sent[6][i] : sent[L][i];
+        if (f.w->FT[L][i] != sent[L][i] || stored[L][i] != held)
+          QFAIL(qPrintable(QStringLiteral("lead %1, sample %2: sent %3, received %4, stored %5, to be held %6")
+                               .arg(L).arg(i).arg(sent[L][i]).arg(f.w->FT[L][i]).arg(stored[L][i]).arg(held)));
+      }
   }
 
   // A failed check writes nothing and leaves the window; so does a store that fails, told in Russian.
@@ -171,9 +178,16 @@ class TeleWindowsTest : public QObject {
     QCOMPARE(f.db.LastNum().Num(), last);  // no number taken
   }
 
+  // Esc in the frame's name edit does nothing (the run goes on with the typed data); "Отмена" and Esc of
+  // the window end the program.
   void regTeleCancelAndEsc() {
     TeleFixture f;
     f.w->ShowAt(kUnder);
+    f.w->PIEdit->EditFIO->setText(QStringLiteral("СИДОРОВ"));
+    QTest::keyClick(f.w->PIEdit->EditFIO, Qt::Key_Escape);
+    QCOMPARE(f.ended, 0);
+    QVERIFY(f.w->isVisible());
+    QCOMPARE(f.w->PIEdit->EditFIO->text(), QStringLiteral("СИДОРОВ"));
     f.w->BtnCancel->click();
     QCOMPARE(f.ended, 1);
     QTest::keyClick(f.w.get(), Qt::Key_Escape);

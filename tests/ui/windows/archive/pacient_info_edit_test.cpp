@@ -411,6 +411,11 @@ class PacientInfoEditTest : public QObject {
     QCOMPARE(dialog.height(), dialog.PIEdit->height() + dialog.PnlButtons->height() + 6);
     QCOMPARE(dialog.pos(), QPoint(20, 60));
     dialog.PIEdit->EditFIO->setText(QStringLiteral("сидоров"));
+    // Esc in the name edit does nothing: the dialog stays with the entry.
+    const QString typed = dialog.PIEdit->EditFIO->text();
+    QTest::keyClick(dialog.PIEdit->EditFIO, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.PIEdit->EditFIO->text(), typed);
     dialog.PIEdit->EditBirthYear->setText(QStringLiteral("61"));
     dialog.PIEdit->OnOk();
     QCOMPARE(dialog.focusWidget(), dialog.BtnSave);

@@ -352,6 +352,8 @@ class StartupTest : public QObject {
                                        << vwmMainMenu << "Нет связи с кардиографом!";
     QTest::newRow("import 06, device empty") << vwmRegOrlix06 << 6 << int(TOrlixStatus::Empty) << 1 << "menu"
                                              << false << vwmMainMenu << "В кардиографе нет зарегистрированных ЭКГ!";
+    QTest::newRow("import, list unreadable") << vwmRegOrlix << 3 << int(TOrlixStatus::ListUnreadable) << 1 << "menu"
+                                             << false << vwmMainMenu << "Не удалось прочитать список ЭКГ кардиографа!";
     QTest::newRow("telephone closed gate") << vwmRegTele << 0 << normal << 1 << "" << false << vwmRegTele << "";
     QTest::newRow("tele job closed gate") << vwmRegTeleQOR << 0 << normal << 1 << "" << false << vwmRegTeleQOR << "";
     QTest::newRow("single work closed gate") << vwmSingleECGWork << 0 << normal << 1 << "" << false

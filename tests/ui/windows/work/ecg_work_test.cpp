@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "archive/analysis_globals.h"
+#include "archive/simulator_mark.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
@@ -251,6 +252,22 @@ class EcgWorkTest : public QObject {
     QVERIFY(Text(f.w->rvAddPacientInfo).startsWith(QStringLiteral("Конституция: Нормостеник\nДиагноз    : ")));
     QVERIFY(f.w->BtnFilter->isChecked());
     QVERIFY(f.boxes.shown().empty());
+  }
+
+  // An examination of a simulated device shows the simulator's mark beside the name, and its analysis
+  // keeps the mark before the comment it writes; any other examination shows no mark.
+  void simulatorMarkShownAndKept() {
+    for (bool marked : {true, false}) {
+      Fixture f;
+      TPacientInfo& p = f.db.Pacient();
+      if (marked) MarkSimulated(p);
+      Glob().AnIsh.Q.Assign(codepage::Utf8ToOem866("Норма"));
+      f.w->LoadPacient(-1, true);
+      QCOMPARE(!f.w->LblSimulator->isHidden(), marked);
+      QCOMPARE(f.w->LblSimulator->text(), QStringLiteral(" Имитатор "));
+      QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())),
+               marked ? QStringLiteral("Имитатор Норма") : QStringLiteral("Норма"));
+    }
   }
 
   // While the earlier ECG is chosen for a newly loaded examination, the traces and texts of the one shown
