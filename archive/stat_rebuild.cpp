@@ -7,6 +7,7 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/simulator_mark.h"
+#include "archive/services.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
@@ -99,6 +100,10 @@ void RebuildOne(TVeltrumECG_DB& db, TCatalogArr& cat, std::int32_t n, std::int32
     g.AnalysisFailed = false;
     try {
       Call(calls.Processing);
+    } catch (const services::AnalysisOutputFailed& e) {
+      // No conclusion could be written: nothing of this run is stored, and the next would fail alike.
+      throw TStatRebuildError(Ansi("Обследование ") + std::to_string(n) + Ansi(" не пересчитано: ") +
+                              codepage::Utf8ToAnsi1251(e.what()));
     } catch (...) {
       g.AnalysisFailed = true;
     }

@@ -20,7 +20,8 @@ namespace veltrum {
 /// The calls a rebuild makes outside the archive; empty ones are skipped.
 struct TStatRebuildCalls {
   /// The whole analysis and conclusion of db's current examination (the work window's Processing); an
-  /// exception from it counts as a refused analysis.
+  /// exception from it counts as a refused analysis, except services::AnalysisOutputFailed, which ends
+  /// the rebuild with nothing stored for the examination.
   std::function<void()> Processing;
   std::function<void()> ProcessMessages;  ///< lets pending window messages run
   std::function<void()> ClearDebugView;   ///< the debug window's view cleared before each analysis

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
+#include "archive/services.h"
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
 #include "archive/simulator_mark.h"
@@ -456,12 +457,10 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
   ProcessMessages();
   BtnDin->setEnabled(db_.Pacient4Di().PacientNum() >= 1);
   tabHandlerAttached_ = false;
-  // 6.
-  AnalyseCurrent();
-  // 7, 8.
+  // 6, 8.
+  AnalyseInWindow(st.QORMode);
+  // 7.
   EnableAddLeadsButtons();
-  SetAnalysisComment(p, OemToAnsiStr(g.AnIsh.Q.Str()));  // the analysis record is in the archive's code page
-  p.FZaklu() = g.CurZaklu;
   // 9.
   TabDecision->setTabEnabled(tabDynamics, BtnDin->isEnabled());
   // 10.
@@ -486,7 +485,7 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
   FrDinECG->ResetMeter();
   for (QToolButton* b : {BtnMeterLength, BtnMeterAmplitude, BtnLinkLines}) b->setChecked(false);
   BtnLinkLines->setEnabled(false);
-  SetECGWork(FECGWork);
+  ShowECGWorkAgain();
   // 14.
   LblFIO->setText(QStringLiteral(" ") + FromAnsi(p.FIO()) + QStringLiteral(" "));
   LblSEX->setText(QStringLiteral(" ") + FromAnsi(p.SexS()) + QStringLiteral(" "));
@@ -501,21 +500,31 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
   ProcessMessages();
 }
 
-void TFECGWork::AnalyseCurrent() {
-  if (!Startup().QORMode) return Processing();
-  if (!Analysis.ProcessForModuleCheck) throw std::logic_error("TFECGWork: no analysis installed");
-  const FolderLock lock(Startup().DBDir);
-  ProcessMessages();
-  if (const int s = Analysis.ProcessForModuleCheck(); s != 0)
-    boxes_.Show(BoxKind::Error, QString::fromStdString(status::TextAboutFile(s, files::kZakl)), BoxButtons::Ok);
+// Steps 6 and 8 of a load, and the run after "... ": the analysis (the module check's two runs in a load
+// with QORMode), then the examination takes the run's comment and result codes, which the next save
+// stores. A conclusion file that failed is told once; the examination then keeps the comment and codes
+// it holds, so a save never stores what no run of it made (another examination's codes, perhaps).
+void TFECGWork::AnalyseInWindow(bool moduleCheck) {
+  AnalysisGlobals& g = Glob();
+  TPacientInfo& p = db_.Pacient();
+  try {
+    Analyse(moduleCheck ? Analysis.ProcessForModuleCheck : Analysis.Process);
+  } catch (const services::AnalysisOutputFailed& e) {
+    boxes_.Show(BoxKind::Error, QString::fromUtf8(e.what()), BoxButtons::Ok);
+    return;
+  }
+  SetAnalysisComment(p, OemToAnsiStr(g.AnIsh.Q.Str()));  // the analysis record is in the archive's code page
+  p.FZaklu() = g.CurZaklu;
 }
 
-void TFECGWork::Processing() {
-  if (!Analysis.Process) throw std::logic_error("TFECGWork: no analysis installed");
+void TFECGWork::Processing() { Analyse(Analysis.Process); }
+
+void TFECGWork::Analyse(const std::function<int()>& analysis) {
+  if (!analysis) throw std::logic_error("TFECGWork: no analysis installed");
   const FolderLock lock(Startup().DBDir);
   ProcessMessages();
-  if (const int s = Analysis.Process(); s != 0)
-    boxes_.Show(BoxKind::Error, QString::fromStdString(status::TextAboutFile(s, files::kZakl)), BoxButtons::Ok);
+  if (const int s = analysis(); s != 0)
+    throw services::AnalysisOutputFailed(s, status::TextAboutFile(s, files::kZakl));
 }
 
 void TFECGWork::EnableAddLeadsButtons() {

@@ -69,8 +69,9 @@ class TFECGWork : public Form, public TECGWorkWindow {
   void ShowAt(const TPlacement& p) override;
   int ShowModalAt(const TPlacement& p) override;
   // TECGWorkWindow
-  /// The analysis of the current examination under the data folder's lock; a conclusion file that
-  /// failed is told and the conclusion lists are left empty.
+  /// The analysis of the current examination under the data folder's lock. A conclusion file that
+  /// failed raises services::AnalysisOutputFailed, with the conclusion lists left empty, and shows
+  /// nothing: the batches and imports decide what it means for them, the window's own runs tell it.
   void Processing() override;
   void AddStatInfo() override;
   std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>& stream) override;
@@ -227,7 +228,9 @@ class TFECGWork : public Form, public TECGWorkWindow {
   QWidget* BuildBottom();
   void ApplyStyleColors();
   void ApplyVisibility();
-  void AnalyseCurrent();
+  void AnalyseInWindow(bool moduleCheck);
+  /// One run of the analysis given (0 or the status of the conclusion file that failed).
+  void Analyse(const std::function<int()>& analysis);
   void WriteECGInfo();
   void SetTabEnabledSafe(int tab, bool on);
   void ShowView(QTextEdit* view, const class RichDocument& doc);
@@ -243,8 +246,13 @@ class TFECGWork : public Form, public TECGWorkWindow {
   void BuildProtokolMenu();
   // Layout steps.
   bool AskLeads(int mode, std::uint16_t shown, std::uint16_t& mask);
+  /// Steps 2 and 4 to 6 of a layout with the leads of layouts 2 to 4 already chosen.
+  void BuildECGWork(int mode, std::uint16_t chosen);
+  /// The examination just loaded in the layout on screen with the leads on screen: the lead dialog of
+  /// layouts 3 and 4 is not asked again and layout 2 keeps its group.
+  void ShowECGWorkAgain();
   void BuildMaket(std::uint16_t longShown);
-  void BuildFull(int mode, int oldMode, std::uint16_t shown, std::uint16_t chosen);
+  void BuildFull(int mode, int oldMode, std::uint16_t chosen);
   void BuildHalves(int mode);
   void LoadTestIntoDin();
   void LoadLongIntoDin();

@@ -102,7 +102,7 @@ void TFECGWork::BtnSelectDinClick() {
     k->SetDinMode(true);
     if (k->ShowModalAt(ArchivePlacement()) == QDialog::Accepted) {
       db_.Pacient4Di().SetPacientNum(k->PacientNum());
-      Processing();
+      AnalyseInWindow(false);
       TabDecisionChange();
       SetECGWork(FECGWork);
     }
@@ -113,21 +113,25 @@ void TFECGWork::BtnSelectDinClick() {
 
 // ---- Moving between examinations.
 
+// The comparison belongs to the examination left: it is cleared before the next one is loaded and
+// analysed. The archive window takes the number of the row shown, so that its selection, kept and put
+// back by its comparison-choice mode, is the examination on screen at the next press.
 void TFECGWork::MoveToRow(bool next) {
   TCatalogWindow* k = Katalog();
   if (k == nullptr) return;
   k->SetDinMode(false);
+  db_.Pacient4Di().SetPacientNum(0);
   const int rows = k->RowCount();
   if (rows > 0) {
     const int sel = k->SelectedRow();
     int row = 0;
     if (next) row = sel < 0 || sel >= rows - 1 ? 0 : sel + 1;
     else row = sel <= 0 ? rows - 1 : sel - 1;
-    k->SelectRow(row);
-    LoadPacient(k->RowNumber(row), false);
+    const std::int32_t n = k->RowNumber(row);
+    k->SetPacientNum(n);
+    LoadPacient(n, false);
   }
   k->SetDinMode(true);
-  db_.Pacient4Di().SetPacientNum(0);
   BtnSelectDin->setEnabled(k->ActualListSize() > 0);
   SetECGWork(0);
 }

@@ -26,32 +26,42 @@ void TFECGWork::BtnMaketClick(int tag) { SetECGWork(tag); }
 
 void TFECGWork::SetECGWork(int mode) {
   if (mode < ewMaket || mode > ewLongLead) mode = ewMaket;
-  const auto buttons = LayoutButtonList();
   // 1.
   if (mode == ewLongLead && db_.Pacient().LongLeadReg() == 0) {
-    buttons[FECGWork]->setChecked(true);
+    LayoutButtonList()[FECGWork]->setChecked(true);
     return;
   }
+  // 2, 3. Layout 2 takes the group after the one shown; layouts 3 and 4 ask.
+  const std::uint16_t shown = FrMainECG->VisibleLeadsSet();
+  std::uint16_t chosen = 0;
+  if (mode == ewSixLeads) chosen = SixLeadsMask(db_.Pacient().OO().Strok1 == 12, shown);
+  if ((mode == ewOneLead || mode == ewCustomLeads) && !AskLeads(mode, shown, chosen)) {
+    LayoutButtonList()[FECGWork]->setChecked(true);
+    return;
+  }
+  BuildECGWork(mode, chosen);
+}
+
+void TFECGWork::BuildECGWork(int mode, std::uint16_t chosen) {
   // 2.
   const int oldMode = FECGWork;
-  const std::uint16_t shown = FrMainECG->VisibleLeadsSet();
   const std::uint16_t longShown = FrLongECG->VisibleLeadsSet();
-  // 3.
-  std::uint16_t chosen = 0;
-  if ((mode == ewOneLead || mode == ewCustomLeads) && !AskLeads(mode, shown, chosen)) {
-    buttons[oldMode]->setChecked(true);
-    return;
-  }
   // 4.
   FECGWork = mode;
-  buttons[mode]->setChecked(true);
+  LayoutButtonList()[mode]->setChecked(true);
   for (TFrECGView* f : {FrMainECG, FrDinECG, FrLongECG}) f->SetActive(false);
   // 5.
   if (mode == ewMaket) BuildMaket(longShown);
-  else if (mode <= ewCustomLeads) BuildFull(mode, oldMode, shown, chosen);
+  else if (mode <= ewCustomLeads) BuildFull(mode, oldMode, chosen);
   else BuildHalves(mode);
   // 6.
   pnlECGResize();
+}
+
+// A layout 7 whose examination has no long lead falls back to the layout page.
+void TFECGWork::ShowECGWorkAgain() {
+  if (FECGWork == ewLongLead && db_.Pacient().LongLeadReg() == 0) return BuildECGWork(ewMaket, 0);
+  BuildECGWork(FECGWork, FrMainECG->VisibleLeadsSet());
 }
 
 // Step 3: the lead dialog of layouts 3 and 4 just below the top tool bar; without it the choice counts
@@ -109,7 +119,7 @@ void TFECGWork::BuildMaket(std::uint16_t longShown) {
 }
 
 // Layouts 1..4: the main frame alone over the panel.
-void TFECGWork::BuildFull(int mode, int oldMode, std::uint16_t shown, std::uint16_t chosen) {
+void TFECGWork::BuildFull(int mode, int oldMode, std::uint16_t chosen) {
   TPacientInfo& p = db_.Pacient();
   FrDinECG->hide();
   FrLongECG->hide();
@@ -124,15 +134,13 @@ void TFECGWork::BuildFull(int mode, int oldMode, std::uint16_t shown, std::uint1
       FrMainECG->SetScale(hs25);
       FrMainECG->SetScanning(vs2);
       break;
-    case ewSixLeads: {
-      const bool again = oldMode == ewSixLeads;
-      FrMainECG->SetVisibleLeadsSet(SixLeadsMask(p.OO().Strok1 == 12, shown));
-      if (!again) {
+    case ewSixLeads:
+      FrMainECG->SetVisibleLeadsSet(chosen);
+      if (oldMode != ewSixLeads) {
         FrMainECG->SetScale(hs25);
         FrMainECG->SetScanning(vs1);
       }
       break;
-    }
     case ewOneLead:
       FrMainECG->SetVisibleLeadsSet(chosen);
       FrMainECG->SetScale(hs50);
@@ -177,9 +185,10 @@ void TFECGWork::BuildHalves(int mode) {
 
 // The recordings are smoothed for viewing in the analysis signal; the examination keeps its raw copy, so a
 // later save never writes the smoothed signal.
+// The test is the one the examination holds, not read again from the archive: after a series of two or
+// three it is the last recording, which is shown and not stored (the archive holds an earlier one).
 void TFECGWork::LoadTestIntoDin() {
   TPacientInfo& p = db_.Pacient();
-  p.LoadTestECG();
   const TTestECG raw = p.FTestECG();
   tarr& signal = Glob().AnalysisECG;
   p.SaveTestECGToT(signal);

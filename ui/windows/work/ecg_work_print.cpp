@@ -92,8 +92,8 @@ void TFECGWork::BtnProtokolClick(int tag) {
   PrintPreview->PrintFiltered = BtnFilter->isChecked();
   if (tag == 1 || tag == 2) {
     PrintPreview->Prepare(kReportWithConclusion, tag == 1, false, kLeadIIMask);
-    PrintPreview->BtnPrintClick();
-    ProtocolTimer->start(kProtocolGuardMs);
+    // Only a job sent guards the key: after a failed print (told by the preview) the retry prints.
+    if (PrintPreview->BtnPrintClick() == PrintStatus::Printed) ProtocolTimer->start(kProtocolGuardMs);
   } else if (tag == 4) {
     PrintPreview->Prepare(kReportWithConclusion, true, false, kLeadIIMask);
     PrintPreview->BtnSaveDecisionClick();

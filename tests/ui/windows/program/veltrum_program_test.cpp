@@ -1,5 +1,6 @@
 // The program veltrum: its run on a made archive driven through the windows (modes switched, ended
-// through the close question), and its single instance between real processes.
+// through the close question), its batches on a conclusion file that cannot be written, and its single
+// instance between real processes.
 #include <QtTest>
 
 #include <QProcess>
@@ -10,20 +11,26 @@
 #include <sstream>
 #include <string>
 
+#include "acquisition/cardiograph/orlix_devices.h"
 #include "app/program_entry.h"
 #include "app/veltrum_windows.h"
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
+#include "archive/stat_rebuild.h"
 #include "archive_folders.h"
+#include "platform/codepage.h"
 #include "platform/ini_profile.h"
 #include "platform/single_instance.h"
 #include "recording_message_boxes.h"
+#include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/program/placeholder_form.h"
 #include "ui/windows/archive/katalog.h"
 #include "ui/windows/program/main_menu.h"
+#include "ui/windows/service/compare_diagnostics_form.h"
+#include "ui/windows/statistics/statistic_form.h"
 #include "ui/windows/work/ecg_work.h"
 
 using namespace veltrum;
@@ -65,6 +72,37 @@ bool HoldsLock(qint64 pid, const fs::path& file) {
     if (kind == "FLOCK" && mode == "WRITE" && holder == owner && device.substr(device.rfind(':') + 1) == inode) return true;
   }
   return false;
+}
+
+// The files that hold what is stored of the examinations (passport with the comment, catalogue, result
+// codes, last number) and the statistics, with their bytes.
+std::map<std::string, std::string> StoredFiles(const fs::path& dir) {
+  std::map<std::string, std::string> kept;
+  for (const auto& [name, bytes] : Snapshot(dir))
+    if (name == files::kDan || name == files::kKat || name == files::kDgnCodes || name == files::kPos ||
+        name.starts_with("stat"))
+      kept[name] = bytes;
+  return kept;
+}
+
+// Examinations 1..n of an archive, each with a comment and result codes an earlier analysis stored, one
+// statistics record each, and the last number at n.
+void StoreAnalysedExaminations(const fs::path& dir, int n) {
+  TVeltrumECG_DB db;
+  db.SetDBPath(dir.string());
+  TPacientInfo& p = db.Pacient();
+  for (int i = 1; i <= n; ++i) {
+    p.SetPacientNum(i);
+    p.SetFIO(Numbered("PATIENT ", i));
+    p.SetBirthYear(static_cast<std::int16_t>(50 + i));
+    p.SetInputDate(EncodeDate(2026, 2, i));
+    p.SetComment("STORED");
+    p.FZaklu().zakl[1] = static_cast<std::uint8_t>(10 + i);
+    p.FZaklu().zakl[2] = 7;
+    QCOMPARE(p.SaveInfo(true, true), 0);
+    QCOMPARE(AddStatInfo(dir, StatEntryOf(p)), 0);
+  }
+  SetLastNumber(dir, n);
 }
 
 }  // namespace
@@ -200,6 +238,85 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(LastNumber(archive), 1);
     QVERIFY(ReadText(ResolveInFolder(archive, files::kDan)) != danBefore);  // the analysis comment stored
     QCOMPARE(boxes.texts(), QStringList({"Вы уверены, что хотите выйти из программы?"}));
+  }
+
+  // A conclusion file that cannot be written (t_zakl.txt a folder), met by the program's own work window
+  // and analysis in each of its batches: no box for any examination; the statistics rebuild ends with one
+  // message and stores nothing, the compare-diagnostics batch stores nothing, and the Orlix import stores
+  // its ECGs as refused. The examinations stored before keep their comments and codes, byte for byte.
+  void batchesWithAConclusionFileThatCannotBeWritten_data() {
+    QTest::addColumn<QString>("batch");
+    QTest::newRow("statistics rebuild") << "rebuild";
+    QTest::newRow("compare-diagnostics batch") << "compare";
+    QTest::newRow("Orlix import") << "orlix";
+  }
+  void batchesWithAConclusionFileThatCannotBeWritten() {
+    QFETCH(QString, batch);
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 6));
+    StoreAnalysedExaminations(archive, 3);
+    QCOMPARE(RewriteFile(archive / "z.dta", std::vector<std::uint8_t>(3 * Zaklu::kSize, 0)), 0);
+    fs::create_directory(archive / "t_zakl.txt");
+    QCOMPARE(SetKeyByIndex(cardiograph::kOrlix03PortKey, 2), 0);  // the simulated Orlix-03, three ECGs
+    struct PortBack {
+      ~PortBack() { SetKeyByIndex(cardiograph::kOrlix03PortKey, 0); }
+    } portBack;
+    RecordingMessageBoxes boxes;
+    app::TVeltrumWindows windows((*root_ / "prog").string(), {archive.string()}, boxes);
+    QVERIFY(!windows.FBase().Terminated());
+    const auto before = StoredFiles(archive);
+
+    if (batch == "rebuild") {
+      boxes.Answer(BoxResult::Yes);
+      boxes.Answer(BoxResult::Yes);
+      boxes.Answer(BoxResult::Ok);
+      windows.FStatistic->RebuildClicked(TStatRebuildKind::All, false);
+      QCOMPARE(boxes.shown().size(), std::size_t{3});
+      QCOMPARE(boxes.shown()[2].kind, BoxKind::Error);
+      QVERIFY2(boxes.texts()[2].startsWith(QStringLiteral("Обследование 1 не пересчитано: ")) &&
+                   boxes.texts()[2].contains(QStringLiteral("t_zakl.txt")),
+               qPrintable(boxes.texts()[2]));
+      QVERIFY(StoredFiles(archive) == before);
+    } else if (batch == "compare") {
+      TForm3& compare = *windows.FForm3;
+      compare.PrepareCompare();
+      compare.Edit2->setText(QStringLiteral("zz"));
+      compare.Edit4->setText(QStringLiteral("3"));
+      compare.ShowReport = [] {};
+      if (IsDebugBuild())
+        for (int i = 0; i < 3; ++i) boxes.Answer(BoxResult::Ok);  // the debug build's box per failed number
+      QVERIFY(!compare.StartCompare().Refused);
+      const std::vector<std::string>& report = windows.FForm11->Lines();
+      for (int n = 1; n <= 3; ++n)
+        QVERIFY(std::find(report.begin(), report.end(), Ansi("Ошибка при обработке номера: ") + std::to_string(n)) !=
+                report.end());
+      QCOMPARE(boxes.pending(), 0);
+      QVERIFY(StoredFiles(archive) == before);
+    } else {
+      TFRegOrlix& orlix = *windows.FRegOrlix;
+      orlix.ShowAt({0, 0, 1200, 900});
+      orlix.BtnLoadECGsClick();
+      for (const char* name : {"ORLOV", "SOKOLOV", "POPOV"}) {
+        orlix.PIEdit->EditFIO->setText(QString::fromLatin1(name));
+        orlix.PIEdit->EditBirthYear->setText(QStringLiteral("61"));
+        orlix.BtnOkClick();
+      }
+      orlix.BtnSaveClick();
+      QVERIFY(boxes.shown().empty());
+      QCOMPARE(LastNumber(archive), 6);
+      TPacientInfo p;
+      p.SetDBPath(archive.string());
+      for (int n = 1; n <= 6; ++n) {
+        p.SetPacientNum(n);
+        const bool imported = n > 3;
+        QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())),
+                 imported ? QStringLiteral("отказ") : QStringLiteral("STORED"));
+        QCOMPARE(int(p.FZaklu().zakl[1]), imported ? 0 : 10 + n);
+      }
+      const std::size_t stored = 3 * Zaklu::kSize;
+      QCOMPARE(Snapshot(archive).at(std::string(files::kDgnCodes)).substr(0, stored),
+               before.at(std::string(files::kDgnCodes)).substr(0, stored));
+    }
   }
 
   // Every window once, in the order of the program entry, the strip first; none when start-up fails.

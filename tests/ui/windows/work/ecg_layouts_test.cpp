@@ -1,8 +1,8 @@
 // The ECG work window's layouts: where the three trace frames go on the panel, each layout offscreen with
 // its frames, data, graph modes, speeds, gains and lead sets, the six-lead toggle, the layout page's speed
-// and gain in ecg.ini, the view tools, the print guard of the protocol keys with a recording preview, a
-// preview opened cleared where a layout has nothing to print, and the consultation export with a stand-in
-// program.
+// and gain in ecg.ini, the view tools, the print guard of the protocol keys with a recording preview and
+// with a failing printer, a preview opened cleared where a layout has nothing to print, and the
+// consultation export with a stand-in program.
 #include <QtTest>
 
 #include <fstream>
@@ -26,17 +26,18 @@ namespace {
 
 constexpr int kExam = 3;
 
-// A printer that counts its jobs.
+// A printer that counts its jobs, and answers with a chosen status.
 class RecordingPrinter : public PrintService {
  public:
   PrintStatus Print(const RichDocument&, const StyleSheet&, const PrintJob& job) override {
     titles << job.title;
-    return PrintStatus::Printed;
+    return answer;
   }
   PrinterMetrics Metrics(PageOrientation o) const override {
     return {600, 600, qRound((o == PageOrientation::Portrait ? 297 : 210) / 25.4 * 600), true};
   }
   QStringList titles;
+  PrintStatus answer = PrintStatus::Printed;
 };
 
 // The developer windows: which one each menu item asks for.
@@ -398,30 +399,39 @@ class EcgLayoutsTest : public QObject {
     }
   }
 
-  // F1 F1 within 5 s: one print and the warning; F1 F3: two; F1, the timer fired, F1: two.
+  // F1 F1 within 5 s: one print and the warning; F1 F3: two; F1, the timer fired, F1: two. A print that
+  // failed sent no job: the retry prints (each failure told by the preview), no warning.
   void printGuard_data() {
     QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("printerFails");
     QTest::addColumn<int>("prints");
     QTest::addColumn<int>("warnings");
-    QTest::newRow("F1 F1") << QList<int>{1, 1} << 1 << 1;
-    QTest::newRow("F1 F3") << QList<int>{1, 2} << 2 << 0;
-    QTest::newRow("F1 timer F1") << QList<int>{1, 0, 1} << 2 << 0;
-    QTest::newRow("F3 F1 F3") << QList<int>{2, 1, 2} << 3 << 0;
+    QTest::newRow("F1 F1") << QList<int>{1, 1} << false << 1 << 1;
+    QTest::newRow("F1 F3") << QList<int>{1, 2} << false << 2 << 0;
+    QTest::newRow("F1 timer F1") << QList<int>{1, 0, 1} << false << 2 << 0;
+    QTest::newRow("F3 F1 F3") << QList<int>{2, 1, 2} << false << 3 << 0;
+    QTest::newRow("F1 F1, no printer") << QList<int>{1, 1} << true << 2 << 0;
+    QTest::newRow("F3 F3, no printer") << QList<int>{2, 2} << true << 2 << 0;
   }
   void printGuard() {
     QFETCH(QList<int>, keys);
+    QFETCH(bool, printerFails);
     QFETCH(int, prints);
     QFETCH(int, warnings);
     Fixture f;
-    for (int i = 0; i < warnings; ++i) f.boxes.Answer(BoxResult::Ok);
+    if (printerFails) f.printer->answer = PrintStatus::NoPrinter;
+    const int failures = printerFails ? prints : 0;
+    for (int i = 0; i < warnings + failures; ++i) f.boxes.Answer(BoxResult::Ok);
     for (int k : keys) {
-      if (k == 1) f.w->aPrint25->trigger();
-      else if (k == 2) f.w->aPrint50->trigger();
+      if (k == 1) QTest::keyClick(f.w.get(), Qt::Key_F1);
+      else if (k == 2) QTest::keyClick(f.w.get(), Qt::Key_F3);
       else f.w->ProtocolTimerTimer();
     }
     QCOMPARE(f.printer->titles.size(), prints);
     QCOMPARE(f.printer->titles.value(0), QStringLiteral("Велтрум-12. ЭКГ"));
     QCOMPARE(int(f.boxes.texts().count(QStringLiteral("Протокол уже отправлен на печать!"))), warnings);
+    QCOMPARE(int(f.boxes.texts().count(PrintStatusText(PrintStatus::NoPrinter))), failures);
+    QCOMPARE(f.boxes.pending(), 0);
     QVERIFY(f.w->ProtocolTimer->isSingleShot());
     QCOMPARE(f.w->ProtocolTimer->interval(), 5000);
     QCOMPARE(f.preview->PrintKind, std::uint8_t{1});

@@ -1,7 +1,8 @@
 // The ECG work window's extra recordings with a fake recorder delivering synthetic samples: per tag the
 // leads, mode and flag handed to the recorder, the prompts, what reaches the archive (the raw samples,
-// the types, the Nehb mark, the lead table, the long lead's number) and the layout shown; the ways a
-// series ends early with what stays stored; a store that fails is told and ends the series.
+// the types, the Nehb mark, the lead table, the long lead's number), the layout and the test recording
+// shown; the ways a series ends early with what stays stored; a store that fails is told and ends the
+// series.
 #include <QMenu>
 #include <QtTest>
 #include <sys/stat.h>
@@ -168,6 +169,22 @@ struct Stored {
   }
 };
 
+// The recorder's recording nearest to the three rows the comparison frame holds (it holds them smoothed).
+int ShownTest(const TFrECGView& v) {
+  int best = 0;
+  double bestDistance = 0;
+  for (int r = 1; r <= 5; ++r) {
+    double d = 0;
+    for (int c = 1; c <= 3; ++c) {
+      const std::vector<std::int16_t>& row = v.ECG_Data().at(static_cast<std::size_t>(c - 1));
+      for (int k = 1; k <= kStoredTestSamples && k <= static_cast<int>(row.size()); ++k)
+        d += std::abs(row[static_cast<std::size_t>(k - 1)] - Sample(r, c, k));
+    }
+    if (best == 0 || d < bestDistance) best = r, bestDistance = d;
+  }
+  return best;
+}
+
 QList<int> Ot1Of(std::initializer_list<int> first) {
   QList<int> l(first);
   while (l.size() < 12) l << 0;
@@ -189,7 +206,8 @@ class EcgWorkRecordingsTest : public QObject {
 
  private slots:
   // One row per tag, every question answered to go on. `stored`: the recording whose raw samples the
-  // archive holds; `type`: LongLeadType or TestECGType as stored (the 3-minute lead is stored as 1).
+  // archive holds; `shown`: the test recording the comparison frame shows (the last of a series, which
+  // is not stored); `type`: LongLeadType or TestECGType as stored (the 3-minute lead is stored as 1).
   void series_data() {
     QTest::addColumn<int>("tag");
     QTest::addColumn<QString>("answer");
@@ -197,6 +215,7 @@ class EcgWorkRecordingsTest : public QObject {
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QList<bool>>("nebOffered");
     QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("shown");
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("neb");
     QTest::addColumn<QList<int>>("ot1");
@@ -204,36 +223,36 @@ class EcgWorkRecordingsTest : public QObject {
     QTest::addColumn<int>("layout");
     const QList<bool> none;
     const QList<int> untouched;  // the lead table as it was
-    QTest::newRow("3 long 30 s, c. V6") << 3 << "long 12" << false << QStringList{"3:4096:0:1"} << none << 1 << 0
+    QTest::newRow("3 long 30 s, c. V6") << 3 << "long 12" << false << QStringList{"3:4096:0:1"} << none << 1 << 1 << 0
                                         << 0 << untouched << 12 << 7;
-    QTest::newRow("4 long 1 min, II") << 4 << "long 2" << false << QStringList{"4:4:0:1"} << none << 1 << 1 << 0
+    QTest::newRow("4 long 1 min, II") << 4 << "long 2" << false << QStringList{"4:4:0:1"} << none << 1 << 1 << 1 << 0
                                       << untouched << 2 << 7;
-    QTest::newRow("5 long 3 min, I") << 5 << "long 1" << false << QStringList{"5:2:0:1"} << none << 1 << 1 << 0
+    QTest::newRow("5 long 3 min, I") << 5 << "long 1" << false << QStringList{"5:2:0:1"} << none << 1 << 1 << 1 << 0
                                      << untouched << 1 << 7;
-    QTest::newRow("333 long II 30 s") << 333 << "" << true << QStringList{"3:4:0:1"} << none << 1 << 0 << 0
+    QTest::newRow("333 long II 30 s") << 333 << "" << true << QStringList{"3:4:0:1"} << none << 1 << 1 << 0 << 0
                                       << untouched << 2 << 7;
     QTest::newRow("6 breathing, F1") << 6 << "test 1" << false << QStringList{"6:14:0:1", "6:14:0:2"}
-                                     << QList<bool>{false} << 1 << 1 << 0 << Ot1Of({1, 2, 3}) << 0 << 5;
+                                     << QList<bool>{false} << 1 << 2 << 1 << 0 << Ot1Of({1, 2, 3}) << 0 << 5;
     QTest::newRow("6 breathing, F3 V4..V6") << 6 << "test 5 7168" << false
                                             << QStringList{"6:7168:0:1", "6:7168:0:2"} << QList<bool>{false} << 1
-                                            << 1 << 0 << Ot1Of({10, 11, 12}) << 0 << 5;
-    QTest::newRow("7 Nehb, key 8 off") << 7 << "" << false << QStringList{"7:14:1:1"} << none << 1 << 2 << 0
+                                            << 2 << 1 << 0 << Ot1Of({10, 11, 12}) << 0 << 5;
+    QTest::newRow("7 Nehb, key 8 off") << 7 << "" << false << QStringList{"7:14:1:1"} << none << 1 << 1 << 2 << 0
                                        << Ot1Of({1, 2, 3}) << 0 << 5;
-    QTest::newRow("7 Nehb, key 8 on") << 7 << "" << true << QStringList{"7:896:2:1"} << none << 1 << 2 << 0
+    QTest::newRow("7 Nehb, key 8 on") << 7 << "" << true << QStringList{"7:896:2:1"} << none << 1 << 1 << 2 << 0
                                       << Ot1Of({7, 8, 9}) << 0 << 5;
-    QTest::newRow("8 high chest") << 8 << "" << true << QStringList{"8:896:0:1"} << none << 1 << 3 << 0
+    QTest::newRow("8 high chest") << 8 << "" << true << QStringList{"8:896:0:1"} << none << 1 << 1 << 3 << 0
                                   << Ot1Of({7, 8, 9}) << 0 << 5;
-    QTest::newRow("9 right chest") << 9 << "" << false << QStringList{"9:896:0:1"} << none << 1 << 4 << 0
+    QTest::newRow("9 right chest") << 9 << "" << false << QStringList{"9:896:0:1"} << none << 1 << 1 << 4 << 0
                                    << Ot1Of({7, 8, 9}) << 0 << 5;
     QTest::newRow("10 hyperventilation, F2 key 8 on")
         << 10 << "test 6" << true << QStringList{"10:896:2:1", "10:896:2:2", "10:896:2:3"} << QList<bool>{true} << 2
-        << 5 << 1 << Ot1Of({7, 8, 9}) << 0 << 5;
+        << 3 << 5 << 1 << Ot1Of({7, 8, 9}) << 0 << 5;
     QTest::newRow("10 hyperventilation, F2 key 8 off")
         << 10 << "test 6" << false << QStringList{"10:14:1:1", "10:14:1:2", "10:14:1:3"} << QList<bool>{true} << 2
-        << 5 << 1 << Ot1Of({1, 2, 3}) << 0 << 5;
+        << 3 << 5 << 1 << Ot1Of({1, 2, 3}) << 0 << 5;
     QTest::newRow("11 orthostatic, F1") << 11 << "test 1" << false
                                         << QStringList{"11:14:0:1", "11:14:0:2", "11:14:0:3"} << QList<bool>{true}
-                                        << 2 << 6 << 0 << Ot1Of({1, 2, 3}) << 0 << 5;
+                                        << 2 << 3 << 6 << 0 << Ot1Of({1, 2, 3}) << 0 << 5;
   }
   void series() {
     QFETCH(int, tag);
@@ -242,6 +261,7 @@ class EcgWorkRecordingsTest : public QObject {
     QFETCH(QStringList, calls);
     QFETCH(QList<bool>, nebOffered);
     QFETCH(int, stored);
+    QFETCH(int, shown);
     QFETCH(int, type);
     QFETCH(int, neb);
     QFETCH(QList<int>, ot1);
@@ -266,6 +286,7 @@ class EcgWorkRecordingsTest : public QObject {
     const Stored s(f.Dir());
     const bool longLead = layout == 7;
     QCOMPARE(longLead ? s.LongRecording() : s.TestRecording(), stored);
+    if (!longLead) QCOMPARE(ShownTest(*f.w->FrDinECG), shown);
     QCOMPARE(int(longLead ? s.p->LongLeadType() : s.p->TestECGType()), type);
     QCOMPARE(int(s.p->TestNeb()), neb);
     if (ot1.isEmpty())

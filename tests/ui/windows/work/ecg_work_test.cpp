@@ -1,21 +1,26 @@
 // The ECG work window's state tables: the tool buttons shown by the work flags, and the patient box's lines
 // (no diagnosis, an infarction with its days, an own diagnosis, a blank list entry, the second code only).
 // The window itself on a made archive with fake neighbours: loading an examination (the comparison choice,
-// the analysis, a failed read), the doctor's conclusion actions, moving over the archive's rows and the
-// ways out of the window with what they leave in pos.dta, dan.dta and the statistics.
+// the analysis, a failed read and a failed conclusion file), the comparison chosen again with what Esc
+// stores, the lead dialog of layouts 3 and 4 kept shut by loads, the doctor's conclusion actions, moving
+// over the archive's rows (over the real archive window too: one row a press, the comparison cleared
+// first) and the ways out of the window with what they leave in pos.dta, dan.dta and the statistics.
 #include <QtTest>
 #include <functional>
 
 #include "archive/analysis_globals.h"
 #include "archive/simulator_mark.h"
+#include "archive/services.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "recording_message_boxes.h"
 #include "ui/document/rtf_reader.h"
+#include "ui/windows/archive/katalog.h"
 #include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/ecg_work_texts.h"
+#include "ui/windows/work/lead_dialogs.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -40,7 +45,11 @@ class FakeCatalog : public TCatalogWindow {
   }
   int ActualListSize() const override { return static_cast<int>(rows.size()); }
   void SetDinMode(bool on) override { dinModes.push_back(on); }
-  void SetPacientNum(std::int32_t) override {}
+  // As the archive window: the row of the number becomes the selection.
+  void SetPacientNum(std::int32_t n) override {
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      if (rows[r] == n) selected = static_cast<int>(r);
+  }
   void LoadOnePacientRec(std::int32_t n) override { refreshed.push_back(n); }
   std::int32_t PacientNum() const override { return chosen; }
   int SelectedRow() const override { return selected; }
@@ -118,17 +127,132 @@ struct Fixture {
     w.reset();
     SetMainDB(nullptr);
   }
+  // The run's comment and first code tell the comparison it was made with: "RUN 4" and 54 against 4.
   int Analyse(const char* name) {
-    calls.push_back(std::string(name) + " " + std::to_string(db.Pacient4Di().PacientNum()));
+    const int din = db.Pacient4Di().PacientNum();
+    calls.push_back(std::string(name) + " " + std::to_string(din));
     db.DMain = {Line("Ритм синусовый", 0), Line("Норма", 1)};
     db.DDin.clear();
     db.DRecom.clear();
+    Glob().AnIsh.Q.Assign("RUN " + std::to_string(din));
+    Glob().CurZaklu = Zaklu{};
+    Glob().CurZaklu.zakl[1] = static_cast<std::uint8_t>(50 + din);
     return analysisStatus;
   }
   std::string Dan() const { return Snapshot(Dir()).at(std::string(files::kDan)); }
 };
 
 QString Text(QTextEdit* v) { return v->document()->toPlainText(); }
+
+// The examination as the archive holds it now.
+std::unique_ptr<TPacientInfo> Stored(const fs::path& dir, int n) {
+  auto p = std::make_unique<TPacientInfo>();
+  p->SetDBPath(dir.string());
+  p->SetPacientNum(n);
+  return p;
+}
+
+// The lead dialog of layouts 3 and 4: how often it was asked, and its answer.
+class CountingLeadDialog : public TLeadChoiceDialog {
+ public:
+  bool Execute(const TOtvPreset&) override { return ++asked, true; }
+  std::uint16_t ChosenMask() const override { return chosen; }
+  int asked = 0;
+  std::uint16_t chosen = 0;
+};
+
+class AcceptingPacientDialog : public TPacientInfoDialog {
+ public:
+  int ShowModalForPacient() override { return ++shown, QDialog::Accepted; }
+  int shown = 0;
+};
+
+const char* const kWalkNames[10] = {"АНДРЕЕВ А.А.", "АНДРЕЕВ А.А.", "БОРИСОВ Б.Б.", "ВАСИЛЬЕВ В.В.", "ГРИГОРЬЕВ Г.Г.",
+                                    "ДМИТРИЕВ Д.Д.", "ЕГОРОВ Е.Е.", "ЖУКОВ Ж.Ж.", "ЗАЙЦЕВ З.З.", "ИЛЬИН И.И."};
+
+// Ten examinations, 1 and 2 of one patient and each other of a patient of their own, listed by the real
+// archive window, from which the work window opens as in the program. The analysis records "N with D"
+// (D the comparison) and writes the dynamics line only against an earlier ECG.
+struct Walk {
+  TempRoot root;
+  TVeltrumECG_DB db;
+  RecordingMessageBoxes boxes;
+  std::unique_ptr<RuleBase> rules = std::make_unique<RuleBase>();
+  std::unique_ptr<TFKatalog> katalog;
+  TWorkWindows windows;
+  std::unique_ptr<TFECGWork> w;
+  std::vector<std::string> calls;
+
+  fs::path Dir() const { return root / "a"; }
+  Walk() {
+    if (!MakeTestArchive(Dir(), 10)) qFatal("no archive");
+    Startup() = StartupGlobals{};
+    Startup().DBDir = Dir().string();
+    Glob().ProcessMode = 3;
+    Glob().VerificationMode = false;
+    Glob().ElectrodeSwapWarning = false;
+    db.SetDBPath(Dir().string());
+    for (int n = 1; n <= 10; ++n) {
+      TPacientInfo& p = db.Pacient();
+      p.SetPacientNum(n);
+      p.SetFIO(codepage::Utf8ToAnsi1251(kWalkNames[n - 1]));
+      p.SetBirthYear(static_cast<std::int16_t>(n <= 2 ? 50 : 40 + n));
+      p.SetSex(sMale);
+      p.SetInputDate(EncodeDate(2026, 1, n));
+      if (p.SaveInfo(true, true) != 0) qFatal("examination not stored");
+    }
+    SetLastNumber(Dir(), 10);
+    db.LastNum().Load();
+    SetMainDB(&db);
+    katalog = std::make_unique<TFKatalog>(db, *rules, boxes);
+    windows.Katalog = katalog.get();
+    w = std::make_unique<TFECGWork>(db, boxes);
+    w->Windows = &windows;
+    w->Analysis.Process = [this] {
+      const int n = db.Pacient().PacientNum(), din = db.Pacient4Di().PacientNum();
+      calls.push_back(std::to_string(n) + " with " + std::to_string(din));
+      db.DMain = {Line("Ритм синусовый", 0)};
+      if (din > 0) db.DMain.push_back(Line(("По сравнению с ЭКГ N " + std::to_string(din)).c_str(), 0));
+      Glob().CurZaklu = Zaklu{};
+      Glob().CurZaklu.zakl[1] = static_cast<std::uint8_t>(50 + din);
+      return 0;
+    };
+    w->EnableTeleWork = [] { return false; };
+    katalog->OnWorkMode = [this](TVeltrumWorkMode m) {
+      if (m != vwmECGWork) return;
+      katalog->CloseWindow();
+      w->ShowNonModal();
+    };
+    w->OnWorkMode = [](TVeltrumWorkMode) {};
+  }
+  ~Walk() {
+    w.reset();
+    katalog.reset();
+    SetMainDB(nullptr);
+  }
+  // Examination n chosen in the archive window; `comparison` answers the comparison choice the work
+  // window then asks for (-1: none is asked, 0: "Без динамики").
+  void Open(int n, int comparison) {
+    if (comparison >= 0) AnswerComparison(comparison);
+    katalog->ShowAt({0, 0, 1200, 900});
+    katalog->ePacientNum->setText(QString::number(n));
+    QTest::mouseClick(katalog->BtnChoose, Qt::LeftButton);
+    QVERIFY(w->isVisible());
+  }
+  // The archive window's next modal run in its comparison-choice mode: the number typed and F12, or Esc.
+  void AnswerComparison(int number) {
+    auto* t = new QTimer(katalog.get());
+    QObject::connect(t, &QTimer::timeout, katalog.get(), [k = katalog.get(), t, number] {
+      if (!k->isVisible() || !k->DinMode()) return;
+      t->stop();
+      t->deleteLater();
+      if (number > 0) k->ePacientNum->setText(QString::number(number));
+      QTest::keyClick(k, number > 0 ? Qt::Key_F12 : Qt::Key_Escape);
+    });
+    t->start(10);
+  }
+  void Press(bool next) { QTest::mouseClick(next ? w->BtnNextECG : w->BtnPrevECG, Qt::LeftButton); }
+};
 
 }  // namespace
 
@@ -325,6 +449,55 @@ class EcgWorkTest : public QObject {
     QVERIFY(!f.w->TabDecision->isTabEnabled(tabDynamics));
   }
 
+  // "... " chosen again: the new run's comment and codes are the examination's, and Esc stores them.
+  void choosingAgainStoresTheNewRun() {
+    Fixture f;
+    f.katalog.rows = {1, 4};
+    f.katalog.chosen = 1;
+    f.w->ShowNonModal();
+    f.katalog.chosen = 4;
+    QTest::mouseClick(f.w->BtnSelectDin, Qt::LeftButton);
+    QCOMPARE(f.calls, std::vector<std::string>({"process 1", "process 4"}));
+    QCOMPARE(int(f.db.Pacient().FZaklu().zakl[1]), 54);
+    QTest::keyClick(f.w.get(), Qt::Key_Escape);
+    QCOMPARE(f.modes, std::vector<TVeltrumWorkMode>{vwmCatalog});
+    const auto stored = Stored(f.Dir(), kExam);
+    QCOMPARE(int(stored->FZaklu().zakl[1]), 54);
+    QCOMPARE(stored->Comment(), std::string("RUN 4"));
+  }
+
+  // The lead dialog of layouts 3 and 4 opens only from their buttons: the patient dialog's OK, "<" and
+  // ">" and the window opened again never ask, and a load keeps the layout and its lead.
+  void loadsKeepTheChosenLeads() {
+    Fixture f;
+    CountingLeadDialog leads;
+    AcceptingPacientDialog passport;
+    f.w->OtvForm = &leads;
+    f.w->PacientDialog = &passport;
+    f.katalog.rows = {5, 3, 4};
+    f.katalog.selected = 1;
+    leads.chosen = 1u << 8;  // V2
+    f.w->ShowNonModal();
+    QTest::mouseClick(f.w->Btn1Lead, Qt::LeftButton);
+    QCOMPARE(leads.asked, 1);
+    QTest::mouseDClick(f.w->LblFIO, Qt::LeftButton);
+    QCOMPARE(passport.shown, 1);
+    QCOMPARE(leads.asked, 1);
+    QCOMPARE(f.w->ECGWork(), int(ewOneLead));
+    QVERIFY(f.w->Btn1Lead->isChecked());
+    QCOMPARE(f.w->FrMainECG->VisibleLeadsSet(), std::uint16_t(1u << 8));
+    QTest::mouseClick(f.w->BtnNextECG, Qt::LeftButton);
+    QCOMPARE(f.db.Pacient().PacientNum(), 4);
+    QCOMPARE(f.w->ECGWork(), int(ewMaket));  // moving shows the layout page
+    QTest::mouseClick(f.w->BtnCustomLeads, Qt::LeftButton);
+    QTest::mouseClick(f.w->BtnPrevECG, Qt::LeftButton);
+    QCOMPARE(leads.asked, 2);
+    f.w->CloseWindow();
+    f.w->ShowNonModal();
+    QCOMPARE(leads.asked, 2);
+    QCOMPARE(f.w->ECGWork(), int(ewMaket));
+  }
+
   // However the window ends, the module check report closes and the archive window leaves its
   // comparison-choice mode.
   void formClose() {
@@ -351,6 +524,17 @@ class EcgWorkTest : public QObject {
     QVERIFY(f.boxes.shown()[0].text.contains(QStringLiteral("ЭКГ № 5")));
     QCOMPARE(f.boxes.shown()[1].kind, BoxKind::Error);
     QVERIFY(f.boxes.shown()[1].text.contains(QStringLiteral("t_zakl.txt")));
+    // The run made no conclusion: the examination keeps its own comment and codes for the next save.
+    QCOMPARE(int(f.db.Pacient().FZaklu().zakl[1]), 0);
+    QVERIFY(f.db.Pacient().Comment() != "RUN 0");
+  }
+
+  // Called from outside, Processing raises on the conclusion file and tells nothing itself.
+  void processingRaisesOnTheConclusionFile() {
+    Fixture f;
+    f.analysisStatus = 101;
+    QVERIFY_THROWS_EXCEPTION(services::AnalysisOutputFailed, f.w->Processing());
+    QVERIFY(f.boxes.shown().empty());
   }
 
   // Assign: the stream holds the computer conclusion as our RTF while the editor runs, tab 1 is selected,
@@ -443,6 +627,59 @@ class EcgWorkTest : public QObject {
     QCOMPARE(f.db.Pacient4Di().PacientNum(), 0);
     QCOMPARE(f.w->ECGWork(), 0);
     QCOMPARE(f.katalog.modalRuns, 0);
+  }
+
+  // "<" and ">" over the real archive window move one row from the examination on screen each time,
+  // wrapping at both ends.
+  void walkMovesOneRowEachPress_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("presses");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::newRow("from 10") << 10 << "<>>" << QList<int>{9, 10, 1};
+    QTest::newRow("from 8") << 8 << ">>><<<<" << QList<int>{9, 10, 1, 10, 9, 8, 7};
+    QTest::newRow("from 9") << 9 << "<<" << QList<int>{8, 7};
+  }
+  void walkMovesOneRowEachPress() {
+    QFETCH(int, start);
+    QFETCH(QString, presses);
+    QFETCH(QList<int>, shown);
+    Walk f;
+    f.Open(start, -1);
+    QList<int> seen;
+    for (const QChar c : presses) {
+      f.Press(c == '>');
+      seen << f.db.Pacient().PacientNum();
+      QCOMPARE(f.w->LblFIO->text(), QStringLiteral(" %1 ").arg(QString::fromUtf8(kWalkNames[seen.last() - 1])));
+    }
+    QCOMPARE(seen, shown);
+    QCOMPARE(f.calls.size(), std::size_t(presses.size() + 1));
+  }
+
+  // Moving from an examination compared with the patient's earlier ECG: the next one, another patient's
+  // or that earlier ECG itself, is analysed alone, its dynamics closed, its codes those of its own run.
+  void movingClearsTheComparison_data() {
+    QTest::addColumn<bool>("next");
+    QTest::addColumn<int>("shown");
+    QTest::newRow(">: another patient") << true << 3;
+    QTest::newRow("<: the earlier ECG") << false << 1;
+  }
+  void movingClearsTheComparison() {
+    QFETCH(bool, next);
+    QFETCH(int, shown);
+    Walk f;
+    f.Open(2, 1);
+    QCOMPARE(f.calls, std::vector<std::string>{"2 with 1"});
+    QVERIFY(f.w->BtnDin->isEnabled());
+    QVERIFY(Text(f.w->rvProtocol).contains(QStringLiteral("По сравнению с ЭКГ N 1")));
+    f.Press(next);
+    QCOMPARE(f.db.Pacient().PacientNum(), shown);
+    QCOMPARE(f.calls.back(), std::to_string(shown) + " with 0");
+    QCOMPARE(f.calls.size(), std::size_t{2});
+    QVERIFY(!f.w->BtnDin->isEnabled());
+    QVERIFY(!f.w->TabDecision->isTabEnabled(tabDynamics));
+    QCOMPARE(Text(f.w->rvProtocol), QStringLiteral("Ритм синусовый"));
+    QCOMPARE(int(f.db.Pacient().FZaklu().zakl[1]), 50);
+    QCOMPARE(f.db.Pacient4Di().PacientNum(), 0);
   }
 
   // The sender's file of single-ECG work, in code page 1251: its lines after "Принята ЭКГ от:".
