@@ -263,7 +263,8 @@ TEST_P(RebuildLoad, LoadFailureEndsTheRebuildBeforeAnyWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, RebuildLoad,
-                         ::testing::Values(LoadCase{"Ecg", files::kEkg2.data()}, LoadCase{"Passport", files::kDan.data()}),
+                         ::testing::Values(LoadCase{"Ecg", files::kEkg2.data()},
+                                           LoadCase{"Passport", files::kDan.data()}),
                          [](const auto& c) { return std::string(c.param.name); });
 
 // The last rename fails (a folder STAT2010.DTA beside stat2010.dta): the new 2009 file already in place

@@ -94,7 +94,8 @@ TEST_F(CompareDiagnosticsTool, FirstRunListsNewCodesAndASecondRunNone) {
 TEST_F(CompareDiagnosticsTool, OneNameOverAPartKeepsTheOtherRecords) {
   ASSERT_EQ(Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z"}).exitCode, 0);
   const std::vector<std::string> full = Codes("z.dta");
-  const RunResult part = Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z", "--from", "2", "--to", "2"});
+  const RunResult part =
+      Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z", "--from", "2", "--to", "2"});
   ASSERT_EQ(part.exitCode, 0) << part.err;
   EXPECT_EQ(Codes("z.dta"), full);
   const RunResult again = Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z"});

@@ -113,7 +113,8 @@ std::string FailureLine(std::int32_t n, const std::string& cause) {
 std::vector<std::uint8_t> StartingRecords(const CheckedFields& f, std::int32_t dbSize) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(dbSize) * Zaklu::kSize, 0);
   if (f.newFile != f.prevFile) return bytes;
-  for (std::size_t i = 0; i < f.previous.records.size(); ++i) f.previous.records[i].Encode(bytes.data() + i * Zaklu::kSize);
+  for (std::size_t i = 0; i < f.previous.records.size(); ++i)
+    f.previous.records[i].Encode(bytes.data() + i * Zaklu::kSize);
   return bytes;
 }
 

@@ -275,7 +275,8 @@ class CompareDiagnosticsTest : public QObject {
     for (const char* name : {"dan", "DAN2", "kat", "otv", "DgnCodes", "ekg2", "EKGD", "ekgp", "pos", "Pos_1", "pos_2",
                              "Travon", "travon", "TRAVON7", "d12", "D1", "stat2026", "STAT1999"})
       QVERIFY2(ArchiveFileName(name), name);
-    for (const char* name : {"z", "dan3", "d", "stat", "travon_1", "posx", "result"}) QVERIFY2(!ArchiveFileName(name), name);
+    for (const char* name : {"z", "dan3", "d", "stat", "travon_1", "posx", "result"})
+      QVERIFY2(!ArchiveFileName(name), name);
   }
 
   // The same name for both: compared with the earlier run, then replaced by this one.
