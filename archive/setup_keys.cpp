@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "archive/analysis_globals.h"
@@ -51,9 +53,15 @@ int SetKeyByIndex(const SetupKeyStore& store, int index, int value) {
     store.nas.SetI16(kNasFlags[static_cast<std::size_t>(index)], value != 0 ? 1 : 0);
     return 0;
   }
-  if (IsIniBoolKey(index)) return WriteProfileBool(store.ini, kSection, IniKey(index), value != 0);
-  if (IsPortKey(index)) return WriteProfileInt(store.ini, kSection, IniKey(index), value);
+  if (const std::optional<ProfileValue> v = SetupKeyProfileValue(index, value))
+    return WriteProfileValues(store.ini, std::span(&*v, 1));
   return 0;
+}
+
+std::optional<ProfileValue> SetupKeyProfileValue(int index, int value) {
+  if (!IsIniBoolKey(index) && !IsPortKey(index)) return std::nullopt;
+  const int stored = IsIniBoolKey(index) ? (value != 0 ? 1 : 0) : value;
+  return ProfileValue{std::string(kSection), std::string(IniKey(index)), std::to_string(stored)};
 }
 
 int GetKeyByIndex(int index) {

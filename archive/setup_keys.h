@@ -16,8 +16,10 @@
 // stores 1 or 0 in memory; nast.nsi is written by the object's next SaveSettings). Keys 9..13 are read
 // and written in ecg.ini at each call. The settings are read afresh every time; nothing is cached.
 #include <filesystem>
+#include <optional>
 
 #include "archive/records.h"
+#include "platform/ini_profile.h"
 
 namespace veltrum {
 
@@ -44,6 +46,10 @@ int GetKeyByIndex(const SetupKeyStore& store, int index);
 /// Keys 0..8 set the flag to 1 or 0 (value non-zero or not), 9..11 write the Boolean, 12 and 13 the
 /// port; other indexes change nothing. Returns the status of the settings-file write, 0 otherwise.
 int SetKeyByIndex(const SetupKeyStore& store, int index, int value);
+
+/// The ecg.ini entry (section Options) that SetKeyByIndex writes for keys 9..13: a Boolean as 1 or 0, a
+/// port as given; none for the other keys.
+std::optional<ProfileValue> SetupKeyProfileValue(int index, int value);
 
 /// The same over the main database object and EcgIniPath(); without a main database object keys 0..8
 /// read as false and are not written.

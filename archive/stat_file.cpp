@@ -90,12 +90,19 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 int ErrnoStatus() { return errno == ENOENT ? status::kFileNotFound : errno == EACCES ? status::kAccessDenied : status::kWriteError; }
 
-/// Step 3 on a sound file: header updated in place when it changed, record appended.
-int AppendToSoundFile(const fs::path& file, const TStatEntry& e) {
+bool WriteAt(std::FILE* f, long offset, const std::uint8_t* bytes, std::size_t n) {
+  return std::fseek(f, offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, n, f) == n && std::fflush(f) == 0;
+}
+
+/// Step 3 on a sound file of `size` bytes: the record appended, then the header written back when it
+/// changed. A failure of either puts the header back and cuts the file to its earlier length, so the
+/// year stays sound and keeps its records.
+int AppendToSoundFile(const fs::path& file, std::int64_t size, const TStatEntry& e) {
   File f(std::fopen(file.c_str(), "r+b"));
   if (!f) return ErrnoStatus();
   std::vector<std::uint8_t> header(static_cast<std::size_t>(kStatCaptionSize));
   if (std::fread(header.data(), 1, header.size(), f.get()) != header.size()) return status::kReadError;
+  const std::vector<std::uint8_t> before = header;
   bool changed = false;
   TStatistic r;
   r.ExamDate = static_cast<std::int32_t>(e.ExamDate);  // the whole-day part
@@ -111,14 +118,14 @@ int AppendToSoundFile(const fs::path& file, const TStatEntry& e) {
     byte = static_cast<std::uint8_t>(byte | bit);
     changed = true;
   }
-  if (changed && (std::fseek(f.get(), 0, SEEK_SET) != 0 ||
-                  std::fwrite(header.data(), 1, header.size(), f.get()) != header.size()))
-    return status::kWriteError;
   const auto rec = EncodeStatistic(r);
-  if (std::fseek(f.get(), 0, SEEK_END) != 0 || std::fwrite(rec.data(), 1, rec.size(), f.get()) != rec.size())
-    return status::kWriteError;
-  if (std::fflush(f.get()) != 0) return status::kWriteError;
-  return status::kOk;
+  const bool appended = WriteAt(f.get(), static_cast<long>(size), rec.data(), rec.size());
+  if (appended && (!changed || WriteAt(f.get(), 0, header.data(), header.size()))) return status::kOk;
+  if (appended && changed) WriteAt(f.get(), 0, before.data(), before.size());
+  f.reset();
+  std::error_code ec;
+  fs::resize_file(file, static_cast<std::uintmax_t>(size), ec);
+  return status::kWriteError;
 }
 
 }  // namespace
@@ -223,7 +230,7 @@ int AddStatInfo(const fs::path& folder, const TStatEntry& e) {
     Messages().Show(MessageKind::Error, Ansi("Произошла ошибка при открытии файла статистики!"));
     return status::kWriteError;
   }
-  const int s = AppendToSoundFile(name, e);
+  const int s = AppendToSoundFile(name, GetFileSize64(name), e);
   if (s != status::kOk) Messages().Show(MessageKind::Error, Ansi("Произошла ошибка при открытии файла статистики!"));
   return s;
 }

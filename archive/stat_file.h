@@ -96,8 +96,9 @@ std::filesystem::path MoveStatFileAside(const std::filesystem::path& file);
 ///   1. a missing file is created; 2. an unsound one gives "Файл статистики испорчен и будет создан
 ///   заново", is moved aside and created anew; 3. the area and the doctor take the slot holding their
 ///   stored form, else the first empty slot (code 0 when the name is blank or all 255 slots hold other
-///   names), new codes join the code set, the header is written back only when it changed, and the record
-///   is appended; 4. when the file could not be created: "Произошла ошибка при открытии файла статистики!".
+///   names), new codes join the code set, the record is appended and then the header is written back when
+///   it changed; an append that fails leaves the file as it was (header and length); 4. when the file
+///   could not be created or appended to: "Произошла ошибка при открытии файла статистики!".
 /// Returns 0, or the I/O status of the failure (each failure is told through Messages()).
 int AddStatInfo(const std::filesystem::path& folder, const TStatEntry& e);
 

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "archive/analysis_globals.h"
+#include "archive/analysis_output_error.h"
 #include "archive/simulator_mark.h"
 #include "archive/services.h"
 #include "platform/codepage.h"
@@ -42,18 +44,41 @@ class StagedStatFiles {
   }
   ~StagedStatFiles() {
     std::error_code ec;
-    fs::remove_all(dir_, ec);
+    if (!keep_) fs::remove_all(dir_, ec);
   }
   const fs::path& Dir() const { return dir_; }
-  /// Removes `old` (the files the rebuild replaces), then moves every new file into the data folder.
+  /// Puts the new files in place of `old` (the files the rebuild replaces). The old files are moved aside
+  /// first and removed only once every new file is in; a move that fails puts everything back as it was.
   void Replace(const std::vector<fs::path>& old) {
+    const fs::path aside = dir_ / "old";
+    std::error_code ec;
+    fs::create_directories(aside, ec);
+    if (ec) Fail(aside, status::FromErrno(ec.value()));
+    std::vector<std::pair<fs::path, fs::path>> movedAside, placed;  // (from, to)
+    // An old file that cannot be moved back stays in the staging folder, which is then kept.
+    const auto undo = [&] {
+      for (auto it = placed.rbegin(); it != placed.rend(); ++it) RenameFile(it->second, it->first);
+      for (auto it = movedAside.rbegin(); it != movedAside.rend(); ++it)
+        if (RenameFile(it->second, it->first) != status::kOk) keep_ = true;
+    };
     for (const fs::path& f : old) {
-      if (const int s = DeleteFileIfExists(f); s != status::kOk) Fail(f, s);
+      if (!fs::is_regular_file(f, ec)) continue;
+      const fs::path to = aside / f.filename();
+      if (const int s = RenameFile(f, to); s != status::kOk) {
+        undo();
+        Fail(f, s);
+      }
+      movedAside.emplace_back(f, to);
     }
     for (const fs::path& f : StatFilesIn(dir_)) {
       const fs::path to = ResolveInFolder(folder_, f.filename().string());
-      if (const int s = RenameFile(f, to); s != status::kOk) Fail(to, s);
+      if (const int s = RenameFile(f, to); s != status::kOk) {
+        undo();
+        Fail(to, s);
+      }
+      placed.emplace_back(f, to);
     }
+    // Every new file is in: the old ones go with the staging folder.
   }
 
  private:
@@ -63,6 +88,7 @@ class StagedStatFiles {
   }
   fs::path folder_;
   fs::path dir_;
+  bool keep_ = false;
 };
 
 /// Step 3 (also after an exception): the batch flags back, progress closed.
@@ -83,31 +109,56 @@ class BatchScope {
   bool progressShown_ = false;
 };
 
-/// Step 2c for one examination.
+std::string ExaminationFailure(std::int32_t n, const char* what, const std::string& causeUtf8) {
+  return Ansi("Обследование ") + std::to_string(n) + Ansi(what) + codepage::Utf8ToAnsi1251(causeUtf8) +
+         Ansi(". Пересчет статистики прерван");
+}
+
+/// The examination loaded afresh; a load that failed ends the rebuild before anything is written over it.
+void LoadExamination(TPacientInfo& p, std::int32_t n) {
+  const bool autoLoad = p.AutoLoadInfo();
+  p.SetAutoLoadInfo(false);
+  p.SetPacientNum(n);
+  p.SetAutoLoadInfo(autoLoad);
+  if (const int s = p.LoadInfo(true); s != status::kOk)
+    throw TStatRebuildError(ExaminationFailure(n, " не прочитано: ", status::Text(s)));
+}
+
+/// The analysis of the loaded examination: what it leaves in CurZaklu and the comment, or a refusal with
+/// the codes the refused run set (CurZaklu is cleared before it, so no other examination's codes stay).
+/// An analysis whose output could not be written ends the rebuild: nothing is stored for it.
+void Analyse(std::int32_t n, std::int32_t i, const TStatRebuildCalls& calls) {
+  AnalysisGlobals& g = Glob();
+  g.ZaklFile.IOResult();
+  g.ZaklFile.Rewrite();
+  g.ZaklFile.Close();
+  if (const int s = g.ZaklFile.IOResult(); s != status::kOk)
+    throw TStatRebuildError(
+        ExaminationFailure(n, " не обработано: ", status::TextAboutFile(s, g.ZaklFile.Path().filename().string())));
+  g.AnExamNum = i;
+  Call(calls.ClearDebugView);
+  g.CurZaklu = Zaklu{};
+  g.AnalysisFailed = false;
+  try {
+    Call(calls.Processing);
+  } catch (const TAnalysisOutputError& e) {
+    throw TStatRebuildError(ExaminationFailure(n, " не обработано: ", e.what()));
+  } catch (...) {
+    g.AnalysisFailed = true;
+  }
+  if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
+}
+
+/// Step 2c for one examination: everything that could fail before a write is decided first.
 void RebuildOne(TVeltrumECG_DB& db, TCatalogArr& cat, std::int32_t n, std::int32_t i, bool onlyFromArchive,
                 const TStatRebuildCalls& calls, const fs::path& target) {
   AnalysisGlobals& g = Glob();
   TPacientInfo& p = db.Pacient();
   Call(calls.ProcessMessages);
-  if (p.PacientNum() == n) p.LoadInfo(true);
-  else p.SetPacientNum(n);
+  LoadExamination(p, n);
   if (!onlyFromArchive) {
     // Emptied only when the ECG is interpreted anew: taking the stored conclusions writes no file.
-    g.ZaklFile.Rewrite();
-    g.ZaklFile.Close();
-    g.AnExamNum = i;
-    Call(calls.ClearDebugView);
-    g.AnalysisFailed = false;
-    try {
-      Call(calls.Processing);
-    } catch (const services::AnalysisOutputFailed& e) {
-      // No conclusion could be written: nothing of this run is stored, and the next would fail alike.
-      throw TStatRebuildError(Ansi("Обследование ") + std::to_string(n) + Ansi(" не пересчитано: ") +
-                              codepage::Utf8ToAnsi1251(e.what()));
-    } catch (...) {
-      g.AnalysisFailed = true;
-    }
-    if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
+    Analyse(n, i, calls);
     SetAnalysisComment(p, OemToAnsiStr(g.AnIsh.Q.Str()));
     p.FZaklu() = g.CurZaklu;
     if (const int s = p.SaveInfo(true, true); s != status::kOk)

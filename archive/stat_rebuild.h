@@ -2,7 +2,8 @@
 // The two rebuilds of the yearly statistics from the archive: every examination of the catalogue (or of
 // one year) loaded, optionally interpreted anew and saved, and added to the statistics. The new files
 // are written into a folder of their own beside the old ones and take their place only when the loop
-// has run through, so a rebuild that ends by an exception leaves the statistics as they were.
+// has run through, so a rebuild that ends by an exception leaves the statistics as they were; the old
+// files are moved aside until every new one is in place, and put back when one cannot be.
 // The caller owns the catalogue's other filters (the archive window stores, clears and restores them).
 #include <cstdint>
 #include <filesystem>
@@ -19,9 +20,9 @@ namespace veltrum {
 
 /// The calls a rebuild makes outside the archive; empty ones are skipped.
 struct TStatRebuildCalls {
-  /// The whole analysis and conclusion of db's current examination (the work window's Processing); an
-  /// exception from it counts as a refused analysis, except services::AnalysisOutputFailed, which ends
-  /// the rebuild with nothing stored for the examination.
+  /// The whole analysis and conclusion of db's current examination (the work window's Processing). Run
+  /// with CurZaklu cleared; an exception from it counts as a refused analysis, except TAnalysisOutputError
+  /// (its conclusion file could not be written), which ends the rebuild with nothing stored for it.
   std::function<void()> Processing;
   std::function<void()> ProcessMessages;  ///< lets pending window messages run
   std::function<void()> ClearDebugView;   ///< the debug window's view cleared before each analysis
@@ -31,7 +32,8 @@ struct TStatRebuildCalls {
   std::function<TDateTime()> Now;  ///< the clock of the remaining-time estimate (the system clock when empty)
 };
 
-/// A save that failed during a rebuild (text in 1251); it ends the rebuild.
+/// A load, an analysis output or a save that failed during a rebuild (text in 1251, naming the
+/// examination); it ends the rebuild before anything is written over that examination's records.
 class TStatRebuildError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -198,15 +198,20 @@ bool ReadProfileBool(const std::filesystem::path& file, std::string_view section
 
 int WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                        std::string_view value) {
+  const ProfileValue one{std::string(section), std::string(key), std::string(value)};
+  return WriteProfileValues(file, std::span(&one, 1));
+}
+
+int WriteProfileValues(const std::filesystem::path& file, std::span<const ProfileValue> values) {
   if (int s = EnsureFolder(file)) return s;
   std::vector<std::uint8_t> bytes;
   std::error_code ec;
   if (std::filesystem::exists(file, ec)) {
-    // An unreadable profile is never replaced by one holding only the new key.
+    // An unreadable profile is never replaced by one holding only the new keys.
     if (int s = ReadWholeFile(file, bytes)) return s;
   }
   IniLines ini = SplitLines(bytes);
-  SetKeyLine(ini, section, key, value);
+  for (const ProfileValue& v : values) SetKeyLine(ini, v.section, v.key, v.value);
   return WriteWholeFileAtomic(file, JoinLines(ini));
 }
 

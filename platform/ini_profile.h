@@ -4,6 +4,7 @@
 // values are kept as bytes (working code page 1251). A write rewrites the whole file through a temporary
 // file and a rename, so a failed write never loses the previous settings, and returns its status.
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,12 @@ int WriteProfileString(const std::filesystem::path& file, std::string_view secti
                        std::string_view value);
 int WriteProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key, int value);
 int WriteProfileBool(const std::filesystem::path& file, std::string_view section, std::string_view key, bool value);
+
+/// One key of a profile write.
+struct ProfileValue {
+  std::string section, key, value;
+};
+/// Sets every key of `values`, in their order, in one rewrite of the file (as WriteProfileString does one).
+int WriteProfileValues(const std::filesystem::path& file, std::span<const ProfileValue> values);
 
 }  // namespace veltrum

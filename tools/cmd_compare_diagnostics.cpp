@@ -4,7 +4,8 @@
 // program's analysis order with the rule base of --rules (default US beside the tool), compared with
 // the result file NAME.dta of --prev and written into that of --new, on the offscreen platform. Prints
 // {"lines": [the report's lines]}; --png saves the picture of the report window. A refusal of the batch
-// (a missing previous file, a bad name or range) exits 2 with its Russian message, nothing written.
+// (a missing previous file, a bad name or range) exits 2 with its Russian message, nothing written; a run
+// in which an examination failed (its cause in the report) exits 1, the earlier result file as it was.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -109,7 +110,7 @@ int Run(const CompareDiagnosticsArgs& args) {
     }
   }
   std::cout << nlohmann::ordered_json{{"lines", lines}}.dump() << "\n";
-  return 0;
+  return out.Failed == 0 && out.ResultWritten ? 0 : 1;
 }
 
 }  // namespace

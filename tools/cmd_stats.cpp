@@ -1,8 +1,9 @@
 // veltrum-tool stats DIR [--year Y] [--rebuild all|year] [--from-archive] [--add N] [--pdf FILE]
 // The yearly statistics of the archive in DIR, headless: an optional rebuild (every year, or year Y) with
-// a new interpretation of every ECG (the analysis as analyze runs it) or, with --from-archive, from the
-// stored conclusions; an optional add of examination N as the work window adds it; then the report of
-// year Y (default the latest) over the whole year, printed to a PDF with --pdf. Prints
+// a new interpretation of every ECG (the work window's analysis as the tools run it, TToolECGWork) or,
+// with --from-archive, from the stored conclusions; an optional add of examination N as the work window
+// adds it; then the report of year Y (default the latest) over the whole year, printed to a PDF with
+// --pdf. Prints
 // {"years": [...], "records": {"YYYY": k}, "total", "male", "female", "findings", "pages"}.
 #include <QApplication>
 
@@ -20,7 +21,6 @@
 #include "archive/stat_file.h"
 #include "archive/stat_rebuild.h"
 #include "archive/veltrum_ecg_db.h"
-#include "interpretation/conclusion/processing_order.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/date_time.h"
 #include "platform/codepage.h"
@@ -28,6 +28,7 @@
 #include "platform/message_box.h"
 #include "tools/commands.h"
 #include "tools/offscreen_qt.h"
+#include "tools/tool_ecg_work.h"
 #include "ui/windows/archive/katalog_logic.h"
 #include "ui/windows/statistics/statistic_form.h"
 
@@ -67,8 +68,8 @@ int Run(const StatsArgs& args, TVeltrumECG_DB& db) {
   cat.SetActive(true);
   if (!args.Rebuild.empty()) {
     TStatRebuildCalls calls;
-    const ProcessingCalls processing = ProcessingCallsIn(db, dir);
-    calls.Processing = [&db, &processing] { ProcessExamination(db, processing); };
+    TToolECGWork ecgWork(db);
+    calls.Processing = [&ecgWork] { ecgWork.Processing(); };
     try {
       if (args.Rebuild == "all") {
         RecalcAll(db, cat, args.FromArchive, calls);

@@ -1,5 +1,8 @@
 #include "tools/tool_ecg_work.h"
 
+#include "archive/analysis_globals.h"
+#include "archive/analysis_output_error.h"
+#include "archive/records.h"
 #include "interpretation/conclusion/processing_order.h"
 #include "platform/status.h"
 
@@ -7,9 +10,12 @@ namespace veltrum::tool {
 
 void TToolECGWork::Processing() {
   const ProcessingOutcome out = ProcessExamination(db_, ProcessingCallsIn(db_, db_.DBPath()));
-  if (out.current.IoStatus != 0)
-    throw std::runtime_error(status::TextAboutFile(out.current.IoStatus, out.current.IoFile));
-  if (out.conclusionFailed) throw std::runtime_error("Заключение не составлено");
+  if (out.current.IoStatus != 0) throw TAnalysisOutputError(out.current.IoStatus, std::string(out.current.IoFile));
+  if (out.conclusionFailed) {
+    // A writer that failed without a pending status of its file counts as a write error.
+    const int io = Glob().ZaklFile.IOResult();
+    throw TAnalysisOutputError(io != 0 ? io : status::kWriteError, std::string(files::kZakl));
+  }
 }
 
 }  // namespace veltrum::tool

@@ -1,8 +1,8 @@
 #pragma once
 // The ECG work window's analysis for the tools, which show no work window: Processing is the program's
 // one analysis order (ProcessExamination) over the database's current examination, with the analysis
-// files in the data folder. A run that failed on its files raises, as a failure inside the window's
-// Processing does, so that a batch never stores what such a run left.
+// files in the data folder. A run that failed on its files raises TAnalysisOutputError, as the window's
+// Processing does in a batch, so that a batch never stores what such a run left.
 #include <filesystem>
 #include <stdexcept>
 #include <string>

@@ -1,5 +1,5 @@
 // The yearly statistics file: its bytes, the soundness rule with the unsound file kept aside, the
-// area and doctor slots, the year split and repeated adds.
+// area and doctor slots, the year split, repeated adds and an append that fails part way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "archive/stat_file.h"
 #include "platform/message_box.h"
 #include "platform/record_file.h"
+#include "file_faults.h"
 #include "temp_archive.h"
 #include "tests/support/fresh_temp_dir.h"
 
@@ -224,6 +225,33 @@ TEST_F(StatFolder, FileThatCannotBeCreatedAddsNothingAndSaysSo) {
   ASSERT_EQ(sink_.shown.size(), 2u);
   EXPECT_EQ(sink_.shown[0].text, Ansi("Ошибка при создании файла статистики!"));
   EXPECT_EQ(sink_.shown[1].text, Ansi("Произошла ошибка при открытии файла статистики!"));
+}
+
+// A disk that fills in the middle of the 19-byte record (with a new code and a new area, so the header
+// changes too): the file stays as it was, and the next add keeps the year's records.
+TEST_F(StatFolder, AppendThatFailsMidRecordLeavesTheFileAsItWas) {
+  ASSERT_EQ(AddStatInfo(dir_, Entry(2009, 1, 1, "A")), 0);
+  ASSERT_EQ(AddStatInfo(dir_, Entry(2009, 1, 2, "A")), 0);
+  const fs::path file = dir_ / "stat2009.dta";
+  const std::vector<std::uint8_t> before = Bytes(file);
+  TStatEntry e = Entry(2009, 1, 3, "B");
+  e.ResultCodes[0] = 77;
+  {
+    const testing::FileSizeLimit full(before.size() + 10);
+    EXPECT_NE(AddStatInfo(dir_, e), 0);
+  }
+  EXPECT_EQ(Bytes(file), before);
+  ASSERT_EQ(sink_.shown.size(), 1u);
+  EXPECT_EQ(sink_.shown[0].text, Ansi("Произошла ошибка при открытии файла статистики!"));
+  ASSERT_EQ(AddStatInfo(dir_, e), 0);
+  EXPECT_EQ(sink_.shown.size(), 1u);  // no "испорчен"
+  EXPECT_FALSE(fs::exists(dir_ / "stat2009.dta.bad"));
+  const std::vector<TStatistic> r = Records(2009);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].ExamDate, static_cast<std::int32_t>(EncodeDate(2009, 1, 1)));
+  EXPECT_EQ(r[2].ResultCodes[0], 77);
+  EXPECT_EQ(r[2].AreaCode, 2);
+  EXPECT_TRUE(Caption(2009).DetectedResultCodes.test(77));
 }
 
 TEST_F(StatFolder, ReadersTakeWholeRecordsAndRefuseAShortHeader) {

@@ -1,6 +1,7 @@
 // The rebuilds of the statistics from the archive with a fake analysis: an empty catalogue, the stored
 // conclusions only, a new interpretation with a refusal, a year, an exception part-way (the old files
-// whole, the flags back) and the progress label with an injected clock.
+// whole, the flags back), a conclusion file that cannot be written, an examination that cannot be read,
+// a failing final rename, and the progress label with an injected clock.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "archive/analysis_globals.h"
+#include "archive/analysis_output_error.h"
 #include "archive/catalog_arr.h"
 #include "archive/glob.h"
 #include "archive/stat_file.h"
@@ -17,6 +19,8 @@
 #include "archive/veltrum_ecg_db.h"
 #include "platform/message_box.h"
 #include "platform/record_file.h"
+#include "platform/status.h"
+#include "file_faults.h"
 #include "temp_archive.h"
 
 namespace veltrum {
@@ -54,7 +58,8 @@ class Rebuild : public ::testing::Test {
   std::map<std::string, std::vector<std::uint8_t>> Folder() const {
     std::map<std::string, std::vector<std::uint8_t>> m;
     for (const auto& e : fs::directory_iterator(a_.Dir())) {
-      if (!e.is_regular_file() || e.path().filename() == "veltrum.lck") continue;
+      // The lock and the analysis's own conclusion file are no part of the archive.
+      if (!e.is_regular_file() || e.path().filename() == "veltrum.lck" || e.path().filename() == "t_zakl.txt") continue;
       ReadWholeFile(e.path(), m[e.path().filename().string()]);
     }
     return m;
@@ -124,6 +129,9 @@ TEST_F(Rebuild, NewInterpretationSavesEachExaminationAndARefusalIsCountedToo) {
   EXPECT_EQ(db_.Pacient().Comment(), "OK");
   db_.Pacient().SetPacientNum(2);
   EXPECT_EQ(db_.Pacient().Comment(), Ansi("отказ"));
+  // The refusal keeps the codes of its own run (none: it raised before any), never examination 1's.
+  EXPECT_EQ(db_.Pacient().FZaklu(), Zaklu{});
+  EXPECT_EQ(r[1].ResultCodes, (std::array<std::uint8_t, 10>{}));
   EXPECT_EQ(cat_.GetShortInfo(2).FZaklu.zakl[1], 103);  // the catalogue row reloaded
   EXPECT_FALSE(Glob().BatchMode);
   EXPECT_FALSE(db_.Pacient().GroupeLoad());
@@ -186,6 +194,93 @@ TEST_P(RebuildThrow, ExceptionPartWayLeavesTheOldStatisticsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Both, RebuildThrow, ::testing::Values(ThrowCase{"All", false}, ThrowCase{"Year", true}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// The conclusion file cannot be written (the analysis says so, or t_zakl.txt is a folder): the rebuild
+// ends at the first examination with a message naming it; the archive and the statistics stay as they were.
+struct OutputCase {
+  const char* name;
+  bool zaklFolder;
+};
+class RebuildOutput : public Rebuild, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(RebuildOutput, FailedAnalysisOutputStoresNothing) {
+  RecalcAll(db_, cat_, true, {});
+  TStatRebuildCalls calls = FakeAnalysis();
+  if (GetParam().zaklFolder) {
+    fs::create_directory(fs::path(a_.Dir()) / "t_zakl.txt");
+  } else {
+    calls.Processing = [this] {
+      ++analysed_;
+      Glob().CurZaklu = {};
+      throw TAnalysisOutputError(status::kWriteError, "t_zakl.txt");
+    };
+  }
+  const auto before = Folder();
+  try {
+    RecalcAll(db_, cat_, false, calls);
+    ADD_FAILURE() << "the rebuild went on";
+  } catch (const TStatRebuildError& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind(Ansi("Обследование 1 не обработано: "), 0), 0u) << text;
+    EXPECT_NE(text.find("t_zakl.txt"), std::string::npos) << text;
+  }
+  EXPECT_EQ(analysed_, GetParam().zaklFolder ? 0 : 1);
+  EXPECT_EQ(Folder(), before);
+  EXPECT_FALSE(Glob().BatchMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, RebuildOutput,
+                         ::testing::Values(OutputCase{"AnalysisOutput", false}, OutputCase{"ZaklFileAFolder", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// An examination whose ECG or passport cannot be read: the rebuild ends at it, nothing written over it.
+struct LoadCase {
+  const char* name;
+  const char* file;
+};
+class RebuildLoad : public Rebuild, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(RebuildLoad, LoadFailureEndsTheRebuildBeforeAnyWrite) {
+  RecalcAll(db_, cat_, true, {});
+  const fs::path file = a_.File(GetParam().file);
+  if (std::string(GetParam().file) == files::kEkg2) fs::resize_file(file, 0);
+  const auto before = Folder();
+  bool refused = false;
+  {
+    const testing::WithoutFileOverride asUser;
+    if (std::string(GetParam().file) == files::kDan) fs::permissions(file, fs::perms::owner_write);
+    try {
+      RecalcAll(db_, cat_, false, FakeAnalysis());
+    } catch (const TStatRebuildError& e) {
+      refused = true;
+      EXPECT_EQ(std::string(e.what()).rfind(Ansi("Обследование 1 не прочитано: "), 0), 0u) << e.what();
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(analysed_, 0);
+  EXPECT_EQ(Folder(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, RebuildLoad,
+                         ::testing::Values(LoadCase{"Ecg", files::kEkg2.data()},
+                                           LoadCase{"Passport", files::kDan.data()}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// The last rename fails (a folder STAT2010.DTA beside stat2010.dta): the new 2009 file already in place
+// goes again, and both old files are back.
+TEST_F(Rebuild, FailedFinalRenameKeepsTheOldStatistics) {
+  RecalcAll(db_, cat_, true, {});
+  fs::create_directory(fs::path(a_.Dir()) / "STAT2010.DTA");
+  db_.Pacient().SetPacientNum(1);
+  db_.Pacient().SetArea("NEW");  // so that the new 2009 file differs from the old one
+  ASSERT_EQ(db_.Pacient().SaveInfo(false, false), 0);
+  const auto before = Folder();
+  ASSERT_EQ(before.count("stat2009.dta") + before.count("stat2010.dta"), 2u);
+  EXPECT_THROW(RecalcAll(db_, cat_, true, {}), TStatRebuildError);
+  EXPECT_EQ(Folder(), before);
+  EXPECT_FALSE(fs::exists(fs::path(a_.Dir()) / "statnew.tmp~"));
+}
 
 TEST_F(Rebuild, LabelUsesTheInjectedClock) {
   TStatRebuildCalls calls = FakeAnalysis();

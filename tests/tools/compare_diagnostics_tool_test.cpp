@@ -1,15 +1,19 @@
-// veltrum-tool compare-diagnostics on real ECGs: an archive of three annotated records and a result file
-// of empty records. The first run lists the codes that appeared and leaves them in dgncodes.dta and in
-// the result file; a second run against it lists none; a new name of an archive file is refused with
-// the folder untouched; the report's picture.
+// veltrum-tool compare-diagnostics and stats --rebuild on real ECGs: an archive of three annotated records
+// and a result file of empty records. The first run lists the codes that appeared and leaves them in
+// dgncodes.dta and in the result file; a second run against it lists none, and neither does one over a
+// part of the archive; a new name of an archive file is refused with the folder untouched; the report's
+// picture. On a nearly full disk, or with a conclusion file that cannot be written, the batch and the
+// rebuild exit non-zero and leave the archive, the result file and the statistics as they were.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tests/archive/file_faults.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
@@ -49,6 +53,16 @@ class CompareDiagnosticsTool : public ToolArchiveTest {
     for (std::size_t i = 0; i + kZakluSize <= bytes.size(); i += kZakluSize) out.push_back(bytes.substr(i + 1, 10));
     return out;
   }
+  // Every file of the data folder, the lock and the analysis's own work files left out.
+  std::map<std::string, std::string> Folder() const {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      if (!e.is_regular_file() || name == "veltrum.lck" || name == "t_zakl.txt" || name == "t_dom.txt") continue;
+      m[name] = ReadFileBytes(e.path());
+    }
+    return m;
+  }
   fs::path dir_;
 };
 
@@ -74,6 +88,65 @@ TEST_F(CompareDiagnosticsTool, FirstRunListsNewCodesAndASecondRunNone) {
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(json::parse(second.out)["lines"].size(), 2u) << second.out;  // the header and the time
   EXPECT_EQ(Codes("dgncodes.dta"), stored);
+}
+
+// The same name over examination 2 alone: records 1 and 3 stay those of the full run before.
+TEST_F(CompareDiagnosticsTool, OneNameOverAPartKeepsTheOtherRecords) {
+  ASSERT_EQ(Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z"}).exitCode, 0);
+  const std::vector<std::string> full = Codes("z.dta");
+  const RunResult part =
+      Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z", "--from", "2", "--to", "2"});
+  ASSERT_EQ(part.exitCode, 0) << part.err;
+  EXPECT_EQ(Codes("z.dta"), full);
+  const RunResult again = Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z"});
+  EXPECT_EQ(json::parse(again.out)["lines"].size(), 2u) << again.out;
+}
+
+// A disk with room for the result file but not for the conclusion: every examination fails with its
+// cause, the earlier result file and the archive stay whole, and the tool exits 1.
+TEST_F(CompareDiagnosticsTool, NearlyFullDiskNamesTheCauseAndKeepsTheResultFile) {
+  ASSERT_EQ(Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z"}).exitCode, 0);
+  const auto before = Folder();
+  RunResult r;
+  {
+    const veltrum::testing::FileSizeLimit full(100);
+    r = Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z"});
+  }
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const json lines = json::parse(r.out)["lines"];
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRecords + 3)) << r.out;
+  for (int n = 1; n <= kRecords; ++n) {
+    std::string failure = "Ошибка при обработке номера: ";
+    failure += Numbered(n, " (Ошибка записи файла t_zakl.txt)");
+    EXPECT_EQ(lines[n], failure);
+  }
+  EXPECT_EQ(lines[kRecords + 1], "Файл результата z.dta оставлен прежним: номеров с ошибкой 3");
+  EXPECT_EQ(Folder(), before);
+}
+
+// stats --rebuild all whose conclusion file cannot be written (a folder in its place, a full disk): a
+// message naming the examination, exit 1, and every stored code and statistics file as before.
+TEST_F(CompareDiagnosticsTool, StatsRebuildWithAnUnwritableConclusionFileChangesNothing) {
+  ASSERT_EQ(Run({"stats", dir_.string(), "--rebuild", "all"}).exitCode, 0);
+  const auto before = Folder();
+  ASSERT_EQ(before.count("dgncodes.dta"), 1u);
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "t_zakl.txt a folder" : "a full disk");
+    RunResult r;
+    if (folder) {
+      fs::remove(dir_ / "t_zakl.txt");
+      fs::create_directory(dir_ / "t_zakl.txt");
+      r = Run({"stats", dir_.string(), "--rebuild", "all"});
+      fs::remove(dir_ / "t_zakl.txt");
+    } else {
+      const veltrum::testing::FileSizeLimit full(100);
+      r = Run({"stats", dir_.string(), "--rebuild", "all"});
+    }
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_EQ(r.err.rfind("Обследование 1 не обработано: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Folder(), before);
+  }
 }
 
 TEST_F(CompareDiagnosticsTool, RefusesAnArchiveFileAsTheNewFile) {

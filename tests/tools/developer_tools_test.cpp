@@ -57,8 +57,8 @@ TEST_F(DeveloperTools, ModuleCheckOfTheTestSignal) {
   EXPECT_EQ(json::parse(w.out)["hr"], j["hr"]);
 }
 
-// The check of an examination the simulated module recorded from its own test signal: the rate is the
-// signal's; the amplitudes are the module's (the report marks the leads where they leave their bands).
+// The check of an examination the simulated module recorded from its own test signal: the rate and every
+// amplitude lie inside their bands, so the report marks no lead.
 TEST_F(DeveloperTools, ModuleCheckOfARecordedVerification) {
   const fs::path script = root_ / "verification.json";
   std::ofstream(script) << R"({"signal": "verification"})";
@@ -72,7 +72,7 @@ TEST_F(DeveloperTools, ModuleCheckOfARecordedVerification) {
   const json j = json::parse(r.out);
   EXPECT_GE(j["hr"].get<double>(), 43);
   EXPECT_LE(j["hr"].get<double>(), 47);
-  for (const auto& lead : j["marked"]) EXPECT_NE(lead, "III");
+  EXPECT_EQ(j["marked"], json::array()) << r.out;
   EXPECT_EQ(ReadFileBytes(png).compare(1, 3, "PNG"), 0);
 }
 

@@ -31,10 +31,15 @@ double Bump(double t, double a, double b, double h) {
   return h * 0.5 * (1 - std::cos(2 * M_PI * (t - a) / (b - a)));
 }
 
-// A triangle from 0 at a through h at m back to 0 at b.
-double Tri(double t, double a, double m, double b, double h) {
-  if (t <= a || t >= b) return 0;
-  return t < m ? h * (t - a) / (m - a) : h * (b - t) / (b - m);
+// A pulse of height h over [a, b) ms, at time t ms: a flat top over the middle `top` of its width between
+// raised-cosine flanks. The R wave is drawn so: a sharp apex would be missed by the 4-ms samples and cut
+// by the analysis filter, and the module check would read it low.
+double Pulse(double t, double a, double b, double top, double h) {
+  const double flank = (b - a) * (1 - top) / 2;
+  if (t < a || t >= b) return 0;
+  if (t < a + flank) return h * 0.5 * (1 - std::cos(M_PI * (t - a) / flank));
+  if (t >= b - flank) return h * 0.5 * (1 - std::cos(M_PI * (b - t) / flank));
+  return h;
 }
 
 double Mid(double lo, double hi) { return (lo + hi) / 2; }
@@ -64,14 +69,16 @@ double Complex(double t) {
   const double qrs = 1000 * Mid(NominalIntLow[3], NominalIntHigh[3]);
   const double qt = 1000 * Mid(NominalIntLow[4], NominalIntHigh[4]);
   double v = Bump(t, -pq, -pq + pDur, P);
-  v += Tri(t, 0, qDur / 2, qDur, -Q);
+  v += Bump(t, 0, qDur, -Q);
   const double r1End = qDur + (qrs - qDur) * 0.45;
-  v += Tri(t, qDur, (qDur + r1End) / 2, r1End, R);
+  v += Pulse(t, qDur, r1End, 0.4, R);
   const double r2Start = r1End + (qrs - r1End) * 0.1;
-  v += Tri(t, r2Start, (r2Start + qrs) / 2, qrs, R2);
-  // The ST level from the end of the QRS into the T wave, which returns to the base line at the QT end.
+  v += Bump(t, r2Start, qrs, R2);
+  // The ST level from the end of the QRS into the T wave, down to the base line at the T wave's trough, so
+  // that the trough lies at -T from the base line (on a ramp the check would read T short).
   const double tStart = qrs + 0.35 * (qt - qrs);
-  if (t >= qrs && t < qt) v += t < tStart ? ST : ST * (qt - t) / (qt - tStart);
+  const double tMid = (tStart + qt) / 2;
+  if (t >= qrs && t < tMid) v += t < tStart ? ST : ST * 0.5 * (1 + std::cos(M_PI * (t - tStart) / (tMid - tStart)));
   v += Bump(t, tStart, qt, -T);
   return v;
 }

@@ -5,7 +5,9 @@
 //                 cut and the intervals run on evenly across the joins
 //   verification  one complex S at 45 per minute (P, Q of 30 ms, R, R', ST, a negative T at the centres
 //                 of the nominal bands of group 1, kept inside those of groups 2 and 3 for S/2 and S/3);
-//                 I = II = S, III = 0, aVR = -S, aVL = aVF = S/2, V1..V6 = S/3
+//                 I = II = S, III = 0, aVR = -S, aVL = aVF = S/2, V1..V6 = S/3. Every wave is smooth and
+//                 the R wave flat-topped, so that recorded and analysed (module check) each R and T
+//                 reads inside its band.
 #include <array>
 #include <cstdint>
 #include <vector>

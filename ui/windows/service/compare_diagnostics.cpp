@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
 #include "archive/simulator_mark.h"
+#include "archive/records.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
@@ -64,6 +67,7 @@ struct Refusal {
 // order. The new name is cut to 20 first.
 struct CheckedFields {
   std::string prev, next;
+  fs::path prevFile, newFile;
   int first = 0, last = 0;
   PreviousFile previous;
 };
@@ -73,12 +77,14 @@ std::optional<Refusal> CheckFields(const TCompareFields& f, const fs::path& fold
   const QString prev = f.Prev.trimmed();
   if (!PlainResultName(prev)) return Refusal{TCompareField::Prev, QStringLiteral(" недопустимое имя файла ") + f.Prev};
   out.prev = prev.toStdString();
-  if (ReadPreviousFile(ResolveInFolder(folder, out.prev + ".dta"), dbSize, out.previous) != 0)
+  out.prevFile = ResolveInFolder(folder, out.prev + ".dta");
+  if (ReadPreviousFile(out.prevFile, dbSize, out.previous) != 0)
     return Refusal{TCompareField::Prev, QStringLiteral(" нет файла ") + f.Prev};
   const QString next = f.New.trimmed().left(kResultNameLength);
   if (!PlainResultName(next) || ArchiveFileName(next))
     return Refusal{TCompareField::New, QStringLiteral(" недопустимое имя файла ") + f.New};
   out.next = next.toStdString();
+  out.newFile = ResolveInFolder(folder, out.next + ".dta");
   bool ok = false;
   out.first = f.First.trimmed().toInt(&ok, 10);
   if (!ok) return Refusal{TCompareField::First, QStringLiteral(" не число ") + f.First};
@@ -98,11 +104,24 @@ int LoadExamination(TPacientInfo& p, std::int32_t n) {
   return p.LoadInfo(true);
 }
 
-std::string FailureLine(std::int32_t n) { return Ansi("Ошибка при обработке номера: ") + std::to_string(n); }
+// "Ошибка при обработке номера: " + n, with the cause (UTF-8) in brackets.
+std::string FailureLine(std::int32_t n, const std::string& cause) {
+  return Ansi("Ошибка при обработке номера: ") + std::to_string(n) + " (" + Ansi(cause) + ")";
+}
 
-// One examination, sub-steps 1 to 8 of the batch. The new file's record stays empty for an examination
-// that could not be loaded or analysed, and nothing is stored for it.
-void CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const PreviousFile& prev,
+// The new result file as the run starts it: all records empty, or, when it is the previous file itself, a
+// copy of that file, so that a run over part of the archive keeps the earlier run's other records.
+std::vector<std::uint8_t> StartingRecords(const CheckedFields& f, std::int32_t dbSize) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(dbSize) * Zaklu::kSize, 0);
+  if (f.newFile != f.prevFile) return bytes;
+  for (std::size_t i = 0; i < f.previous.records.size(); ++i)
+    f.previous.records[i].Encode(bytes.data() + i * Zaklu::kSize);
+  return bytes;
+}
+
+// One examination, sub-steps 1 to 8 of the batch; false when it failed. An examination that could not be
+// loaded or analysed is not stored and its record of the new file is left as it was.
+bool CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const PreviousFile& prev,
                 const fs::path& newFile, TCompareDiagnosticsIo& io) {
   AnalysisGlobals& g = Glob();
   TPacientInfo& p = db.Pacient();
@@ -118,18 +137,20 @@ void CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const
   g.CurZaklu = Zaklu{};
   FDebug().ClearOnlyView();
   // 3.
-  bool failed = load != 0;
-  if (!failed) {
+  std::string cause = load != 0 ? status::Text(load) : std::string();
+  if (load == 0) {
     try {
       io.ECGWork.Processing();
+    } catch (const std::exception& e) {
+      cause = e.what();
     } catch (...) {
-      failed = true;
-      if (IsDebugBuild()) io.boxes.Show(BoxKind::Error, FromAnsi(FailureLine(n)));
+      cause = "сбой анализа";
     }
   }
-  if (failed) {
-    io.AddLine(FailureLine(n));
-    return;
+  if (!cause.empty()) {
+    if (IsDebugBuild()) io.boxes.Show(BoxKind::Error, FromAnsi(FailureLine(n, cause)));
+    io.AddLine(FailureLine(n, cause));
+    return false;
   }
   // 4., 5.
   const Zaklu before = prev.Record(n);
@@ -137,19 +158,25 @@ void CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const
   // 6.
   std::uint8_t rec[Zaklu::kSize];
   g.CurZaklu.Encode(rec);
-  if (const int s = WriteRecord(newFile, n - 1, rec); s != 0)
+  bool ok = true;
+  if (const int s = WriteRecord(newFile, n - 1, rec); s != 0) {
     io.AddLine(Ansi(status::TextAboutFile(s, newFile.filename().string())));
+    ok = false;
+  }
   // 7.
   SetAnalysisComment(p, OemToAnsiStr(g.AnIsh.Q.Str()));
   p.FZaklu() = g.CurZaklu;
-  if (const int s = p.SaveInfo(true, true); s != 0)
+  if (const int s = p.SaveInfo(true, true); s != 0) {
     io.AddLine(Ansi("Ошибка сохранения номера ") + std::to_string(n) + ": " + Ansi(status::Text(s)));
+    ok = false;
+  }
   // 8.
   if (!g.AnalysisFailed) {
     const std::string line = DiagnosticChangeLine(
         n, before.zakl, g.CurZaklu.zakl, [&rules](int code) { return StatementShortName(rules, code); });
     if (!line.empty()) io.AddLine(line);
   }
+  return ok;
 }
 
 }  // namespace
@@ -202,10 +229,19 @@ bool PlainResultName(const QString& name) {
 }
 
 bool ArchiveFileName(const QString& name) {
-  static const QRegularExpression archive(
-      QStringLiteral("^(dan|dan2|kat|otv|dgncodes|ekg2|ekgd|ekgp|pos|pos_1|pos_2|d[0-9]+|stat[0-9]+|travon[0-9]+)$"),
-      QRegularExpression::CaseInsensitiveOption);
-  return archive.match(name).hasMatch();
+  // The record files, the last-number file and its copies, the consultation-export file; then the
+  // numbered ones: the doctor's conclusions, the yearly statistics and the received consultation files.
+  static const std::string_view kept[] = {files::kDan,  files::kDan2, files::kKat,  files::kOtv,
+                                          files::kDgnCodes, files::kEkg2, files::kEkgd, files::kEkgp,
+                                          files::kPos,  files::kPos1, files::kPos2, "Travon.dta"};
+  for (const std::string_view f : kept) {
+    const std::string_view stem = f.substr(0, f.size() - 4);
+    if (name.compare(QString::fromLatin1(stem.data(), static_cast<qsizetype>(stem.size())), Qt::CaseInsensitive) == 0)
+      return true;
+  }
+  static const QRegularExpression numbered(QStringLiteral("^(d|stat|travon)[0-9]+$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  return numbered.match(name).hasMatch();
 }
 
 TCompareOutcome CompareDiagnostics(TVeltrumECG_DB& db, const RuleBase& rules, const TCompareFields& fields,
@@ -226,9 +262,9 @@ TCompareOutcome CompareDiagnostics(TVeltrumECG_DB& db, const RuleBase& rules, co
   CheckedFields f;
   if (const std::optional<Refusal> r = CheckFields(fields, folder, db.DBSize(), f)) return refuse(*r);
   const PreviousFile& prev = f.previous;
-  const fs::path newFile = ResolveInFolder(folder, f.next + ".dta");
+  const fs::path& newFile = f.newFile;
   const fs::path tmpFile = newFile.string() + ".tmp~";
-  if (const int s = CreateZeroFilled(tmpFile, Zaklu::kSize, db.DBSize()); s != 0) {
+  if (const int s = WriteWholeFileAtomic(tmpFile, StartingRecords(f, db.DBSize())); s != 0) {
     DeleteFileIfExists(tmpFile);
     return refuse({TCompareField::New, QString::fromStdString(status::TextAboutFile(s, f.next + ".dta"))});
   }
@@ -247,11 +283,18 @@ TCompareOutcome CompareDiagnostics(TVeltrumECG_DB& db, const RuleBase& rules, co
   db.Pacient4Di().SetPacientNum(0);
   // 8., 9.
   if (io.progress.Begin) io.progress.Begin(f.first, f.last);
-  for (std::int32_t n = f.first; n <= f.last; ++n) CompareOne(db, rules, n, prev, tmpFile, io);
-  // The new file replaces the old one only now.
-  if (const int s = RenameFile(tmpFile, newFile); s != 0) {
+  for (std::int32_t n = f.first; n <= f.last; ++n)
+    if (!CompareOne(db, rules, n, prev, tmpFile, io)) ++out.Failed;
+  // The new file replaces the old one only now, and only after a run without failures.
+  if (out.Failed > 0) {
+    io.AddLine(Ansi("Файл результата ") + newFile.filename().string() + Ansi(" оставлен прежним: номеров с ошибкой ") +
+               std::to_string(out.Failed));
+    DeleteFileIfExists(tmpFile);
+  } else if (const int s = RenameFile(tmpFile, newFile); s != 0) {
     io.AddLine(Ansi(status::TextAboutFile(s, newFile.filename().string())));
     DeleteFileIfExists(tmpFile);
+  } else {
+    out.ResultWritten = true;
   }
   // 10.
   out.ElapsedMs =

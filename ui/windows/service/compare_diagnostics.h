@@ -9,10 +9,14 @@
 //    dialog open on its field;
 //  - the previous file is read at the start and the new one written to "<name>.dta.tmp~" and renamed
 //    over its name at the end, so the same name for both compares with the earlier run and then replaces
-//    it, and a broken run loses nothing;
-//  - both names are plain (Latin letters, digits, "_", "-"), and the new one names no file of the archive;
+//    it; with the same name the new file starts as a copy of the previous one, so a run over part of the
+//    archive keeps the earlier run's other records;
+//  - both names are plain (Latin letters, digits, "_", "-"), and the new one names no file the program
+//    keeps in the data folder;
 //  - an examination whose load failed or whose analysis raised is neither stored nor given codes in the
-//    new file: the report says "Ошибка при обработке номера: " + n; a failed save is reported too;
+//    new file: the report says "Ошибка при обработке номера: " + n with the cause; a failed save is
+//    reported too; a run with such failures leaves the earlier result file as it was (a broken run
+//    loses nothing);
 //  - a record past the end of a shorter previous file reads as empty;
 //  - the elapsed time comes from a monotonic clock.
 #include <QString>
@@ -64,6 +68,8 @@ struct TCompareOutcome {
   TCompareField Focus = TCompareField::Prev;
   QString Message;               ///< the refusal as shown
   std::int64_t ElapsedMs = 0;    ///< the run's time on the monotonic clock
+  int Failed = 0;                ///< examinations not loaded, analysed, written or stored
+  bool ResultWritten = false;    ///< the new result file took its name (only after a run without failures)
 };
 
 /// The batch over db's archive (the database's current examination is the one analysed, Pacient4Di is
@@ -90,8 +96,8 @@ std::string CompareHeaderLine(const std::string& newName, int first, int last, c
 
 /// A name made of Latin letters, digits, "_" and "-" only (not empty).
 bool PlainResultName(const QString& name);
-/// A name (without ".dta") of a file of the archive, in any case: dan, dan2, kat, Otv, dgncodes, ekg2,
-/// ekgd, ekgp, pos, pos_1, pos_2, d<N>, stat<N>, Travon<N>.
+/// A name (without ".dta") of a file the program keeps in the data folder, in any case: dan, dan2, kat,
+/// Otv, dgncodes, ekg2, ekgd, ekgp, pos, pos_1, pos_2, Travon, d<N>, stat<N>, Travon<N>.
 bool ArchiveFileName(const QString& name);
 
 }  // namespace veltrum::ui

@@ -10,10 +10,14 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <filesystem>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "archive/setup_keys.h"
 #include "platform/codepage.h"
+#include "platform/file_backup.h"
 #include "platform/file_names.h"
 #include "platform/ini_profile.h"
 #include "platform/status.h"
@@ -22,6 +26,8 @@
 namespace veltrum::ui {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kAreas = 60, kDoctors = 60, kOwnDiagns = 22;
 
@@ -285,11 +291,12 @@ bool TFSetup::eventFilter(QObject* watched, QEvent* e) {
   return Form::eventFilter(watched, e);
 }
 
-// A failed write is told with its file and status; the save stops there and the dialog stays open.
+// A check or a write that failed is told with its file and status; the dialog stays open.
 bool TFSetup::SaveStep(int status, const std::string& file) {
   if (status == 0) return true;
   boxes_.Show(BoxKind::Error, QStringLiteral("Не удалось записать файл ") + QString::fromStdString(file) + ": " +
-                                  QString::fromStdString(status::Text(status, status::Operation::File)));
+                                  QString::fromStdString(status::Text(status, status::Operation::File)) +
+                                  QStringLiteral(". Настройки не сохранены."));
   return false;
 }
 
@@ -302,6 +309,17 @@ void TFSetup::SaveListsToDatabase() {
   }
 }
 
+std::vector<ProfileValue> TFSetup::IniValues() const {
+  std::vector<ProfileValue> values;
+  for (int i = 9; i < kSetupCheckKeys; ++i)
+    values.push_back(*SetupKeyProfileValue(i, ClbKeys->item(i)->checkState() == Qt::Checked));
+  for (int i = 1; i <= kSetupColorCount; ++i)
+    values.push_back({"Options", ColorKeyNames()[i], std::to_string(ColorButtons[i]->Color())});
+  values.push_back(*SetupKeyProfileValue(kKeyOrlix03Port, CbOrlix03->isChecked() ? SpinOrlix03->value() : 0));
+  values.push_back(*SetupKeyProfileValue(kKeyOrlix06Port, CbOrlix06->isChecked() ? SpinOrlix06->value() : 0));
+  return values;
+}
+
 bool TFSetup::SavePressed() {
   // 1. The last number must lie in the archive; otherwise nothing at all is saved.
   bool ok = false;
@@ -312,30 +330,44 @@ bool TFSetup::SavePressed() {
     ePosNum->setFocus(Qt::OtherFocusReason);
     return false;
   }
-  const std::string ini = EcgIniPath().string();
-  const auto dataFile = [this](std::string_view name) { return ResolveInFolder(db_.DBPath(), name).string(); };
-  // 2. The last number, written at once so that the program's end cannot lose it.
-  db_.LastNum().SetNum(num);
-  if (!SaveStep(db_.SaveLastNum(), dataFile(files::kPos))) return false;
-  // 3. The keys of the check list: 0..8 into the settings record, 9..11 into ecg.ini.
-  const SetupKeyStore store{db_.Na(), EcgIniPath()};
-  for (int i = 0; i < kSetupCheckKeys; ++i)
-    if (!SaveStep(SetKeyByIndex(store, i, ClbKeys->item(i)->checkState() == Qt::Checked), ini)) return false;
-  // 4. The lists, then nast.nsi and the list files.
+  // Every file the save writes is checked first, and its bytes kept: a save that fails at any of them
+  // puts back the files already written and the settings in memory, so it changes nothing at all.
+  const fs::path ini = EcgIniPath();
+  const auto dataFile = [this](std::string_view name) { return ResolveInFolder(db_.DBPath(), name); };
+  const fs::path targets[] = {dataFile(files::kNast), dataFile(files::kUca),  dataFile(files::kWra),
+                              dataFile(files::kDgn),  ini,                    dataFile(files::kPos),
+                              dataFile(files::kPos1), dataFile(files::kPos2), dataFile(files::kPosTmp)};
+  FileBackup backup;
+  for (const fs::path& f : targets)
+    if (!SaveStep(backup.Add(f), f.string())) return false;
+  const Nas nas = db_.Na();
+  const tuc areas = db_.Areas();
+  const twrac doctors = db_.Doctors();
+  const Tdia diagns = db_.Diagns();
+  const std::int32_t lastNum = db_.LastNum().Num();
+  const auto fail = [&](int status, const fs::path& file) {
+    backup.Restore();
+    db_.Na() = nas;
+    db_.Areas() = areas;
+    db_.Doctors() = doctors;
+    db_.Diagns() = diagns;
+    db_.LastNum().SetNum(lastNum);
+    return SaveStep(status, file.string());
+  };
+  // 3. The keys of the check list 0..8 into the settings record; 4. the lists, then nast.nsi and the
+  // list files.
+  const SetupKeyStore store{db_.Na(), ini};
+  for (int i = 0; i <= 8; ++i) SetKeyByIndex(store, i, ClbKeys->item(i)->checkState() == Qt::Checked);
   SaveListsToDatabase();
-  if (!SaveStep(db_.SaveSettings(), dataFile(files::kNast))) return false;
+  if (const int s = db_.SaveSettings()) return fail(s, targets[0]);
   std::string failed;
-  if (!SaveStep(db_.SaveLists(&failed), failed)) return false;
-  // 5. The colours.
-  for (int i = 1; i <= kSetupColorCount; ++i) {
-    const TColor c = ColorButtons[i]->Color();
-    if (!SaveStep(WriteProfileInt(EcgIniPath(), "Options", ColorKeyNames()[i], c), ini)) return false;
-    SetupColors()[i] = c;
-  }
-  // 6. The cardiograph ports, 0 for a box not checked.
-  if (!SaveStep(SetKeyByIndex(store, kKeyOrlix03Port, CbOrlix03->isChecked() ? SpinOrlix03->value() : 0), ini) ||
-      !SaveStep(SetKeyByIndex(store, kKeyOrlix06Port, CbOrlix06->isChecked() ? SpinOrlix06->value() : 0), ini))
-    return false;
+  if (const int s = db_.SaveLists(&failed)) return fail(s, failed);
+  // 3., 5., 6. Keys 9..11, the colours and the cardiograph ports (0 for a box not checked) in one write.
+  if (const int s = WriteProfileValues(ini, IniValues())) return fail(s, ini);
+  // 2. The last number, last of all.
+  db_.LastNum().SetNum(num);
+  if (const int s = db_.SaveLastNum()) return fail(s, targets[5]);
+  for (int i = 1; i <= kSetupColorCount; ++i) SetupColors()[i] = ColorButtons[i]->Color();
   // 7. The conclusion language and the norm line follow the keys at once.
   ApplyConclusionKeys();
   return true;

@@ -19,10 +19,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/setup_colors.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/checked_array.h"
+#include "platform/ini_profile.h"
 #include "ui/windows/form.h"
 #include "ui/windows/message_boxes.h"
 #include "ui/windows/settings/grid_frame.h"
@@ -77,7 +79,8 @@ class TFSetup : public Form {
   /// The show steps: the last number and its range, the colour buttons, the three lists, the first tab
   /// and the keys, the cardiograph ports. Run by every showing.
   void FormShow();
-  /// "Записать кофигурацию на диск": true when everything was written.
+  /// "Записать кофигурацию на диск": true when everything was written. Every file is checked before the
+  /// first write; a save that fails changes no file and nothing in memory, and its box names the file.
   bool SavePressed();
 
   // The working lists (Unicode copies of the database object's lists).
@@ -122,6 +125,8 @@ class TFSetup : public Form {
   void StoreEdit(TFrGrid& grid, QLineEdit& edit);
   bool SaveStep(int status, const std::string& file);
   void SaveListsToDatabase();
+  /// What the save writes to ecg.ini: keys 9..11, the colours of the buttons, the cardiograph ports.
+  std::vector<ProfileValue> IniValues() const;
 
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;

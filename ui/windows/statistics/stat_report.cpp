@@ -61,7 +61,8 @@ QString StatementText(const RuleBase* rules, int code) {
   if (rules == nullptr || !rules->Statements.Has(code)) return {};
   const StatementRec& s = rules->Statements[code];
   QString text = " " + FromAnsi(s.PhraseRu.Str());
-  const std::string q = s.ShortRu.Str();
+  // The qualifier, not the short name, goes in brackets, and only a statement that has one gets them.
+  const std::string q = s.Qualifier.Str();
   if (!std::string(codepage::Trim(q)).empty()) text += " (" + FromAnsi(q) + ")";
   return text;
 }

@@ -1,6 +1,7 @@
 // The compare-diagnostics batch: the lost/new line and the time text, four examinations with a fake
-// analysis (analysed, refused, raising, not loaded), the same file as previous and new, a shorter previous
-// file, the refusals through the dialog with their field and an untouched folder, the new name cut to 20
+// analysis (analysed, refused, raising, not loaded: the earlier result file kept), the same file as
+// previous and new (over the whole archive and over a part of it), a shorter previous file, the refusals
+// through the dialog with their field and an untouched folder, the reserved names, the new name cut to 20
 // with one examination, the dialog's defaults and run, and the report's printing.
 #include <QtTest>
 
@@ -11,6 +12,7 @@
 #include "archive/analysis_globals.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
+#include "platform/status.h"
 #include "recording_message_boxes.h"
 #include "ui/windows/service/compare_diagnostics.h"
 #include "ui/windows/service/compare_diagnostics_form.h"
@@ -212,15 +214,20 @@ class CompareDiagnosticsTest : public QObject {
     QCOMPARE(StatementShortName(*rules_, 255), std::string());  // past the table: no name, no trap
   }
 
-  // Analysed, refused, raising, not loaded: the new file's records, what is stored, the report.
+  // Analysed, refused, raising, not loaded: what is stored, the report with each failure's cause, and the
+  // earlier result file left whole, since the run had failures.
   void fourExaminations() {
     WriteResultFile(Dir() / "prev.dta", {ZakluOf({3, 5}), ZakluOf({9}), ZakluOf({11}), ZakluOf({4})});
+    WriteResultFile(Dir() / "next.dta", {ZakluOf({1}), ZakluOf({2}), ZakluOf({3}), ZakluOf({4})});
+    const std::vector<Zaklu> earlier = ReadResultFile(Dir() / "next.dta");
     for (int n = 1; n <= 4; ++n) Store(n, ZakluOf({9 + n}));
     fs::resize_file(ResolveInFolder(Dir(), files::kEkg2), 3 * kTarr3Size);  // examination 4's ECG cannot be read
     work_.plan = {{1, {Analysis::Codes, {5, 7}}}, {2, {Analysis::Refuse, {}}}, {3, {Analysis::Raise, {}}},
                   {4, {Analysis::Codes, {1}}}};
     const TCompareOutcome out = Run(Fields("prev", "next", 1, 4));
     QVERIFY(!out.Refused);
+    QCOMPARE(out.Failed, 2);
+    QVERIFY(!out.ResultWritten);
     QCOMPARE(closed_, 1);
     QVERIFY(Glob().BatchMode);
     QCOMPARE(Glob().ProcessMode, std::int16_t{3});
@@ -230,8 +237,7 @@ class CompareDiagnosticsTest : public QObject {
     QCOMPARE(work_.analysed, (std::vector<int>{1, 2, 3}));
     QCOMPARE(db_->Pacient4Di().PacientNum(), 0);
 
-    const std::vector<Zaklu> next = ReadResultFile(Dir() / "next.dta");
-    QCOMPARE(next, (std::vector<Zaklu>{ZakluOf({5, 7}), ZakluOf({}, 4), ZakluOf({}), ZakluOf({})}));
+    QCOMPARE(ReadResultFile(Dir() / "next.dta"), earlier);
     QVERIFY(!fs::exists(Dir() / "next.dta.tmp~"));
     QCOMPARE(Stored(1), std::make_pair(ZakluOf({5, 7}), std::string("анализ")));
     QCOMPARE(Stored(2), std::make_pair(ZakluOf({}, 4), std::string("отказ")));
@@ -239,12 +245,38 @@ class CompareDiagnosticsTest : public QObject {
     QCOMPARE(Stored(4), std::make_pair(ZakluOf({13}), std::string("прежний")));
 
     const std::vector<std::string> lines = Utf8Report();
-    QCOMPARE(lines.size(), std::size_t{5});
+    QCOMPARE(lines.size(), std::size_t{6});
     QCOMPARE(lines[0], std::string("    файл next  1-4   сравн. с prev  4"));
     QCOMPARE(lines[1], std::string("1 ---  К3   +++  К7"));
-    QCOMPARE(lines[2], std::string("Ошибка при обработке номера: 3"));  // no line for the refused one
-    QCOMPARE(lines[3], std::string("Ошибка при обработке номера: 4"));
-    QVERIFY(QRegularExpression("^[0-9]+:[0-9]+\\.[0-9]+$").match(QString::fromStdString(lines[4])).hasMatch());
+    QCOMPARE(lines[2], std::string("Ошибка при обработке номера: 3 (broken)"));  // no line for the refused one
+    QCOMPARE(lines[3], "Ошибка при обработке номера: 4 (" + status::Text(status::kReadError) + ")");
+    QCOMPARE(lines[4], std::string("Файл результата next.dta оставлен прежним: номеров с ошибкой 2"));
+    QVERIFY(QRegularExpression("^[0-9]+:[0-9]+\\.[0-9]+$").match(QString::fromStdString(lines[5])).hasMatch());
+  }
+
+  // The same name over a part of the archive: the records outside the range stay those of the earlier
+  // run (a refused examination's record holds its urgency 4), so the next full run finds no change.
+  void sameNameOverARangeKeepsTheOtherRecords() {
+    WriteResultFile(Dir() / "z.dta", {ZakluOf({3, 5}), ZakluOf({8}), ZakluOf({9}), ZakluOf({4})});
+    work_.plan = {{2, {Analysis::Codes, {8, 1}}}, {3, {Analysis::Refuse, {}}}};
+    const TCompareOutcome out = Run(Fields("z", "z", 2, 3));
+    QCOMPARE(out.Failed, 0);
+    QVERIFY(out.ResultWritten);
+    QCOMPARE(ReadResultFile(Dir() / "z.dta"),
+             (std::vector<Zaklu>{ZakluOf({3, 5}), ZakluOf({8, 1}), ZakluOf({}, 4), ZakluOf({4})}));
+    QCOMPARE(Utf8Report().at(1), std::string("2   +++  К1"));
+    work_.plan = {{1, {Analysis::Codes, {3, 5}}}, {2, {Analysis::Codes, {8, 1}}}, {4, {Analysis::Codes, {4}}}};
+    QVERIFY(!Run(Fields("z", "z")).Refused);
+    QCOMPARE(report_.size(), std::size_t{2});  // the header and the time
+  }
+
+  // Every name of a file the program keeps in the data folder, in any case; names that only look alike pass.
+  void reservedNames() {
+    for (const char* name : {"dan", "DAN2", "kat", "otv", "DgnCodes", "ekg2", "EKGD", "ekgp", "pos", "Pos_1", "pos_2",
+                             "Travon", "travon", "TRAVON7", "d12", "D1", "stat2026", "STAT1999"})
+      QVERIFY2(ArchiveFileName(name), name);
+    for (const char* name : {"z", "dan3", "d", "stat", "travon_1", "posx", "result"})
+      QVERIFY2(!ArchiveFileName(name), name);
   }
 
   // The same name for both: compared with the earlier run, then replaced by this one.
@@ -300,6 +332,8 @@ class CompareDiagnosticsTest : public QObject {
                                                   << " недопустимое имя файла DGNCodes" << TCompareField::New;
     QTest::newRow("conclusion file") << "z" << "D12" << "1" << size << " недопустимое имя файла D12"
                                      << TCompareField::New;
+    QTest::newRow("consultation-export file") << "z" << "Travon" << "1" << size << " недопустимое имя файла Travon"
+                                              << TCompareField::New;
     QTest::newRow("leaves the folder") << "z" << "../x" << "1" << size << " недопустимое имя файла ../x"
                                        << TCompareField::New;
     QTest::newRow("empty new") << "z" << "  " << "1" << size << " недопустимое имя файла   " << TCompareField::New;

@@ -1,15 +1,19 @@
 // The settings dialog and its list grid: refused and valid saves on a made archive, the colour buttons,
-// the cardiograph ports, the grid's numbering, selection and write-through, and a save whose nast.nsi
-// cannot be written.
+// the cardiograph ports, the grid's numbering, selection and write-through, and a save that fails at
+// each of its files.
 #include <QtTest>
 
 #include <deque>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "archive/analysis_globals.h"
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
+#include "tests/archive/file_faults.h"
 #include "platform/codepage.h"
 #include "platform/ini_profile.h"
 #include "recording_message_boxes.h"
@@ -58,6 +62,14 @@ class ScriptedColorPicker : public TColorPicker {
 std::string Ini(std::string_view key) { return ReadProfileString(EcgIniPath(), "Options", key, "<none>"); }
 
 std::string Oem(const char* utf8) { return codepage::Utf8ToOem866(utf8); }
+
+// A record of the settings or of a list as its file holds it.
+template <typename Rec>
+std::vector<std::uint8_t> Encoded(const Rec& r) {
+  std::vector<std::uint8_t> b(Rec::kSize);
+  r.Encode(b.data());
+  return b;
+}
 
 bool SameColors(const TSetupColors& a, const TSetupColors& b) {
   for (int i = 1; i <= kSetupColorCount; ++i)
@@ -273,23 +285,62 @@ class SetupFormTest : public QObject {
     QCOMPARE(dialog.EditDiagn->text(), dialog.StrsDiagn[3]);
   }
 
-  // The save stops at the first write that fails, tells it with the file, and the dialog stays open.
-  void unwritableSettings() {
-    const fs::path nast = ResolveInFolder(f_->Dir(), files::kNast);
-    fs::remove(nast);
-    fs::create_directory(nast);
+  // A save that fails at any of its files (a folder in its place, or a disk that fills after nast.nsi):
+  // the box names the file and says nothing was saved, the dialog stays open, and the data folder,
+  // ecg.ini and the settings in memory are as they were.
+  void failedSave_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fullDisk");
+    for (const char* f : {"pos.dta", "nast.nsi", "uca.nsi", "wra.nsi", "dgn.nsi", "ecg.ini"})
+      QTest::newRow(f) << QString(f) << false;
+    QTest::newRow("disk full at uca.nsi") << QString("uca.nsi") << true;
+  }
+  void failedSave() {
+    QFETCH(QString, file);
+    QFETCH(bool, fullDisk);
+    QCOMPARE(WriteProfileInt(EcgIniPath(), "Options", "MSK_SCREENING", 0), 0);
+    const fs::path target = file == "ecg.ini" ? EcgIniPath() : ResolveInFolder(f_->Dir(), file.toStdString());
+    if (!fullDisk) {
+      fs::remove(target);
+      fs::create_directory(target);
+    }
+    const auto before = Snapshot(f_->Dir());
+    const std::string iniBefore = ReadText(EcgIniPath());
+    TVeltrumECG_DB& db = f_->db;
+    const auto memory = [&db] {
+      return std::make_tuple(Encoded(db.Na()), Encoded(db.Areas()), Encoded(db.Doctors()), Encoded(db.Diagns()),
+                             db.LastNum().Num());
+    };
+    const auto memoryBefore = memory();
+    Glob().RusConclusion = true;
     RecordingMessageBoxes boxes;
     TFSetup dialog(f_->db, boxes);
     dialog.show();
+    for (int key : {0, 3, 9, 10}) dialog.ClbKeys->item(key)->setCheckState(Qt::Checked);
+    dialog.StrsArea[0] = "НОВЫЙ";
+    dialog.StrsDiagn[3] = "ДИАГНОЗ";
     dialog.BtnSetAlternativeColor->click();
+    dialog.CbOrlix03->setChecked(true);
+    dialog.ePosNum->setText("20");
     boxes.Answer(BoxResult::Ok);
-    dialog.BtnSave->click();
+    {
+      std::optional<veltrum::testing::FileSizeLimit> disk;
+      if (fullDisk) disk.emplace(600);  // room for nast.nsi, not for uca.nsi
+      QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
+    }
     QCOMPARE(boxes.shown().size(), std::size_t(1));
     QCOMPARE(boxes.shown()[0].kind, BoxKind::Error);
-    QVERIFY2(boxes.texts()[0].startsWith("Не удалось записать файл ") && boxes.texts()[0].contains("nast.nsi: "),
-             qPrintable(boxes.texts()[0]));
+    const QString text = boxes.texts()[0];
+    QVERIFY2(text.startsWith("Не удалось записать файл ") && text.contains(file + ": ") &&
+                 text.endsWith("Настройки не сохранены."),
+             qPrintable(text));
     QVERIFY(dialog.isVisible());
+    QVERIFY(Snapshot(f_->Dir()) == before);
+    QCOMPARE(ReadText(EcgIniPath()), iniBefore);
+    QVERIFY(memory() == memoryBefore);
     QVERIFY(SameColors(SetupColors(), DefaultColors()));
+    QVERIFY(Glob().RusConclusion);
+    if (!fullDisk) fs::remove(target);
   }
 };
 

@@ -1,6 +1,8 @@
 // The statistics report without a screen: the count over records by dates, gender, age and findings,
-// the date and age box rules, the area table's layout and the report's texts.
+// the date and age box rules, the area table's layout and the report's texts (a statement's row included).
 #include <QtTest>
+
+#include <memory>
 
 #include "archive/glob.h"
 #include "platform/date_time.h"
@@ -196,6 +198,19 @@ class StatCountTest : public QObject {
     QCOMPARE(f.Cell(2, 4).paragraphs.at(0).PlainText(), QString("100.00"));
     QCOMPARE(f.Cell(4, 3).paragraphs.at(0).PlainText(), QString("50.00"));  // statement 5: 1 of 2 part patients
     QVERIFY(!f.Cell(2, 0).borders.bottom);
+    // A statement's row: its text, and its qualifier in brackets only when it has one (never its short name).
+    auto rules = std::make_unique<RuleBase>();
+    rules->Statements.Count = 6;
+    rules->Statements[5].PhraseRu.Assign(Ansi("Ритм синусовый"));
+    rules->Statements[5].ShortRu.Assign(Ansi("СР"));
+    rules->Statements[6].PhraseRu.Assign(Ansi("Гипертрофия левого желудочка"));
+    rules->Statements[6].ShortRu.Assign(Ansi("ГЛЖ"));
+    rules->Statements[6].Qualifier.Assign(Ansi("по вольтажу"));
+    in.Rules = rules.get();
+    const RichDocument namedDoc = StatReportDocument(in);
+    const Table& named = std::get<Table>(namedDoc.Items().back());
+    QCOMPARE(named.Cell(4, 1).paragraphs.at(0).PlainText(), QString(" Ритм синусовый"));
+    QCOMPARE(named.Cell(5, 1).paragraphs.at(0).PlainText(), QString(" Гипертрофия левого желудочка (по вольтажу)"));
     QCOMPARE(StatPercentText(1, 3), std::string("33.33"));
     QCOMPARE(StatPercentText(2, 3), std::string("66.67"));
     QCOMPARE(StatPercentText(1, 8), std::string("12.50"));
