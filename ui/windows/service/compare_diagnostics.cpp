@@ -226,11 +226,9 @@ TCompareOutcome CompareDiagnostics(TVeltrumECG_DB& db, const RuleBase& rules, co
   if (const std::optional<Refusal> r = CheckFields(fields, folder, db.DBSize(), f)) return refuse(*r);
   const PreviousFile& prev = f.previous;
   const fs::path newFile = ResolveInFolder(folder, f.next + ".dta");
-  const fs::path tmpFile = newFile.string() + ".tmp~";
-  if (const int s = CreateZeroFilled(tmpFile, Zaklu::kSize, db.DBSize()); s != 0) {
-    DeleteFileIfExists(tmpFile);
+  TTempFile tmp(newFile);
+  if (const int s = tmp.Write(std::vector<std::uint8_t>(Zaklu::kSize * static_cast<std::size_t>(db.DBSize()), 0)); s != 0)
     return refuse({TCompareField::New, QString::fromStdString(status::TextAboutFile(s, f.next + ".dta"))});
-  }
   g.BatchResultFile = newFile.string();
   io.AddLine(Ansi("Создан"));
   // 5.
@@ -246,12 +244,9 @@ TCompareOutcome CompareDiagnostics(TVeltrumECG_DB& db, const RuleBase& rules, co
   db.Pacient4Di().SetPacientNum(0);
   // 8., 9.
   if (io.progress.Begin) io.progress.Begin(f.first, f.last);
-  for (std::int32_t n = f.first; n <= f.last; ++n) CompareOne(db, rules, n, prev, tmpFile, io);
+  for (std::int32_t n = f.first; n <= f.last; ++n) CompareOne(db, rules, n, prev, tmp.Path(), io);
   // The new file replaces the old one only now.
-  if (const int s = RenameFile(tmpFile, newFile); s != 0) {
-    io.AddLine(Ansi(status::TextAboutFile(s, newFile.filename().string())));
-    DeleteFileIfExists(tmpFile);
-  }
+  if (const int s = tmp.Commit(); s != 0) io.AddLine(Ansi(status::TextAboutFile(s, newFile.filename().string())));
   // 10.
   out.ElapsedMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
