@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,16 @@ std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
   return files;
 }
 
+// The names of the files whose bytes differ between two pictures of a folder.
+std::set<std::string> Changed(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) names.insert(name);
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) names.insert(name);
+  return names;
+}
+
 // A script's picture is written only as a new file, outside every data folder and the program's folder;
 // any other refuses the script with a message before anything is recorded, and the archive stays as it
 // was (once a picture over dan.dta destroyed every passport while record said it stored).
@@ -189,7 +200,7 @@ TEST_F(SimModuleTest, ScriptPictureOnlyAsANewFileOutsideTheDataAndProgramFolders
     const ToolRun r = Tool(record, root_ / "err.txt");
     EXPECT_EQ(r.exitCode, 1) << c.name;
     EXPECT_NE(errors().find(c.says), std::string::npos) << c.name << ": " << errors();
-    EXPECT_EQ(FolderBytes(dir), before) << c.name;
+    EXPECT_EQ(Changed(before, FolderBytes(dir)), std::set<std::string>{}) << c.name;
   }
   std::ifstream old(pictures / "old.png");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
