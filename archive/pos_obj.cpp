@@ -51,11 +51,14 @@ int TPosObj::Save() {
   return result;
 }
 
-// Step 1: create or overwrite pos.tmp with the record.
+// Step 1: pos.tmp made anew with the record. One left behind, or a link planted under its name, is
+// removed first and never written through.
 int TPosObj::WriteTemp() const {
   Buffer buf{};
   pos_.Encode(buf.data());
-  return RewriteFile(ResolveInFolder(path_, files::kPosTmp), buf);
+  const std::filesystem::path tmp = ResolveInFolder(path_, files::kPosTmp);
+  if (const int s = DeleteFileIfExists(tmp)) return s;
+  return WriteNewFile(tmp, buf);
 }
 
 // Step 2: read pos.tmp back. A read that fails counts as a mismatch, so an unreadable

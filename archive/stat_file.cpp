@@ -243,16 +243,26 @@ int ReadStatCaption(const fs::path& file, TStatCaption& caption) {
   return status::kOk;
 }
 
+int ForEachStatRecord(const fs::path& file, const std::function<void(const TStatistic&)>& visit) {
+  File f(std::fopen(file.c_str(), "rb"));
+  if (!f) return ErrnoStatus();
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(kStatCaptionSize));
+  if (std::fread(block.data(), 1, block.size(), f.get()) != block.size()) return status::kReadError;
+  constexpr std::size_t kBlockRecords = 4096;
+  block.resize(kBlockRecords * kStatRecordSize);
+  for (;;) {
+    const std::size_t n = std::fread(block.data(), 1, block.size(), f.get());
+    for (std::size_t i = 0; i + kStatRecordSize <= n; i += kStatRecordSize) visit(DecodeStatistic(block.data() + i));
+    if (n < block.size()) break;
+  }
+  return std::ferror(f.get()) ? status::kReadError : status::kOk;
+}
+
 int ReadStatRecords(const fs::path& file, std::vector<TStatistic>& records) {
   records.clear();
-  std::vector<std::uint8_t> bytes;
-  if (const int s = ReadWholeFile(file, bytes); s != status::kOk) return s;
-  if (static_cast<std::int64_t>(bytes.size()) < kStatCaptionSize) return status::kReadError;
-  const std::size_t count = (bytes.size() - static_cast<std::size_t>(kStatCaptionSize)) / kStatRecordSize;
-  records.reserve(count);
-  for (std::size_t i = 0; i < count; ++i)
-    records.push_back(DecodeStatistic(bytes.data() + kStatCaptionSize + i * kStatRecordSize));
-  return status::kOk;
+  const int s = ForEachStatRecord(file, [&records](const TStatistic& r) { records.push_back(r); });
+  if (s != status::kOk) records.clear();
+  return s;
 }
 
 std::vector<fs::path> StatFilesIn(const fs::path& folder) {

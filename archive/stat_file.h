@@ -14,6 +14,7 @@
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,7 +105,11 @@ int AddStatInfo(const std::filesystem::path& folder, const TStatEntry& e);
 
 /// Reads the header of a file; kReadError for a file shorter than the header.
 int ReadStatCaption(const std::filesystem::path& file, TStatCaption& caption);
-/// Reads every whole record behind the header ((size − 7210) div 19 of them).
+/// Reads the whole records behind the header ((size − 7210) div 19 of them) a block at a time and hands
+/// each to `visit` in file order, so that a file of any size is read in bounded memory; kReadError for a
+/// file shorter than the header.
+int ForEachStatRecord(const std::filesystem::path& file, const std::function<void(const TStatistic&)>& visit);
+/// Every whole record as a list (ForEachStatRecord); for files known to be small.
 int ReadStatRecords(const std::filesystem::path& file, std::vector<TStatistic>& records);
 
 /// The statistics files of a folder (stat*.dta, any case), sorted by name.

@@ -1,5 +1,7 @@
 #include "archive/stat_rebuild.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <system_error>
@@ -37,10 +39,11 @@ void Call(const std::function<void()>& f) {
 class StagedStatFiles {
  public:
   explicit StagedStatFiles(const fs::path& folder) : folder_(folder), dir_(folder / "statnew.tmp~") {
+    // What an earlier run left is removed (a link only as a link), and the folder is made new: one that
+    // is there again, or a link to another folder, is never written into.
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    fs::create_directories(dir_, ec);
-    if (ec) throw TStatRebuildError(Ansi("Не удалось создать папку для новой статистики"));
+    if (::mkdir(dir_.c_str(), 0777) != 0) throw TStatRebuildError(Ansi("Не удалось создать папку для новой статистики"));
   }
   ~StagedStatFiles() {
     std::error_code ec;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 namespace veltrum::codepage {
@@ -78,7 +79,41 @@ std::string IconvString(std::string_view s, const char* to, const char* from) {
   return out;
 }
 
+// The text converted when every sequence converts; otherwise none, badAt the offset of the first that does not.
+std::optional<std::string> IconvExact(std::string_view s, const char* to, const char* from, std::size_t& badAt) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv: code page not available");
+  std::string out;
+  std::string in(s);
+  char* ip = in.data();
+  std::size_t il = in.size();
+  char buf[1024];
+  bool ok = true;
+  while (il > 0 && ok) {
+    char* op = buf;
+    std::size_t ol = sizeof buf;
+    const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+    out.append(buf, static_cast<std::size_t>(op - buf));
+    ok = r != static_cast<std::size_t>(-1) || errno == E2BIG;
+  }
+  iconv_close(cd);
+  if (ok) return out;
+  badAt = static_cast<std::size_t>(ip - in.data());
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::size_t> InvalidUtf8At(std::string_view s) {
+  std::size_t at = 0;
+  // glibc's UTF-8 to UTF-8 lets codes above U+10FFFF through; its UTF-32 does not.
+  if (IconvExact(s, "UTF-32LE", "UTF-8", at)) return std::nullopt;
+  return at;
+}
+
+std::optional<std::string> Ansi1251ToUtf8Exact(std::string_view s, std::size_t& badAt) {
+  return IconvExact(s, "UTF-8", "CP1251", badAt);
+}
 
 unsigned char AnsiToOemByte(unsigned char c) { return AnsiToOem()[c]; }
 unsigned char OemToAnsiByte(unsigned char c) { return OemToAnsi()[c]; }

@@ -1,11 +1,19 @@
 #include "platform/ini_profile.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -110,10 +118,94 @@ std::string_view DropQuotes(std::string_view v) {
   return v;
 }
 
-std::optional<std::string> LookUp(const std::filesystem::path& file, std::string_view section, std::string_view key) {
+// How a profile file stands: read, missing, or not read and why.
+enum class TProfileState { Read, Missing, NotRegular, TooLarge, Unreadable };
+
+struct ProfileRead {
+  TProfileState state = TProfileState::Missing;
+  int status = 0;  ///< the I/O status when Unreadable
   std::vector<std::uint8_t> bytes;
-  if (ReadWholeFile(file, bytes) != 0) return std::nullopt;
-  const IniLines ini = SplitLines(bytes);
+};
+
+// Only a regular file of bounded size is read. It is opened without waiting (a FIFO never blocks) and
+// judged by what was opened, so a link to a device or a file swapped in between is never read on.
+ProfileRead ReadOpenProfile(int fd) {
+  ProfileRead r;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {TProfileState::NotRegular, 0, {}};
+  if (st.st_size > static_cast<off_t>(kMaxProfileBytes)) return {TProfileState::TooLarge, 0, {}};
+  // One byte more than the bound: a file that grew meanwhile is still found too large.
+  r.bytes.resize(kMaxProfileBytes + 1);
+  std::size_t have = 0;
+  while (have < r.bytes.size()) {
+    const ssize_t n = ::read(fd, r.bytes.data() + have, r.bytes.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {TProfileState::Unreadable, status::kReadError, {}};
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  if (have > kMaxProfileBytes) return {TProfileState::TooLarge, 0, {}};
+  r.bytes.resize(have);
+  r.state = TProfileState::Read;
+  return r;
+}
+
+ProfileRead ReadProfileBytes(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {errno == ENOENT || errno == ENOTDIR ? TProfileState::Missing : TProfileState::Unreadable, status::FromErrno(errno), {}};
+  ProfileRead r = ReadOpenProfile(fd);
+  ::close(fd);
+  return r;
+}
+
+// The parsed profile, read again only when the file changed (another file, size or time stamp), so
+// that a key lookup costs a stat, not a read of the file. File times are coarse (a clock tick): a file
+// changed in the last two seconds could change again unseen under the same times, so it is read anew on
+// every lookup until it has settled.
+class ProfileCache {
+ public:
+  std::shared_ptr<const IniLines> Lines(const std::filesystem::path& file) {
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    const std::lock_guard lock(mutex_);
+    Entry& e = entries_[file.string()];
+    if (exists && e.lines && e.settled && SameFile(e.st, st)) return e.lines;
+    const ProfileRead r = ReadProfileBytes(file);
+    e.lines = r.state == TProfileState::Read ? std::make_shared<const IniLines>(SplitLines(r.bytes)) : nullptr;
+    e.st = st;
+    e.settled = exists && Settled(st);
+    return e.lines;
+  }
+
+ private:
+  static bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+  }
+  static bool Settled(const struct stat& st) {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) + 2 < now.tv_sec;
+  }
+  struct Entry {
+    struct stat st {};
+    std::shared_ptr<const IniLines> lines;
+    bool settled = false;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
+ProfileCache& Profiles() {
+  static ProfileCache cache;
+  return cache;
+}
+
+std::optional<std::string> LookUp(const std::filesystem::path& file, std::string_view section, std::string_view key) {
+  const std::shared_ptr<const IniLines> lines = Profiles().Lines(file);
+  if (!lines) return std::nullopt;
+  const IniLines& ini = *lines;
   const SectionSpan s = FindSection(ini, section);
   if (s.header < 0) return std::nullopt;
   const int at = FindKey(ini, s, key);
@@ -175,6 +267,19 @@ std::filesystem::path ConfigHome() {
 
 std::filesystem::path EcgIniPath() { return ResolveInFolder(ConfigHome() / "veltrum", kIniName); }
 
+std::optional<std::string> ProfileFault(const std::filesystem::path& file) {
+  const ProfileRead r = ReadProfileBytes(file);
+  std::string why;
+  switch (r.state) {
+    case TProfileState::Read:
+    case TProfileState::Missing: return std::nullopt;
+    case TProfileState::NotRegular: why = "это не обычный файл"; break;
+    case TProfileState::TooLarge: why = "он больше " + std::to_string(kMaxProfileBytes / 1024) + " КиБ"; break;
+    case TProfileState::Unreadable: why = status::Text(r.status, status::Operation::File); break;
+  }
+  return "Файл настроек " + file.string() + " не прочитан (" + why + "): настройки взяты по умолчанию";
+}
+
 std::string ReadProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                               std::string_view def) {
   auto v = LookUp(file, section, key);
@@ -204,13 +309,12 @@ int WriteProfileString(const std::filesystem::path& file, std::string_view secti
 
 int WriteProfileValues(const std::filesystem::path& file, std::span<const ProfileValue> values) {
   if (int s = EnsureFolder(file)) return s;
-  std::vector<std::uint8_t> bytes;
-  std::error_code ec;
-  if (std::filesystem::exists(file, ec)) {
-    // An unreadable profile is never replaced by one holding only the new keys.
-    if (int s = ReadWholeFile(file, bytes)) return s;
-  }
-  IniLines ini = SplitLines(bytes);
+  // A profile that is not read (unreadable, no regular file, too large) is never replaced by one
+  // holding only the new keys.
+  const ProfileRead r = ReadProfileBytes(file);
+  if (r.state == TProfileState::Unreadable) return r.status;
+  if (r.state == TProfileState::NotRegular || r.state == TProfileState::TooLarge) return status::kAccessDenied;
+  IniLines ini = SplitLines(r.bytes);
   for (const ProfileValue& v : values) SetKeyLine(ini, v.section, v.key, v.value);
   return WriteWholeFileAtomic(file, JoinLines(ini));
 }

@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <random>
 
 #include "platform/status.h"
 
@@ -13,6 +17,35 @@ namespace veltrum {
 namespace {
 
 int ErrnoStatus(int e) { return status::FromErrno(e); }
+
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return status::kWriteError;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Six letters or digits of the system's random source.
+std::string RandomTag() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uint64_t r = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+  std::string tag;
+  for (int i = 0; i < 6; ++i, r /= sizeof kChars - 1) tag.push_back(kChars[r % (sizeof kChars - 1)]);
+  return tag;
+}
+
+// Forces a folder's entries (a rename into it) to the disk; a folder that does not open is left.
+void SyncFolder(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 // A FILE* that is closed in every case.
 class File {
@@ -95,24 +128,14 @@ int CreateZeroFilled(const std::filesystem::path& file, std::size_t recordSize, 
 
 int CreateRecordFileAtomic(const std::filesystem::path& file, std::size_t recordSize, std::int64_t count,
                            const std::function<void(std::int64_t, std::span<std::uint8_t>)>& fill) {
-  std::filesystem::path tmp = file;
-  tmp += ".tmp~";
-  int result = 0;
-  {
-    File f(tmp, "wb");
-    if (int s = f.OpenStatus()) return s;
-    std::vector<std::uint8_t> rec(recordSize);
-    for (std::int64_t i = 0; i < count && result == 0; ++i) {
-      std::fill(rec.begin(), rec.end(), std::uint8_t{0});
-      if (fill) fill(i, rec);
-      if (std::fwrite(rec.data(), 1, rec.size(), f.get()) != rec.size()) result = status::kWriteError;
-    }
-    if (result == 0 && (std::fflush(f.get()) != 0 || fsync(fileno(f.get())) != 0)) result = status::kWriteError;
-    if (const int c = f.Close(); result == 0) result = c;
+  TTempFile tmp(file);
+  std::vector<std::uint8_t> rec(recordSize);
+  for (std::int64_t i = 0; i < count && tmp.Status() == 0; ++i) {
+    std::fill(rec.begin(), rec.end(), std::uint8_t{0});
+    if (fill) fill(i, rec);
+    tmp.Write(rec);
   }
-  if (result == 0) result = RenameFile(tmp, file);
-  if (result != 0) DeleteFileIfExists(tmp);
-  return result;
+  return tmp.Commit();
 }
 
 int ReadWholeFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes) {
@@ -130,26 +153,55 @@ int ReadWholeFile(const std::filesystem::path& file, std::vector<std::uint8_t>& 
 }
 
 int WriteWholeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-  std::filesystem::path tmp = file;
-  tmp += ".tmp~";
-  {
-    File f(tmp, "wb");
-    if (int s = f.OpenStatus()) return s;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
-      f.Close();
-      DeleteFileIfExists(tmp);
-      return status::kWriteError;
-    }
-    if (std::fflush(f.get()) != 0 || fsync(fileno(f.get())) != 0 || f.Close() != 0) {
-      DeleteFileIfExists(tmp);
-      return status::kWriteError;
-    }
+  TTempFile tmp(file);
+  tmp.Write(bytes);
+  return tmp.Commit();
+}
+
+TTempFile::TTempFile(const std::filesystem::path& target) : target_(target) {
+  // A random name, so that no link or file planted beforehand is met and two writers of one target
+  // never share a temporary file; O_EXCL makes the rare clash a retry.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    path_ = target;
+    path_ += ".";
+    path_ += RandomTag();
+    path_ += ".tmp~";
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
   }
-  if (int s = RenameFile(tmp, file)) {
-    DeleteFileIfExists(tmp);
-    return s;
-  }
+  made_ = fd_ >= 0;
+  if (!made_) status_ = ErrnoStatus(errno == EEXIST ? EACCES : errno);
+}
+
+TTempFile::~TTempFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (made_ && !committed_) ::unlink(path_.c_str());
+}
+
+int TTempFile::Write(std::span<const std::uint8_t> bytes) {
+  if (status_ == 0) status_ = WriteAll(fd_, bytes);
+  return status_;
+}
+
+int TTempFile::Commit() {
+  if (status_ == 0 && ::fsync(fd_) != 0) status_ = status::kWriteError;
+  if (fd_ >= 0 && ::close(fd_) != 0 && status_ == 0) status_ = status::kWriteError;
+  fd_ = -1;
+  if (status_ == 0) status_ = RenameFile(path_, target_);
+  if (status_ != 0) return status_;
+  committed_ = true;
+  SyncFolder(target_.parent_path());
   return 0;
+}
+
+int WriteNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return ErrnoStatus(errno);
+  int s = WriteAll(fd, bytes);
+  if (s == 0 && ::fsync(fd) != 0) s = status::kWriteError;
+  if (::close(fd) != 0 && s == 0) s = status::kWriteError;
+  if (s != 0) ::unlink(file.c_str());
+  return s;
 }
 
 int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -27,7 +27,7 @@ int RewriteFile(const std::filesystem::path& file, std::span<const std::uint8_t>
 int CreateZeroFilled(const std::filesystem::path& file, std::size_t recordSize, std::int64_t count);
 
 /// Creates a file of count records of recordSize bytes, record i (0-based) filled by fill(i, record)
-/// (zeros when fill is empty) just before it is written. The records go into "<file>.tmp~", which
+/// (zeros when fill is empty) just before it is written. The records go into a TTempFile, which
 /// replaces the file only when complete, so a failure leaves no half-written file behind.
 int CreateRecordFileAtomic(const std::filesystem::path& file, std::size_t recordSize, std::int64_t count,
                            const std::function<void(std::int64_t, std::span<std::uint8_t>)>& fill);
@@ -35,9 +35,41 @@ int CreateRecordFileAtomic(const std::filesystem::path& file, std::size_t record
 /// Reads a whole file as bytes; status 0 or an I/O status (bytes emptied on failure).
 int ReadWholeFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes);
 
-/// Writes a whole file through a temporary file in the same folder and a rename over the old one,
-/// so that a failure never loses the previous content.
+/// Writes a whole file through a temporary file in the same folder (a TTempFile) and a rename over the
+/// old one, so that a failure never loses the previous content.
 int WriteWholeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+/// The temporary file of a whole-file rewrite: made new beside `target` under a name of its own,
+/// "<target>.XXXXXX.tmp~" (O_CREAT | O_EXCL | O_NOFOLLOW, so never a file or a link already there).
+/// Commit forces it to the disk, renames it over the target and forces the folder's entry too; one
+/// that is not committed is deleted when it goes.
+class TTempFile {
+ public:
+  explicit TTempFile(const std::filesystem::path& target);
+  ~TTempFile();
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+
+  /// 0, or the status of the first failure (making the file or a write); Commit returns it.
+  int Status() const { return status_; }
+  /// Where the content goes; others may write it by this name before Commit.
+  const std::filesystem::path& Path() const { return path_; }
+  /// Appends bytes.
+  int Write(std::span<const std::uint8_t> bytes);
+  int Commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path path_;
+  int fd_ = -1;
+  int status_ = 0;
+  bool made_ = false;
+  bool committed_ = false;
+};
+
+/// Writes bytes as a new file: file must not exist, not even as a link (O_CREAT | O_EXCL | O_NOFOLLOW);
+/// forced to the disk. 0 or an I/O status; on failure nothing is left under the name.
+int WriteNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 /// Renames a file; 0 or an I/O status.
 int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -17,6 +17,8 @@
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/file_names.h"
+#include "platform/ini_profile.h"
+#include "platform/status.h"
 #include "tools/commands.h"
 
 namespace veltrum::tool {
@@ -79,6 +81,13 @@ std::optional<std::string> CheckCriteria(const CatalogArgs& a, Criteria& c) {
   return std::nullopt;
 }
 
+// The budget is in force for the run even when the settings file could not take it: the user is told.
+void TellNotKept(int status, const std::string& what) {
+  if (status != 0)
+    std::cerr << what << " в файле настроек " << EcgIniPath().string() << ": " << status::Text(status, status::Operation::File)
+              << '\n';
+}
+
 void PrintList(const TCatalogArr& cat) {
   for (int i = 0; i < cat.ActualListSize(); ++i) {
     const int index = cat.GetRecIndex(i);
@@ -108,14 +117,15 @@ void RunCatalog(const CatalogArgs& args, int& exitCode) {
   TCatalogArr cat;
   const std::uint8_t savedBudget = cat.MaxErrors();
   cat.SetDBPath(args.Dir);  // inactive: the criteria below do not rebuild the list yet
-  if (c.maxErrors) cat.SetMaxErrors(static_cast<std::uint8_t>(*c.maxErrors));
+  const int written = c.maxErrors ? cat.SetMaxErrors(static_cast<std::uint8_t>(*c.maxErrors)) : 0;
+  TellNotKept(written, "Число допустимых ошибок не сохранено");
   cat.SetFilter(c.name, "", "", c.birthYear, c.gender, c.from, c.to);
   cat.SetExcludePacienNum(c.exclude);
   cat.SetActive(true);
   exitCode = cat.DBLoaded() ? 0 : 1;  // when not loaded, the catalogue has shown why
   if (cat.DBLoaded()) PrintList(cat);
-  // A budget given for one run is not left in the user's settings.
-  if (c.maxErrors) cat.SetMaxErrors(savedBudget);
+  // A budget given for one run is not left in the user's settings (nor put back where it never went).
+  if (c.maxErrors && written == 0) TellNotKept(cat.SetMaxErrors(savedBudget), "Прежнее число допустимых ошибок не восстановлено");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <iostream>
@@ -45,11 +44,6 @@ class KeptBoxes : public ui::MessageBoxes {
   std::optional<QString> InputBox(const QString&, const QString&, const QString& value) override { return value; }
   std::vector<std::string> texts;
 };
-
-bool SavePng(QWidget& w, const std::string& path) {
-  QSaveFile file(QString::fromStdString(path));
-  return file.open(QIODevice::WriteOnly) && w.grab().toImage().save(&file, "PNG") && file.commit();
-}
 
 int Run(const CompareDiagnosticsArgs& args) {
   if (!TVeltrumECG_DB::CheckDB(args.Dir)) {
@@ -102,7 +96,7 @@ int Run(const CompareDiagnosticsArgs& args) {
   if (!args.Png.empty()) {
     report.ShowNonModal();
     QApplication::processEvents();
-    const bool saved = SavePng(report, args.Png);
+    const bool saved = SavePng(report.grab().toImage(), args.Png);
     report.close();
     if (!saved) {
       std::cerr << "Не удалось записать файл " << args.Png << "\n";

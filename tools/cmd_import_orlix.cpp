@@ -6,6 +6,7 @@
 #include <charconv>
 #include <iostream>
 #include <memory>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -40,6 +41,11 @@ struct ImportOrlixArgs {
 int Refuse(const std::string& text) {
   std::cerr << text << "\n";
   return kExitRefused;
+}
+
+int DeviceFailed(const std::string& utf8) {
+  std::cerr << utf8 << ": ЭКГ не сохранены\n";
+  return 1;
 }
 
 // The patient data for every entry; false with a Russian message on a bad value.
@@ -108,7 +114,15 @@ int RunImport(const ImportOrlixArgs& a) {
   if (!services::StartUpDatabase(*db, a.Dir, "", true)) return kExitRefused;
 
   TOrlixEntries entries;
-  const TOrlixLoadResult r = Read(a, entries, error);
+  TOrlixLoadResult r = TOrlixLoadResult::NotConnected;
+  // A device that stops answering raises, as the windows meet it: told, and nothing is stored.
+  try {
+    r = Read(a, entries, error);
+  } catch (const std::exception& e) {
+    return DeviceFailed(e.what());
+  } catch (...) {
+    return DeviceFailed("Кардиограф не отвечает");
+  }
   if (!error.empty()) return Refuse(error);
   if (r == TOrlixLoadResult::NotConnected) return Refuse("Нет связи с кардиографом!");
   if (r == TOrlixLoadResult::DirectoryFailed) return Refuse("нет связи с кардиографом!");

@@ -3,7 +3,6 @@
 // picture and prints {"hr", "r": [12], "t": [12], "marked": [lead names]} (the unsnapped values).
 #include <QApplication>
 #include <QImage>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <iostream>
@@ -31,11 +30,6 @@ struct ModuleCheckArgs {
 int Refuse(const std::string& text) {
   std::cerr << text << "\n";
   return kExitRefused;
-}
-
-bool SavePng(const QImage& image, const std::string& path) {
-  QSaveFile file(QString::fromStdString(path));
-  return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }
 
 int RunModuleCheck(const ModuleCheckArgs& a) {

@@ -94,19 +94,22 @@ int Run(const StatsArgs& args, TVeltrumECG_DB& db) {
   Json records = YearRecords(dir, years);
   const int year = args.Year > 0 ? args.Year : (years.empty() ? 0 : years.back().get<int>());
   Json out = {{"years", years}, {"records", records}};
-  std::vector<TStatistic> loaded;
   TStatCaption caption;
   const fs::path file = StatFileOfYear(dir, year);
-  if (year > 0 && GetFileSize64(file) >= kStatCaptionSize && ReadStatCaption(file, caption) == 0) {
-    ReadStatRecords(file, loaded);
-  }
   ui::TStatReportInput in;
   in.LongCaption = Startup().LongCaption;
   in.YearText = std::to_string(year);
   in.Filter.TodayYear = CurrentYear();
   in.Filter.D1 = year > 0 ? EncodeDate(year, 1, 1) : 0;
   in.Filter.D2 = year > 0 ? EncodeDate(year, 12, 31) : 0;
-  in.Count = ui::CountStatistics(loaded, in.Filter, ui::BuildResultsMenu(Rules(), cat.RegistredResults()).Res);
+  const std::vector<ui::TRes> findings = ui::BuildResultsMenu(Rules(), cat.RegistredResults()).Res;
+  in.Count = ui::TStatCounter(in.Filter, findings).Result();
+  // The records are counted as they are read, never held whole.
+  const std::int64_t size = GetFileSize64(file);
+  const bool readable = year > 0 && size >= kStatCaptionSize && ReadStatCaption(file, caption) == 0;
+  const bool anyRecords = readable && size >= kStatCaptionSize + kStatRecordSize;
+  if (anyRecords && ui::CountStatFile(file, in.Filter, findings, in.Count) != 0)
+    return std::cerr << "Файл статистики " << file.string() << " не прочитан\n", 1;
   in.Areas = ui::StatNameList(caption.Area);
   in.Doctors = ui::StatNameList(caption.Doctor);
   in.Rules = &Rules();
@@ -115,7 +118,7 @@ int Run(const StatsArgs& args, TVeltrumECG_DB& db) {
   out["male"] = in.Count.Male;
   out["female"] = in.Count.Female;
   out["findings"] = in.Count.FoundEntries;
-  out["pages"] = loaded.empty() ? 0 : ui::StatReportPageCount(doc);
+  out["pages"] = anyRecords ? ui::StatReportPageCount(doc) : 0;
   if (!args.Pdf.empty()) {
     const auto pdf = ui::QtPrintService::ToPdf(QString::fromStdString(args.Pdf));
     const ui::PrintStatus st = pdf->Print(doc, ui::StatReportStyleSheet(), ui::StatPrintJob());

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QLayout>
-#include <QSaveFile>
 
 #include <charconv>
 #include <iostream>
@@ -111,11 +110,6 @@ void ShowExamination(ui::TFrECGView& view, TPacientInfo& pat, const TraceOptions
   view.SetShowComment(true);
   view.SetShowMeter(o.meter);
   view.SetActive(true);
-}
-
-bool SavePng(const QImage& image, const std::string& path) {
-  QSaveFile file(QString::fromStdString(path));
-  return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }
 
 nlohmann::ordered_json Geometry(ui::TFrECGView& view) {

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QSaveFile>
 
 #include <charconv>
 #include <filesystem>
@@ -85,11 +84,6 @@ std::string WindowNames() {
   std::string names;
   for (const WindowBuilder& b : WindowBuilders()) names += (names.empty() ? "" : ", ") + b.name;
   return names;
-}
-
-bool SavePng(const QImage& image, const std::string& path) {
-  QSaveFile file(QString::fromStdString(path));
-  return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }
 
 // Opens the archive as the program's start-up does and makes the examination current.

@@ -417,7 +417,7 @@ BuiltWindow Statistic(WindowContext& c) {
             return ordered_json{{"caption", Utf8(p->windowTitle())},
                                 {"years", years},
                                 {"year", Utf8(p->cbStatYears->currentText())},
-                                {"records", p->LoadedStatistic().size()},
+                                {"records", p->LoadedRecordCount()},
                                 {"report", Utf8(p->Memo->toPlainText())}};
           }};
 }

@@ -5,7 +5,8 @@
 // above 1 MiB, malformed, in an encoding other than UTF-8 or windows-1251, or without ROOT, a number that
 // is not one, and a Data.bin of fewer than 8 channels or with channel descriptors past its end raise one
 // TTeleJobError naming the file or the element. No DOCTYPE or entity is processed beyond the predefined
-// entities and character references, and nothing is ever fetched.
+// entities and character references (a reference to any other refuses the document), and nothing is
+// ever fetched.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

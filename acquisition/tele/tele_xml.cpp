@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 #include "acquisition/tele/tele_qor_work.h"
@@ -20,105 +21,205 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 std::string Lower(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return r;
 }
 
-// The encoding the XML declaration names; empty without a declaration or without the attribute.
-std::string DeclaredEncoding(std::string_view text) {
-  if (!text.starts_with("<?xml")) return {};
-  const std::string_view decl = text.substr(0, text.find("?>"));
-  const std::size_t at = decl.find("encoding");
-  if (at == std::string_view::npos) return {};
-  std::size_t i = at + 8;
-  while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n' || decl[i] == '='))
-    ++i;
-  if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return "?";
-  const char quote = decl[i];
-  const std::size_t end = decl.find(quote, i + 1);
-  if (end == std::string_view::npos) return "?";
-  return Lower(decl.substr(i + 1, end - i - 1));
+[[noreturn]] void NotWellFormed(const std::string& file, const std::string& why) {
+  throw TTeleJobError("Файл " + file + " не является правильным документом XML (" + why + ")");
 }
 
-// The document as UTF-8 text, or why it is refused.
+// True when the text opens with the XML declaration, the only place XML allows it.
+bool OpensWithDeclaration(std::string_view text) {
+  return text.starts_with("<?xml") && text.size() > 5 && (IsXmlSpace(text[5]) || text[5] == '?');
+}
+
+// The encoding the opening XML declaration names, in small letters; empty without a declaration at the
+// start or without the pseudo-attribute.
+std::string DeclaredEncoding(std::string_view text, const std::string& file) {
+  if (!OpensWithDeclaration(text)) return {};
+  const std::size_t close = text.find("?>");
+  if (close == std::string_view::npos) NotWellFormed(file, "объявление XML не закрыто");
+  const std::string_view decl = text.substr(5, close - 5);
+  std::size_t i = 0;
+  const auto skipSpace = [&] {
+    while (i < decl.size() && IsXmlSpace(decl[i])) ++i;
+  };
+  for (skipSpace(); i < decl.size(); skipSpace()) {
+    const std::size_t nameStart = i;
+    while (i < decl.size() && std::isalpha(static_cast<unsigned char>(decl[i]))) ++i;
+    const std::string_view name = decl.substr(nameStart, i - nameStart);
+    skipSpace();
+    if (name.empty() || i >= decl.size() || decl[i] != '=') NotWellFormed(file, "объявление XML");
+    ++i;
+    skipSpace();
+    const std::size_t end = i < decl.size() && (decl[i] == '"' || decl[i] == '\'') ? decl.find(decl[i], i + 1)
+                                                                                 : std::string_view::npos;
+    if (end == std::string_view::npos) NotWellFormed(file, "объявление XML");
+    if (name == "encoding") return Lower(decl.substr(i + 1, end - i - 1));
+    i = end + 1;
+  }
+  return {};
+}
+
+// The document as UTF-8 text, or why it is refused: every byte must be valid in the document's encoding,
+// UTF-8 unless the opening declaration names windows-1251.
 std::string AsUtf8(std::span<const std::uint8_t> bytes, const std::string& file) {
   std::string text(bytes.begin(), bytes.end());
-  if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());
+  const bool bom = text.starts_with(kUtf8Bom);
+  if (bom) text.erase(0, kUtf8Bom.size());
   else if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
     throw TTeleJobError("Файл " + file + ": кодировка UTF-16 не поддерживается");
-  const std::string enc = DeclaredEncoding(text);
-  if (enc.empty() || enc == "utf-8" || enc == "utf8") return text;
-  if (enc == "windows-1251" || enc == "cp1251") return codepage::Ansi1251ToUtf8(text);
+  const std::size_t skipped = bom ? kUtf8Bom.size() : 0;
+  const std::string enc = DeclaredEncoding(text, file);
+  if (enc.empty() || enc == "utf-8" || enc == "utf8") {
+    if (const auto bad = codepage::InvalidUtf8At(text))
+      NotWellFormed(file, "байт вне кодировки UTF-8, позиция " + std::to_string(*bad + skipped));
+    return text;
+  }
+  if (enc == "windows-1251" || enc == "cp1251") {
+    if (bom) NotWellFormed(file, "метка UTF-8 при объявленной кодировке windows-1251");
+    std::size_t bad = 0;
+    if (auto utf8 = codepage::Ansi1251ToUtf8Exact(text, bad)) return *std::move(utf8);
+    NotWellFormed(file, "байт вне кодировки windows-1251, позиция " + std::to_string(bad));
+  }
   throw TTeleJobError("Файл " + file + ": кодировка \"" + codepage::Ansi1251ToUtf8(enc) + "\" не поддерживается");
 }
 
-// The text of every character-data node below `e`, in document order (walked without recursion).
-std::string TextContent(pugi::xml_node e) {
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool IsXmlChar(std::uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The character a character reference ("#65", "#x41") names, none when it names none.
+std::optional<std::uint32_t> CharacterReference(std::string_view ref) {
+  const bool hex = ref.starts_with("#x");
+  const std::string_view digits = ref.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t c = 0;
+  for (const char d : digits) {
+    const int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
+                  : hex && std::isxdigit(static_cast<unsigned char>(d)) ? std::tolower(static_cast<unsigned char>(d)) - 'a' + 10
+                                                                        : -1;
+    if (v < 0) return std::nullopt;
+    c = c * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+  }
+  if (!IsXmlChar(c)) return std::nullopt;
+  return c;
+}
+
+// Text or an attribute value as the parser left it, its references replaced. Only the five predefined
+// entities and character references exist here: no entity declaration is ever read, so any other
+// reference, or an '&' that starts none, makes the document not well-formed.
+std::string Unescaped(std::string_view raw, const std::string& file) {
   std::string out;
-  pugi::xml_node n = e.first_child();
-  while (n) {
-    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
-    if (n.first_child()) {
-      n = n.first_child();
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '&') {
+      out.push_back(raw[i]);
       continue;
     }
-    while (n != e && !n.next_sibling()) n = n.parent();
-    if (n == e) break;
-    n = n.next_sibling();
+    const std::size_t end = raw.find(';', i + 1);
+    const std::string_view ref = raw.substr(i + 1, end == std::string_view::npos ? 0 : end - i - 1);
+    static constexpr std::pair<std::string_view, char> kPredefined[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+    const auto named = std::find_if(std::begin(kPredefined), std::end(kPredefined), [&](const auto& p) { return p.first == ref; });
+    if (end != std::string_view::npos && named != std::end(kPredefined)) {
+      out.push_back(named->second);
+    } else if (const auto c = end != std::string_view::npos && ref.starts_with('#') ? CharacterReference(ref) : std::nullopt) {
+      AppendUtf8(out, *c);
+    } else {
+      const std::string shown(raw.substr(i, std::min<std::size_t>(end == std::string_view::npos ? 1 : end - i + 1, 40)));
+      NotWellFormed(file, "ссылка на необъявленную сущность \"" + shown + "\"");
+    }
+    i = end;
   }
   return out;
 }
 
+// Every node in document order, walked without recursion (a deep document costs no stack).
+template <class F>
+void ForEachNode(pugi::xml_node top, F&& visit) {
+  pugi::xml_node n = top.first_child();
+  while (n) {
+    visit(n);
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n != top && !n.next_sibling()) n = n.parent();
+    if (n == top) break;
+    n = n.next_sibling();
+  }
+}
+
+// Well-formedness the parser leaves to us: the declaration only at the very start, a document type only
+// before the root element, and the references of every text and attribute value, which are replaced.
+void CheckAndUnescape(pugi::xml_document& doc, bool opensWithDeclaration, const std::string& file) {
+  bool rootSeen = false;
+  int declarations = 0, doctypes = 0;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_declaration && (++declarations > 1 || !opensWithDeclaration || n != doc.first_child()))
+      NotWellFormed(file, "объявление XML не в начале документа");
+    if (n.type() == pugi::node_doctype && (rootSeen || ++doctypes > 1))
+      NotWellFormed(file, "объявление DOCTYPE не перед корневым элементом или не одно");
+    if (n.type() == pugi::node_element) rootSeen = true;
+  }
+  ForEachNode(doc, [&](pugi::xml_node n) {
+    if (n.type() == pugi::node_pcdata) n.set_value(Unescaped(n.value(), file).c_str());
+    for (pugi::xml_attribute a : n.attributes()) a.set_value(Unescaped(a.value(), file).c_str());
+  });
+}
+
+// The text of every character-data node below `e`, in document order.
+std::string TextContent(pugi::xml_node e) {
+  std::string out;
+  ForEachNode(e, [&](pugi::xml_node n) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
+  });
+  return out;
+}
+
 std::string TrimXmlSpace(const std::string& s) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   std::size_t b = 0, e = s.size();
-  while (b < e && space(s[b])) ++b;
-  while (e > b && space(s[e - 1])) --e;
+  while (b < e && IsXmlSpace(s[b])) ++b;
+  while (e > b && IsXmlSpace(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
 }  // namespace
 
-std::optional<std::string> WithoutDoctype(std::string text) {
-  const std::size_t start = text.find("<!DOCTYPE");
-  if (start == std::string::npos) return text;
-  int depth = 0;
-  char quote = 0;
-  for (std::size_t i = start + 9; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (text.compare(i, 4, "<!--") == 0) {
-      const std::size_t end = text.find("-->", i + 4);
-      if (end == std::string::npos) return std::nullopt;
-      i = end + 2;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '[') {
-      ++depth;
-    } else if (c == ']') {
-      --depth;
-    } else if (c == '>' && depth <= 0) {
-      text.erase(start, i + 1 - start);
-      return text;
-    }
-  }
-  return std::nullopt;
-}
-
 TTeleXml::TTeleXml(std::span<const std::uint8_t> bytes, const std::string& file) : doc_(std::make_unique<Doc>()) {
   if (bytes.size() > kDataXmlMaxBytes) throw TTeleJobError("Файл " + file + " больше 1 МиБ");
-  const std::optional<std::string> text = WithoutDoctype(AsUtf8(bytes, file));
-  // A second declaration left after the first is cut is no well-formed document: refused unparsed.
-  if (!text || text->find("<!DOCTYPE") != std::string::npos)
-    throw TTeleJobError("Файл " + file + " не является правильным документом XML (объявление DOCTYPE)");
-  const pugi::xml_parse_result r =
-      doc_->doc.load_buffer(text->data(), text->size(), pugi::parse_default, pugi::encoding_utf8);
-  if (!r)
-    throw TTeleJobError("Файл " + file + " не является правильным документом XML (" + r.description() + ", позиция " +
-                        std::to_string(r.offset) + ")");
+  const std::string text = AsUtf8(bytes, file);
+  // The parser replaces no reference (CheckAndUnescape does) and keeps the declaration and the document
+  // type as nodes, so that their places can be checked; a document type is skipped unread.
+  constexpr unsigned kOptions = (pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype) & ~pugi::parse_escapes;
+  const pugi::xml_parse_result r = doc_->doc.load_buffer(text.data(), text.size(), kOptions, pugi::encoding_utf8);
+  if (!r) NotWellFormed(file, std::string(r.description()) + ", позиция " + std::to_string(r.offset));
+  CheckAndUnescape(doc_->doc, OpensWithDeclaration(text), file);
   doc_->root = doc_->doc.child("ROOT");
   if (!doc_->root) throw TTeleJobError("В файле " + file + " нет элемента ROOT");
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The DATA.xml of a tele-ECG job read as untrusted input: at most 1 MiB, UTF-8 (with or without its byte
-// order mark) or a declared windows-1251 (converted to UTF-8 first), any other declared encoding refused.
-// A DOCTYPE is cut out unread before parsing, so no entity is ever declared, expanded or fetched; of the
-// references only the predefined entities and character references are replaced, others stay as text.
+// order mark) or windows-1251 named by the XML declaration at the very start (converted to UTF-8 first),
+// any other declared encoding refused; a byte not valid in the document's encoding refuses it. A DOCTYPE
+// before the root element is skipped unread, so no entity is ever declared, expanded or fetched: only the
+// predefined entities and character references are replaced, and any other reference refuses the
+// document as not well-formed (an entity it never declared to us).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,8 +30,5 @@ class TTeleXml {
   struct Doc;
   std::unique_ptr<Doc> doc_;
 };
-
-/// The bytes with the document type declaration cut out; none when it does not end.
-std::optional<std::string> WithoutDoctype(std::string text);
 
 }  // namespace veltrum::acquisition

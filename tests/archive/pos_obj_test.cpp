@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/record_file.h"
 #include "platform/status.h"
+#include "tests/archive/file_faults.h"
 #include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
@@ -236,16 +238,17 @@ struct SaveFailure {
 
 class PosSaveFailure : public PosFiles, public ::testing::WithParamInterface<SaveFailure> {};
 
-// Each failure is made by the file system itself: /dev/full refuses the write, /dev/null reads back nothing,
-// /dev/zero reads back another number, a folder in the way stops a rename.
+// Each failure is made by the system itself: a full disk refuses the write, a temporary file made
+// write-only does not read back, a folder in the way stops a rename.
 TEST_P(PosSaveFailure, ReportsItsStatusAndKeepsALoadableNumber) {
   const SaveFailure& c = GetParam();
   WritePos("pos.dta", 20);
   WritePos("pos_1.dta", 10);
   const std::string name = c.name;
-  if (name == "WriteFails") fs::create_symlink("/dev/full", dir_ / "pos.tmp");
-  if (name == "ReadBackEmpty") fs::create_symlink("/dev/null", dir_ / "pos.tmp");
-  if (name == "ReadBackDiffers") fs::create_symlink("/dev/zero", dir_ / "pos.tmp");
+  std::optional<testing::FileSizeLimit> fullDisk;
+  if (name == "WriteFails") fullDisk.emplace(Tpos::kSize / 2);
+  const testing::WithoutFileOverride asUser;
+  const mode_t umaskBefore = ::umask(name == "ReadBackFails" ? 0444 : 022);
   if (name == "MainCannotMove") {
     fs::remove(dir_ / "pos_1.dta");
     fs::create_directories(dir_ / "pos_1.dta" / "x");
@@ -257,6 +260,8 @@ TEST_P(PosSaveFailure, ReportsItsStatusAndKeepsALoadableNumber) {
   ASSERT_EQ(p.Loaded(), lsLoaded);
   p.SetNum(21);
   EXPECT_EQ(p.Save(), c.result);
+  ::umask(umaskBefore);
+  fullDisk.reset();
   EXPECT_FALSE(p.Saved());
   EXPECT_FALSE(Exists("pos.tmp"));  // a failed save leaves no temporary file
   EXPECT_EQ(NumIn("pos.dta"), c.pos);
@@ -272,11 +277,33 @@ TEST_P(PosSaveFailure, ReportsItsStatusAndKeepsALoadableNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PosSaveFailure,
     ::testing::Values(SaveFailure{"WriteFails", status::kWriteError, 20, 10, lsLoaded},
-                      SaveFailure{"ReadBackEmpty", status::kPosVerifyFailed, 20, 10, lsLoaded},
-                      SaveFailure{"ReadBackDiffers", status::kPosVerifyFailed, 20, 10, lsLoaded},
+                      SaveFailure{"ReadBackFails", status::kPosVerifyFailed, 20, 10, lsLoaded},
                       SaveFailure{"MainCannotMove", status::kPosRotateFailed, 20, std::nullopt, lsLoaded},
                       SaveFailure{"TempCannotMove", status::kPosRenameFailed, std::nullopt, 20, lsOldLoaded}),
     [](const ::testing::TestParamInfo<SaveFailure>& p) { return std::string(p.param.name); });
+
+// A link planted as pos.tmp (to a device or to a file outside the folder) is removed, never written
+// through: the save goes on as with no pos.tmp, and what the link named stays as it was.
+TEST_F(PosFiles, LinkPlantedAsTheTemporaryFileIsNotFollowed) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  for (const fs::path& target : {fs::path("/dev/full"), fs::path("/dev/zero"), outside / "victim.dta"}) {
+    SCOPED_TRACE(target.string());
+    WritePos("pos.dta", 20);
+    std::ofstream(outside / "victim.dta", std::ios::binary) << "keep";
+    fs::remove(dir_ / "pos.tmp");
+    fs::create_symlink(target, dir_ / "pos.tmp");
+    TPosObj p;
+    p.SetPath(dir_.string());
+    p.SetNum(21);
+    EXPECT_EQ(p.Save(), status::kOk);
+    EXPECT_EQ(NumIn("pos.dta"), 21);
+    EXPECT_EQ(NumIn("pos_1.dta"), 20);
+    EXPECT_FALSE(Exists("pos.tmp"));
+    std::ifstream in(outside / "victim.dta", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  }
+}
 
 TEST_F(PosFiles, MissingFolderFailsToSaveWithItsIOStatus) {
   TPosObj p;

@@ -1,6 +1,8 @@
 #include "platform/ini_profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -112,7 +114,7 @@ TEST_F(IniProfileTest, WriteCreatesTheFileAndItsFolder) {
   const fs::path deep = dir_ / "a" / "b" / "ecg.ini";
   ASSERT_EQ(WriteProfileInt(deep, "options", "FilterMaxErrors", 3), 0);
   EXPECT_EQ(ReadProfileInt(deep, "Options", "filtermaxerrors", 1), 3);
-  EXPECT_FALSE(fs::exists(deep.string() + ".tmp~"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(deep.parent_path()), fs::directory_iterator()), 1);  // no temporary file left
 }
 
 TEST_F(IniProfileTest, FailedWritesReturnTheirStatusAndLoseNothing) {
@@ -125,6 +127,62 @@ TEST_F(IniProfileTest, FailedWritesReturnTheirStatusAndLoseNothing) {
   fs::create_directories(unreadable / "inside");
   EXPECT_NE(WriteProfileInt(unreadable, "Options", "x", 2), 0);
   EXPECT_TRUE(fs::is_directory(unreadable / "inside"));
+}
+
+// A profile that is no regular file of bounded size reads as a missing one, and at once: a FIFO (which
+// blocks whoever reads it), a link to /dev/zero (which never ends) and a 100 MB file whose first key would
+// otherwise be found. Nor is it replaced by a write. The reads run in a child under an alarm, so that one
+// that blocks or runs on fails the test instead of hanging it.
+TEST_F(IniProfileTest, OnlyARegularFileOfBoundedSizeIsRead) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+      {"dev-zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+      {"large",
+       [](const fs::path& f) {
+         std::ofstream(f, std::ios::binary) << "[Options]\r\nx=1\r\n";
+         fs::resize_file(f, 100u << 20);
+       }},
+      {"folder", [](const fs::path& f) { fs::create_directories(f); }},
+  };
+  for (const Case& c : cases) {
+    const fs::path f = dir_ / (std::string(c.name) + ".ini");
+    c.make(f);
+    const auto typeBefore = fs::symlink_status(f).type();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::alarm(10);
+      const bool missing = ReadProfileInt(f, "Options", "x", 7) == 7 && ReadProfileString(f, "Options", "x", "d") == "d";
+      const bool told = ProfileFault(f).has_value();
+      const bool kept = WriteProfileInt(f, "Options", "x", 2) != 0;
+      ::_exit(missing && told && kept ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(::waitpid(child, &st, 0), child);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
+        << c.name << (WIFSIGNALED(st) ? ": stopped by its alarm" : ": read, not told or replaced");
+    EXPECT_EQ(fs::symlink_status(f).type(), typeBefore) << c.name;
+  }
+  EXPECT_EQ(ProfileFault(dir_ / "none.ini"), std::nullopt);
+  Put("[Options]\r\nx=1\r\n");
+  EXPECT_EQ(ProfileFault(file_), std::nullopt);
+}
+
+// The profile is kept parsed between lookups, but an edit in place (same size, same file) is read again.
+TEST_F(IniProfileTest, AnEditedProfileIsReadAgain) {
+  Put("[Options]\r\nx=1\r\n");
+  EXPECT_EQ(ReadProfileInt(file_, "Options", "x", 0), 1);
+  {
+    std::fstream edit(file_, std::ios::binary | std::ios::in | std::ios::out);
+    edit.seekp(13);
+    edit << '2';
+  }
+  EXPECT_EQ(ReadProfileInt(file_, "Options", "x", 0), 2);
+  ASSERT_EQ(WriteProfileInt(file_, "Options", "x", 3), 0);
+  EXPECT_EQ(ReadProfileInt(file_, "Options", "x", 0), 3);
 }
 
 class EcgIniPathTest : public IniProfileTest {

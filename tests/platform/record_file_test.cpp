@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "platform/status.h"
+#include "tests/archive/file_faults.h"
 #include "tests/support/fresh_temp_dir.h"
 
 namespace veltrum {
@@ -69,6 +77,101 @@ TEST_F(RecordFileTest, AtomicRewriteReplacesTheFileAndFailsCleanly) {
   EXPECT_EQ(std::string(back.begin(), back.end()), "new");
   // A folder that does not exist: the write fails and reports it.
   EXPECT_NE(WriteWholeFileAtomic(dir_ / "no" / "d8.dta", text), 0);
+}
+
+// The names of the folder's entries, links as links.
+std::set<std::string> Entries(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::string Text(const std::filesystem::path& file) {
+  std::vector<std::uint8_t> b;
+  return ReadWholeFile(file, b) == 0 ? std::string(b.begin(), b.end()) : "<none>";
+}
+
+// A link planted where a temporary file used to be made ("<target>.tmp~"), to a file outside the folder
+// and to a name that does not exist yet: every whole-file writer makes its temporary file new, so neither
+// is written through, and the target gets its content.
+TEST_F(RecordFileTest, TemporaryFilesNeverFollowALinkPlantedUnderTheirName) {
+  namespace fs = std::filesystem;
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  const fs::path data = dir_ / "data";
+  const std::uint8_t text[] = {'n', 'e', 'w'};
+  struct Writer {
+    const char* name;
+    std::function<int(const fs::path&)> write;
+    std::string expected;
+  };
+  const Writer writers[] = {
+      {"WriteWholeFileAtomic", [&](const fs::path& f) { return WriteWholeFileAtomic(f, text); }, "new"},
+      {"CreateRecordFileAtomic",
+       [](const fs::path& f) {
+         return CreateRecordFileAtomic(f, 2, 2, [](std::int64_t i, std::span<std::uint8_t> r) { r[0] = static_cast<std::uint8_t>('a' + i); });
+       },
+       std::string("a\0b\0", 4)},
+  };
+  for (const Writer& w : writers) {
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(w.name) + (dangling ? ", dangling link" : ", link to a file"));
+      fs::remove_all(data);
+      fs::create_directories(data);
+      WriteBytes("outside/victim.dta", 4, 'k');
+      fs::remove(outside / "new.dta");
+      const fs::path target = data / "d7.dta";
+      fs::create_symlink(dangling ? outside / "new.dta" : outside / "victim.dta", data / "d7.dta.tmp~");
+      ASSERT_EQ(w.write(target), 0);
+      EXPECT_EQ(Text(target), w.expected);
+      EXPECT_FALSE(fs::is_symlink(target));
+      EXPECT_EQ(Text(outside / "victim.dta"), "kkkk");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "new.dta")));
+      EXPECT_EQ(Entries(data), (std::set<std::string>{"d7.dta", "d7.dta.tmp~"}));  // nothing of its own left
+    }
+  }
+}
+
+// The temporary file is removed when its write fails (a full disk) or it is never committed; the target
+// keeps its content; a committed one takes the mode a new file gets (not the 0600 of mkstemp).
+TEST_F(RecordFileTest, TemporaryFileIsRemovedWhenNotCommittedAndTakesTheUsualMode) {
+  namespace fs = std::filesystem;
+  WriteBytes("d7.dta", 3, 'x');
+  {
+    const testing::FileSizeLimit fullDisk(2);
+    const std::uint8_t text[] = {'n', 'e', 'w'};
+    EXPECT_NE(WriteWholeFileAtomic(dir_ / "d7.dta", text), 0);
+  }
+  EXPECT_EQ(Text(dir_ / "d7.dta"), "xxx");
+  {
+    TTempFile tmp(dir_ / "d7.dta");
+    ASSERT_EQ(tmp.Status(), 0);
+    EXPECT_EQ(tmp.Path().parent_path(), dir_);
+    EXPECT_TRUE(fs::exists(tmp.Path()));
+  }
+  EXPECT_EQ(Entries(dir_), (std::set<std::string>{"d7.dta"}));
+  const mode_t before = ::umask(022);
+  const std::uint8_t text[] = {'y'};
+  ASSERT_EQ(WriteWholeFileAtomic(dir_ / "d7.dta", text), 0);
+  ::umask(before);
+  EXPECT_EQ(fs::status(dir_ / "d7.dta").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A new file is only ever new: an existing file and a link (even one naming nothing) are left as they are.
+TEST_F(RecordFileTest, NewFileIsNeverWrittenOverAFileOrThroughALink) {
+  namespace fs = std::filesystem;
+  const std::uint8_t text[] = {'p', 'n', 'g'};
+  WriteBytes("old.png", 3, 'o');
+  fs::create_symlink(dir_ / "old.png", dir_ / "link.png");
+  fs::create_symlink(dir_ / "nowhere.png", dir_ / "dangling.png");
+  EXPECT_NE(WriteNewFile(dir_ / "old.png", text), 0);
+  EXPECT_NE(WriteNewFile(dir_ / "link.png", text), 0);
+  EXPECT_NE(WriteNewFile(dir_ / "dangling.png", text), 0);
+  EXPECT_EQ(Text(dir_ / "old.png"), "ooo");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "nowhere.png")));
+  ASSERT_EQ(WriteNewFile(dir_ / "new.png", text), 0);
+  EXPECT_EQ(Text(dir_ / "new.png"), "png");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 struct RunResult {
   int exitCode = -1;
   std::string out;
+  std::string err;
 };
 
 class CatalogToolTest : public ::testing::Test {
@@ -36,9 +37,11 @@ class CatalogToolTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
 
-  static RunResult Run(const std::string& args) {
+  /// `env`: "NAME=value " set for the run alone.
+  static RunResult Run(const std::string& args, const std::string& env = "") {
     RunResult r;
-    const std::string cmd = std::string(VELTRUM_TOOL_PATH) + " " + args + " 2>/dev/null";
+    const fs::path err = root_ / "stderr.txt";
+    const std::string cmd = env + std::string(VELTRUM_TOOL_PATH) + " " + args + " 2>'" + err.string() + "'";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -46,6 +49,7 @@ class CatalogToolTest : public ::testing::Test {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
     const int st = pclose(p);
     r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = Bytes(err);
     return r;
   }
   static void MakeFilled(const std::string& name, int size, int count, int seed) {
@@ -148,6 +152,19 @@ TEST_F(CatalogToolTest, ABudgetForOneRunIsNotLeftInTheSettings) {
   nlohmann::json total;
   Catalog("--max-errors 0 --name X", total);
   EXPECT_EQ(ReadProfileInt(EcgIniPath(), "options", "FilterMaxErrors", -1), 3);
+}
+
+// A settings folder that cannot be made (where it should be lies a file): the run lists with the budget
+// given, and tells that the setting was not kept.
+TEST_F(CatalogToolTest, ABudgetTheSettingsCannotTakeIsTold) {
+  const fs::path blocked = root_ / "config-is-a-file";
+  std::ofstream(blocked) << "x";
+  const RunResult r = Run("catalog " + (root_ / "a").string() + " --max-errors 0 --name X", "XDG_CONFIG_HOME='" + blocked.string() + "' ");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("\"listed\""), std::string::npos);
+  EXPECT_NE(r.err.find("Число допустимых ошибок не сохранено в файле настроек " + (blocked / "veltrum" / "ecg.ini").string()),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(CatalogToolTest, FillArchiveReplacesOnlyItsOwnExaminationsUnlessTold) {

@@ -79,7 +79,7 @@ TEST_F(CompareDiagnosticsTool, FirstRunListsNewCodesAndASecondRunNone) {
   const std::vector<std::string> stored = Codes("dgncodes.dta");
   EXPECT_EQ(Codes("z.dta"), stored);
   for (const std::string& c : stored) EXPECT_NE(c, std::string(10, '\0'));
-  EXPECT_FALSE(fs::exists(dir_ / "z.dta.tmp~"));
+  for (const auto& e : fs::directory_iterator(dir_)) EXPECT_FALSE(e.path().string().ends_with(".tmp~")) << e.path();
   const std::string picture = ReadFileBytes(png);
   ASSERT_GT(picture.size(), 24u);
   EXPECT_EQ(picture.compare(1, 3, "PNG"), 0);

@@ -61,8 +61,8 @@ TEST_F(TeleTool, FaultsOfTheJob) {
   };
   for (const Case& c : {Case{"cut-frame", 0, "\"frames\": 2500"}, Case{"missing-data-bin", 1, "Не получен файл с ЭКГ!"},
                         Case{"few-channels", 1, "каналов 7"}, Case{"bad-ticks", 1, "/ROOT/DateTimeOfCreated"},
-                        Case{"escaping-id", 1, "../../escape"}, Case{"nested-entities", 0, "&e9;"},
-                        Case{"external-entity", 0, "&xxe;"}}) {
+                        Case{"escaping-id", 1, "../../escape"}, Case{"nested-entities", 1, "&e9;"},
+                        Case{"external-entity", 1, "&xxe;"}}) {
     const RunResult r = Run({"tele-read", "--job", Job(c.fault)});
     EXPECT_EQ(r.exitCode, c.exitCode) << c.fault << ": " << r.err;
     EXPECT_NE((c.exitCode == 0 ? r.out : r.err).find(c.says), std::string::npos) << c.fault << ": " << r.out << r.err;

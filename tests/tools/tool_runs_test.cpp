@@ -1,10 +1,19 @@
 // veltrum-tool runs as a new user meets them: analyses of one data folder at the same time, an empty
 // examination slot, a missing rule-base folder, the sex letters of both alphabets, the rule
-// compiler's command line.
+// compiler's command line; and as hostile or damaged input meets them: a cardiograph that stops
+// answering, a settings profile that is no file, a huge statistics file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +38,34 @@ class ToolRuns : public ToolArchiveTest {
     return std::atoi(r.out.c_str());
   }
 };
+
+// Every file of a folder with its bytes, but the lock the tools take.
+std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != "veltrum.lck") files[e.path().filename().string()] = ReadFileBytes(e.path());
+  return files;
+}
+
+// Runs the tool in a child, its output dropped; its exit code (-1 when a signal ended it) and its peak
+// resident memory in KiB.
+std::pair<int, long> RunMeasured(const std::vector<std::string>& args) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv{const_cast<char*>(VELTRUM_TOOL_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(VELTRUM_TOOL_PATH, argv.data());
+    ::_exit(127);
+  }
+  int st = 0;
+  rusage usage{};
+  ::wait4(child, &st, 0, &usage);
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, usage.ru_maxrss};
+}
 
 // The conclusion lines of an analyze output.
 json Conclusion(const std::string& out) { return json::parse(out)["conclusion"]["main"]; }
@@ -126,6 +163,102 @@ TEST_F(ToolRuns, RuleCompilerCommandLineIsAnsweredInRussian) {
     const std::string text = ReadFileBytes(err);
     EXPECT_NE(text.find(c.text), std::string::npos) << cmd << ": " << text;
     EXPECT_NE(text.find("Справка: veltrum-rules --help"), std::string::npos) << text;
+  }
+}
+
+// The names of the files whose bytes differ between two pictures of a folder.
+std::set<std::string> Changed(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) names.insert(name);
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) names.insert(name);
+  return names;
+}
+
+// A cardiograph that stops answering at a call of the load (the Orlix-03 at its first, fifth and ninth
+// call, the Orlix-06 at the load's Open, its directory and its last ECG): the device's error is told in
+// Russian, the tool exits 1, and nothing is stored (once it ended on the uncaught error, exit 134). An
+// Orlix-06 whose status query raises is not connected, as the window finds it.
+TEST_F(ToolRuns, ImportFromACardiographThatStopsAnsweringStoresNothing) {
+  struct Case {
+    const char* model;
+    int call;
+    int exitCode;
+    const char* says;
+  };
+  const Case cases[] = {{"03", 1, 1, "Кардиограф не отвечает (Open(1)): ЭКГ не сохранены"},
+                        {"03", 5, 1, "Кардиограф не отвечает (ReadECG(1))"},
+                        {"03", 9, 1, "Кардиограф не отвечает (ReadECG(3))"},
+                        {"06", 4, 1, "Кардиограф не отвечает (Open(1))"},
+                        {"06", 5, 1, "Кардиограф не отвечает (GetDirectory)"},
+                        {"06", 8, 1, "Кардиограф не отвечает (ReadECG(9))"},
+                        {"06", 1, 2, "Нет связи с кардиографом!"}};
+  const fs::path script = root_ / "orlix.json";
+  Run({"catalog", archive_.string()});  // the start-up's own files made first
+  const auto before = FolderBytes(archive_);
+  for (const Case& c : cases) {
+    std::ofstream(script) << R"({"timeout_at_call": )" << c.call << "}";
+    const RunResult r = Run({"import-orlix", archive_.string(), "--model", c.model, "--sim", script.string(), "--fio",
+                             "Иванов И.И.", "--birth-year", "60"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.model << ", call " << c.call << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.model << ", call " << c.call << ": " << r.err;
+    EXPECT_EQ(Changed(before, FolderBytes(archive_)), std::set<std::string>{}) << c.model << ", call " << c.call;
+  }
+}
+
+// A settings profile that is a FIFO, a link to /dev/zero or a file of 100 MB is treated as a missing one:
+// a command and a window run at once with the defaults (once a FIFO blocked every command, /dev/zero
+// grew without end and a large file made `window setup` run past 30 s). Each run has a time bound.
+TEST_F(ToolRuns, ASettingsProfileThatIsNoFileIsTreatedAsMissing) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> xdg = saved ? std::optional<std::string>(saved) : std::nullopt;
+  const fs::path config = root_ / "config";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const fs::path ini = config / "veltrum" / "ecg.ini";
+  const auto make = [&](const std::string& kind) {
+    fs::remove_all(config);
+    fs::create_directories(ini.parent_path());
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    }
+    if (kind == "dev-zero") fs::create_symlink("/dev/zero", ini);
+    if (kind == "large") {
+      std::ofstream(ini, std::ios::binary) << "[Options]\r\nFilterMaxErrors=4\r\n";
+      fs::resize_file(ini, 100u << 20);
+    }
+  };
+  for (const std::string kind : {"fifo", "dev-zero", "large"}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"catalog", archive_.string()}, std::vector<std::string>{"window", "setup", archive_.string()}}) {
+      make(kind);
+      std::vector<std::string> bounded = {"60", VELTRUM_TOOL_PATH};
+      bounded.insert(bounded.end(), command.begin(), command.end());
+      const RunResult r = RunProgram("/usr/bin/timeout", bounded, root_);
+      EXPECT_EQ(r.exitCode, 0) << kind << ", " << command[0] << (r.exitCode == 124 ? ": still running after 60 s" : "") << ": " << r.err;
+    }
+  }
+  if (xdg) setenv("XDG_CONFIG_HOME", xdg->c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+// A statistics file of 512 MiB (sparse) is counted by records: `stats` and the statistics window report
+// it with their peak memory far below its size (once it was read whole, twice over, and a 1.9 GB file
+// ended them on bad_alloc under a 3 GB limit).
+TEST_F(ToolRuns, HugeStatisticsFileIsCountedInBoundedMemory) {
+  const int exam = Synth({"--hr", "75"});
+  ASSERT_EQ(Run({"stats", archive_.string(), "--add", std::to_string(exam)}).exitCode, 0);
+  fs::path file;
+  for (const auto& e : fs::directory_iterator(archive_))
+    if (e.path().filename().string().rfind("stat", 0) == 0) file = e.path();
+  ASSERT_FALSE(file.empty());
+  constexpr std::uintmax_t kRecords = ((512u << 20) - 7210) / 19;
+  fs::resize_file(file, 7210 + 19 * kRecords);
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"stats", archive_.string()}, std::vector<std::string>{"window", "statistic", archive_.string()}}) {
+    const auto [exitCode, peakKiB] = RunMeasured(command);
+    EXPECT_EQ(exitCode, 0) << command[0];
+    EXPECT_LT(peakKiB, 256 * 1024) << command[0] << ": peak resident memory " << peakKiB / 1024 << " MiB";
   }
 }
 

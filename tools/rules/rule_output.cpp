@@ -84,23 +84,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Writes a file of the new folder and forces it to the disk before the folder is swapped in.
-int WriteSynced(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return status::FromErrno(errno);
-  std::size_t done = 0;
-  int st = 0;
-  while (st == 0 && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) st = n < 0 ? status::FromErrno(errno) : status::kWriteError;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (st == 0 && ::fsync(fd) != 0) st = status::kWriteError;
-  if (::close(fd) != 0 && st == 0) st = status::kWriteError;
-  return st;
-}
-
 void SyncFolder(const fs::path& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -200,7 +183,7 @@ int WriteRuleFiles(const CompiledRules& c, const std::filesystem::path& dirIn, s
   std::set<std::string> written;
   for (const auto& [name, bytes] : EncodeRuleFiles(c)) {
     written.insert(Lower(name));
-    if (const int s = write ? write(fresh / name, bytes) : WriteSynced(fresh / name, bytes)) {
+    if (const int s = write ? write(fresh / name, bytes) : WriteNewFile(fresh / name, bytes)) {
       removeFresh();
       failedFile = name;
       return s;

@@ -8,6 +8,7 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/record_file.h"
 #include "ui/document/print_folder.h"
@@ -79,19 +80,20 @@ bool PdfComplete(const QString& path) {
 }  // namespace
 
 PrintStatus QtPrintService::Print(const RichDocument& doc, const StyleSheet& sheet, const PrintJob& job) {
-  // A PDF is written beside its place and renamed over it when complete, so a failed job leaves the old
-  // file, if any, as it was.
+  // A PDF is written into a temporary file beside its place, made new before the printer opens it by
+  // name, and renamed over it when complete, so a failed job leaves the old file, if any, as it was.
   const QString pdf = folder_.isEmpty() ? pdfPath_ : NextPrintFile(folder_);
-  const QString partial = pdf.isEmpty() ? QString() : pdf + QStringLiteral(".tmp");
-  const auto printer = MakePrinter(job.orientation, partial);
+  std::optional<TTempFile> partial;
+  if (!pdf.isEmpty()) {
+    partial.emplace(pdf.toStdString());
+    if (partial->Status() != 0) return PrintStatus::CannotOpenOutput;
+  }
+  const auto printer = MakePrinter(job.orientation, partial ? QString::fromStdString(partial->Path().string()) : QString());
   if (!printer) return PrintStatus::NoPrinter;
   const PrintStatus s = Paint(*printer, doc, sheet, job);
-  if (partial.isEmpty()) return s;
-  if (s == PrintStatus::Printed && PdfComplete(partial) &&
-      RenameFile(partial.toStdString(), pdf.toStdString()) == 0) {
+  if (!partial) return s;
+  if (s == PrintStatus::Printed && PdfComplete(QString::fromStdString(partial->Path().string())) && partial->Commit() == 0)
     return s;
-  }
-  QFile::remove(partial);
   return s == PrintStatus::Printed ? PrintStatus::Failed : s;
 }
 

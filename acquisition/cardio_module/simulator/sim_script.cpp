@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "archive/records.h"
+#include "platform/file_names.h"
+#include "platform/folder_lock.h"
 
 namespace veltrum::cm::sim {
 
@@ -33,7 +38,41 @@ void ReadFaults(const nlohmann::json& f, TSimScript& s) {
   if (f.contains("checksum") && f["checksum"].is_object()) s.BadFrames = Int(f["checksum"], "bad_frames", 0, 0, 1800);
 }
 
+namespace fs = std::filesystem;
+
+// A folder the workstation keeps an archive in: any of its main files, or the lock its runs take.
+bool IsDataFolder(const fs::path& dir) {
+  for (const std::string_view name : {files::kDan, files::kKat, files::kEkg2, files::kPos, std::string_view(kFolderLockName)})
+    if (FileExistsInFolder(dir, name)) return true;
+  return false;
+}
+
+bool IsInside(const fs::path& dir, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec || f.empty()) return false;
+  const auto [end, at] = std::mismatch(f.begin(), f.end(), dir.begin(), dir.end());
+  return end == f.end();
+}
+
 }  // namespace
+
+std::optional<std::string> PictureRefusal(const std::string& picture, const std::vector<fs::path>& programFolders) {
+  const std::string head = "Сценарий имитатора кардиомодуля отклонён: ";
+  const std::string named = "\"" + picture + "\"";
+  std::error_code ec;
+  const fs::path file = fs::absolute(picture, ec);
+  if (ec || picture.empty() || file.filename().empty() || file.filename() == "." || file.filename() == "..")
+    return head + "рисунок " + named + " не назван файлом";
+  if (fs::exists(fs::symlink_status(file, ec))) return head + "файл рисунка " + named + " уже есть (рисунок пишется только в новый файл)";
+  // The folder as it really is, links followed, so that no other name of a data folder gets through.
+  const fs::path dir = fs::canonical(file.parent_path(), ec);
+  if (ec || !fs::is_directory(dir, ec)) return head + "нет папки для рисунка " + named;
+  if (IsDataFolder(dir)) return head + "рисунок " + named + " нельзя записывать в папку данных";
+  for (const fs::path& program : programFolders)
+    if (IsInside(dir, program)) return head + "рисунок " + named + " нельзя записывать в папку программы";
+  return std::nullopt;
+}
 
 std::optional<TSimScript> ReadSimScript(const std::string& file) {
   std::ifstream in(file, std::ios::binary);

@@ -14,11 +14,16 @@
 //                                     a tenth of the frames ends the monitor with 2
 //     "nodata": true                  the monitor ends with OK without a delivery
 //     "saturate": true                every 50th sample of every lead beyond +-1000 (1500, -1500, -32768)
-//   "picture"  a PNG file: the monitor is drawn into it first (when a Qt application runs)
+//   "picture"  a PNG file: the monitor is drawn into it first (when a Qt application runs). Only a new
+//              file, never one already there (nor a link), and never in a data folder (one holding the
+//              archive's files or its lock) or in the program's folder or below it: otherwise the script
+//              is refused (PictureRefusal) and the module answers as an unplugged one.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrum::cm::sim {
 
@@ -48,5 +53,10 @@ struct TSimScript {
 
 /// The script of a file; none when it does not read.
 std::optional<TSimScript> ReadSimScript(const std::string& file);
+
+/// Why a script's picture may not be written (Russian, UTF-8), none when it may: the file exists (a link
+/// included), its folder is missing, is a data folder, or lies in one of the program folders.
+std::optional<std::string> PictureRefusal(const std::string& picture,
+                                          const std::vector<std::filesystem::path>& programFolders);
 
 }  // namespace veltrum::cm::sim

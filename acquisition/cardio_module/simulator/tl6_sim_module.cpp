@@ -2,19 +2,29 @@
 // so (cm_simulated). With VELTRUM_CM_SIM=FILE it follows the script without a window (sim_script.h);
 // without it, it shows its monitor, which needs a running Qt application.
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <dlfcn.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "acquisition/cardio_module/cardio_module_abi.h"
 #include "acquisition/cardio_module/simulator/sim_monitor.h"
 #include "acquisition/cardio_module/simulator/sim_script.h"
 #include "acquisition/cardio_module/simulator/sim_signal.h"
 #include "acquisition/cardio_module/store_delivery.h"
+#include "platform/record_file.h"
 
 #define CM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -61,16 +71,41 @@ void Deliver(cm_monitor& m, const TSimScript* s) {
   m.callback(m.user, leads);
 }
 
-void DrawPicture(cm_monitor& m, const std::string& file) {
-  if (QApplication::instance() == nullptr) return;
+// The folders a picture may never go into: the program's (where this library was loaded from, CommDll's
+// parent) and the running executable's.
+std::vector<std::filesystem::path> ProgramFolders() {
+  std::vector<std::filesystem::path> folders;
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<const void*>(&ProgramFolders), &self) != 0 && self.dli_fname != nullptr)
+    folders.push_back(std::filesystem::absolute(self.dli_fname).parent_path().parent_path());
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) folders.push_back(exe.parent_path());
+  return folders;
+}
+
+// Told on stderr: the module has no window of its own when it follows a script.
+void Tell(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+// The monitor drawn into a new file; false when the file could not be made (it appeared meanwhile).
+bool DrawPicture(cm_monitor& m, const std::string& file) {
+  if (QApplication::instance() == nullptr) return true;
   TSimMonitor w(m.signal, m.mode, m.leadSet, m.flag);
   w.resize(900, 700);
   w.Advance(300);
-  w.grab().save(QString::fromStdString(file), "PNG");
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  w.grab().save(&buffer, "PNG");
+  if (WriteNewFile(file, std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                   static_cast<std::size_t>(png.size()))) == 0)
+    return true;
+  Tell("Рисунок имитатора кардиомодуля не записан: файл \"" + file + "\" не удалось создать новым");
+  return false;
 }
 
 int RunScript(cm_monitor& m, const TSimScript& s) {
-  if (!s.Picture.empty()) DrawPicture(m, s.Picture);
+  if (!s.Picture.empty() && !DrawPicture(m, s.Picture)) return 2;
   if (s.Timeout) {
     std::this_thread::sleep_for(std::chrono::milliseconds(s.WaitMs));
     return 2;
@@ -111,6 +146,11 @@ CM_EXPORT cm_monitor* TfmCGTL6Monitor_Create(int32_t mode, int32_t lead_set, int
     if (const char* file = std::getenv("VELTRUM_CM_SIM"); file != nullptr && *file != 0) {
       m->script = ReadSimScript(file);
       if (!m->script || m->script->Unplugged) return nullptr;
+      if (!m->script->Picture.empty())
+        if (const auto refusal = PictureRefusal(m->script->Picture, ProgramFolders())) {
+          Tell(*refusal);
+          return nullptr;
+        }
     }
     const TSimScript* s = m->script ? &*m->script : nullptr;
     m->signal = s != nullptr && s->Verification ? MakeVerification(kSignalLength)

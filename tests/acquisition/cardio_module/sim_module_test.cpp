@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,9 +114,10 @@ struct ToolRun {
   std::string out;
 };
 
-ToolRun Tool(const std::string& args) {
+// stderr goes into `err` when one is named.
+ToolRun Tool(const std::string& args, const fs::path& err = "/dev/null") {
   ToolRun r;
-  FILE* p = popen(("'" VELTRUM_TOOL_PATH "' " + args + " 2>/dev/null").c_str(), "r");
+  FILE* p = popen(("'" VELTRUM_TOOL_PATH "' " + args + " 2>'" + err.string() + "'").c_str(), "r");
   if (p == nullptr) return r;
   char buf[4096];
   for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
@@ -152,6 +159,83 @@ TEST_F(SimModuleTest, RecordedExaminationIsAnalysedAtTheScriptsRate) {
   // Refused: no name, and a folder that is no archive.
   EXPECT_EQ(Tool("record '" + dir + "' --birth-year 60 --sex M").exitCode, 2);
   EXPECT_EQ(Tool("record '" + (root_ / "none").string() + "'" + patient).exitCode, 2);
+}
+
+// Every file of a folder with its bytes, but the lock the tools take.
+std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename() == "veltrum.lck") continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// The names of the files whose bytes differ between two pictures of a folder.
+std::set<std::string> Changed(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) names.insert(name);
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) names.insert(name);
+  return names;
+}
+
+// A script's picture is written only as a new file, outside every data folder and the program's folder;
+// any other refuses the script with a message before anything is recorded, and the archive stays as it
+// was (once a picture over dan.dta destroyed every passport while record said it stored).
+TEST_F(SimModuleTest, ScriptPictureOnlyAsANewFileOutsideTheDataAndProgramFolders) {
+  const fs::path dir = root_ / "DTA";
+  ASSERT_EQ(Tool("make-archive '" + dir.string() + "' --size 5").exitCode, 0);
+  const fs::path toolDir = fs::path(VELTRUM_TOOL_PATH).parent_path();
+  const fs::path pictures = root_ / "pictures";
+  fs::create_directories(pictures);
+  std::ofstream(pictures / "old.png") << "old";
+  fs::create_symlink(dir, root_ / "dta-link");
+  fs::create_symlink(dir / "new.png", pictures / "planted.png");
+  const std::string beside = "veltrum-picture-test-" + std::to_string(::getpid()) + ".png";
+  struct Case {
+    const char* name;
+    fs::path picture;
+    const char* says;
+  };
+  const Case refused[] = {
+      {"over the passports", dir / "dan.dta", "уже есть"},
+      {"a new file in the data folder", dir / "new.png", "папку данных"},
+      {"the data folder through a link", root_ / "dta-link" / "new.png", "папку данных"},
+      {"the data folder by ..", pictures / ".." / "DTA" / "new.png", "папку данных"},
+      {"a link planted as the picture", pictures / "planted.png", "уже есть"},
+      {"an existing file", pictures / "old.png", "уже есть"},
+      {"beside the program", toolDir / beside, "папку программы"},
+      {"below the program", toolDir / "CommDll" / beside, "папку программы"},
+      {"a folder that is not there", root_ / "none" / "x.png", "нет папки"},
+  };
+  const std::string record =
+      "record '" + dir.string() + "' --fio Test --birth-year 60 --sex M --sim '" + (root_ / "script.json").string() + "'";
+  const auto errors = [&] {
+    std::ifstream in(root_ / "err.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto before = FolderBytes(dir);
+  for (const Case& c : refused) {
+    Script(nlohmann::json{{"picture", c.picture.string()}}.dump());
+    const ToolRun r = Tool(record, root_ / "err.txt");
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_NE(errors().find(c.says), std::string::npos) << c.name << ": " << errors();
+    EXPECT_EQ(Changed(before, FolderBytes(dir)), std::set<std::string>{}) << c.name;
+  }
+  std::ifstream old(pictures / "old.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+  for (const fs::path& f : {toolDir / beside, toolDir / "CommDll" / beside}) {
+    EXPECT_FALSE(fs::exists(f)) << f;
+    fs::remove(f);
+  }
+  // A new file elsewhere gets the monitor's picture, and the recording is stored.
+  Script(nlohmann::json{{"picture", (pictures / "monitor.png").string()}}.dump());
+  EXPECT_EQ(Tool(record, root_ / "err.txt").exitCode, 0) << errors();
+  std::ifstream png(pictures / "monitor.png", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(png), {}).substr(0, 4), "\x89PNG");
 }
 
 }  // namespace

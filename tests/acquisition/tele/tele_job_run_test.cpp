@@ -191,18 +191,34 @@ TEST_F(TeleJobRun, EscapingIdentifierReadsNothingOutsideTheTree) {
   EXPECT_EQ(ecgWork_.analyses, 0);
 }
 
-// The external entity's marker reaches neither the archive nor the answers to the sender.
-TEST_F(TeleJobRun, ExternalEntityMarkerGoesNowhere) {
+// A patient description that names an external entity is not well-formed for us: the run stops at it,
+// nothing is stored, and the entity's marker reaches neither the archive nor the answers to the sender.
+TEST_F(TeleJobRun, ExternalEntityStopsTheRun) {
   const fs::path job = Job(TTeleFault::ExternalEntity);
-  Run(job);
-  EXPECT_EQ(ecgWork_.analyses, 1);
+  const std::int32_t last = StoredLastNum();
+  EXPECT_THROW(Run(job), TTeleJobError);
+  EXPECT_EQ(ecgWork_.analyses, 0);
+  EXPECT_EQ(StoredLastNum(), last);
   for (const fs::path& dir : {Archive(), job})
     for (const auto& e : fs::directory_iterator(dir))
       EXPECT_EQ(FileText(e.path()).find(sim::kEntityMarker), std::string::npos) << e.path();
-  TVeltrumECG_DB again;
-  again.SetDBPath(Archive().string());
-  again.Pacient().SetPacientNum(again.LastNum().Num());
-  EXPECT_EQ(again.Pacient().FIO(), "&XXE;");
+}
+
+// Links planted in the job folder under the names the answers' temporary files once had are never
+// written through: the answers are written, and the file outside the folder keeps its bytes.
+TEST_F(TeleJobRun, LinksPlantedForTheAnswersAreNotFollowed) {
+  const fs::path victim = base_ / "victim.txt";
+  for (TTeleFault fault : {TTeleFault::None, TTeleFault::MissingDataBin}) {
+    fs::remove_all(Tree());
+    const fs::path job = Job(fault);
+    std::ofstream(victim, std::ios::binary) << "keep";
+    for (const char* f : {"Result.txt", "Text.msg", "Text.err"}) fs::create_symlink(victim, job / (std::string(f) + ".tmp~"));
+    Run(job);
+    EXPECT_EQ(FileText(victim), "keep") << int(fault);
+    const char* answer = fault == TTeleFault::None ? "Result.txt" : "Text.err";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(job / answer))) << answer;
+    EXPECT_NE(FileText(job / answer), "") << answer;
+  }
 }
 
 }  // namespace

@@ -189,32 +189,106 @@ class TeleXmlSafety : public testing::Test {
   fs::path root_;
 };
 
-// An external entity naming a file with a marker: the file is never read, the reference stays text.
+// An external entity naming a file with a marker: the file is never read, and the reference to an entity
+// we never declare refuses the document, naming the file.
 TEST_F(TeleXmlSafety, ExternalEntityIsNeverFetched) {
   std::string error;
   const fs::path job = sim::WriteTeleJob(root_, sim::SimulatedEcg(), sim::TTeleFault::ExternalEntity, error);
   ASSERT_FALSE(job.empty()) << error;
-  const TPatientInfo p = ReadPatientInfo((root_ / "Objects" / "P0001").string());
-  EXPECT_EQ(p.Name, "&xxe;");
-  for (const std::string& s : {p.Name, p.Address, p.DateOfCreated}) EXPECT_EQ(s.find(sim::kEntityMarker), std::string::npos);
-  EXPECT_EQ(p.Diagnose1, 3);  // the rest of the document is read as usual
+  const std::string folder = (root_ / "Objects" / "P0001").string();
+  const std::string e = ErrorOf([&] { ReadPatientInfo(folder); });
+  EXPECT_NE(e.find(folder + "/DATA.xml"), std::string::npos) << e;
+  EXPECT_NE(e.find("&xxe;"), std::string::npos) << e;
+  EXPECT_EQ(e.find(sim::kEntityMarker), std::string::npos);
 }
 
-// A DOCTYPE of nested entity declarations: nothing is expanded and the answer comes at once.
+// A DOCTYPE of nested entity declarations: nothing is expanded, the reference refuses the document at once.
 TEST_F(TeleXmlSafety, NestedEntitiesAreNotExpanded) {
   std::string error;
   ASSERT_FALSE(sim::WriteTeleJob(root_, sim::SimulatedEcg(), sim::TTeleFault::NestedEntities, error).empty()) << error;
   const auto start = std::chrono::steady_clock::now();
-  const TPatientInfo p = ReadPatientInfo((root_ / "Objects" / "P0001").string());
+  const std::string e = ErrorOf([&] { ReadPatientInfo((root_ / "Objects" / "P0001").string()); });
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  EXPECT_EQ(p.Name, "&e9;");
-  EXPECT_EQ(p.Constitution, 2);
+  EXPECT_NE(e.find("&e9;"), std::string::npos) << e;
 }
 
-TEST_F(TeleXmlSafety, DoctypeCutOutOrRefused) {
-  EXPECT_EQ(WithoutDoctype("<!DOCTYPE ROOT [<!-- ] > --><!ENTITY a \"]>\">]><ROOT/>"), std::optional<std::string>("<ROOT/>"));
-  EXPECT_EQ(WithoutDoctype("<!DOCTYPE ROOT [<!ENTITY a 'x'>"), std::nullopt);
-  EXPECT_NE(ErrorOf([] { ParsePatientInfo(Bytes("<!DOCTYPE ROOT><!DOCTYPE ROOT><ROOT/>"), "f"); }), "");
+// A document type before the root is skipped unread however its subset is written; one that does not
+// end, a second one, or one after the root refuses the document. "<!DOCTYPE" as text, in CDATA or in a
+// comment is no document type and is read as it stands.
+TEST_F(TeleXmlSafety, DoctypeSkippedOnlyWhereXmlAllowsIt) {
+  const std::string doctype = "<!DOCTYPE ROOT [<!-- ] > --><!ENTITY a \"]>\">]>";
+  EXPECT_EQ(ParsePatientInfo(Bytes(doctype + "<ROOT><Name>x</Name></ROOT>"), "f").Name, "x");
+  for (const std::string& bad : {std::string("<!DOCTYPE ROOT [<!ENTITY a 'x'><ROOT/>"), std::string("<!DOCTYPE ROOT><!DOCTYPE ROOT><ROOT/>"),
+                                std::string("<ROOT/><!DOCTYPE ROOT>"), std::string("<ROOT><!DOCTYPE ROOT></ROOT>")}) {
+    const std::string e = ErrorOf([&] { ParsePatientInfo(Bytes(bad), "/jobs/x/DATA.xml"); });
+    EXPECT_NE(e.find("/jobs/x/DATA.xml"), std::string::npos) << bad << ": " << e;
+  }
+  struct Case {
+    const char* name;
+    std::string inner;
+    std::string text;
+  };
+  const Case kept[] = {
+      {"CDATA", "<Name><![CDATA[<!DOCTYPE ROOT []>]]></Name>", "<!DOCTYPE ROOT []>"},
+      {"escaped text", "<Name>&lt;!DOCTYPE ROOT&gt;</Name>", "<!DOCTYPE ROOT>"},
+      {"comment before", "<!-- <!DOCTYPE ROOT> --><Name>Иванов</Name>", "Иванов"},
+  };
+  for (const Case& c : kept) {
+    const TTeleXml x(Bytes(Root(c.inner)), "f");
+    EXPECT_EQ(x.Text("Name"), std::optional<std::string>(c.text)) << c.name;
+  }
+}
+
+// References: the five predefined entities and character references are replaced, in text and in
+// attribute values; any other entity, a bare '&' and a reference to no XML character refuse the document
+// with the reader's message naming the file.
+TEST(TeleXml, OnlyPredefinedEntitiesAndCharacterReferences) {
+  const TTeleXml x(Bytes(Root("<Name a=\"&quot;&#x41;\">&lt;&gt;&amp;&apos;&quot;&#1048;&#x438;</Name>")), "f");
+  EXPECT_EQ(x.Text("Name"), std::optional<std::string>("<>&'\"Ии"));
+  for (const std::string& inner : {std::string("<Name>&XXE;</Name>"), std::string("<Name>A & B</Name>"), std::string("<Name>&amp</Name>"),
+                                  std::string("<Name>&#0;</Name>"), std::string("<Name>&#xD800;</Name>"), std::string("<Name>&#;</Name>"),
+                                  std::string("<Name a=\"&x;\">n</Name>")}) {
+    const std::string e = ErrorOf([&] { ParsePatientInfo(Bytes(Root(inner)), "/jobs/x/DATA.xml"); });
+    EXPECT_NE(e.find("/jobs/x/DATA.xml"), std::string::npos) << inner << ": " << e;
+  }
+}
+
+// Bytes not valid in the document's encoding refuse it: UTF-8 unless the declaration at the very start
+// names windows-1251. A patient written in 1251 without saying so is never read as "?????? ?.?." with a
+// male "м" taken for female.
+TEST(TeleXml, BytesOutsideTheDocumentsEncodingAreRefused) {
+  const std::string body = "<ROOT><Name>" + Ansi("Петров П.П.") + "</Name><Gender>" + Ansi("м") + "</Gender></ROOT>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case refused[] = {
+      {"1251 without a declaration", body},
+      {"1251 declared UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body},
+      {"blanks before the 1251 declaration", " <?xml version=\"1.0\" encoding=\"windows-1251\"?>" + body},
+      {"declaration after a comment", "<!-- x --><?xml version=\"1.0\"?><ROOT><Name>x</Name></ROOT>"},
+      {"UTF-8 mark on a 1251 declaration", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + body},
+      {"0x98, no character of 1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><ROOT><Name>\x98</Name></ROOT>"},
+      {"overlong UTF-8", Root("<Name>\xC0\xAF</Name>")},
+      {"UTF-8 surrogate", Root("<Name>\xED\xA0\x80</Name>")},
+      {"UTF-8 above U+10FFFF", Root("<Name>\xF4\x90\x80\x80</Name>")},
+      {"cut UTF-8 sequence", Root("<Name>\xD0</Name>")},
+      {"second declaration", Root("<?xml version=\"1.0\"?><Name>x</Name>")},
+  };
+  for (const Case& c : refused) {
+    const std::string e = ErrorOf([&] { ParsePatientInfo(Bytes(c.bytes), "/jobs/x/DATA.xml"); });
+    EXPECT_NE(e.find("/jobs/x/DATA.xml"), std::string::npos) << c.name << ": " << e;
+  }
+  const Case read[] = {
+      {"UTF-8 without a declaration", "<ROOT><Name>Петров П.П.</Name><Gender>м</Gender></ROOT>"},
+      {"UTF-8 declared in capitals", "<?xml version='1.0' encoding='UTF-8'?><ROOT><Name>Петров П.П.</Name><Gender>м</Gender></ROOT>"},
+      {"1251 declared", "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>" + body},
+  };
+  for (const Case& c : read) {
+    const TPatientInfo p = ParsePatientInfo(Bytes(c.bytes), "f");
+    EXPECT_EQ(p.Name, Ansi("Петров П.П.")) << c.name;
+    EXPECT_TRUE(p.Gender) << c.name;
+  }
 }
 
 TEST_F(TeleXmlSafety, MissingAndOversizedFiles) {

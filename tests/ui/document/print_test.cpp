@@ -2,6 +2,7 @@
 // failures; the paginator's pages against the PDF; the default printer when there is none.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -114,7 +115,7 @@ class PrintTest : public QObject {
     QVERIFY(page2.contains(kSecond));
     QVERIFY(page2.indexOf(kHeader) < page2.indexOf(kSecond));
     QVERIFY(page3.contains(QStringLiteral("Последняя строка")));
-    QVERIFY(!QFile::exists(pdf + QStringLiteral(".tmp")));
+    QCOMPARE(QDir(s.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList{QStringLiteral("журнал.pdf")});
 
     // The paginator lays the document out the same way for the preview.
     QPrinter reference(QPrinter::HighResolution);
@@ -184,6 +185,25 @@ class PrintTest : public QObject {
     }
   }
 
+  // A link planted where the job's temporary file was once made ("<name>.tmp"): never written through;
+  // the PDF takes its place and the file the link names keeps its bytes.
+  void plantedLinkIsNotFollowed() {
+    Scratch s;
+    const QString pdf = s.File(QStringLiteral("отчёт.pdf")), victim = s.File(QStringLiteral("victim.txt"));
+    {
+      QFile v(victim);
+      QVERIFY(v.open(QIODevice::WriteOnly));
+      v.write("keep");
+    }
+    QVERIFY(QFile::link(victim, pdf + QStringLiteral(".tmp")));
+    QCOMPARE(QtPrintService::ToPdf(pdf)->Print(ThreePages(), PrintStyleSheet(), PrintJob{}), PrintStatus::Printed);
+    QFile v(victim);
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    QCOMPARE(v.readAll(), QByteArray("keep"));
+    QVERIFY(!QFileInfo(pdf).isSymLink());
+    QCOMPARE(PageCountOf(pdf), 3);
+  }
+
   void failuresAreReported() {
     Scratch s;
     const QString blocked = s.File(QStringLiteral("нет такой папки/отчёт.pdf"));
@@ -196,7 +216,7 @@ class PrintTest : public QObject {
     QVERIFY(QDir(s.Path()).mkdir(QStringLiteral("занято.pdf")));
     QCOMPARE(QtPrintService::ToPdf(s.File(QStringLiteral("занято.pdf")))->Print(ThreePages(), PrintStyleSheet(), PrintJob{}),
              PrintStatus::Failed);
-    QVERIFY(!QFile::exists(s.File(QStringLiteral("занято.pdf.tmp"))));
+    QCOMPARE(QDir(s.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList{QStringLiteral("занято.pdf")});
   }
 
   void metricsOfThePdf() {

@@ -298,7 +298,7 @@ class ReportToolTest : public QObject {
     QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("Документ напечатан не полностью")), r.err.constData());
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     QVERIFY(earlier.readAll() == before);
-    QVERIFY(!QFile::exists(pdf + QStringLiteral(".tmp")));
+    for (const QString& f : QDir(QFileInfo(pdf).path()).entryList(QDir::Files)) QVERIFY2(!f.endsWith(QStringLiteral(".tmp~")), qPrintable(f));
   }
 
   void badInputRefused() {

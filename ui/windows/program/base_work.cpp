@@ -10,6 +10,7 @@
 #include "archive/setup_keys.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
+#include "platform/ini_profile.h"
 #include "platform/message_box.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
@@ -48,6 +49,9 @@ bool TBaseWork::FormCreate(const std::string& programDir, const std::vector<std:
   st.TeleJobMode = cl.TeleJobMode();
   FEnableTeleWork = cl.EnableTeleWork;
   if (cl.SingleMode) FSinglePath = cl.Path;
+  // A settings profile that cannot be read (no regular file, too large) is told once; the program starts
+  // with the defaults, as without a profile.
+  if (const auto fault = ProfileFault(EcgIniPath())) Messages().Show(MessageKind::Warning, codepage::Utf8ToAnsi1251(*fault));
   // 3 (the strip's part is TFBase's).
   FCanClose = true;
   FUseOrlix03 = FUseOrlix06 = false;

@@ -263,11 +263,9 @@ TCompareOutcome CompareDiagnostics(TVeltrumECG_DB& db, const RuleBase& rules, co
   if (const std::optional<Refusal> r = CheckFields(fields, folder, db.DBSize(), f)) return refuse(*r);
   const PreviousFile& prev = f.previous;
   const fs::path& newFile = f.newFile;
-  const fs::path tmpFile = newFile.string() + ".tmp~";
-  if (const int s = WriteWholeFileAtomic(tmpFile, StartingRecords(f, db.DBSize())); s != 0) {
-    DeleteFileIfExists(tmpFile);
+  TTempFile tmp(newFile);
+  if (const int s = tmp.Write(StartingRecords(f, db.DBSize())); s != 0)
     return refuse({TCompareField::New, QString::fromStdString(status::TextAboutFile(s, f.next + ".dta"))});
-  }
   g.BatchResultFile = newFile.string();
   io.AddLine(Ansi("Создан"));
   // 5.
@@ -284,15 +282,14 @@ TCompareOutcome CompareDiagnostics(TVeltrumECG_DB& db, const RuleBase& rules, co
   // 8., 9.
   if (io.progress.Begin) io.progress.Begin(f.first, f.last);
   for (std::int32_t n = f.first; n <= f.last; ++n)
-    if (!CompareOne(db, rules, n, prev, tmpFile, io)) ++out.Failed;
-  // The new file replaces the old one only now, and only after a run without failures.
+    if (!CompareOne(db, rules, n, prev, tmp.Path(), io)) ++out.Failed;
+  // The new file replaces the old one only now, and only after a run without failures (the temporary
+  // file goes with it otherwise).
   if (out.Failed > 0) {
     io.AddLine(Ansi("Файл результата ") + newFile.filename().string() + Ansi(" оставлен прежним: номеров с ошибкой ") +
                std::to_string(out.Failed));
-    DeleteFileIfExists(tmpFile);
-  } else if (const int s = RenameFile(tmpFile, newFile); s != 0) {
+  } else if (const int s = tmp.Commit(); s != 0) {
     io.AddLine(Ansi(status::TextAboutFile(s, newFile.filename().string())));
-    DeleteFileIfExists(tmpFile);
   } else {
     out.ResultWritten = true;
   }

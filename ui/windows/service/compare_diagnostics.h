@@ -7,7 +7,7 @@
 // Faults of the original order mended here (formats unchanged):
 //  - every check (names, numbers, range) runs before anything is written, and a refusal leaves the
 //    dialog open on its field;
-//  - the previous file is read at the start and the new one written to "<name>.dta.tmp~" and renamed
+//  - the previous file is read at the start and the new one written to a temporary file beside it and renamed
 //    over its name at the end, so the same name for both compares with the earlier run and then replaces
 //    it; with the same name the new file starts as a copy of the previous one, so a run over part of the
 //    archive keeps the earlier run's other records;

@@ -56,36 +56,41 @@ TDateTime StatReportDate(int year, int month, int day) {
   return EncodeDate(year, month, day);
 }
 
-TStatCount CountStatistics(const std::vector<TStatistic>& records, const TStatFilter& f, const std::vector<TRes>& res) {
-  TStatCount c;
-  c.Findings = res;
-  for (TRes& r : c.Findings) {
+TStatCounter::TStatCounter(const TStatFilter& f, const std::vector<TRes>& res) : f_(f) {
+  c_.Findings = res;
+  for (TRes& r : c_.Findings) {
     r.Count = 0;
-    if (r.Groupe == 0 && r.Code == 0 && r.Part >= 1 && r.Part <= kStatPartCount) c.PartSets[r.Part] = r.RC;
-    if (r.Groupe >= 1 && r.Groupe <= kStatGroupCount && r.Code == 0) c.GroupSets[r.Groupe] = r.RC;
+    if (r.Groupe == 0 && r.Code == 0 && r.Part >= 1 && r.Part <= kStatPartCount) c_.PartSets[r.Part] = r.RC;
+    if (r.Groupe >= 1 && r.Groupe <= kStatGroupCount && r.Code == 0) c_.GroupSets[r.Groupe] = r.RC;
   }
-  for (const TStatistic& r : records) {
-    if (r.ExamDate < f.D1 || r.ExamDate > f.D2) continue;
-    if (f.Gender == TStatGender::MaleOnly && !r.Gender) continue;
-    if (f.Gender == TStatGender::FemaleOnly && r.Gender) continue;
-    const int age = f.TodayYear - r.BirthYear;
-    if (f.MinAge > 0 && age < f.MinAge) continue;
-    if (f.MaxAge > 0 && age > f.MaxAge) continue;
-    (r.Gender ? c.Male : c.Female) += 1;
-    c.Areas[r.AreaCode] += 1;
-    c.Doctors[r.DoctorCode] += 1;
-    TResults codes;
-    for (const std::uint8_t k : r.ResultCodes) {
-      if (k == 0) continue;
-      c.Occurrences[k] += 1;
-      codes.set(k);
-    }
-    if (codes.any()) {
-      for (int p = 1; p <= kStatPartCount; ++p) c.PartPatients[p] += (c.PartSets[p] & codes).any() ? 1 : 0;
-      for (int g = 1; g <= kStatGroupCount; ++g) c.GroupPatients[g] += (c.GroupSets[g] & codes).any() ? 1 : 0;
-    }
-    c.Total += 1;
+}
+
+void TStatCounter::Add(const TStatistic& r) {
+  TStatCount& c = c_;
+  if (r.ExamDate < f_.D1 || r.ExamDate > f_.D2) return;
+  if (f_.Gender == TStatGender::MaleOnly && !r.Gender) return;
+  if (f_.Gender == TStatGender::FemaleOnly && r.Gender) return;
+  const int age = f_.TodayYear - r.BirthYear;
+  if (f_.MinAge > 0 && age < f_.MinAge) return;
+  if (f_.MaxAge > 0 && age > f_.MaxAge) return;
+  (r.Gender ? c.Male : c.Female) += 1;
+  c.Areas[r.AreaCode] += 1;
+  c.Doctors[r.DoctorCode] += 1;
+  TResults codes;
+  for (const std::uint8_t k : r.ResultCodes) {
+    if (k == 0) continue;
+    c.Occurrences[k] += 1;
+    codes.set(k);
   }
+  if (codes.any()) {
+    for (int p = 1; p <= kStatPartCount; ++p) c.PartPatients[p] += (c.PartSets[p] & codes).any() ? 1 : 0;
+    for (int g = 1; g <= kStatGroupCount; ++g) c.GroupPatients[g] += (c.GroupSets[g] & codes).any() ? 1 : 0;
+  }
+  c.Total += 1;
+}
+
+TStatCount TStatCounter::Result() const {
+  TStatCount c = c_;
   for (int k = 1; k < 256; ++k) {
     if (c.Occurrences[k] == 0) continue;
     for (TRes& r : c.Findings) {
@@ -98,6 +103,19 @@ TStatCount CountStatistics(const std::vector<TStatistic>& records, const TStatFi
     c.DoctorSlots += c.Doctors[s] > 0 ? 1 : 0;
   }
   return c;
+}
+
+TStatCount CountStatistics(const std::vector<TStatistic>& records, const TStatFilter& f, const std::vector<TRes>& res) {
+  TStatCounter counter(f, res);
+  for (const TStatistic& r : records) counter.Add(r);
+  return counter.Result();
+}
+
+int CountStatFile(const std::filesystem::path& file, const TStatFilter& f, const std::vector<TRes>& res, TStatCount& out) {
+  TStatCounter counter(f, res);
+  const int s = ForEachStatRecord(file, [&counter](const TStatistic& r) { counter.Add(r); });
+  out = counter.Result();
+  return s;
 }
 
 std::string StatPercentText(int v, int of) {

@@ -3,6 +3,7 @@
 // span of days, and the count of one year's records by gender, area, doctor and findings.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,24 @@ struct TStatCount {
 };
 
 /// Counts the records that pass the filter against the findings list `res` (the archive window's
-/// `Res`). Parts and groups outside 1..7 and 1..45 take no patients.
+/// `Res`), one record at a time, so that a year's file is counted as it is read. Parts and groups
+/// outside 1..7 and 1..45 take no patients.
+class TStatCounter {
+ public:
+  TStatCounter(const TStatFilter& f, const std::vector<TRes>& res);
+  void Add(const TStatistic& r);
+  /// The count of the records added, with the findings' totals.
+  TStatCount Result() const;
+
+ private:
+  TStatFilter f_;
+  TStatCount c_;
+};
+
+/// The count of a list of records.
 TStatCount CountStatistics(const std::vector<TStatistic>& records, const TStatFilter& f, const std::vector<TRes>& res);
+/// The count of a year's file, read by records (never whole into memory); 0 or the I/O status of the read.
+int CountStatFile(const std::filesystem::path& file, const TStatFilter& f, const std::vector<TRes>& res, TStatCount& out);
 
 /// A part's or group's share as the report writes it: v / of × 100 in fixed 4.2; "0" parts give 0.
 std::string StatPercentText(int v, int of);

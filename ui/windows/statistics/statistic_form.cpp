@@ -275,13 +275,13 @@ void TFStatistic::LoadYearCaption(const QString& year) {
   lDoctors = StatNameList(LoadedCaption.Doctor);
 }
 
+// The records stay in their file and every report reads them by records, so that a year's file of any
+// size is counted in bounded memory.
 void TFStatistic::LoadYearStatistic(const QString& year) {
-  LoadedStatistic_.clear();
-  const auto file = StatFileOfYear(db_.DBPath(), year.toInt());
-  const std::int64_t size = GetFileSize64(file);
-  const std::int64_t count = size >= kStatCaptionSize ? (size - kStatCaptionSize) / kStatRecordSize : 0;
-  if (count > 0) ReadStatRecords(file, LoadedStatistic_);
-  FlagStatLoaded_ = !LoadedStatistic_.empty();
+  LoadedFile_ = StatFileOfYear(db_.DBPath(), year.toInt());
+  const std::int64_t size = GetFileSize64(LoadedFile_);
+  LoadedRecordCount_ = size >= kStatCaptionSize ? (size - kStatCaptionSize) / kStatRecordSize : 0;
+  FlagStatLoaded_ = LoadedRecordCount_ > 0;
 }
 
 void TFStatistic::eMinAgeChange() {
@@ -331,7 +331,10 @@ void TFStatistic::MakeReport() {
   in.LongCaption = Startup().LongCaption;
   in.YearText = YearText().toStdString();
   in.Filter = f;
-  in.Count = CountStatistics(LoadedStatistic_, f, katalog_.Res);
+  if (CountStatFile(LoadedFile_, f, katalog_.Res, in.Count) != 0) {
+    FlagStatLoaded_ = false;
+    return;
+  }
   in.Areas = lAreas;
   in.Doctors = lDoctors;
   in.AreaTable = cbAreaStat->isChecked();

@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -60,10 +62,10 @@ class TFStatistic : public Form, public TStatisticWindow {
   /// A rebuild button: both questions, then the rebuild with the controls disabled.
   void RebuildClicked(TStatRebuildKind kind, bool onlyFromArchive);
 
-  /// The report last shown and the records of the chosen year.
+  /// The report last shown and the records of the chosen year (kept in their file, counted by records).
   const RichDocument& Report() const { return report_; }
   bool FlagStatLoaded() const { return FlagStatLoaded_; }
-  const std::vector<TStatistic>& LoadedStatistic() const { return LoadedStatistic_; }
+  std::int64_t LoadedRecordCount() const { return LoadedRecordCount_; }
   const TStatNameList& Areas() const { return lAreas; }
   const TStatNameList& Doctors() const { return lDoctors; }
 
@@ -119,7 +121,8 @@ class TFStatistic : public Form, public TStatisticWindow {
   TStatNameList lAreas, lDoctors;
   bool FlagStatLoaded_ = false;
   TStatCaption LoadedCaption;
-  std::vector<TStatistic> LoadedStatistic_;
+  std::filesystem::path LoadedFile_;
+  std::int64_t LoadedRecordCount_ = 0;
   RichDocument report_;
 };
 

@@ -2,6 +2,8 @@
 // work-mode switch with fake windows, the close guard, the single-ECG start and run, the tele-ECG job.
 #include <QtTest>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -10,6 +12,7 @@
 #include "archive/services.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
+#include "platform/ini_profile.h"
 #include "platform/message_box.h"
 #include "recording_message_boxes.h"
 #include "ui/windows/program/base.h"
@@ -282,6 +285,22 @@ class StartupTest : public QObject {
     QCOMPARE(FileExistsInFolder(Archive(), files::kEkgd), recordings);
     if (recordings) QCOMPARE(fs::file_size(ResolveInFolder(Archive(), files::kEkgd)), 7u * kTarrdSize);
     QVERIFY(messages_.shown.empty());
+  }
+
+  // A settings profile that is no regular file of bounded size (here one of 100 MB whose first key would
+  // be found) is told once at the start, and the program starts with the defaults.
+  void startUpWithAProfileThatIsNotReadTellsIt() {
+    const fs::path ini = EcgIniPath();
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini, std::ios::binary) << "[Options]\r\nFilterMaxErrors=4\r\n";
+    fs::resize_file(ini, 100u << 20);
+    TBaseWork work;
+    const bool started = work.FormCreate(Program().string(), {});
+    fs::remove(ini);
+    QVERIFY(started);
+    QCOMPARE(MessageTexts(), QStringList{QString::fromStdString("Файл настроек " + ini.string() +
+                                                                " не прочитан (он больше 256 КиБ): настройки взяты по умолчанию")});
+    QCOMPARE(messages_.shown[0].kind, MessageKind::Warning);
   }
 
   void startUpWithoutArchiveEnds() {

@@ -238,7 +238,7 @@ class CompareDiagnosticsTest : public QObject {
     QCOMPARE(db_->Pacient4Di().PacientNum(), 0);
 
     QCOMPARE(ReadResultFile(Dir() / "next.dta"), earlier);
-    QVERIFY(!fs::exists(Dir() / "next.dta.tmp~"));
+    for (const auto& e : fs::directory_iterator(Dir())) QVERIFY2(!e.path().string().ends_with(".tmp~"), e.path().c_str());
     QCOMPARE(Stored(1), std::make_pair(ZakluOf({5, 7}), std::string("анализ")));
     QCOMPARE(Stored(2), std::make_pair(ZakluOf({}, 4), std::string("отказ")));
     QCOMPARE(Stored(3), std::make_pair(ZakluOf({12}), std::string("прежний")));  // kept as they were
@@ -291,6 +291,21 @@ class CompareDiagnosticsTest : public QObject {
     // A second run finds nothing new.
     QVERIFY(!Run(Fields("z", "z")).Refused);
     QCOMPARE(report_.size(), std::size_t{2});
+  }
+
+  // A link planted as "<name>.dta.tmp~", where the new file was once made, to a file outside the folder:
+  // never written through; the new file gets the run's records and the other file keeps its bytes.
+  void plantedLinkIsNotFollowed() {
+    WriteResultFile(Dir() / "z.dta", {ZakluOf({3})});
+    const fs::path victim = Dir().parent_path() / "victim.dta";
+    WriteResultFile(victim, {ZakluOf({9})});
+    fs::create_symlink(victim, Dir() / "next.dta.tmp~");
+    work_.plan = {{1, {Analysis::Codes, {5}}}};
+    QVERIFY(!Run(Fields("z", "next", 1, 1)).Refused);
+    QCOMPARE(ReadResultFile(victim), std::vector<Zaklu>{ZakluOf({9})});
+    QVERIFY(fs::is_regular_file(fs::symlink_status(Dir() / "next.dta")));
+    QCOMPARE(ReadResultFile(Dir() / "next.dta")[0], ZakluOf({5}));
+    fs::remove(victim);
   }
 
   // A shorter previous file: the examinations past its end compare with empty records.

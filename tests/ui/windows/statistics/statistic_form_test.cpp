@@ -125,7 +125,7 @@ class StatisticFormTest : public QObject {
     QCOMPARE(f.form->eEndMonth->value(), 12);
     QCOMPARE(f.form->eEndDay->value(), 31);
     QVERIFY(f.form->cbAreaStat->isEnabled() && f.form->cbAreaStat->isChecked());
-    QCOMPARE(f.form->LoadedStatistic().size(), std::size_t{4});
+    QCOMPARE(f.form->LoadedRecordCount(), std::int64_t{4});
     QCOMPARE(f.form->Areas().size(), std::size_t{4});  // "<все>" and three areas
     QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(f.form->Areas()[1].first)), QString("СЕВЕР"));
     QCOMPARE(f.Tables(), 2);  // areas and doctors; no findings in an empty rule base
