@@ -1,5 +1,6 @@
 // The measurement summary, the conclusion lists, the caption line and the whole printed report.
 #include "ui/report/compile_decision.h"
+#include "archive/verification_passport.h"
 
 #include <stdexcept>
 
@@ -226,9 +227,10 @@ class Passport {
  private:
   void BirthAgeSex(const QString& birth, const QString& age, const QString& sex) {
     doc_.Then(birth, kLabel);
-    doc_.Then(Num(p_.BirthYear()), kValue);
+    const bool given = BirthYearGiven(p_.FIO(), p_.BirthYear());
+    doc_.Then(given ? Num(p_.BirthYear()) : QString(), kValue);
     doc_.Then(age, kLabel);
-    doc_.Then(Num(p_.InputYear() - p_.BirthYear()), kValue);
+    doc_.Then(given ? Num(p_.InputYear() - p_.BirthYear()) : QString(), kValue);
     doc_.Then(sex, kLabel);
     doc_.Then(FromAnsi(p_.SexS()), kValue);
   }

@@ -1,5 +1,6 @@
 // The ECG page drawer and the three page builders that share it.
 #include "ui/report/ecg_pages.h"
+#include "archive/verification_passport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +145,8 @@ class PageDrawer {
     const DrawFont courier{QStringLiteral("Courier New"), 12, true};
     QString text = QStringLiteral("1 mV  ") + SpeedText(o_.speed) + QStringLiteral(" мм/с  ");
     if (!o_.album) text += FromAnsi(exam_.FIO());
-    text += QStringLiteral(", г.р.") + QString::number(exam_.BirthYear()) + QStringLiteral("   ") + ShortDate(exam_.InputDate());
+    if (BirthYearGiven(exam_.FIO(), exam_.BirthYear())) text += QStringLiteral(", г.р.") + QString::number(exam_.BirthYear());
+    text += QStringLiteral("   ") + ShortDate(exam_.InputDate());
     if (!exam_.ECGTimeStr().empty()) text += QStringLiteral("  ") + FromAnsi(exam_.ECGTimeStr());
     text += KindText(exam_, o_.kind);
     page_->AddText({0, MmY(1)}, text, courier);

@@ -1,5 +1,6 @@
 // The ECG work window's parts, its show and the loading of an examination.
 #include "ui/windows/work/ecg_work.h"
+#include "archive/verification_passport.h"
 
 #include <QApplication>
 #include <QHideEvent>
@@ -484,7 +485,7 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
   // 14.
   LblFIO->setText(QStringLiteral(" ") + FromAnsi(p.FIO()) + QStringLiteral(" "));
   LblSEX->setText(QStringLiteral(" ") + FromAnsi(p.SexS()) + QStringLiteral(" "));
-  LblBORN->setText(QStringLiteral(" %1 г.р.").arg(p.BirthYear()));
+  LblBORN->setText(BirthYearGiven(p.FIO(), p.BirthYear()) ? QStringLiteral(" %1 г.р.").arg(p.BirthYear()) : QString());
   // 15.
   FillPacientInfo();
   WriteECGInfo();
