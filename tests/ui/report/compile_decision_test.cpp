@@ -7,6 +7,7 @@
 
 #include "archive/glob.h"
 #include "archive/pacient_info.h"
+#include "archive/verification_passport.h"
 #include "ui/report/compile_decision.h"
 #include "ui/document/rtf_writer.h"
 
@@ -356,6 +357,24 @@ class CompileDecisionTest : public QObject {
     WriteReport(none, f.src, PrintStyleSheet(), true, false, false, true, true);
     QVERIFY(!Joined(none).contains(T("ЗАКЛЮЧЕНИЕ")));
     QVERIFY(!Joined(none).contains(T("Врач: норма")));
+  }
+
+  // The verification's examination prints no birth year and no age in the report's and the table's
+  // first line; a patient born in 2000 (the same two digits) prints both.
+  void verificationPrintsNoBirthYear() {
+    for (const bool verification : {true, false}) {
+      Fixture f;
+      f.pacient.SetFIO(verification ? VerificationFIO("17") : Ansi("Иванов И.И."));
+      f.pacient.SetBirthYear(0);
+      RichDocument report, table;
+      WriteReport(report, f.src, PrintStyleSheet(), true, false, false, false, false);
+      WriteParamTable(table, f.src, PrintStyleSheet(), false, true, false);
+      for (const RichDocument* doc : {&report, &table}) {
+        const QString first = Para(*doc, 0).PlainText();
+        QVERIFY2(first.contains(T("2000")) == !verification && first.contains(T("26")) == !verification,
+                 qPrintable(first));
+      }
+    }
   }
 
   void printedTable() {

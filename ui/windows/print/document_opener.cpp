@@ -29,8 +29,13 @@ bool HandlerMayExist(const QString& file) {
 
 }  // namespace
 
+// xdg-open itself when it is there (the windowing layer may have no opener of its own); else whatever
+// the desktop offers.
 bool TDesktopDocumentOpener::Open(const QString& file) {
-  return HandlerMayExist(file) && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  if (!HandlerMayExist(file)) return false;
+  const QString open = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (!open.isEmpty()) return QProcess::startDetached(open, {file});
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 }  // namespace veltrum::ui

@@ -14,7 +14,8 @@ class TDocumentOpener {
 };
 
 /// The desktop's handler of the file's type: none when the desktop's MIME query (xdg-mime) names no
-/// program for it; else the desktop's opener (QDesktopServices, through xdg-open), false when it has none.
+/// program for it; else xdg-open, or without it the desktop's own opener (QDesktopServices), false when
+/// there is none.
 class TDesktopDocumentOpener : public TDocumentOpener {
  public:
   bool Open(const QString& file) override;

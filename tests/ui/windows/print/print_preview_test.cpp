@@ -484,8 +484,14 @@ class PrintPreviewTest : public QObject {
     veltrum::ui::testing::Scratch s;
     const QString file = s.File(QStringLiteral("№1 отчёт.rtf"));
     { std::ofstream(file.toStdString()) << "{\\rtf1 x}"; }
-    const QByteArray path = qgetenv("PATH");
-    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    // PATH and the desktop's name, as they were, whatever the test's end.
+    struct Environment {
+      QByteArray path = qgetenv("PATH"), desktop = qgetenv("XDG_CURRENT_DESKTOP");
+      ~Environment() {
+        qputenv("PATH", path);
+        if (!desktop.isEmpty()) qputenv("XDG_CURRENT_DESKTOP", desktop);
+      }
+    } environment;
     qunsetenv("XDG_CURRENT_DESKTOP");
     const QString bin = s.File(QStringLiteral("bin"));
     QVERIFY(QDir().mkpath(bin));
@@ -511,8 +517,6 @@ class PrintPreviewTest : public QObject {
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), file);
-    qputenv("PATH", path);
-    if (!desktop.isEmpty()) qputenv("XDG_CURRENT_DESKTOP", desktop);
   }
 
   void saveRefusesAFolderItCannotMake() {
