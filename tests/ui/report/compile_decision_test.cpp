@@ -359,8 +359,8 @@ class CompileDecisionTest : public QObject {
     QVERIFY(!Joined(none).contains(T("Врач: норма")));
   }
 
-  // The verification's examination prints no birth year and no age in the report's and the table's
-  // first line; a patient born in 2000 (the same two digits) prints both.
+  // The verification's examination prints no birth year and no age in the patient's line of the report
+  // and of the table; a patient born in 2000 (the same two digits) prints both.
   void verificationPrintsNoBirthYear() {
     for (const bool verification : {true, false}) {
       Fixture f;
@@ -370,7 +370,12 @@ class CompileDecisionTest : public QObject {
       WriteReport(report, f.src, PrintStyleSheet(), true, false, false, false, false);
       WriteParamTable(table, f.src, PrintStyleSheet(), false, true, false);
       for (const RichDocument* doc : {&report, &table}) {
-        const QString first = Para(*doc, 0).PlainText();
+        QString first;  // the patient's line
+        for (int i = 0; i < doc->ItemCount() && first.isEmpty(); ++i)
+          if (const auto* p = std::get_if<Paragraph>(&doc->Items()[static_cast<std::size_t>(i)]);
+              p && p->PlainText().contains(T("год рожд.")))
+            first = p->PlainText();
+        QVERIFY(!first.isEmpty());
         QVERIFY2(first.contains(T("2000")) == !verification && first.contains(T("26")) == !verification,
                  qPrintable(first));
       }
