@@ -94,7 +94,10 @@ void TFMainMenu::MakeEntries() {
     auto* b = new QPushButton(Caption(e), Menu);
     b->setObjectName(QString::fromLatin1(MenuButtonName(e).data(), static_cast<qsizetype>(MenuButtonName(e).size())));
     b->setFont(ButtonFont());
-    b->setStyleSheet(QStringLiteral("text-align: left;"));
+    // The focused button stands out: the arrows and Enter act on it.
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 10px; }"
+                                    "QPushButton:focus { background-color: #ffe9a8; border: 2px solid #e0a000; "
+                                    "border-radius: 3px; }"));
     b->setAutoDefault(false);
     auto* a = new QAction(Caption(e), this);
     if (const char key = MenuEntryKey(e)) a->setShortcut(QKeySequence(QString(QLatin1Char(key))));

@@ -681,6 +681,8 @@ class KatalogTest : public QObject {
     for (int k = 1; k <= 7; ++k) rb->StatementGroups.PrintOrder[k] = static_cast<std::int16_t>(k);
     Windows w(Dir(), std::move(rb));
     w.Show();
+    // The menu button's caption is shown whole beside the reset button.
+    QVERIFY(w.katalog->BtnResults->width() >= w.katalog->BtnResults->sizeHint().width());
     QAction* part2 = MenuAction(w.katalog->pmResult, "miPart2");
     QVERIFY(part2 != nullptr);
     part2->trigger();
