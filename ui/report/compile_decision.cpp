@@ -1,11 +1,11 @@
 // The measurement summary, the conclusion lists, the caption line and the whole printed report.
 #include "ui/report/compile_decision.h"
-#include "archive/verification_passport.h"
 
 #include <stdexcept>
 
 #include "archive/glob.h"
 #include "archive/setup_keys.h"
+#include "archive/verification_passport.h"
 #include "platform/ini_profile.h"
 #include "platform/number_format.h"
 #include "ui/document/rtf_reader.h"

@@ -1,11 +1,11 @@
 // The ECG page drawer and the three page builders that share it.
 #include "ui/report/ecg_pages.h"
-#include "archive/verification_passport.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "archive/glob.h"
+#include "archive/verification_passport.h"
 #include "measurement/common/analysis_arrays.h"
 #include "ui/report/ecg_page_geometry.h"
 #include "ui/document/text_conversion.h"

@@ -1,5 +1,4 @@
 #include "ui/windows/archive/katalog.h"
-#include "archive/verification_passport.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -18,6 +17,7 @@
 
 #include "archive/glob.h"
 #include "archive/setup_colors.h"
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/status.h"

@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QIntValidator>
-#include <QRegularExpressionValidator>
 #include <QKeyEvent>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include "archive/glob.h"

@@ -1,7 +1,7 @@
 #include "ui/windows/program/verification_run.h"
-#include "archive/verification_passport.h"
 
 #include "archive/analysis_globals.h"
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/status.h"

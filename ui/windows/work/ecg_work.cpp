@@ -1,6 +1,5 @@
 // The ECG work window's parts, its show and the loading of an examination.
 #include "ui/windows/work/ecg_work.h"
-#include "archive/verification_passport.h"
 
 #include <QApplication>
 #include <QHideEvent>
@@ -18,6 +17,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/folder_lock.h"

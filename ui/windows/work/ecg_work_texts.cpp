@@ -1,7 +1,7 @@
 #include "ui/windows/work/ecg_work_texts.h"
-#include "archive/verification_passport.h"
 
 #include "archive/glob.h"
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/ini_profile.h"
 
