@@ -446,6 +446,10 @@ void TCatalogArr::LoadOnePacientRec(std::int32_t pacientNum) {
   TShortInfoRec& r = FBuffer[static_cast<std::size_t>(pacientNum - 1)];
   FillEntry(r, Ishod::Decode(ishBuf.data()), katal::Decode(katBuf.data()), CurrentYear(), true);
   r.FZaklu = Zaklu::Decode(dgnBuf.data());
+  // A finding of an examination stored since the full load is offered by the findings menu too.
+  for (int k = 1; k <= 10; ++k) {
+    if (r.FZaklu.zakl[k] != 0) FRegistredResults.set(r.FZaklu.zakl[k]);
+  }
   FillList();
 }
 

@@ -119,6 +119,7 @@ class TCatalogArr {
   std::int32_t ExactFitListSize() const { return FExactFitListSize; }
   std::int32_t LastNum() const { return FLastNum; }
   std::int32_t LastNumActual() const { return FLastNumActual; }
+  /// The statement numbers of the archive's conclusions: those of the full load and of every row loaded since.
   const TResults& RegistredResults() const { return FRegistredResults; }
   bool ListFiltered() const { return FFiltered; }
   std::uint16_t DoctorListCount() const { return FDoctorListCount; }

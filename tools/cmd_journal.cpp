@@ -56,8 +56,9 @@ int PageCount(const ui::TJournal& j) {
   printer.setPageOrientation(QPageLayout::Portrait);
   printer.setFullPage(true);
   const ui::RichDocument header = ui::JournalHeaderDocument(j);
-  const ui::Paginator pages(ui::JournalListDocument(j), ui::JournalStyleSheet(), ui::PageOrientation::Portrait,
-                            {5, 5, 5, 5}, printer, &header);
+  const ui::PrintJob job = ui::JournalPrintJob(&header);
+  const ui::Paginator pages(ui::JournalListDocument(j), ui::JournalStyleSheet(), job.orientation, job.margins, printer,
+                            &header);
   return pages.PageCount();
 }
 

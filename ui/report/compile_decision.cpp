@@ -6,6 +6,7 @@
 #include "archive/glob.h"
 #include "archive/setup_keys.h"
 #include "archive/simulator_mark.h"
+#include "archive/verification_passport.h"
 #include "platform/ini_profile.h"
 #include "platform/number_format.h"
 #include "ui/document/rtf_reader.h"
@@ -229,9 +230,10 @@ class Passport {
  private:
   void BirthAgeSex(const QString& birth, const QString& age, const QString& sex) {
     doc_.Then(birth, kLabel);
-    doc_.Then(Num(p_.BirthYear()), kValue);
+    const bool given = BirthYearGiven(p_.FIO(), p_.BirthYear());
+    doc_.Then(given ? Num(p_.BirthYear()) : QString(), kValue);
     doc_.Then(age, kLabel);
-    doc_.Then(Num(p_.InputYear() - p_.BirthYear()), kValue);
+    doc_.Then(given ? Num(p_.InputYear() - p_.BirthYear()) : QString(), kValue);
     doc_.Then(sex, kLabel);
     doc_.Then(FromAnsi(p_.SexS()), kValue);
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "archive/glob.h"
+#include "archive/verification_passport.h"
 #include "measurement/common/analysis_arrays.h"
 #include "ui/report/ecg_page_geometry.h"
 #include "ui/document/text_conversion.h"
@@ -144,7 +145,8 @@ class PageDrawer {
     const DrawFont courier{QStringLiteral("Courier New"), 12, true};
     QString text = QStringLiteral("1 mV  ") + SpeedText(o_.speed) + QStringLiteral(" мм/с  ");
     if (!o_.album) text += FromAnsi(exam_.FIO());
-    text += QStringLiteral(", г.р.") + QString::number(exam_.BirthYear()) + QStringLiteral("   ") + ShortDate(exam_.InputDate());
+    if (BirthYearGiven(exam_.FIO(), exam_.BirthYear())) text += QStringLiteral(", г.р.") + QString::number(exam_.BirthYear());
+    text += QStringLiteral("   ") + ShortDate(exam_.InputDate());
     if (!exam_.ECGTimeStr().empty()) text += QStringLiteral("  ") + FromAnsi(exam_.ECGTimeStr());
     text += KindText(exam_, o_.kind);
     page_->AddText({0, MmY(1)}, text, courier);

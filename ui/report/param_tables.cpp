@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "archive/glob.h"
+#include "archive/verification_passport.h"
 #include "platform/number_format.h"
 #include "ui/report/compile_decision.h"
 #include "ui/document/text_conversion.h"
@@ -76,9 +77,10 @@ void WriteParamTable(RichDocument& doc, const ReportSources& src, const StyleShe
     if (!album) who += QStringLiteral("  ") + FromAnsi(p.FIO());
     doc.NewLine(who, kValue);
     doc.Then(QStringLiteral(", год рожд. "), kLabel);
-    doc.Then(Num(p.BirthYear()), kValue);
+    const bool given = BirthYearGiven(p.FIO(), p.BirthYear());
+    doc.Then(given ? Num(p.BirthYear()) : QString(), kValue);
     doc.Then(QStringLiteral(", возр. "), kLabel);
-    doc.Then(Num(p.InputYear() - p.BirthYear()), kValue);
+    doc.Then(given ? Num(p.InputYear() - p.BirthYear()) : QString(), kValue);
     doc.Then(QStringLiteral(", пол: "), kLabel);
     doc.Then(FromAnsi(p.SexS()), kValue);
   }

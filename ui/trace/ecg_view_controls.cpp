@@ -271,6 +271,7 @@ void TFrECGView::DrawMeterText(int X, int Y) {
   in.scanning = FScanning;
   in.scale = FScale;
   in.areaRight = ImageWidth() - AreaRightWidth();
+  in.imageHeight = ImageHeight();
   const QFontMetrics fm(FMeterFont);
   const MeterReadout r =
       CalcMeterReadout(in, [&fm](const QString& t) { return QSize(fm.horizontalAdvance(t), fm.height()); });

@@ -338,7 +338,7 @@ MeterReadout CalcMeterReadout(const MeterReadoutInput& in, const std::function<Q
   const QSize ts = textSize(out.text);
   const int w = ts.width() + 10, h = ts.height() + 2;
   if (amplitude) {
-    const int left = RoundHalfEven(in.pointer.x() - w / 2.0);
+    const int left = std::max(0, RoundHalfEven(in.pointer.x() - w / 2.0));  // never cut by the left edge
     const bool between = e >= h + 20;
     int top = 0;
     if (between) top = RoundHalfEven(a + (e - h) / 2.0);
@@ -348,7 +348,8 @@ MeterReadout CalcMeterReadout(const MeterReadoutInput& in, const std::function<Q
     out.arrowLayer = QPoint(RoundHalfEven(left + w / 2.0 - 3), 0);
     out.arrows = AxisArrows(a, b, top, h, between);
   } else {
-    const int top = RoundHalfEven(in.pointer.y() - h / 2.0);
+    // Centred on the pointer, but never cut by the top or bottom of the image.
+    const int top = std::max(0, std::min(RoundHalfEven(in.pointer.y() - h / 2.0), in.imageHeight - h));
     const bool between = e >= w + 20;
     int left = 0;
     if (between) left = RoundHalfEven(a + (e - w) / 2.0);

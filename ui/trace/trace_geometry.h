@@ -191,6 +191,7 @@ struct MeterReadoutInput {
   TScanning scanning = vs2;
   TScale scale = hs25;
   int areaRight = 0;  ///< x of the area's right edge
+  int imageHeight = 0;  ///< the box stays inside 0 .. imageHeight (the readout before any pointer move: (0, 0))
   QLocale locale;
 };
 MeterReadout CalcMeterReadout(const MeterReadoutInput& in, const std::function<QSize(const QString&)>& textSize);

@@ -8,6 +8,7 @@
 #include "archive/glob.h"
 #include "archive/pacient_info.h"
 #include "archive/simulator_mark.h"
+#include "archive/verification_passport.h"
 #include "ui/report/compile_decision.h"
 #include "ui/document/rtf_writer.h"
 
@@ -371,6 +372,29 @@ class CompileDecisionTest : public QObject {
     WriteReport(none, f.src, PrintStyleSheet(), true, false, false, true, true);
     QVERIFY(!Joined(none).contains(T("ЗАКЛЮЧЕНИЕ")));
     QVERIFY(!Joined(none).contains(T("Врач: норма")));
+  }
+
+  // The verification's examination prints no birth year and no age in the patient's line of the report
+  // and of the table; a patient born in 2000 (the same two digits) prints both.
+  void verificationPrintsNoBirthYear() {
+    for (const bool verification : {true, false}) {
+      Fixture f;
+      f.pacient.SetFIO(verification ? VerificationFIO("17") : Ansi("Иванов И.И."));
+      f.pacient.SetBirthYear(0);
+      RichDocument report, table;
+      WriteReport(report, f.src, PrintStyleSheet(), true, false, false, false, false);
+      WriteParamTable(table, f.src, PrintStyleSheet(), false, true, false);
+      for (const RichDocument* doc : {&report, &table}) {
+        QString first;  // the patient's line
+        for (int i = 0; i < doc->ItemCount() && first.isEmpty(); ++i)
+          if (const auto* p = std::get_if<Paragraph>(&doc->Items()[static_cast<std::size_t>(i)]);
+              p && p->PlainText().contains(T("год рожд.")))
+            first = p->PlainText();
+        QVERIFY(!first.isEmpty());
+        QVERIFY2(first.contains(T("2000")) == !verification && first.contains(T("26")) == !verification,
+                 qPrintable(first));
+      }
+    }
   }
 
   void printedTable() {

@@ -335,10 +335,30 @@ class TraceGeometryTest : public QObject {
     in.scanning = static_cast<TScanning>(scanning);
     in.scale = static_cast<TScale>(scale);
     in.areaRight = 1021;
+    in.imageHeight = 700;
     in.locale = QLocale(QLocale::Russian, QLocale::Russia);
     const MeterReadout r = CalcMeterReadout(in, FixedTextSize);
     QCOMPARE(r.text, text);
     QCOMPARE(r.box, box);
+  }
+
+  // The first readout, before the pointer has moved over the image, is drawn for the pointer at (0, 0);
+  // at the image's edges the box stays whole inside it.
+  void readoutStaysInsideTheImage() {
+    MeterReadoutInput in;
+    in.p1 = 100;
+    in.p2 = 300;
+    in.D = 40;
+    in.areaRight = 1021;
+    in.imageHeight = 700;
+    in.locale = QLocale::c();
+    in.meter = smLength;
+    QCOMPARE(CalcMeterReadout(in, FixedTextSize).box.top(), 0);
+    in.pointer = QPoint(0, 699);
+    QCOMPARE(CalcMeterReadout(in, FixedTextSize).box.bottom(), 699);
+    in.meter = smAmplitude;
+    in.pointer = QPoint(0, 0);
+    QCOMPARE(CalcMeterReadout(in, FixedTextSize).box.left(), 0);
   }
 
   void readoutArrows() {
@@ -348,6 +368,7 @@ class TraceGeometryTest : public QObject {
     in.p2 = 110;
     in.pointer = QPoint(300, 105);
     in.D = 40;
+    in.imageHeight = 700;
     in.locale = QLocale::c();
     // Box outside: heads at both lines from outside, one shaft from 10 px beyond the one to 10 beyond the other.
     MeterReadout r = CalcMeterReadout(in, FixedTextSize);

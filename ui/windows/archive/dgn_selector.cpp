@@ -25,7 +25,7 @@ void TFDgnSelector::FillDgns() {
   items.push_back({codepage::Utf8ToAnsi1251("0. ОБСЛЕДОВАНИЕ"), 0});
   for (int i = 1; i < kDgnItems; ++i) {
     const DiaListEntry& e = list[static_cast<std::size_t>(i)];
-    items.push_back({PickItemText(i, e.text), e.number});
+    items.push_back({PickItemText(i, std::string(codepage::Trim(e.text))), e.number});
   }
   SetItems(items, kDgnColumns);
 }

@@ -18,6 +18,7 @@
 #include "archive/exam_store.h"
 #include "archive/glob.h"
 #include "archive/setup_colors.h"
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/status.h"
@@ -74,7 +75,7 @@ QString TKatalogModel::CellText(int row, int column) const {
     }
     case 1: return FromAnsi(e.FIO.Str());
     case 2: return QString::fromStdString(FormatShortDateYY(e.Date));
-    case 3: return QString::number(e.BirthYear);
+    case 3: return BirthYearGiven(e.FIO.Str(), e.BirthYear) ? QString::number(e.BirthYear) : QString();
     case 4: return e.Gender ? "М" : "Ж";
     case 5: return FromAnsi(e.Comment.Str());
     case 6: return e.Doctor < 0 ? "-" : FromAnsi(cat_.GetDoctorStr(e.Doctor).Str());
@@ -204,6 +205,9 @@ void TFKatalog::BuildLayout() {
   BtnResults->setMenu(pmResult);
   BtnResetResults = new QPushButton("X");
   BtnResetResults->setToolTip("Сброс фильтра по нарушениям");
+  // The reset button is as small as its cross, so the menu button's caption is shown whole.
+  BtnResetResults->setFixedWidth(BtnResetResults->fontMetrics().height() + 12);
+  BtnResults->setMinimumWidth(BtnResults->sizeHint().width());
   stResult = new QLabel;
   rl->addWidget(BtnResults, 0, 0);
   rl->addWidget(BtnResetResults, 0, 1);
@@ -266,6 +270,8 @@ void TFKatalog::BuildLayout() {
   connect(BtnMakeLast, &QPushButton::clicked, this, &TFKatalog::MakeLast);
   ePacientNum->installEventFilter(this);
   List->installEventFilter(this);
+  // No button of the window takes Enter for itself: a focused button is pressed with Space.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 void TFKatalog::ApplyColors() {
@@ -481,7 +487,8 @@ void TFKatalog::keyPressEvent(QKeyEvent* e) {
       KeyPressed(e->key());
       return;
     case Qt::Key_Return: case Qt::Key_Enter:
-      Choose();
+      // Enter chooses only in the number edit (its returnPressed) and in the list (the event filter);
+      // elsewhere, and after the number edit has chosen, it goes no further.
       return;
     default: Form::keyPressEvent(e);
   }
@@ -567,6 +574,8 @@ void TFKatalog::EditData() {
 
 void TFKatalog::FormShow() {
   ApplyColors();
+  // The menu offers what the archive holds now: examinations are stored while the program runs.
+  BuildResultsMenu();
   if (db_.LastNum().Num() != Cat.DBLastNum()) {
     FPacientNum = db_.LastNum().Num();
     Cat.SetDBLastNum(FPacientNum);

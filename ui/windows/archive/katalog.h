@@ -82,7 +82,8 @@ class TFKatalog : public Form, public TCatalogWindow {
   bool ClickResultsItem(const std::string& name);
   void MakeLast();
   void EditData();
-  /// Showing: colours, the archive's last number, the focus in the number edit.
+  /// Showing: colours, the findings menu built again from what the archive holds, the archive's last
+  /// number, the focus in the number edit.
   void FormShow();
 
   TCatalogArr Cat;

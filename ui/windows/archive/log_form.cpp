@@ -27,32 +27,45 @@ QDate ToQDate(TDateTime d) {
 
 TDateTime FromQDate(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
 
-RichDocument LinesDocument(const std::vector<std::string>& lines) {
+constexpr int kTablePara = 0, kWrappedPara = 1;
+/// The caption, the organisation and the title come before the column headings.
+constexpr std::size_t kFreeHeaderLines = 3;
+
+RichDocument LinesDocument(const std::vector<std::string>& lines, std::size_t wrapped = 0) {
   RichDocument doc;
-  for (const std::string& line : lines) doc.NewLine(FromAnsi(line), 0, 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) doc.NewLine(FromAnsi(lines[i]), 0, i < wrapped ? kWrappedPara : kTablePara);
   return doc;
 }
 
 }  // namespace
 
 StyleSheet JournalStyleSheet() {
-  return FixedLinesStyleSheet(12);
+  StyleSheet s = FixedLinesStyleSheet(12);
+  ParaStyle wrapped = s.paraStyles[kTablePara];
+  wrapped.name = "Wrap";
+  wrapped.noWrap = false;
+  s.paraStyles.push_back(wrapped);
+  return s;
 }
 
-RichDocument JournalHeaderDocument(const TJournal& j) { return LinesDocument(j.Header); }
+RichDocument JournalHeaderDocument(const TJournal& j) { return LinesDocument(j.Header, kFreeHeaderLines); }
 RichDocument JournalListDocument(const TJournal& j) { return LinesDocument(j.List); }
 
-PrintStatus PrintJournal(PrintService& printer, const TJournal& j) {
-  const RichDocument header = JournalHeaderDocument(j);
+PrintJob JournalPrintJob(const RichDocument* header) {
   PrintJob job;
   job.title = "Журнал регистрации";
   job.copies = 1;
   job.collate = false;
   job.grayScale = true;
   job.orientation = PageOrientation::Portrait;
-  job.margins = {5, 5, 5, 5};
-  job.header = &header;
-  return printer.Print(JournalListDocument(j), JournalStyleSheet(), job);
+  job.margins = kPrintableMargins;
+  job.header = header;
+  return job;
+}
+
+PrintStatus PrintJournal(PrintService& printer, const TJournal& j) {
+  const RichDocument header = JournalHeaderDocument(j);
+  return printer.Print(JournalListDocument(j), JournalStyleSheet(), JournalPrintJob(&header));
 }
 
 TJournalHeader JournalHeaderOf(TVeltrumECG_DB& db) {
@@ -73,6 +86,8 @@ TFLog::TFLog(TVeltrumECG_DB& db, TFKatalog& katalog, MessageBoxes* boxes, QWidge
   }
   BtnPrint = new QPushButton("Печать (F1)");
   BtnCancel = new QPushButton("Закрыть");
+  // Enter in the date edits confirms the date only: printing is F1 or a click.
+  for (QPushButton* b : {BtnPrint, BtnCancel}) b->setAutoDefault(false);
   top->addWidget(new QLabel("С какой даты "));
   top->addWidget(eStartDate);
   top->addWidget(new QLabel(" По какую дату "));

@@ -16,12 +16,16 @@
 
 namespace veltrum::ui {
 
-/// One text style, Courier New 12, and one paragraph style without wrapping.
+/// One text style, Courier New 12; paragraph style 0 without wrapping (the table), 1 wrapping (the free
+/// texts at the top of the header: the caption, the organisation and the title, which may be longer than
+/// the page is wide).
 StyleSheet JournalStyleSheet();
 /// The header lines and the list lines as documents of that sheet.
 RichDocument JournalHeaderDocument(const TJournal& j);
 RichDocument JournalListDocument(const TJournal& j);
-/// Portrait, grey scale, 5 mm margins, the header on every page, "Журнал регистрации", one copy, not collated.
+/// Portrait, grey scale, the printable margins, `header` on every page, "Журнал регистрации", one copy, not
+/// collated.
+PrintJob JournalPrintJob(const RichDocument* header);
 PrintStatus PrintJournal(PrintService& printer, const TJournal& j);
 /// The header of the journal of this archive: the program's caption (1251, from the start-up globals), the
 /// owner organisation, key 4.

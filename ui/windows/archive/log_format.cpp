@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "ui/windows/archive/katalog_logic.h"
@@ -36,10 +37,12 @@ std::string JournalHeading(bool withPolicy) {
 std::string JournalRowLine(const TJournalRow& r, bool withPolicy) {
   const std::string date = FormatShortDateYY(r.Date);
   const std::string sex = Ansi(r.Male ? " М" : " Ж");
+  // The year as "%4u" would write it, or four blanks.
+  const std::string year = r.YearGiven ? Format("%4u", r.BirthYear) : std::string(4, ' ');
   if (withPolicy)
-    return Format("%6u %-15s %-20s %8s %4u %-3s %-24s", r.Num, r.Policy.c_str(), r.FIO.c_str(), date.c_str(),
-                  r.BirthYear, sex.c_str(), r.Comment.c_str());
-  return Format("%6u %-20s %8s %4u %-3s %-24s", r.Num, r.FIO.c_str(), date.c_str(), r.BirthYear, sex.c_str(),
+    return Format("%6u %-15s %-20s %8s %4s %-3s %-24s", r.Num, r.Policy.c_str(), r.FIO.c_str(), date.c_str(),
+                  year.c_str(), sex.c_str(), r.Comment.c_str());
+  return Format("%6u %-20s %8s %4s %-3s %-24s", r.Num, r.FIO.c_str(), date.c_str(), year.c_str(), sex.c_str(),
                 r.Comment.c_str());
 }
 
@@ -82,7 +85,7 @@ TJournal PrepareJournal(TCatalogArr& cat, TDateTime from, TDateTime to, const TJ
     const std::int32_t index = cat.GetRecIndex(i);
     const TShortInfoRec e = cat.GetShortInfo(index);
     const TJournalRow r{static_cast<std::uint32_t>(index + 1), e.Policy.Str(), e.FIO.Str(), static_cast<TDateTime>(e.Date),
-                        e.BirthYear, e.Gender, e.Comment.Str()};
+                        e.BirthYear, e.Gender, e.Comment.Str(), BirthYearGiven(e.FIO.Str(), e.BirthYear)};
     j.List.push_back(JournalRowLine(r, h.WithPolicy));
   }
   j.Rows = static_cast<int>(j.List.size());

@@ -23,6 +23,7 @@ struct TJournalRow {
   std::uint32_t BirthYear = 0;
   bool Male = false;
   std::string Comment;  ///< 1251
+  bool YearGiven = true;  ///< false: the birth-year column is left blank (a verification's passport)
 };
 /// "%6u %-15s %-20s %8s %4u %-3s %-24s" (or without the policy); the date "dd.mm.yy", sex " М" or " Ж".
 std::string JournalRowLine(const TJournalRow& r, bool withPolicy);

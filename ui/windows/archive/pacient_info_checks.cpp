@@ -8,6 +8,8 @@ std::optional<TPacientEntryFault> FindPacientEntryFault(const TFrPacientInfoEdit
   // A name of blanks only counts as empty: it would be stored as no name.
   if (frame.EditFIO->text().trimmed().isEmpty())
     return TPacientEntryFault{QStringLiteral("Пожалуйста, введите ФИО пациента"), frame.EditFIO};
+  if (const TBirthYearEntry year = frame.BirthYearEntry(); year.kind == TBirthYearEntry::NotStorable)
+    return TPacientEntryFault{NotStorableYearText(year), frame.EditBirthYear};
   if (!frame.CheckYear())
     return TPacientEntryFault{QStringLiteral("Необходимо ввести последние 2 цифры года рождения пациента!"),
                               frame.EditBirthYear};

@@ -4,9 +4,11 @@
 #include <QFocusEvent>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include "archive/glob.h"
+#include "archive/new_examination.h"
 #include "archive/setup_keys.h"
 #include "platform/codepage.h"
 #include "ui/document/text_conversion.h"
@@ -51,7 +53,37 @@ QDate ToQDate(TDateTime d) {
   return {y, m, day};
 }
 
+TDateTime FromQDate(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
+
 }  // namespace
+
+TBirthYearEntry ReadBirthYearEntry(const QString& text, TDateTime inputDate) {
+  TBirthYearEntry e;
+  StorableBirthYears(inputDate, e.first, e.last);
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return e;
+  bool ok = false;
+  e.year = t.toInt(&ok);
+  const bool digits = ok && !t.startsWith(QLatin1Char('+')) && !t.startsWith(QLatin1Char('-'));
+  if (digits && t.size() <= 2) {
+    e.kind = TBirthYearEntry::TwoDigits;
+    e.yy = e.year;
+  } else if (digits && t.size() == 4) {
+    e.kind = e.year >= e.first && e.year <= e.last ? TBirthYearEntry::FourDigits : TBirthYearEntry::NotStorable;
+    e.yy = e.year % 100;
+  } else {
+    e.kind = TBirthYearEntry::Invalid;
+  }
+  return e;
+}
+
+QString NotStorableYearText(const TBirthYearEntry& e) {
+  return QStringLiteral("Год рождения %1 не может быть записан: в архиве хранятся 2 последние цифры года, "
+                        "допустимы годы с %2 по %3")
+      .arg(e.year)
+      .arg(e.first)
+      .arg(e.last);
+}
 
 TFrPacientInfoEdit::TFrPacientInfoEdit(TVeltrumECG_DB& db, QWidget* parent) : QFrame(parent), db_(db) {
   setFrameStyle(QFrame::NoFrame);
@@ -99,10 +131,11 @@ void TFrPacientInfoEdit::BuildRows() {
   EditFIO = new QLineEdit(AddRow(QStringLiteral("Фамилия "), kAlways));
   place(EditFIO, kEditLeft, kEditWidth);
   UpperCase(EditFIO);
-  // The birth year may be left blank, which the check of the entries finds.
+  // The birth year may be left blank, which the check of the entries finds; four digits are taken too
+  // (ReadBirthYearEntry), never cut to the first two.
   EditBirthYear = new QLineEdit(AddRow(QStringLiteral("Год рожд."), kAlways));
-  EditBirthYear->setValidator(new QIntValidator(0, 99, EditBirthYear));
-  EditBirthYear->setMaxLength(2);
+  EditBirthYear->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), EditBirthYear));
+  EditBirthYear->setMaxLength(4);
   place(EditBirthYear, kEditLeft, 48);
 
   r = AddRow(QStringLiteral("Пол "), kAlways);
@@ -193,11 +226,11 @@ void TFrPacientInfoEdit::Clear() {
   SetDgnCode2(0);
 }
 
-bool TFrPacientInfoEdit::CheckYear() const {
-  bool ok = false;
-  const int v = EditBirthYear->text().trimmed().toInt(&ok);
-  return ok && v >= 0 && v <= 99;
+TBirthYearEntry TFrPacientInfoEdit::BirthYearEntry() const {
+  return ReadBirthYearEntry(EditBirthYear->text(), FromQDate(EditDate->date()));
 }
+
+bool TFrPacientInfoEdit::CheckYear() const { return BirthYearEntry().Storable(); }
 
 int TFrPacientInfoEdit::FieldsRealign() {
   LblOwner->setText(FromAnsi(db_.OwnerOrganization()));
@@ -237,10 +270,11 @@ void TFrPacientInfoEdit::GetInfoFromPacient(const TPacientInfo& p) {
 }
 
 void TFrPacientInfoEdit::SaveInfoToPacient(TPacientInfo& p) const {
-  const QDate d = EditDate->date();
-  p.SetInputDate(EncodeDate(d.year(), d.month(), d.day()));
+  p.SetInputDate(FromQDate(EditDate->date()));
   p.SetFIO(ToAnsi(EditFIO->text()));
-  p.SetBirthYear(static_cast<std::int16_t>(EditBirthYear->text().trimmed().toInt()));
+  // A year that cannot be stored is 0 here, as a blank one, and is refused by the hosts' checks.
+  const TBirthYearEntry year = BirthYearEntry();
+  p.SetBirthYear(static_cast<std::int16_t>(year.Storable() ? year.yy : 0));
   p.SetSex(EditGender->currentText().toUpper() == QStringLiteral("М") ? sMale : sFemale);
   p.SetAddress(ToAnsi(EditAddress->text()));
   p.SetPolicyNum(ToAnsi(EditPolicyNum->text()));

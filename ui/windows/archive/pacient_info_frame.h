@@ -26,6 +26,22 @@
 
 namespace veltrum::ui {
 
+/// What the birth-year edit holds for an examination of `inputDate`. The passport keeps two digits, read
+/// back as one of the hundred years up to the examination's year: two digits are stored as they are, a
+/// four-digit year of that span by its last two digits; any other four-digit year cannot be stored (it
+/// would come back as another year), and is refused rather than cut.
+struct TBirthYearEntry {
+  enum Kind { Blank, Invalid, TwoDigits, FourDigits, NotStorable };
+  Kind kind = Blank;
+  int year = -1;            ///< the number typed
+  int yy = 0;               ///< the two digits stored (TwoDigits, FourDigits)
+  int first = 0, last = 0;  ///< the years the field holds for that date
+  bool Storable() const { return kind == TwoDigits || kind == FourDigits; }
+};
+TBirthYearEntry ReadBirthYearEntry(const QString& text, TDateTime inputDate);
+/// The refusal of a four-digit year outside the span.
+QString NotStorableYearText(const TBirthYearEntry& e);
+
 class TFrPacientInfoEdit : public QFrame {
   Q_OBJECT
 
@@ -36,8 +52,10 @@ class TFrPacientInfoEdit : public QFrame {
   void SetPickers(TPacientPickers* pickers) { pickers_ = pickers; }
 
   void Clear();
-  /// True when the birth year is not blank and lies in 0..99.
+  /// True when the birth year is not blank and is two digits (0..99) or a four-digit year the passport can
+  /// hold for the date of the examination.
   bool CheckYear() const;
+  TBirthYearEntry BirthYearEntry() const;
   /// Owner line, keyboard, the shown rows stacked in order; the frame takes and returns their height.
   int FieldsRealign();
   void GetInfoFromPacient(const TPacientInfo& p);

@@ -48,6 +48,11 @@ QString SavedAskOpenText(const QString& file) {
   return QStringLiteral("Файл <") + file + QStringLiteral("> записан. Открыть его в Word'е?");
 }
 
+QString NoOpenerText(const QString& file) {
+  return QStringLiteral("Не найдена программа, открывающая файлы этого типа. Файл записан: <") + file +
+         QStringLiteral(">");
+}
+
 QString NotSavedText(const QString& file, int status) {
   return QStringLiteral("Файл <") + file + QStringLiteral("> не записан!\n") +
          QString::fromStdString(status::Text(status, status::Operation::File));

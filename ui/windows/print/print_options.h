@@ -45,5 +45,7 @@ QString CannotCreateFolderText(const QString& folder);
 /// The question after a save, and the failure told instead of it.
 QString SavedAskOpenText(const QString& file);
 QString NotSavedText(const QString& file, int status);
+/// Told after "Да" when no program of the desktop opens the file.
+QString NoOpenerText(const QString& file);
 
 }  // namespace veltrum::ui

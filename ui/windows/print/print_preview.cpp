@@ -165,25 +165,29 @@ void TFPrintPreview::SetOrientation(PageOrientation o) {
   SetQuietly(GrPageOrientation, o == PageOrientation::Landscape ? 1 : 0);
 }
 
+// Every option the album forces shows the forced value and is disabled while it is checked, so the panel
+// shows what the pages hold.
 void TFPrintPreview::ApplyAlbum(bool checked) {
+  const OptionGroupsState groups = OptionGroupsOfKind(PrintKind);
   if (checked) {
     SetOrientation(PageOrientation::Landscape);
-    GrPageOrientation->setEnabled(false);
     PrintSpeed25 = true;
+    SetQuietly(GrSpeed, 0);
     PrintScaleIndex = 0;
     SetQuietly(GrScale, 0);
     SetQuietly(GrDecisionPos, 1);
     DecisionOnNextPage = true;
     DecisionNotPrinted = false;
-    GrDecisionPos->setEnabled(false);
   } else {
     SetOrientation(PageOrientation::Portrait);
-    GrPageOrientation->setEnabled(true);
     SetQuietly(GrDecisionPos, 0);
     DecisionOnNextPage = false;
     DecisionNotPrinted = false;
-    GrDecisionPos->setEnabled(true);
   }
+  GrPageOrientation->setEnabled(groups.orientationEnabled && !checked);
+  GrSpeed->setEnabled(groups.speedEnabled && !checked);
+  GrScale->setEnabled(groups.scaleEnabled && !checked);
+  GrDecisionPos->setEnabled(groups.decisionPosEnabled && !checked);
 }
 
 ReportOptions TFPrintPreview::CurrentOptions() const {
@@ -235,10 +239,13 @@ void TFPrintPreview::Prepare(std::uint8_t kind, bool speed25, bool doctorDecisio
   PrintDoctorDecision = doctorDecision;
   PrintLeadMask = leadMask;
   report_ = ComposedReport{};
-  // 1.2 The speed and the conclusion position follow the arguments, without their handlers.
+  // 1.2 The speed and the conclusion position follow the arguments, without their handlers; the album
+  // prints at 25 mm/s whatever the caller asked.
   const OptionGroupsState groups = OptionGroupsOfKind(kind);
+  const bool album = cbAlbum->isChecked();
+  if (album) PrintSpeed25 = true;
   GrSpeed->setVisible(groups.speedVisible);
-  SetQuietly(GrSpeed, speed25 ? 0 : 1);
+  SetQuietly(GrSpeed, PrintSpeed25 ? 0 : 1);
   if (DecisionOnNextPage) {
     SetQuietly(GrDecisionPos, 1);
   } else if (DecisionNotPrinted) {
@@ -249,11 +256,11 @@ void TFPrintPreview::Prepare(std::uint8_t kind, bool speed25, bool doctorDecisio
   TPacientInfo& exam = db_.Pacient();
   report_ = ComposeReport(kind, exam, ReportSourcesOf(db_), BeatRowsOfAnalysis(), CurrentOptions(), *printer_);
   if (kind == kReportTestEcg || kind == kReportLongLead) orientation_ = report_.orientation;
-  // 1.5 The groups the kind uses; the album keeps the orientation and the conclusion position fixed.
-  const bool album = cbAlbum->isChecked();
+  // 1.5 The groups the kind uses; the album keeps the orientation, the speed, the gain and the conclusion
+  // position fixed.
   GrPageOrientation->setEnabled(groups.orientationEnabled && !album);
-  GrSpeed->setEnabled(groups.speedEnabled);
-  GrScale->setEnabled(groups.scaleEnabled);
+  GrSpeed->setEnabled(groups.speedEnabled && !album);
+  GrScale->setEnabled(groups.scaleEnabled && !album);
   GrDecisionPos->setEnabled(groups.decisionPosEnabled && !album);
   SetOrientation(orientation_);
   // 1.7
@@ -330,6 +337,8 @@ void TFPrintPreview::FormShow() {
   }
   if (SetQuietly(GrSpeed, GetSetupKey(kKeyPrint50MmSek) ? 1 : 0)) PrintSpeed25 = GrSpeed->ItemIndex() == 0;
   if (SetQuietly(GrScale, 0)) PrintScaleIndex = 0;
+  // "Для альбома" keeps its state between showings, and with it what it forces.
+  if (cbAlbum->isChecked()) ApplyAlbum(true);
   _Reprepare();
 }
 
@@ -352,8 +361,9 @@ std::optional<std::filesystem::path> TFPrintPreview::BtnSaveDecisionClick() {
     boxes_.Show(BoxKind::Error, NotSavedText(fileText, s));
     return std::nullopt;
   }
-  if (boxes_.Show(BoxKind::Confirmation, SavedAskOpenText(fileText), BoxButtons::YesNo) == BoxResult::Yes)
-    opener_->Open(fileText);
+  if (boxes_.Show(BoxKind::Confirmation, SavedAskOpenText(fileText), BoxButtons::YesNo) == BoxResult::Yes &&
+      !opener_->Open(fileText))
+    boxes_.Show(BoxKind::Information, NoOpenerText(fileText));
   return file;
 }
 

@@ -9,7 +9,8 @@
 // (portrait at start): the print service keeps none.
 //
 // Mended on purpose: the parts of the saved file's name taken from patient data cannot leave the folder
-// (SafeFileNamePart), and a failed write is told and asks nothing.
+// (SafeFileNamePart), a failed write is told and asks nothing, and a file no program of the desktop opens
+// is told with the place it was saved at.
 #include <QBuffer>
 #include <QCheckBox>
 #include <QGroupBox>

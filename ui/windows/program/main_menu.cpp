@@ -1,6 +1,7 @@
 #include "ui/windows/program/main_menu.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -93,7 +94,10 @@ void TFMainMenu::MakeEntries() {
     auto* b = new QPushButton(Caption(e), Menu);
     b->setObjectName(QString::fromLatin1(MenuButtonName(e).data(), static_cast<qsizetype>(MenuButtonName(e).size())));
     b->setFont(ButtonFont());
-    b->setStyleSheet(QStringLiteral("text-align: left;"));
+    // The focused button stands out: the arrows and Enter act on it.
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 10px; }"
+                                    "QPushButton:focus { background-color: #ffe9a8; border: 2px solid #e0a000; "
+                                    "border-radius: 3px; }"));
     b->setAutoDefault(false);
     auto* a = new QAction(Caption(e), this);
     if (const char key = MenuEntryKey(e)) a->setShortcut(QKeySequence(QString(QLatin1Char(key))));
@@ -101,6 +105,7 @@ void TFMainMenu::MakeEntries() {
     addAction(a);
     connect(a, &QAction::triggered, this, handlers[static_cast<std::size_t>(i)]);
     connect(b, &QPushButton::clicked, this, [this, e] { Trigger(e); });
+    b->installEventFilter(this);
     Buttons[static_cast<std::size_t>(i)] = b;
     Actions[static_cast<std::size_t>(i)] = a;
   }
@@ -150,6 +155,37 @@ int TFMainMenu::ShowModalAt(const TPlacement& p) {
 }
 
 void TFMainMenu::FocusCatalogButton() { Buttons[meCatalog]->setFocus(); }
+
+void TFMainMenu::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) return;
+  Form::keyPressEvent(e);
+}
+
+bool TFMainMenu::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return Form::eventFilter(o, e);
+  for (int i = 0; i < kMenuEntryCount; ++i) {
+    if (o != Buttons[static_cast<std::size_t>(i)]) continue;
+    switch (static_cast<QKeyEvent*>(e)->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: Trigger(static_cast<TMenuEntry>(i)); return true;
+      case Qt::Key_Up: MoveFocus(-1); return true;
+      case Qt::Key_Down: MoveFocus(1); return true;
+      default: break;
+    }
+  }
+  return Form::eventFilter(o, e);
+}
+
+void TFMainMenu::MoveFocus(int step) {
+  int at = -1;
+  for (int i = 0; i < kMenuEntryCount; ++i)
+    if (Buttons[static_cast<std::size_t>(i)]->hasFocus()) at = i;
+  if (at < 0) return FocusCatalogButton();
+  for (int k = 1; k < kMenuEntryCount; ++k) {
+    QPushButton* b = Buttons[static_cast<std::size_t>((at + step * k + kMenuEntryCount * k) % kMenuEntryCount)];
+    if (b->isVisible() && b->isEnabled()) return b->setFocus(Qt::TabFocusReason);
+  }
+}
 
 void TFMainMenu::aOrlixWorkExecute() {
   const auto model = ChooseOrlixModel(UseOrlix03 && UseOrlix03(), UseOrlix06 && UseOrlix06(), [this]() -> std::optional<int> {

@@ -65,8 +65,16 @@ class TFMainMenu : public Form, public TMainMenuWindow {
   void aCompareDiagnosticExecute();
   void aVerificationExecute();
 
+ protected:
+  /// Esc does nothing (the menu is the program's home); Enter presses the focused button; the arrow keys
+  /// move the focus up and down the column.
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
  private:
   void MakeEntries();
+  /// The focus to the next (step 1) or previous (step -1) button of the column that can take it.
+  void MoveFocus(int step);
   void Trigger(TMenuEntry e);
   void ApplyLayout();
 

@@ -1,6 +1,7 @@
 #include "ui/windows/program/verification_run.h"
 
 #include "archive/analysis_globals.h"
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/status.h"
@@ -9,8 +10,6 @@ namespace veltrum::ui {
 namespace {
 
 constexpr int kModuleNumberLength = 255;
-
-std::string Ansi(const char* utf8) { return codepage::Utf8ToAnsi1251(utf8); }
 
 // The lead table of a verification recording: twelve channels, lead numbers 0, ECG type 1.
 Otved VerificationLeads(std::int32_t number) {
@@ -45,7 +44,7 @@ bool TVerificationRun::AskModuleNumber(std::string& number) {
 void TVerificationRun::FillExamination(const std::string& moduleNumber) {
   TPacientInfo& p = db.Pacient();
   p.SetInputDate(Today());
-  p.SetFIO(moduleNumber.empty() ? Ansi("ПОВЕРКА") : Ansi("ПОВЕРКА КМ №") + moduleNumber);
+  p.SetFIO(VerificationFIO(moduleNumber));
   p.SetBirthYear(0);
   p.SetComment(std::string());
   p.SetT_WithOut_Filter(recorder->FT());

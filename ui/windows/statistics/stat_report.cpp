@@ -250,7 +250,7 @@ PrintJob StatPrintJob() {
   job.copies = 1;
   job.grayScale = true;
   job.orientation = PageOrientation::Portrait;
-  job.margins = {0, 0, 0, 0};
+  job.margins = kPrintableMargins;
   return job;
 }
 

@@ -48,7 +48,7 @@ Table StatNamesTable(const QString& heading, const QString& nameHeading, const T
 /// The findings table of the entries with a count.
 Table StatFindingsTable(const TStatCount& c, const RuleBase* rules);
 
-/// Portrait, grey scale, margins 0, one copy, "Велтрум-12. Статистика".
+/// Portrait, grey scale, the printable margins, one copy, "Велтрум-12. Статистика".
 PrintJob StatPrintJob();
 /// "Напечатать статистический отчет? (" + pages + ")".
 QString StatPrintQuestion(int pages);

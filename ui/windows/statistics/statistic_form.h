@@ -126,7 +126,7 @@ class TFStatistic : public Form, public TStatisticWindow {
   RichDocument report_;
 };
 
-/// The pages the report takes on an A4 portrait page without margins at the PDF resolution.
+/// The pages the report takes on an A4 portrait page in its print job's margins at the PDF resolution.
 int StatReportPageCount(const RichDocument& doc);
 
 }  // namespace veltrum::ui

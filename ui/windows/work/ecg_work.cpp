@@ -19,6 +19,7 @@
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
 #include "archive/simulator_mark.h"
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/folder_lock.h"
@@ -489,7 +490,7 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
   // 14.
   LblFIO->setText(QStringLiteral(" ") + FromAnsi(p.FIO()) + QStringLiteral(" "));
   LblSEX->setText(QStringLiteral(" ") + FromAnsi(p.SexS()) + QStringLiteral(" "));
-  LblBORN->setText(QStringLiteral(" %1 г.р.").arg(p.BirthYear()));
+  LblBORN->setText(BirthYearGiven(p.FIO(), p.BirthYear()) ? QStringLiteral(" %1 г.р.").arg(p.BirthYear()) : QString());
   LblSimulator->setText(QStringLiteral(" ") + FromAnsi(SimulatorMark()) + QStringLiteral(" "));
   LblSimulator->setVisible(HasSimulatorMark(p));
   // 15.

@@ -1,6 +1,7 @@
 #include "ui/windows/work/ecg_work_texts.h"
 
 #include "archive/glob.h"
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/ini_profile.h"
 
@@ -52,7 +53,9 @@ std::array<PacientInfoLine, 3> PacientInfoLines(const TPacientInfo& p, const Tdi
   const int kons = p.Constitution();
   return {{{QStringLiteral("Конституция: "), QString::fromUtf8(kConstitutions[kons >= 0 && kons <= 2 ? kons : 0])},
            {QStringLiteral("Диагноз    : "), diagnosis},
-           {QStringLiteral("Возраст    : "), QString::number(p.InputYear() - p.BirthYear())}}};
+           {QStringLiteral("Возраст    : "), BirthYearGiven(p.FIO(), p.BirthYear())
+                                                     ? QString::number(p.InputYear() - p.BirthYear())
+                                                     : QString()}}};
 }
 
 QString TeleSenderText(const std::filesystem::path& file) {

@@ -15,11 +15,15 @@
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/record_file.h"
+#include "external_programs.h"
 #include "recording_message_boxes.h"
+#include "tests/archive/file_faults.h"
+#include "ui/document/print_folder.h"
 #include "ui/windows/archive/katalog.h"
 #include "ui/windows/archive/katalog_logic.h"
 #include "ui/windows/archive/log_form.h"
 #include "ui/windows/archive/log_format.h"
+#include "ui/windows/archive/pacient_info_edit.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -96,24 +100,63 @@ const TResultsMenuItem* Find(const std::vector<TResultsMenuItem>& items, const s
   return nullptr;
 }
 
-// The windows over the main database object of the five examinations.
+// The windows over the main database object of the five examinations; the rule base as given.
 struct Windows {
   TVeltrumECG_DB db;
   RecordingMessageBoxes boxes;
   std::unique_ptr<RuleBase> rules = std::make_unique<RuleBase>();
   std::unique_ptr<TFKatalog> katalog;
   std::vector<TVeltrumWorkMode> modes;
-  explicit Windows(const fs::path& dir) {
+  int programEnds = 0;
+  explicit Windows(const fs::path& dir, std::unique_ptr<RuleBase> ruleBase = nullptr) {
+    if (ruleBase) rules = std::move(ruleBase);
     db.SetDBPath(dir.string());
     SetMainDB(&db);
     katalog = std::make_unique<TFKatalog>(db, *rules, boxes);
     katalog->OnWorkMode = [this](TVeltrumWorkMode m) { modes.push_back(m); };
+    katalog->OnEndProgram = [this] { ++programEnds; };
   }
   ~Windows() {
     katalog.reset();
     SetMainDB(nullptr);
   }
+  // The window as the work-mode switch shows it, active, the focus in the number edit.
+  void Show() {
+    katalog->ShowAt({0, 0, 1100, 700});
+    QApplication::setActiveWindow(katalog.get());
+    QVERIFY(QTest::qWaitForWindowActive(katalog.get()));
+    QVERIFY(katalog->ePacientNum->hasFocus());
+  }
 };
+
+// Typing, one key a character (QTest::keyClicks sends Latin-1 only).
+void Type(QWidget* w, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The action of the findings menu by name, in the menu the window shows.
+QAction* MenuAction(QMenu* menu, const QString& name) {
+  for (QAction* a : menu->findChildren<QAction*>())
+    if (a->objectName() == name) return a;
+  for (QMenu* sub : menu->findChildren<QMenu*>())
+    for (QAction* a : sub->actions())
+      if (a->objectName() == name) return a;
+  return nullptr;
+}
+
+// The extent of the ink on a page picture (the paper is white).
+QRect InkBox(const QImage& page) {
+  int left = page.width(), top = page.height(), right = -1, bottom = -1;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 160) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 }  // namespace
 
@@ -456,6 +499,275 @@ class KatalogTest : public QObject {
     QCOMPARE(log.rvLog->toPlainText().count('\n'), 3);
     QVERIFY(Filter(w.katalog->Cat) == before);
     QCOMPARE(w.katalog->RowCount(), 1);
+  }
+
+  // Enter chooses once, and only in the number edit and the list; Enter in a filter edit does nothing.
+  void enterChoosesOnceWhereItChooses() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    Windows w(Dir());
+    w.Show();
+    w.katalog->ePacientNum->setText("9");
+    w.boxes.Answer(BoxResult::Ok);
+    QTest::keyClick(w.katalog->ePacientNum, Qt::Key_Return);
+    QCOMPARE(w.boxes.texts(), QStringList{"Номер пациента должен быть от 1 до 5"});
+    QVERIFY(w.modes.empty());
+    w.katalog->ePacientNum->setText("2");
+    QTest::keyClick(w.katalog->ePacientNum, Qt::Key_Enter);
+    QCOMPARE(w.modes, std::vector<TVeltrumWorkMode>{vwmECGWork});
+    QCOMPARE(w.db.Pacient().PacientNum(), 2);
+    QCOMPARE(w.boxes.texts().size(), 1);
+
+    Type(w.katalog->eFIO, "ИВАНОВ");
+    QCOMPARE(w.katalog->RowCount(), 2);
+    for (QWidget* edit : std::initializer_list<QWidget*>{w.katalog->eFIO, w.katalog->eDoctor->lineEdit(),
+                                                         w.katalog->eArea->lineEdit(), w.katalog->eStartDate,
+                                                         w.katalog->eEndDate, w.katalog->eGender, w.katalog->eMaxErrs}) {
+      edit->setFocus();
+      QTest::keyClick(edit, Qt::Key_Return);
+      QVERIFY2(w.modes.size() == 1, qPrintable(edit->metaObject()->className()));
+    }
+    QCOMPARE(w.boxes.texts().size(), 1);
+
+    // The list: the row chosen with the arrows, then Enter, once.
+    w.katalog->List->setFocus();
+    w.katalog->SelectRow(0);
+    QTest::keyClick(w.katalog->List, Qt::Key_Down);
+    QCOMPARE(w.katalog->ePacientNum->text(), QString("3"));
+    QTest::keyClick(w.katalog->List, Qt::Key_Return);
+    QCOMPARE(w.modes, (std::vector<TVeltrumWorkMode>{vwmECGWork, vwmECGWork}));
+    QCOMPARE(w.db.Pacient().PacientNum(), 3);
+    QCOMPARE(w.boxes.texts().size(), 1);
+  }
+
+  // The keys of the window in the normal mode, in the archive mode and in the comparison mode.
+  void keysInEachMode() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    SetLastNumber(Dir(), 4);
+    Windows w(Dir());
+    w.db.LastNum().Load();
+    w.Show();
+    QWidget* edit = w.katalog->ePacientNum;
+    struct Move {
+      int key;
+      int from;
+      int to;
+    } moves[] = {{Qt::Key_Down, 0, 1}, {Qt::Key_Up, 0, 4}, {Qt::Key_Down, 4, 0},
+                 {Qt::Key_PageUp, 1, 4}, {Qt::Key_PageDown, 4, 0}};
+    for (const Move& m : moves) {
+      w.katalog->SelectRow(m.from);
+      QTest::keyClick(edit, static_cast<Qt::Key>(m.key));
+      QCOMPARE(w.katalog->SelectedRow(), m.to);
+      QCOMPARE(w.katalog->ePacientNum->text(), QString::number(w.katalog->RowNumber(m.to)));
+    }
+    QVERIFY(w.modes.empty());
+
+    Type(w.katalog->eFIO, "ПЕТРОВА");
+    QCOMPARE(w.katalog->RowCount(), 1);
+    QTest::keyClick(w.katalog->eFIO, Qt::Key_F8);
+    QCOMPARE(w.katalog->RowCount(), 5);
+    QVERIFY(w.katalog->eFIO->text().isEmpty());
+
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F9);  // the last number, chosen
+    QCOMPARE(w.modes, std::vector<TVeltrumWorkMode>{vwmECGWork});
+    QCOMPARE(w.db.Pacient().PacientNum(), 4);
+    w.katalog->ePacientNum->setText("5");
+    QTest::keyClick(edit, Qt::Key_F12);
+    QCOMPARE(w.db.Pacient().PacientNum(), 5);
+    QCOMPARE(w.modes.size(), std::size_t(2));
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(w.modes.back(), vwmMainMenu);
+    Startup().ArchiveMode = true;
+    QTest::keyClick(edit, Qt::Key_Escape);
+    Startup().ArchiveMode = false;
+    QCOMPARE(w.programEnds, 1);
+    QCOMPARE(w.modes.size(), std::size_t(3));
+
+    // Comparison mode: the keys move and choose the comparison ECG only; Esc closes with Cancel.
+    w.db.Pacient().SetPacientNum(3);
+    w.katalog->SetDinMode(true);
+    QCOMPARE(w.katalog->RowCount(), 1);
+    w.katalog->ShowAt({0, 0, 1100, 700});
+    w.katalog->ePacientNum->setText("1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(w.katalog->result(), int(QDialog::Accepted));
+    QCOMPARE(w.db.Pacient4Di().PacientNum(), 1);
+    w.katalog->ShowAt({0, 0, 1100, 700});
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(w.katalog->result(), int(QDialog::Rejected));
+    QVERIFY(!w.katalog->isVisible());
+    QCOMPARE(w.db.Pacient().PacientNum(), 3);
+    QCOMPARE(w.modes.size(), std::size_t(3));
+    QVERIFY(w.boxes.texts().isEmpty());
+  }
+
+  // "Сделать последним": a save the disk refuses is told, and pos.dta stays as it was; a save that
+  // succeeds makes the row's number the last one.
+  void makeLastWithAFailingSave() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    SetLastNumber(Dir(), 4);
+    Windows w(Dir());
+    w.db.LastNum().Load();
+    w.Show();
+    w.katalog->SelectRow(1);
+    const auto before = Snapshot(Dir());
+    w.boxes.Answer(BoxResult::Ok);
+    {
+      const veltrum::testing::FileSizeLimit full(0);
+      QTest::mouseClick(w.katalog->BtnMakeLast, Qt::LeftButton);
+    }
+    QCOMPARE(w.boxes.texts().size(), 1);
+    QVERIFY2(w.boxes.texts()[0].startsWith("Ошибка"), qPrintable(w.boxes.texts()[0]));
+    QCOMPARE(Snapshot(Dir()), before);
+    QCOMPARE(w.db.LastNum().Num(), 4);
+    QCOMPARE(w.katalog->Cat.DBLastNum(), 4);
+
+    QTest::mouseClick(w.katalog->BtnMakeLast, Qt::LeftButton);
+    QCOMPARE(LastNumber(Dir()), 2);
+    QCOMPARE(w.katalog->Cat.DBLastNum(), 2);
+    QCOMPARE(w.boxes.texts().size(), 1);
+  }
+
+  // "Изменить данные": the dialog over the selected row's examination; a four-digit birth year typed
+  // there is stored as that year and shown in the list.
+  void changeDataOfTheSelectedRow() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    Windows w(Dir());
+    TFPacientInfoEdit dialog(w.db, w.boxes);
+    dialog.SetCatalog(w.katalog.get());
+    w.katalog->PacientDialog = &dialog;
+    w.Show();
+    w.katalog->SelectRow(3);  // examination 4, СИДОРОВ, 1981
+    bool typed = false;
+    QTimer::singleShot(0, &dialog, [&] {
+      QVERIFY(dialog.isVisible());
+      QCOMPARE(dialog.PIEdit->EditFIO->text(), QString("СИДОРОВ С.С."));
+      dialog.PIEdit->EditBirthYear->selectAll();
+      QTest::keyClicks(dialog.PIEdit->EditBirthYear, "1975");
+      typed = true;
+      QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.katalog->BtnEdit, Qt::LeftButton);
+    QVERIFY(typed);
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(w.katalog->PacientNum(), 4);
+    QCOMPARE(w.katalog->SelectedRow(), 3);
+    QCOMPARE(w.katalog->Model->CellText(3, 3), QString("1975"));
+    TPacientInfo again;
+    again.SetDBPath(Dir().string());
+    again.SetPacientNum(4);
+    QCOMPARE(int(again.BirthYear()), 1975);
+    QVERIFY(w.boxes.texts().isEmpty());
+  }
+
+  // A finding of an examination stored while the program runs is offered the next time the window is
+  // shown, and filters for it.
+  void findingsMenuAfterAStore() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    auto rb = std::make_unique<RuleBase>();
+    Statement(*rb, 3, 1, 0, "Синусовый ритм", "", 0);
+    Statement(*rb, 7, 2, 0, "Блокада", "", 0);
+    for (int k = 1; k <= 7; ++k) rb->StatementGroups.PrintOrder[k] = static_cast<std::int16_t>(k);
+    Windows w(Dir(), std::move(rb));
+    w.Show();
+    // The menu button's caption is shown whole beside the reset button.
+    QVERIFY(w.katalog->BtnResults->width() >= w.katalog->BtnResults->sizeHint().width());
+    QAction* part2 = MenuAction(w.katalog->pmResult, "miPart2");
+    QVERIFY(part2 != nullptr);
+    part2->trigger();
+    QCOMPARE(w.katalog->RowCount(), 5);  // nothing of part 2 in the archive: everything
+
+    // The work window stores examination 5 with statement 7 and refreshes its row.
+    Zaklu z;
+    z.zakl[1] = 7;
+    std::vector<std::uint8_t> rec(Zaklu::kSize);
+    z.Encode(rec.data());
+    QCOMPARE(WriteRecord(ResolveInFolder(Dir(), "dgncodes.dta"), 4, rec), 0);
+    w.katalog->LoadOnePacientRec(5);
+    w.katalog->hide();
+    w.Show();
+    part2 = MenuAction(w.katalog->pmResult, "miPart2");
+    QVERIFY(part2 != nullptr);
+    part2->trigger();
+    QCOMPARE(w.katalog->RowCount(), 1);
+    QCOMPARE(w.katalog->RowNumber(0), 5);
+    QCOMPARE(w.katalog->stResult->text(), QString("Нарушения проводимости"));
+  }
+
+  // The verification's examination (no birth year) shows no year in the list nor in the journal; a
+  // patient born in 2000 keeps it.
+  void verificationHasNoBirthYear() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 2, error), kMakeArchiveOk);
+    WriteExams(Dir(), {{"ПОВЕРКА КМ №17", 2026, 3, 1, 0, true, "", {}}, {"ИВАНОВ", 2026, 3, 1, 0, true, "", {}}});
+    Windows w(Dir());
+    QCOMPARE(w.katalog->Model->CellText(0, 1), QString("ПОВЕРКА КМ №17"));
+    QCOMPARE(w.katalog->Model->CellText(0, 3), QString());
+    QCOMPARE(w.katalog->Model->CellText(1, 3), QString("2000"));
+    const TJournal j = PrepareJournal(w.katalog->Cat, Day(2026, 3, 1), Day(2026, 3, 1), {A("В"), A("О"), false});
+    QCOMPARE(j.List[0].substr(7 + 21 + 9, 5), std::string("     "));
+    QCOMPARE(j.List[1].substr(7 + 21 + 9, 5), std::string("2000 "));
+  }
+
+  // The journal window: Enter in its dates prints nothing; F1 prints, and a failure is told. Printed, the
+  // caption of about 86 characters wraps inside the page, and every line keeps the printable margin.
+  void journalKeysAndPrintedPage() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    Windows w(Dir());
+    const std::string caption = Startup().ShortCaption;
+    Startup().ShortCaption = A("Велтрум-12 (версия 1.0.2026). Электрокардиографическая система покоя 12 отведений Велтрум");
+    QVERIFY(Startup().ShortCaption.size() > 80);
+    TFLog log(w.db, *w.katalog, &w.boxes);
+    log.show();
+    QApplication::setActiveWindow(&log);
+    QVERIFY(QTest::qWaitForWindowActive(&log));
+    log.eStartDate->setDate(QDate(2024, 3, 1));
+    log.eEndDate->setDate(QDate(2024, 3, 5));
+    veltrum::ui::testing::Scratch s;
+    qputenv(kPrintFolderVariable, s.Path().toUtf8());
+    for (QDateEdit* e : {log.eStartDate, log.eEndDate}) {
+      e->setFocus();
+      QTest::keyClick(e, Qt::Key_Return);
+      QTest::keyClick(e, Qt::Key_Enter);
+    }
+    QVERIFY(w.boxes.texts().isEmpty());
+    QVERIFY(!QFile::exists(s.File("print-001.pdf")));
+
+    QTest::keyClick(log.eStartDate, Qt::Key_F1);
+    const QString pdf = s.File("print-001.pdf");
+    QVERIFY(QFile::exists(pdf));
+    QVERIFY(w.boxes.texts().isEmpty());
+    const QString text = veltrum::ui::testing::PdfText(pdf, 1, 1).simplified();
+    QVERIFY2(text.contains("покоя 12 отведений Велтрум\""), qPrintable(text.left(300)));
+    QVERIFY(text.contains("КУЗНЕЦОВА М."));
+    veltrum::ui::testing::RunProgram("pdftoppm", {"-r", "50", "-png", "-singlefile", pdf, s.File("page")});
+    const QImage page(s.File("page.png"));
+    QVERIFY(!page.isNull());
+    const QRect ink = InkBox(page);
+    const double mm = page.width() / 210.0;
+    QVERIFY2(ink.left() >= 9.5 * mm && ink.top() >= 9.5 * mm && ink.right() <= page.width() - 9.5 * mm,
+             qPrintable(QString("%1 %2 %3").arg(ink.left()).arg(ink.top()).arg(ink.right())));
+
+    // A printer that cannot be opened: the error is told.
+    qputenv(kPrintFolderVariable, s.File("page.png/inside").toUtf8());
+    w.boxes.Answer(BoxResult::Ok);
+    QTest::keyClick(log.eEndDate, Qt::Key_F1);
+    QCOMPARE(w.boxes.texts(), QStringList{PrintStatusText(PrintStatus::CannotOpenOutput)});
+    qunsetenv(kPrintFolderVariable);
+    Startup().ShortCaption = caption;
   }
 };
 

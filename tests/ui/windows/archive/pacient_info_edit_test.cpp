@@ -178,6 +178,9 @@ class PacientInfoEditTest : public QObject {
     QTest::newRow("0") << "0" << true;
     QTest::newRow("99") << "99" << true;
     QTest::newRow("-1") << "-1" << false;
+    QTest::newRow("four digits") << "1975" << true;
+    QTest::newRow("three digits") << "197" << false;
+    QTest::newRow("a year the field cannot hold") << "1900" << false;
   }
   void checkYear() {
     QFETCH(QString, year);
@@ -199,6 +202,8 @@ class PacientInfoEditTest : public QObject {
     QTest::newRow("Latin M") << "ИВАНОВ" << "45" << "M" << "Пожалуйста, введите пол пациента" << "gender";
     QTest::newRow("lower-case ж") << "ИВАНОВ" << "45" << "ж" << "" << "";
     QTest::newRow("all given") << "ИВАНОВ" << "0" << "Ж" << "" << "";
+    QTest::newRow("three digits") << "ИВАНОВ" << "197" << "М" << "Необходимо ввести последние 2 цифры года рождения пациента!"
+                                  << "year";
   }
   void checks() {
     QFETCH(QString, name);
@@ -219,6 +224,57 @@ class PacientInfoEditTest : public QObject {
     const std::map<QString, QWidget*> fields = {
         {"name", frame.EditFIO}, {"year", frame.EditBirthYear}, {"gender", frame.EditGender}, {"", frame.EditDate}};
     QCOMPARE(shown.host.focusWidget(), fields.at(field));
+  }
+
+  // A year typed into the frame of an examination of 15 March 2026 and stored by "Запомнить": two digits
+  // as they are, four digits of 1927..2026 by their last two; a four-digit year the two digits would
+  // bring back as another one is refused, never cut to its first two digits.
+  void birthYearTypedAndStored_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("stored");  // -1: refused with `message`
+    QTest::addColumn<QString>("message");
+    QTest::newRow("1975") << "1975" << "1975" << 1975 << "";
+    QTest::newRow("75") << "75" << "75" << 1975 << "";
+    QTest::newRow("2019") << "2019" << "2019" << 2019 << "";
+    QTest::newRow("2026, the examination's year") << "2026" << "2026" << 2026 << "";
+    QTest::newRow("five digits keep four") << "19754" << "1975" << 1975 << "";
+    QTest::newRow("1920 would come back as 2020")
+        << "1920" << "1920" << -1
+        << "Год рождения 1920 не может быть записан: в архиве хранятся 2 последние цифры года, допустимы годы с 1927 по 2026";
+    QTest::newRow("2030 would come back as 1930")
+        << "2030" << "2030" << -1
+        << "Год рождения 2030 не может быть записан: в архиве хранятся 2 последние цифры года, допустимы годы с 1927 по 2026";
+  }
+  void birthYearTypedAndStored() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, stored);
+    QFETCH(QString, message);
+    RecordingMessageBoxes boxes;
+    TFPacientInfoEdit dialog(f_->db, boxes);
+    dialog.PrepareShow();
+    dialog.ShowNonModal();
+    dialog.PIEdit->EditDate->setDate(QDate(2026, 3, 15));
+    dialog.PIEdit->EditFIO->setText(QStringLiteral("СИДОРОВ"));
+    dialog.PIEdit->EditBirthYear->clear();
+    QTest::keyClicks(dialog.PIEdit->EditBirthYear, typed);
+    QCOMPARE(dialog.PIEdit->EditBirthYear->text(), shown);
+    const auto before = Snapshot(f_->Dir());
+    if (stored < 0) boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
+    if (stored < 0) {
+      QCOMPARE(boxes.texts(), QStringList{message});
+      QCOMPARE(dialog.focusWidget(), dialog.PIEdit->EditBirthYear);
+      QCOMPARE(Snapshot(f_->Dir()), before);
+      return;
+    }
+    QVERIFY(boxes.texts().isEmpty());
+    TVeltrumECG_DB again;
+    again.SetDBPath(f_->Dir().string());
+    again.Pacient().SetPacientNum(kExam);
+    QCOMPARE(int(again.Pacient().BirthYear2Digit()), stored % 100);
+    QCOMPARE(int(again.Pacient().BirthYear()), stored);
   }
 
   void fieldsRealign_data() {

@@ -32,7 +32,8 @@ struct ListsFixture {
     for (int i = 1; i <= 22; ++i) {
       db.StdDiagns().texdia[i] = TString35::From(Numbered("std ", i));
       db.StdDiagns().ndia[i] = static_cast<std::int16_t>(i);
-      db.Diagns().texdia[i] = TString35::From(i == 2 ? std::string() : Numbered("own ", i));
+      // Own diagnosis 1 as the list files keep it, padded with blanks; 2 empty.
+      db.Diagns().texdia[i] = TString35::From(i == 2 ? std::string() : i == 1 ? std::string("   own 1   ") : Numbered("own ", i));
       db.Diagns().ndia[i] = static_cast<std::int16_t>(i);
     }
   }
@@ -94,7 +95,7 @@ class PickListsTest : public QObject {
     QTest::newRow("none") << 0 << 0 << QStringLiteral("0. ОБСЛЕДОВАНИЕ") << 0;
     QTest::newRow("no item has 50") << 50 << 0 << QStringLiteral("0. ОБСЛЕДОВАНИЕ") << 0;
     QTest::newRow("standard 5") << 5 << 5 << QStringLiteral("5. STD 5") << 5;
-    QTest::newRow("first own") << 23 << 23 << QStringLiteral("23. OWN 1") << 23;
+    QTest::newRow("first own, its blanks trimmed") << 23 << 23 << QStringLiteral("23. OWN 1") << 23;
     // As written: the empty own slot keeps its code, so its disabled item is checked.
     QTest::newRow("empty own slot") << 24 << 24 << QStringLiteral("24.") << 24;
   }

@@ -1,6 +1,7 @@
 // The print preview: what Prepare puts in the document for each kind and option, the option handlers and
 // the show, the saved report's name and file (with its faults), printing, the referral cards, and the
 // tool's report kinds and cards on record 1 of the annotated set.
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,9 +61,10 @@ class RecordingOpener : public TDocumentOpener {
  public:
   bool Open(const QString& file) override {
     opened << file;
-    return true;
+    return answer;
   }
   QStringList opened;
+  bool answer = true;  ///< false: no program of the desktop took it
 };
 
 // The current examination of a new archive of 12: examination 12 of 14 December 2026, its name and
@@ -184,14 +186,15 @@ class PrintPreviewTest : public QObject {
     const bool signature = (kind == 1 || kind == 3) && !album;
     QCOMPARE(LastParagraph(r.doc) == QString::fromUtf8(kSignatureLine), signature);
     QCOMPARE(b.Text().contains(QStringLiteral("Подпись врача")), signature);
-    // The groups of the kind; the album holds the orientation and the conclusion position.
+    // The groups of the kind; the album holds the orientation, the speed, the gain and the conclusion
+    // position, and the speed shown is the one printed.
     QCOMPARE(b.w->GrSpeed->isVisibleTo(b.w.get()), kind != 3 && kind != 4);
     const bool ecgLayout = kind != 5 && kind != 6;
     QCOMPARE(b.w->GrPageOrientation->isEnabled(), ecgLayout && !album);
-    QCOMPARE(b.w->GrSpeed->isEnabled(), ecgLayout);
-    QCOMPARE(b.w->GrScale->isEnabled(), ecgLayout);
+    QCOMPARE(b.w->GrSpeed->isEnabled(), ecgLayout && !album);
+    QCOMPARE(b.w->GrScale->isEnabled(), ecgLayout && !album);
     QCOMPARE(b.w->GrDecisionPos->isEnabled(), kind == 1 && !album);
-    QCOMPARE(b.w->GrSpeed->ItemIndex(), speed25 ? 0 : 1);
+    QCOMPARE(b.w->GrSpeed->ItemIndex(), twoColumns ? 0 : 1);
     // Kinds 5 and 6 set the printer, which keeps the orientation.
     const PageOrientation want = kind == 5   ? PageOrientation::Portrait
                                  : kind == 6 ? PageOrientation::Landscape
@@ -246,6 +249,60 @@ class PrintPreviewTest : public QObject {
     QCOMPARE(b.w->GrDecisionPos->ItemIndex(), 0);
     QVERIFY(!BreakAfterPictures(b.w->Document()));
     QVERIFY(LastParagraph(b.w->Document()) == QString::fromUtf8(kSignatureLine));
+  }
+
+  // "Для альбома" forces landscape, 25 mm/s, gain 0 and the conclusion on the next page: the panel shows
+  // those values, disabled, whether the album was checked before the window was shown or after, with
+  // setting key 9 (50 mm/s) on or off; unchecked, the options are free again.
+  void albumPanelAgreesWithThePages_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("key9");
+    QTest::addColumn<bool>("checkedBeforeShow");
+    for (const int kind : {kReportEcg, kReportWithConclusion})
+      for (const bool key9 : {false, true})
+        for (const bool before : {false, true})
+          QTest::addRow("kind %d, key 9 %s, checked %s showing", kind, key9 ? "on" : "off", before ? "before" : "after")
+              << kind << key9 << before;
+  }
+  void albumPanelAgreesWithThePages() {
+    QFETCH(int, kind);
+    QFETCH(bool, key9);
+    QFETCH(bool, checkedBeforeShow);
+    SetKeyByIndex(9, key9 ? 1 : 0);
+    Bench b;
+    b.w->Prepare(static_cast<std::uint8_t>(kind), !key9, false, kAllLeadsMask);
+    if (checkedBeforeShow) {
+      b.w->show();  // a first showing, then the album, then the next showing
+      QTest::mouseClick(b.w->GrScale->Button(2), Qt::LeftButton);
+      QTest::mouseClick(b.w->cbAlbum, Qt::LeftButton);
+      b.w->hide();
+      b.w->Prepare(static_cast<std::uint8_t>(kind), !key9, false, kAllLeadsMask);
+      b.w->show();
+    } else {
+      b.w->show();
+      QTest::mouseClick(b.w->GrSpeed->Button(1), Qt::LeftButton);
+      QTest::mouseClick(b.w->cbAlbum, Qt::LeftButton);
+    }
+    QVERIFY(b.w->cbAlbum->isChecked());
+    const ComposedReport& r = b.w->Report();
+    QCOMPARE(r.orientation, PageOrientation::Landscape);
+    QCOMPARE(b.w->GrPageOrientation->ItemIndex(), 1);
+    QCOMPARE(r.ecgPages.front().samples, 1400);  // two columns at 25 mm/s across a landscape page
+    QCOMPARE(b.w->GrSpeed->ItemIndex(), 0);
+    QCOMPARE(b.w->GrScale->ItemIndex(), 0);
+    QCOMPARE(b.w->PrintScaleIndex, 0);
+    QCOMPARE(BreakAfterPictures(r.doc), kind == kReportWithConclusion);
+    QCOMPARE(b.w->GrDecisionPos->ItemIndex(), 1);
+    for (const TRadioGroup* g : {b.w->GrPageOrientation, b.w->GrSpeed, b.w->GrScale, b.w->GrDecisionPos})
+      QVERIFY2(!g->isEnabled(), qPrintable(g->title()));
+
+    QTest::mouseClick(b.w->cbAlbum, Qt::LeftButton);
+    QCOMPARE(b.w->Report().orientation, PageOrientation::Portrait);
+    QVERIFY(b.w->GrPageOrientation->isEnabled() && b.w->GrSpeed->isEnabled() && b.w->GrScale->isEnabled());
+    QCOMPARE(b.w->GrDecisionPos->isEnabled(), kind == kReportWithConclusion);
+    QCOMPARE(b.w->GrDecisionPos->ItemIndex(), 0);
+    QVERIFY(!BreakAfterPictures(b.w->Report().doc));
+    QCOMPARE(b.w->Report().ecgPages.front().samples, b.w->GrSpeed->ItemIndex() == 0 ? 1000 : 2000);
   }
 
   void optionHandlersPrepareAgain() {
@@ -402,6 +459,64 @@ class PrintPreviewTest : public QObject {
                                           QStringLiteral("> записан. Открыть его в Word'е?")});
     QCOMPARE(b.boxes.shown().at(0).buttons, BoxButtons::YesNo);
     QCOMPARE(b.opener.opened, open ? QStringList{QString::fromStdString(want.string())} : QStringList{});
+  }
+
+  // "Да" with no program for the file: the user is told where the file was saved.
+  void savedFileNoProgramOpens() {
+    Bench b;
+    b.opener.answer = false;
+    b.w->Prepare(kReportEcg, true, false, kAllLeadsMask);
+    b.boxes.Answer(BoxResult::Yes);
+    b.boxes.Answer(BoxResult::Ok);
+    const auto saved = b.w->BtnSaveDecisionClick();
+    QVERIFY(saved && fs::is_regular_file(*saved));
+    const QString file = QString::fromStdString(saved->string());
+    QCOMPARE(b.opener.opened, QStringList{file});
+    QCOMPARE(b.boxes.texts().size(), 2);
+    QCOMPARE(b.boxes.texts()[1],
+             QStringLiteral("Не найдена программа, открывающая файлы этого типа. Файл записан: <") + file + QStringLiteral(">"));
+    QCOMPARE(b.boxes.shown()[1].kind, BoxKind::Information);
+  }
+
+  // The desktop's opener: without a launcher, or when the desktop names no program for RTF files, it
+  // reports that nothing opened the file; with a program for the type it hands the file to xdg-open.
+  void desktopOpenerAndItsHandler() {
+    veltrum::ui::testing::Scratch s;
+    const QString file = s.File(QStringLiteral("№1 отчёт.rtf"));
+    { std::ofstream(file.toStdString()) << "{\\rtf1 x}"; }
+    // PATH and the desktop's name, as they were, whatever the test's end.
+    struct Environment {
+      QByteArray path = qgetenv("PATH"), desktop = qgetenv("XDG_CURRENT_DESKTOP");
+      ~Environment() {
+        qputenv("PATH", path);
+        if (!desktop.isEmpty()) qputenv("XDG_CURRENT_DESKTOP", desktop);
+      }
+    } environment;
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    const QString bin = s.File(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    qputenv("PATH", bin.toUtf8());
+    TDesktopDocumentOpener opener;
+    QVERIFY(!opener.Open(file));  // neither a MIME query nor a launcher
+
+    const QString log = s.File(QStringLiteral("opened.txt"));
+    const auto script = [&](const char* name, const QString& body) {
+      const std::string f = (bin + QLatin1Char('/') + QLatin1String(name)).toStdString();
+      std::ofstream(f) << "#!/bin/sh\n" << body.toStdString() << "\n";
+      fs::permissions(f, fs::perms::owner_all);
+    };
+    script("xdg-open", QStringLiteral("printf '%s' \"$1\" > '") + log + QStringLiteral("'"));
+    script("xdg-mime", QStringLiteral("exit 0"));  // no program for the type
+    QVERIFY(!opener.Open(file));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(log));
+
+    script("xdg-mime", QStringLiteral("[ \"$1 $2 $3\" = 'query default application/rtf' ] && echo writer.desktop"));
+    QVERIFY(opener.Open(file));
+    QTRY_VERIFY(QFile::exists(log));
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), file);
   }
 
   void saveRefusesAFolderItCannotMake() {

@@ -193,6 +193,48 @@ class MainMenuTest : public QObject {
     QCOMPARE(modes.size(), 2);
   }
 
+  // Esc leaves the menu as it is; Enter presses the focused button; the arrows walk the column, over the
+  // disabled and hidden entries, round from the last to the first.
+  void escapeEnterAndArrows() {
+    TVeltrumECG_DB db;
+    RecordingMessageBoxes boxes;
+    TFMainMenu menu(db, boxes);
+    QList<int> modes;
+    int logs = 0;
+    menu.OnModeChosen = [&](TVeltrumWorkMode m) { modes << m; };
+    menu.ShowLog = [&] { ++logs; };
+    menu.LibraryPresent = [] { return false; };  // 1 and 7 disabled
+    menu.ShowAt({0, 0, 800, 600});
+    QApplication::setActiveWindow(&menu);
+    QVERIFY(QTest::qWaitForWindowActive(&menu));
+    QVERIFY(menu.Buttons[meCatalog]->hasFocus());
+    QTest::keyClick(menu.Buttons[meCatalog], Qt::Key_Escape);
+    QVERIFY(menu.isVisible());
+    QCOMPARE(menu.result(), 0);
+    QTest::keyClick(menu.Buttons[meCatalog], Qt::Key_Down);
+    QVERIFY(menu.Buttons[meLog]->hasFocus());
+    QTest::keyClick(menu.Buttons[meLog], Qt::Key_Return);
+    QCOMPARE(logs, 1);
+    QTest::keyClick(menu.Buttons[meLog], Qt::Key_Up);
+    QTest::keyClick(menu.Buttons[meCatalog], Qt::Key_Up);  // past the disabled recording and the hidden cardiograph
+    QVERIFY(menu.Buttons[meExit]->hasFocus());
+    QTest::keyClick(menu.Buttons[meExit], Qt::Key_Down);
+    QVERIFY(menu.Buttons[meCatalog]->hasFocus());
+    for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QVERIFY(menu.Buttons[meSetup]->hasFocus());
+    QTest::keyClick(menu.Buttons[meSetup], Qt::Key_Down);  // the disabled verification and the hidden comparison
+    QVERIFY(menu.Buttons[meExit]->hasFocus());
+    QTest::keyClick(menu.Buttons[meExit], Qt::Key_Up);
+    QTest::keyClick(menu.Buttons[meSetup], Qt::Key_Up);
+    QTest::keyClick(menu.Buttons[mePrintAppointmentCard], Qt::Key_Up);
+    QTest::keyClick(menu.Buttons[meStatistic], Qt::Key_Up);
+    QTest::keyClick(menu.Buttons[meLog], Qt::Key_Up);
+    QVERIFY(menu.Buttons[meCatalog]->hasFocus());
+    QTest::keyClick(menu.Buttons[meCatalog], Qt::Key_Enter);
+    QCOMPARE(modes, QList<int>{vwmCatalog});
+    QVERIFY(boxes.texts().isEmpty());
+  }
+
   // The library looked for is the one the recording loads, in CommDll beside the program.
   void libraryCheckFollowsTheModuleSetting_data() {
     QTest::addColumn<QString>("setting");  // empty: no key

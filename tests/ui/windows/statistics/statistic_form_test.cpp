@@ -163,7 +163,7 @@ class StatisticFormTest : public QObject {
     QCOMPARE(f.boxes.texts(), QStringList{"Напечатать статистический отчет? (1)"});
     QCOMPARE(printer.jobs.size(), std::size_t{1});
     QCOMPARE(printer.jobs[0].title, QString("Велтрум-12. Статистика"));
-    QCOMPARE(printer.jobs[0].margins, (MarginsMm{0, 0, 0, 0}));
+    QCOMPARE(printer.jobs[0].margins, (MarginsMm{10, 10, 10, 10}));  // inside every printer's unprintable edge
     f.boxes.Answer(BoxResult::No);
     f.form->aPrintExecute(&printer);
     QCOMPARE(printer.jobs.size(), std::size_t{1});

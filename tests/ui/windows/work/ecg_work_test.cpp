@@ -12,6 +12,7 @@
 #include "archive/simulator_mark.h"
 #include "archive/services.h"
 #include "archive/veltrum_ecg_db.h"
+#include "archive/verification_passport.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
@@ -392,6 +393,31 @@ class EcgWorkTest : public QObject {
       QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())),
                marked ? QStringLiteral("Имитатор Норма") : QStringLiteral("Норма"));
     }
+  }
+
+  // The verification's examination has no birth year: no year and no age; a patient born in 2000 (the
+  // same two digits) keeps both.
+  void verificationShowsNoBirthYear_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("born");
+    QTest::addColumn<QString>("age");
+    QTest::newRow("verification") << QString::fromStdString(codepage::Ansi1251ToUtf8(VerificationFIO(""))) << "" << "";
+    QTest::newRow("verification of module 17")
+        << QString::fromStdString(codepage::Ansi1251ToUtf8(VerificationFIO("17"))) << "" << "";
+    QTest::newRow("born in 2000") << "ИВАНОВ" << " 2000 г.р." << "26";
+  }
+  void verificationShowsNoBirthYear() {
+    QFETCH(QString, name);
+    QFETCH(QString, born);
+    QFETCH(QString, age);
+    Fixture f;
+    TPacientInfo& p = f.db.Pacient();
+    p.SetFIO(codepage::Utf8ToAnsi1251(name.toStdString()));
+    p.SetBirthYear(0);
+    p.SetInputDate(EncodeDate(2026, 1, 10));
+    f.w->LoadPacient(-1, true);
+    QCOMPARE(f.w->LblBORN->text(), born);
+    QVERIFY2(Text(f.w->rvAddPacientInfo).endsWith(QStringLiteral("Возраст    : ") + age), qPrintable(Text(f.w->rvAddPacientInfo)));
   }
 
   // While the earlier ECG is chosen for a newly loaded examination, the traces and texts of the one shown
