@@ -8,8 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QElapsedTimer>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -41,6 +42,9 @@ inline bool OnTop(QWidget* w) {
     if (QApplication::topLevelAt(p) != w) return false;
   return true;
 }
+
+/// True when `ready` holds within `ms`: a window manager maps and stacks windows in its own time.
+inline bool Within(int ms, const std::function<bool()>& ready) { return QTest::qWaitFor(ready, ms); }
 
 /// True when `w` has the keyboard: its window is the application's focus window.
 inline bool HasFocus(QWidget* w) {
