@@ -15,18 +15,12 @@ W* TVeltrumWindows::Make(const QString& className, A&&... args) {
   return p;
 }
 
-ui::TFPlaceholder* TVeltrumWindows::Placeholder(const QString& className, bool workModeWindow) {
-  return Make<ui::TFPlaceholder>(className, className, workModeWindow);
-}
-
 TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vector<std::string>& args,
                                  ui::MessageBoxes& boxes)
     : programDir_(programDir), base_(std::make_unique<ui::TFBase>(programDir, args, boxes)) {
   order_ << "TFBase";
   if (base_->Terminated()) return;
   TVeltrumECG_DB& db = base_->Velt_DB();
-  using ui::TPlaceholderWindow;
-  using ui::TWorkWindow;
   FMainMenu = Make<ui::TFMainMenu>("TFMainMenu", db, boxes);
   FECGWork = Make<ui::TFECGWork>("TFECGWork", db, boxes);
   FPacientInfoEdit = Make<ui::TFPacientInfoEdit>("TFPacientInfoEdit", db, boxes);
@@ -57,7 +51,7 @@ TVeltrumWindows::TVeltrumWindows(const std::string& programDir, const std::vecto
   FSetup = Make<ui::TFSetup>("TFSetup", db, boxes);
   FStatistic = Make<ui::TFStatistic>("TFStatistic", db, *FKatalog, Rules(), *FProgressControl, boxes);
   FForm3 = Make<ui::TForm3>("TForm3", db, Rules(), *FECGWork, *FProgressControl, boxes);
-  FDebugWindow = Placeholder("TFDebug", false);
+  FDebug = Make<ui::TFDebug>("TFDebug");
   FForm11 = Make<ui::TForm11>("TForm11", boxes);
   Form5 = Make<ui::TForm5>("TForm5", boxes);
   FormVibor = Make<ui::Tform_vibor>("Tform_vibor");
@@ -105,10 +99,6 @@ void TVeltrumWindows::Bind() {
   FRegCM->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   FRegCM->SetCatalog(FKatalog);
   FRegCM->SetPickers(pickers_.get());
-  for (const std::unique_ptr<QWidget>& w : windows_) {
-    if (auto* p = dynamic_cast<ui::TFPlaceholder*>(w.get()))
-      p->OnClosePressed = [&base] { base.SetVeltrumWorkMode(ui::vwmMainMenu); };
-  }
 }
 
 void TVeltrumWindows::BindMainMenu() {
@@ -140,6 +130,7 @@ void TVeltrumWindows::BindECGWork() {
   w->Windows = &base.Work().Windows();
   w->PacientDialog = FPacientInfoEdit;
   w->FRealPov = FRealPov;
+  FRealPov->Owner = w;
   w->ShowEditDecision = [this] {
     FEditDecision->SetRVStyle(FECGWork->RVStyle());
     FEditDecision->ShowModal();
@@ -151,7 +142,7 @@ void TVeltrumWindows::BindECGWork() {
   w->PrintPreview = FPrintPreview;
   w->DeveloperDumps = dumps_.get();
   w->ProgramDir = programDir_;
-  w->ShowDebugLog = [this] { FDebugWindow->ShowNonModal(); };
+  w->ShowDebugLog = [this] { FDebug->ShowNonModalOver(FECGWork); };
   w->FRegCM = FRegCM;
   w->OtvForm = OtvForm;
   w->ExtraDialogs = ui::DialogsOver(*FSelectLongLead, *FSelectLeadsForTest, *FContinue);

@@ -1,7 +1,6 @@
 #pragma once
 // Every window of the workstation, created once at start in a fixed order and owned here until the
 // program ends; the main window TFBase is first, so its start-up runs before any other window exists.
-// Windows of later work are placeholders (ui/windows/program/placeholder_form.h).
 #include <QStringList>
 #include <QWidget>
 
@@ -18,7 +17,6 @@
 #include "ui/windows/program/select_cardiograph.h"
 #include "ui/windows/archive/copy_ecg_form.h"
 #include "ui/windows/message_boxes.h"
-#include "ui/windows/program/placeholder_form.h"
 #include "ui/windows/progress_control.h"
 #include "ui/windows/archive/dgn_selector.h"
 #include "ui/windows/archive/katalog.h"
@@ -35,6 +33,7 @@
 #include "ui/windows/acquisition/reg_cm.h"
 #include "ui/windows/statistics/statistic_form.h"
 #include "ui/windows/service/dump_forms.h"
+#include "ui/windows/service/debug_window.h"
 #include "ui/windows/service/module_check_window.h"
 #include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/service/compare_diagnostics_form.h"
@@ -85,7 +84,7 @@ class TVeltrumWindows {
   ui::TForm9* Form9 = nullptr;
   /// The developer windows behind the work window's debug menu.
   ui::TDeveloperDumps* DeveloperDumps() { return dumps_.get(); }
-  ui::TFPlaceholder* FDebugWindow = nullptr;  ///< the debug log window
+  ui::TFDebug* FDebug = nullptr;  ///< the debug log window, over the program's log
   ui::TForm3* FForm3 = nullptr;    ///< the compare-diagnostics dialog (main menu: ui::CompareDiagnostic)
   ui::TForm11* FForm11 = nullptr;  ///< its report
 
@@ -95,7 +94,6 @@ class TVeltrumWindows {
  private:
   template <class W, class... A>
   W* Make(const QString& className, A&&... args);
-  ui::TFPlaceholder* Placeholder(const QString& className, bool workModeWindow);
   void Bind();
   void BindMainMenu();
   void BindECGWork();

@@ -5,14 +5,14 @@
 
 namespace veltrum {
 
-TFDebug::TFDebug(bool active) : FActive(active) {}
+TDebugLog::TDebugLog(bool active) : FActive(active) {}
 
-void TFDebug::AttachPane(DebugLinePane* pane) {
+void TDebugLog::AttachPane(DebugLinePane* pane) {
   pane_ = pane;
   if (FActive) ClearOnlyView();
 }
 
-void TFDebug::AddLine(const std::string& s) {
+void TDebugLog::AddLine(const std::string& s) {
   if (pane_ == nullptr || Glob().BatchMode || !FActive) return;
   try {
     pane_->Append(s);
@@ -21,7 +21,7 @@ void TFDebug::AddLine(const std::string& s) {
   }
 }
 
-void TFDebug::ClearOnlyView() {
+void TDebugLog::ClearOnlyView() {
   if (pane_ == nullptr) return;
   try {
     pane_->Clear();
@@ -35,8 +35,8 @@ DebugWindowRect DebugWindowPlacement(int screenWidth, int screenHeight) {
   return {left, screenHeight - height, left, height};
 }
 
-TFDebug& FDebug() {
-  static TFDebug log(IsDebugBuild());
+TDebugLog& FDebug() {
+  static TDebugLog log(IsDebugBuild());
   return log;
 }
 

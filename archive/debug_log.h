@@ -15,13 +15,17 @@ class DebugLinePane {
   virtual void Clear() = 0;
 };
 
-class TFDebug {
+class TDebugLog {
  public:
   /// Activity is fixed at creation: the program takes IsDebugBuild().
-  explicit TFDebug(bool active);
+  explicit TDebugLog(bool active);
   bool Active() const { return FActive; }
   /// Attaches the pane (null detaches); the caller keeps ownership. An active log empties it.
   void AttachPane(DebugLinePane* pane);
+  /// Detaches `pane` when it is the one attached (a window going away).
+  void DetachPane(const DebugLinePane* pane) {
+    if (pane_ == pane) pane_ = nullptr;
+  }
   /// Appends s (code page 1251) as one line; nothing without a pane, in a batch run
   /// (Glob().BatchMode) or when inactive. Never raises.
   void AddLine(const std::string& s);
@@ -41,6 +45,6 @@ struct DebugWindowRect {
 DebugWindowRect DebugWindowPlacement(int screenWidth, int screenHeight);
 
 /// The program's one debug log, created at first use with IsDebugBuild().
-TFDebug& FDebug();
+TDebugLog& FDebug();
 
 }  // namespace veltrum

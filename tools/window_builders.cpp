@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QTextBlock>
 
 #include "app/program_entry.h"
 #include "app/work_analysis.h"
@@ -39,6 +40,7 @@
 #include "platform/folder_lock.h"
 #include "tools/analyze_conclusion.h"
 #include "tools/developer_runs.h"
+#include "ui/windows/service/debug_window.h"
 #include "ui/windows/service/dump_forms.h"
 #include "ui/windows/service/module_check_window.h"
 #include "ui/windows/acquisition/reg_orlix.h"
@@ -455,6 +457,31 @@ BuiltWindow ModuleCheck(WindowContext& c) {
   return {w, [] { return ModuleCheckJson(Startup().QORResults); }};
 }
 
+// The debug log window as a debug build makes it: over a log of its own that is active whatever this
+// build is, with a few lines about the current examination written through the window's AddLine (the
+// tool analyses nothing here, so no trace line comes from the analysis).
+BuiltWindow Debug(WindowContext& c) {
+  auto log = std::make_shared<TDebugLog>(true);
+  std::shared_ptr<ui::TFDebug> w(new ui::TFDebug(*log), [log](ui::TFDebug* f) { delete f; });
+  const TPacientInfo& p = c.db.Pacient();
+  const auto ansi = [](const std::string& utf8) { return codepage::Utf8ToAnsi1251(utf8); };
+  w->AddLine(ansi("Обследование № ") + std::to_string(p.PacientNum()) + ": " + p.FIO());
+  w->AddLine("");
+  w->AddLine(ansi("каналов в строке: ") + std::to_string(p.OO().Strok1));
+  w->ShowNonModal();
+  ui::TFDebug* d = w.get();
+  return {w, [d] {
+            ordered_json lines = ordered_json::array();
+            for (QTextBlock b = d->mmo->document()->begin(); b.isValid(); b = b.next()) lines.push_back(Utf8(b.text()));
+            const QRect g = d->geometry();
+            return ordered_json{{"caption", Utf8(d->windowTitle())},
+                                {"active", d->Active()},
+                                {"stays_on_top", d->windowFlags().testFlag(Qt::WindowStaysOnTopHint)},
+                                {"geometry", {g.x(), g.y(), g.width(), g.height()}},
+                                {"lines", lines}};
+          }};
+}
+
 // The cardiograph imports on the simulated cardiographs (port 1, VELTRUM_ORLIX_SIM or three ECGs): the
 // window after its status query and a load, every entry ticked; the state lists the entries.
 ordered_json OrlixState(const ui::TFRegOrlixBase& w) {
@@ -661,6 +688,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"statistic", Statistic},
       {"param-table", ParamTable},
       {"module-check", ModuleCheck},
+      {"debug", Debug},
       {"reg-orlix", RegOrlix},
       {"reg-orlix06", RegOrlix06},
       {"orlix-ecg-list", OrlixECGList},

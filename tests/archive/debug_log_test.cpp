@@ -49,7 +49,7 @@ struct LogCase {
 class DebugLogTest : public ::testing::TestWithParam<LogCase> {};
 
 TEST_P(DebugLogTest, LinesOnlyInAnActiveLogOutsideBatchRuns) {
-  TFDebug log(GetParam().active);
+  TDebugLog log(GetParam().active);
   RecordingPane pane;
   log.AttachPane(&pane);
   BatchModeGuard batch(GetParam().batch);
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DebugLogTest,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DebugLog, ClearEmptiesThePaneAndAnActiveLogStartsEmpty) {
-  TFDebug log(true);
+  TDebugLog log(true);
   RecordingPane pane;
   pane.lines = {"left over"};
   log.AttachPane(&pane);
@@ -80,7 +80,7 @@ TEST(DebugLog, ClearEmptiesThePaneAndAnActiveLogStartsEmpty) {
 }
 
 TEST(DebugLog, NeverRaisesWithoutAPaneOrWithAFailingOne) {
-  TFDebug log(true);
+  TDebugLog log(true);
   EXPECT_NO_THROW(log.AddLine("no window yet"));
   EXPECT_NO_THROW(log.ClearOnlyView());
   ThrowingPane pane;

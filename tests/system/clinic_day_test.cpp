@@ -275,12 +275,24 @@ class ClinicDayTest : public QObject {
       QTest::keyClick(w, Qt::Key_F1);                          // the protocol at 25 mm/s, printed at once
       QTest::mouseClick(w->BtnPrintDecision, Qt::LeftButton);  // the doctor's conclusion through the preview
     });
-    day.Then("print-preview", [] { return Shown<TFPrintPreview>() != nullptr; }, [&] {
+    // The preview comes in front of the work window, maximised, with the keyboard: the first one of the
+    // session and a later one alike.
+    day.Then("print-preview", [] { return HasFocus(Shown<TFPrintPreview>()); }, [&] {
       auto* p = Shown<TFPrintPreview>();
+      day.Check("the preview is the top window", Within(5000, [p] { return OnTop(p); }));
+      day.Check("the preview is maximised", Within(5000, [p] { return Maximised(p); }));
       day.Check("the preview shows its pages", p->PageCount() >= 1);
       QTest::mouseClick(p->BtnPrint, Qt::LeftButton);
     });
     day.Then("printed", [] { return WorkReady() && Shown<TFPrintPreview>() == nullptr; },
+             [] { QTest::mouseClick(Work()->BtnProtokol, Qt::LeftButton); });  // the protocol's preview
+    day.Then("protocol-preview", [] { return HasFocus(Shown<TFPrintPreview>()); }, [&] {
+      auto* p = Shown<TFPrintPreview>();
+      day.Check("the second preview is the top window", Within(5000, [p] { return OnTop(p); }));
+      day.Check("the second preview is maximised", Within(5000, [p] { return Maximised(p); }));
+      QTest::mouseClick(p->BtnClose, Qt::LeftButton);
+    });
+    day.Then("preview-closed", [] { return WorkReady() && Shown<TFPrintPreview>() == nullptr; },
              [] { QTest::keyClick(Work(), Qt::Key_Escape); });
 
     // The archive browser: the patient found by a misspelt surname.
@@ -377,10 +389,14 @@ class ClinicDayTest : public QObject {
     }, [&] {
       TFECGWork* w = Work();
       day.Check("the module's ECG is shown", w->LblFIO->text().trimmed() == QStringLiteral("ПОВЕРКА КМ №0417"));
+      day.Check("the check report is shown on top of the work window",
+                Within(5000, [] { return OnTop(Shown<TFRealPov>()); }));
       QTest::mouseClick(w->rvProtocol->viewport(), Qt::LeftButton);
     });
     day.Then("check-report", [] { return Shown<TFRealPov>() != nullptr; }, [&] {
       auto* r = Shown<TFRealPov>();
+      day.Check("the check report stays on top after a click in the work window",
+                Within(5000, [r] { return OnTop(r); }));
       day.Check("the check report has its heart rate", TextOf(r->rvProtocol).contains(QStringLiteral("ЧСС")));
       QTest::keyClick(Work(), Qt::Key_Escape);
     });

@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QElapsedTimer>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <deque>
 #include <functional>
@@ -26,6 +28,32 @@ W* Shown(const QString& name = QString()) {
     if (auto* found = qobject_cast<W*>(w); found != nullptr && w->isVisible() && (name.isEmpty() || w->objectName() == name))
       return found;
   return nullptr;
+}
+
+/// True when `w` is visible and is what the screen shows at its centre and near its corners. Under an X
+/// server without a window manager this is the server's stacking of the program's windows; the offscreen
+/// platform knows no stacking, and there only visibility is asked.
+inline bool OnTop(QWidget* w) {
+  if (w == nullptr || !w->isVisible()) return false;
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+  const QRect g = w->frameGeometry();
+  const QRect in = g.adjusted(g.width() / 8, g.height() / 8, -g.width() / 8, -g.height() / 8);
+  for (const QPoint p : {g.center(), in.topLeft(), in.topRight(), in.bottomLeft(), in.bottomRight()})
+    if (QApplication::topLevelAt(p) != w) return false;
+  return true;
+}
+
+/// True when `ready` holds within `ms`: a window manager maps and stacks windows in its own time.
+inline bool Within(int ms, const std::function<bool()>& ready) { return QTest::qWaitFor(ready, ms); }
+
+/// True when `w` has the keyboard: its window is the application's focus window.
+inline bool HasFocus(QWidget* w) {
+  return w != nullptr && w->windowHandle() != nullptr && QGuiApplication::focusWindow() == w->windowHandle();
+}
+
+/// True when `w` covers its screen's work area, as a maximised window does.
+inline bool Maximised(QWidget* w) {
+  return w != nullptr && w->screen() != nullptr && w->geometry() == w->screen()->availableGeometry();
 }
 
 /// The button of `window` (and its children) whose text is `text`; null when none.

@@ -57,6 +57,19 @@ TEST_F(DeveloperTools, ModuleCheckOfTheTestSignal) {
   EXPECT_EQ(json::parse(w.out)["hr"], j["hr"]);
 }
 
+// The debug log window through `window`: as a debug build makes it, with its lines, the empty one kept.
+TEST_F(DeveloperTools, DebugWindowWithItsLines) {
+  const fs::path png = root_ / "debug.png";
+  const RunResult r = Run({"window", "debug", archive_.string(), "--num", "1", "--png", png.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json j = json::parse(r.out);
+  EXPECT_EQ(j["caption"], "Debug");
+  EXPECT_EQ(j["active"], true);
+  EXPECT_EQ(j["stays_on_top"], true);
+  EXPECT_EQ(j["lines"], json::parse(R"(["Обследование № 1: ПОВЕРКА КМ №15", "", "каналов в строке: 12"])"));
+  EXPECT_EQ(ReadFileBytes(png).compare(1, 3, "PNG"), 0);
+}
+
 // The check of an examination the simulated module recorded from its own test signal: the rate and every
 // amplitude lie inside their bands, so the report marks no lead.
 TEST_F(DeveloperTools, ModuleCheckOfARecordedVerification) {

@@ -3,6 +3,10 @@
 // application-modal run in a local event loop that ends when the window closes, returning its result)
 // or not. Every way of closing it (the close button, Esc, Close, accept, reject, done) first asks the
 // one close query, CloseQuery; when that refuses, the window stays open.
+//
+// A window shown comes to the front with the focus, below the application's stay-on-top windows: a
+// window manager stacks them so, and without one the X server stacks only what the program raises, so
+// the program raises them itself.
 #include <QDialog>
 
 namespace veltrum::ui {
@@ -13,10 +17,15 @@ class Form : public QDialog {
  public:
   explicit Form(QWidget* parent = nullptr);
 
-  /// Shows the window application-modal and returns its result when it has closed.
+  /// Shows the window application-modal, in front, and returns its result when it has closed.
   int ShowModal();
-  /// Shows the window without a modal run.
+  /// Shows the window without a modal run, in front.
   void ShowNonModal();
+  /// The same in front of `owner`, whose window it then belongs to: a window manager keeps it above the
+  /// owner, and a modal run of the owner leaves it working. Null: ShowNonModal.
+  void ShowNonModalOver(QWidget* owner);
+  /// Raises and activates the window, then raises the stay-on-top windows over it unless it is one.
+  void BringToFront();
   /// Closes with a result (ends a modal run); false when the close query refused.
   bool CloseWith(int result);
   /// Moves the window to the centre of the screen's work area.
@@ -34,5 +43,8 @@ class Form : public QDialog {
  private:
   int modalDepth_ = 0;
 };
+
+/// Raises every visible stay-on-top window of the application but `except`.
+void RaiseStayOnTopWindows(const QWidget* except = nullptr);
 
 }  // namespace veltrum::ui

@@ -1,6 +1,7 @@
 #include "ui/windows/print/print_preview.h"
 
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -309,9 +310,14 @@ void TFPrintPreview::BtnNextPageClick() {
   ChangePage();
 }
 
+// Maximised at every showing, with a window manager and without one: without one the state alone
+// leaves the window at its last normal size.
 void TFPrintPreview::showEvent(QShowEvent* e) {
   Form::showEvent(e);
-  if (!e->spontaneous()) FormShow();
+  if (e->spontaneous()) return;
+  if (const QScreen* s = screen()) setGeometry(s->availableGeometry());
+  setWindowState(windowState() | Qt::WindowMaximized);
+  FormShow();
 }
 
 void TFPrintPreview::FormShow() {

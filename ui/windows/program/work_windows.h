@@ -1,6 +1,6 @@
 #pragma once
-// What the main window asks of the windows it switches between, without Qt: the real windows and the
-// placeholders of windows still to come implement these, and the tests put fakes in their place.
+// What the main window asks of the windows it switches between, without Qt: the windows implement these,
+// and the tests put fakes in their place.
 #include <cstdint>
 #include <string>
 #include <vector>

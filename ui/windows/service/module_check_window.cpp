@@ -41,7 +41,7 @@ void TFRealPov::ShowReport() {
   const int frame = 2 * rvProtocol->frameWidth() + 12;
   resize(static_cast<int>(std::ceil(doc.width())) + frame, static_cast<int>(std::ceil(doc.height())) + frame);
   CentreOnScreen();
-  ShowNonModal();
+  ShowNonModalOver(Owner);
 }
 
 void TFRealPov::CloseReport() { CloseWith(QDialog::Rejected); }

@@ -25,6 +25,8 @@ class TFRealPov : public Form, public TModuleCheckWindow {
   const RichDocument& Report() const { return report_; }
 
   QTextEdit* rvProtocol = nullptr;
+  /// The window the report is shown in front of and belongs to (the ECG work window); null: none.
+  QWidget* Owner = nullptr;
 
  private:
   RichDocument report_;

@@ -12,6 +12,7 @@
 
 #include <exception>
 
+#include "archive/debug_log.h"
 #include "archive/glob.h"
 #include "archive/services.h"
 #include "archive/setup_keys.h"
@@ -385,6 +386,7 @@ TStatRebuildCalls TFStatistic::RebuildCalls() {
     if (ecgWork_ != nullptr) ecgWork_->Processing();
     else services::Processing();
   };
+  c.ClearDebugView = [] { FDebug().ClearOnlyView(); };
   c.ProcessMessages = [] { QCoreApplication::processEvents(); };
   c.ProgressShow = [this](int last) {
     progress_.ProgressBar->setRange(0, std::max(0, last));

@@ -319,8 +319,6 @@ void TFECGWork::FormCreate() {
 void TFECGWork::ShowAt(const TPlacement& p) {
   setGeometry(p.Left, p.Top, p.Width, p.Height);
   ShowNonModal();
-  raise();
-  activateWindow();
 }
 
 int TFECGWork::ShowModalAt(const TPlacement& p) {
@@ -366,10 +364,9 @@ void TFECGWork::FormShow() {
   int css = ReadProfileInt(EcgIniPath(), "Options", "ShowCSS_RR", 0);
   if (css < 0 || css > 2) css = 0;
   for (TFrECGView* f : {FrMainECG, FrLongECG, FrDinECG}) f->SetShowCSS_RR(static_cast<TShowCSS_RR>(css));
-  // 8.
+  // 8. The module check report stays in front of the window brought to the front.
   rvProtocolClick();
-  raise();
-  activateWindow();
+  BringToFront();
 }
 
 // RVStyle recoloured from the display colours, and the backgrounds of the three views.

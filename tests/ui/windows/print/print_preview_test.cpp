@@ -617,6 +617,29 @@ class PrintPreviewTest : public QObject {
     QVERIFY(b.printer->jobs.empty());
   }
 
+  // Every showing covers the screen's work area and has the keyboard: the first one and a later one, after
+  // the window was left at a normal size (as it is without a window manager).
+  void opensMaximisedWithTheKeyboardAtEveryShowing() {
+    Bench b;
+    b.w->Prepare(kReportConclusion, true, false, 0);
+    for (int showing = 1; showing <= 2; ++showing) {
+      QRect seen;
+      bool maximised = false;
+      bool keyboard = false;
+      QTimer::singleShot(0, [&] {
+        seen = b.w->geometry();
+        maximised = b.w->windowState().testFlag(Qt::WindowMaximized);
+        keyboard = QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == b.w->windowHandle(); }, 2000);
+        b.w->BtnClose->click();
+      });
+      b.w->ShowModal();
+      QCOMPARE(seen, QGuiApplication::primaryScreen()->availableGeometry());
+      QVERIFY(maximised);
+      QVERIFY(keyboard);
+      b.w->resize(520, 799);
+    }
+  }
+
   void appointmentCards() {
     RichDocument doc;
     AppendAppointmentCards(doc, QStringLiteral("ГКБ №1"));

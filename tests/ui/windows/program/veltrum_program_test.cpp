@@ -3,10 +3,12 @@
 // instance between real processes.
 #include <QtTest>
 
+#include <QLabel>
 #include <QProcess>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "app/program_entry.h"
 #include "app/veltrum_windows.h"
 #include "archive/analysis_globals.h"
+#include "archive/debug_log.h"
 #include "archive/glob.h"
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
@@ -26,7 +29,6 @@
 #include "recording_message_boxes.h"
 #include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/program/base.h"
-#include "ui/windows/program/placeholder_form.h"
 #include "ui/windows/archive/katalog.h"
 #include "ui/windows/program/main_menu.h"
 #include "ui/windows/service/compare_diagnostics_form.h"
@@ -348,6 +350,21 @@ class VeltrumProgramTest : public QObject {
       QCOMPARE(windows.FForm3->windowTitle(), QString("Сравнение диагностики"));
       QCOMPARE(windows.FForm11->windowTitle(), QString("Сравнение диагностики"));
       QCOMPARE(windows.FBase().windowTitle(), QString("Велтрум-12 для Windows"));
+      // The debug log window is the program's log's pane and comes from the work window's menu; no window
+      // of the program is a stand-in showing that it is not built.
+      QCOMPARE(windows.FDebug->windowTitle(), QString("Debug"));
+      FDebug().AddLine("trace");
+      QCOMPARE(windows.FDebug->mmo->toPlainText(), IsDebugBuild() ? QString("trace") : QString());
+      const QList<QAction*> items = windows.FECGWork->DebugMenu->actions();
+      const auto item = std::find_if(items.begin(), items.end(), [](QAction* a) { return a->text() == "окно отлад. инф."; });
+      QVERIFY(item != items.end());
+      (*item)->trigger();
+      QVERIFY(windows.FDebug->isVisible());
+      QCOMPARE(windows.FDebug->windowHandle()->transientParent(), windows.FECGWork->windowHandle());
+      windows.FDebug->close();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        for (const QLabel* l : w->findChildren<QLabel*>())
+          QVERIFY2(!l->text().contains("Окно пока не построено."), qPrintable(w->objectName()));
     }
     QCOMPARE(WriteProfileInt(EcgIniPath(), "Options", "ECGGridColor", DefaultColors()[kECGGridColor]), 0);
     SetupColors() = DefaultColors();

@@ -1,8 +1,18 @@
 // The module check report: which cells of a lead are marked against the nominal bands, the heart-rate line,
-// the numbers in the locale's form, and the window rebuilding the report at every showing.
+// the numbers in the locale's form, and the window rebuilding the report at every showing and working in
+// front of its owner's modal run. Then the debug log window, on a screen of 1280 x 1024.
 #include <QtTest>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "archive/analysis_globals.h"
+#include "archive/debug_log.h"
 #include "archive/glob.h"
+#include "platform/codepage.h"
+#include "tests/support/fresh_temp_dir.h"
+#include "ui/windows/service/debug_window.h"
 #include "ui/windows/service/module_check_report.h"
 #include "ui/windows/service/module_check_window.h"
 
@@ -193,7 +203,144 @@ class ModuleCheckTest : public QObject {
     QVERIFY(!w.isVisible());
     Startup().QORResults = QORResultsRec{};
   }
+
+  // Shown while its owner (the ECG work window) runs modally, the report belongs to it and is not blocked
+  // by that run: Esc from the keyboard closes it. A report without an owner is blocked.
+  void reportWorksDuringItsOwnersModalRun() {
+    for (const bool owned : {true, false}) {
+      Form owner;
+      TFRealPov w;
+      w.Owner = owned ? &owner : nullptr;
+      bool shown = false;
+      bool closedByKey = false;
+      QTimer::singleShot(0, [&] {
+        w.ShowReport();
+        shown = w.isVisible();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Escape);  // through the window system, as a key comes
+        closedByKey = !w.isVisible();
+        w.CloseReport();
+        owner.CloseWith(QDialog::Accepted);
+      });
+      owner.ShowModal();
+      QVERIFY(shown);
+      QCOMPARE(closedByKey, owned);
+      if (owned) QCOMPARE(w.windowHandle()->transientParent(), owner.windowHandle());
+    }
+  }
 };
 
-QTEST_MAIN(ModuleCheckTest)
+// Restores the batch flag of the analysis globals.
+class BatchModeGuard {
+ public:
+  explicit BatchModeGuard(bool on) : saved_(Glob().BatchMode) { Glob().BatchMode = on; }
+  ~BatchModeGuard() { Glob().BatchMode = saved_; }
+
+ private:
+  bool saved_;
+};
+
+// The lines of the pane, one per paragraph.
+QStringList PaneLines(const TFDebug& w) {
+  QStringList lines;
+  for (QTextBlock b = w.mmo->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
+  if (lines == QStringList{QString()}) return {};  // an empty pane has one empty paragraph
+  return lines;
+}
+
+class DebugWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Caption, stay on top, the pane's colours, font and scroll bars, and the place on a 1280 x 1024 screen:
+  // the right half of the bottom third.
+  void windowAsBuilt() {
+    TDebugLog log(true);
+    TFDebug w(log);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Debug"));
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(w.mmo->isReadOnly());
+    QCOMPARE(w.mmo->frameShape(), QFrame::NoFrame);
+    QCOMPARE(w.mmo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(w.mmo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(w.mmo->palette().color(QPalette::Base), QColor(0, 64, 128));
+    QCOMPARE(w.mmo->palette().color(QPalette::Text), QColor(0, 255, 255));
+    QCOMPARE(w.mmo->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(w.mmo->font().pixelSize(), 11);
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
+    QCOMPARE(w.geometry(), QRect(640, 683, 640, 341));
+    w.ShowNonModal();
+    QCOMPARE(w.geometry(), QRect(640, 683, 640, 341));
+  }
+
+  // Lines reach the pane only with the debug flag and outside a batch run; an empty text is an empty line,
+  // the first one too.
+  void linesOnlyWithTheDebugFlagOutsideBatchRuns_data() {
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("debug flag") << true << false << true;
+    QTest::newRow("debug flag, batch run") << true << true << false;
+    QTest::newRow("no debug flag") << false << false << false;
+  }
+  void linesOnlyWithTheDebugFlagOutsideBatchRuns() {
+    QFETCH(bool, active);
+    QFETCH(bool, batch);
+    QFETCH(bool, taken);
+    TDebugLog log(active);
+    TFDebug w(log);
+    QCOMPARE(w.Active(), active);
+    const BatchModeGuard guard(batch);
+    w.AddLine("");
+    w.AddLine(codepage::Utf8ToAnsi1251("Кардиоцикл 1"));
+    w.AddLine("");
+    log.AddLine("istl=1 ci= 2");  // what the analysis writes through the program's log
+    const QStringList all{QString(), QStringLiteral("Кардиоцикл 1"), QString(), QStringLiteral("istl=1 ci= 2")};
+    QCOMPARE(PaneLines(w), taken ? all : QStringList{});
+  }
+
+  void clearEmptiesThePane() {
+    TDebugLog log(true);
+    TFDebug w(log);
+    w.AddLine("a");
+    w.AddLine("b");
+    w.ClearOnlyView();
+    QCOMPARE(PaneLines(w), QStringList{});
+    w.AddLine("c");  // the first line again, without an empty one before it
+    QCOMPARE(PaneLines(w), QStringList{QStringLiteral("c")});
+    w.ClearAll();
+    QCOMPARE(PaneLines(w), QStringList{});
+  }
+
+  // A window going away takes only itself off the log: a window made after it keeps the lines, and with
+  // none left the lines are dropped.
+  void aWindowGoneTakesOnlyItselfOffTheLog() {
+    TDebugLog log(true);
+    auto first = std::make_unique<TFDebug>(log);
+    auto second = std::make_unique<TFDebug>(log);
+    first.reset();
+    log.AddLine("kept");
+    QCOMPARE(PaneLines(*second), QStringList{QStringLiteral("kept")});
+    second.reset();
+    log.AddLine("dropped");
+  }
+};
+
+// The offscreen screen is made 1280 x 1024 for the debug window's place.
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  const fs::path dir = veltrum::test_support::FreshTempDir("module_check_test");
+  const fs::path config = dir / "screen.json";
+  std::ofstream(config) << R"({"screens": [{"name": "S", "x": 0, "y": 0, "width": 1280, "height": 1024}]})";
+  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
+  int failed = 0;
+  {
+    QApplication app(argc, argv);
+    ModuleCheckTest report;
+    DebugWindowTest debug;
+    failed |= QTest::qExec(&report, argc, argv);
+    failed |= QTest::qExec(&debug, argc, argv);
+  }
+  fs::remove_all(dir);
+  return failed;
+}
 #include "module_check_test.moc"

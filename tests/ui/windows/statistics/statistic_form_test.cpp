@@ -5,8 +5,10 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <functional>
 
 #include "archive/analysis_globals.h"
+#include "archive/debug_log.h"
 #include "archive/glob.h"
 #include "archive/setup_keys.h"
 #include "archive/stat_file.h"
@@ -34,6 +36,7 @@ class FakeECGWork : public TECGWorkWindow {
   int ShowModalAt(const TPlacement&) override { return 0; }
   void Processing() override {
     ++calls;
+    if (onProcessing) onProcessing();
     const int n = db_.Pacient().PacientNum();
     if (n == failAt) fs::remove(ResolveInFolder(db_.DBPath(), "dan.dta"));
     Glob().CurZaklu = {};
@@ -43,6 +46,7 @@ class FakeECGWork : public TECGWorkWindow {
   std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>&) override { return {}; }
   int calls = 0;
   int failAt = 0;
+  std::function<void()> onProcessing;
 
  private:
   TVeltrumECG_DB& db_;
@@ -224,6 +228,26 @@ class StatisticFormTest : public QObject {
     QCOMPARE(QString::fromStdString(f.katalog->Cat.FIO()), QString("PATIENT 3"));
     QVERIFY(!Glob().BatchMode);
     QVERIFY(!f.db.Pacient().GroupeLoad());
+  }
+
+  // The debug window's view is emptied before each examination is analysed again.
+  void rebuildClearsTheDebugViewBeforeEachAnalysis() {
+    struct CountingPane : DebugLinePane {
+      void Append(const std::string&) override {}
+      void Clear() override { ++clears; }
+      int clears = 0;
+    } pane;
+    Fixture f;
+    f.form->FormShow();
+    FDebug().AttachPane(&pane);
+    const int before = pane.clears;
+    std::vector<int> clearsSeen;
+    f.work->onProcessing = [&] { clearsSeen.push_back(pane.clears - before); };
+    f.boxes.Answer(BoxResult::Yes);
+    f.boxes.Answer(BoxResult::Yes);
+    f.form->BtnReset->click();
+    FDebug().DetachPane(&pane);
+    QCOMPARE(clearsSeen, (std::vector<int>{1, 2, 3, 4}));
   }
 
   void addStatInfoAppendsToTheYearOfTheExamination() {
