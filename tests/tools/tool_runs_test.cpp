@@ -1,7 +1,7 @@
 // veltrum-tool runs as a new user meets them: analyses of one data folder at the same time, an empty
-// examination slot, a missing rule-base folder, the sex letters of both alphabets, the rule
-// compiler's command line; and as hostile or damaged input meets them: a cardiograph that stops
-// answering, a settings profile that is no file, a huge statistics file.
+// examination slot, a missing rule-base folder, the sex letters of both alphabets, the rhythm every
+// conclusion names, the rule compiler's command line; and as hostile or damaged input meets them: a
+// cardiograph that stops answering, a settings profile that is no file, a huge statistics file.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/tool_runner.h"
@@ -145,6 +146,31 @@ TEST_F(ToolRuns, SexLettersOfBothAlphabets) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.exitCode, 2) << cmd;
     EXPECT_NE(r.err.find("Пол задаётся буквой М или Ж (M или F), задано: X"), std::string::npos) << r.err;
+  }
+}
+
+// A conclusion always names the rhythm: shared record 45 (sinus by its label, atrially paced; its P is
+// negative in I and upright in aVR, so it is the ectopic rhythm under "Исключить") and drawn sinus rhythms
+// with ventricular extrasystoles at 55 to 65/min.
+TEST_F(ToolRuns, EveryConclusionNamesTheRhythm) {
+  // sinus, ectopic, migration, fibrillation, flutter, atrial tachycardia, sinoatrial block
+  const std::set<std::string> rhythm = {"2", "4", "5", "8", "9", "79", "10", "12", "15", "48", "17", "20"};
+  const std::string hea = std::string(std::getenv("VELTRUM_SHARED_DATA")) + "/ludb/45.hea";
+  const RunResult imported = Run({"import-wfdb", archive_.string(), hea, "--name", "LUDB 45", "--sex", "F"});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  std::vector<std::pair<std::string, int>> exams = {{"record 45", std::atoi(imported.out.c_str())}};
+  for (const char* hr : {"55", "60", "65"}) exams.push_back({std::string(hr) + "/min", Synth({"--hr", hr, "--pvc", "4,8"})});
+  for (const auto& [what, exam] : exams) {
+    const RunResult r = Run(AnalyzeArgs(exam));
+    ASSERT_EQ(r.exitCode, 0) << what << ": " << r.err;
+    const json levels = json::parse(r.out)["levels"];
+    std::vector<std::string> named;
+    for (const auto& [statement, level] : levels.items())
+      if (rhythm.count(statement) > 0 && level.get<int>() >= 2) named.push_back(statement);
+    EXPECT_FALSE(named.empty()) << what << ": " << Conclusion(r.out).dump();
+    if (what == "record 45") {
+      EXPECT_EQ(named, std::vector<std::string>{"79"}) << Conclusion(r.out).dump();
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -165,6 +166,55 @@ TEST_F(DefaultRules, RhythmAtrialFibrillationRate) {
       {"AF at 100/min: controlled rate", af(100), {12, 61, 105}, {}, 3},
       {"AF at 101/min: rapid ventricular response", af(101), {15, 61, 105}, {}, 4},
   });
+}
+
+// A P in II that is not the sinus P still names the rhythm, under "Исключить" and without the low atrial
+// or junctional qualifier unless the P in II is negative or missing. The last row is shared record 45 (an
+// atrially paced ECG): P negative in I, upright in aVR, R over S in aVR, which is also the arm-electrode
+// swap (64).
+TEST_F(DefaultRules, RhythmOfAPThatIsNotSinus) {
+  auto p = [](const char* lead, int shape) { return [=](MeasBuilder& m) { m.Set("tpPShape", lead, shape); }; };
+  Check({
+      {"P negative in I", p("I", 3), {61}, {79}, 1},
+      {"P upright in aVR", p("aVR", 2), {61}, {79}, 1},
+      {"P negative in aVF", p("aVF", 3), {61}, {79}, 1},
+      {"P biphasic in II", p("II", 4), {61}, {79}, 1},
+      {"P negative in II only", p("II", 3), {61}, {79}, 1},
+      {"P negative in II and aVF: low atrial", [](MeasBuilder& m) { m.Set("tpPShape", "II, aVF", 3); }, {61, 79}, {}, 1},
+      {"record 45",
+       [](MeasBuilder& m) { m.Set("tpPShape", "I", 3).Set("tpPShape", "aVR", 2).Set("pmR", "aVR", 9); },
+       {61, 64},
+       {79},
+       4},
+  });
+  MeasBuilder upright = NormalMan();
+  upright.Set("tpPShape", "I", 3);
+  const std::string file = Conclude(upright);
+  EXPECT_NE(file.find(codepage::Utf8ToAnsi1251("\r\n-Несинусовый (эктопический) ритм\r\n")), std::string::npos)
+      << codepage::Ansi1251ToUtf8(file);
+  testing::ResetRuleRunState();
+  MeasBuilder negative = NormalMan();
+  negative.Set("tpPShape", "II", 3);
+  EXPECT_NE(Conclude(negative).find(codepage::Utf8ToAnsi1251("-Несинусовый (эктопический) ритм (нижнепредсердный)")),
+            std::string::npos);
+}
+
+// The findings menu of the archive window and the statistics show the group titles in the Russian
+// interface: every title the base gives holds a Cyrillic letter.
+TEST_F(DefaultRules, GroupTitlesAreRussian) {
+  const auto& groups = Rules().StatementGroups;
+  int titled = 0;
+  for (int g = 1; g <= GroupCapacity; ++g) {
+    const std::string title = codepage::Ansi1251ToUtf8(groups.GroupNames[g].Str());
+    if (title.empty()) continue;
+    ++titled;
+    const bool cyrillic = std::any_of(title.begin(), title.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b >= 0xD0 && b <= 0xD3;
+    });
+    EXPECT_TRUE(cyrillic) << "group " << g << ": \"" << title << "\"";
+  }
+  EXPECT_EQ(titled, 3);
 }
 
 TEST_F(DefaultRules, AvConductionPQ) {
