@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/analysis_output_error.h"
 #include "archive/veltrum_ecg_db.h"
 
 namespace veltrum::services {
@@ -19,18 +20,6 @@ class ServiceMissing : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
-/// Raised by Processing when the analysis could not write or read back its conclusion file (t_zakl.txt):
-/// the run made no conclusion, so nothing it left (comment, result codes) may be stored. `what` names the
-/// file and the cause (UTF-8).
-class AnalysisOutputFailed : public std::runtime_error {
- public:
-  AnalysisOutputFailed(int status, const std::string& text) : std::runtime_error(text), status_(status) {}
-  /// The file's I/O status.
-  int Status() const { return status_; }
-
- private:
-  int status_;
-};
 
 /// Bodies of the interpretation.
 struct InterpretationCalls {
@@ -50,7 +39,7 @@ InterpretationCalls& Interpretation();
 /// Bodies of the workstation.
 struct WorkstationCalls {
   /// TFECGWork.Processing: prepares and analyses the current examination (and the compared one),
-  /// builds the conclusion and, with ProcessMode below 4, calls LoadDecision; AnalysisOutputFailed when
+  /// builds the conclusion and, with ProcessMode below 4, calls LoadDecision; TAnalysisOutputError when
   /// the conclusion file failed.
   std::function<void()> Processing;
   /// TFKatalog: creates the catalogue of the archive window and loads it from the database's folder.

@@ -77,7 +77,7 @@ class TCatalogWindow : public TWorkWindow {
 class TECGWorkWindow : public TWorkWindow {
  public:
   /// Analyses the current examination (raises on a failure inside the analysis, and
-  /// services::AnalysisOutputFailed when its conclusion file could not be written; shows no box).
+  /// TAnalysisOutputError when its conclusion file could not be written; shows no box).
   virtual void Processing() = 0;
   /// Adds the current examination to the statistics of its year.
   virtual void AddStatInfo() = 0;

@@ -507,7 +507,7 @@ void TFECGWork::AnalyseInWindow(bool moduleCheck) {
   TPacientInfo& p = db_.Pacient();
   try {
     Analyse(moduleCheck ? Analysis.ProcessForModuleCheck : Analysis.Process);
-  } catch (const services::AnalysisOutputFailed& e) {
+  } catch (const TAnalysisOutputError& e) {
     boxes_.Show(BoxKind::Error, QString::fromUtf8(e.what()), BoxButtons::Ok);
     return;
   }
@@ -522,7 +522,7 @@ void TFECGWork::Analyse(const std::function<int()>& analysis) {
   const FolderLock lock(Startup().DBDir);
   ProcessMessages();
   if (const int s = analysis(); s != 0)
-    throw services::AnalysisOutputFailed(s, status::TextAboutFile(s, files::kZakl));
+    throw TAnalysisOutputError(s, std::string(files::kZakl));
 }
 
 void TFECGWork::EnableAddLeadsButtons() {

@@ -70,7 +70,7 @@ class TFECGWork : public Form, public TECGWorkWindow {
   int ShowModalAt(const TPlacement& p) override;
   // TECGWorkWindow
   /// The analysis of the current examination under the data folder's lock. A conclusion file that
-  /// failed raises services::AnalysisOutputFailed, with the conclusion lists left empty, and shows
+  /// failed raises TAnalysisOutputError, with the conclusion lists left empty, and shows
   /// nothing: the batches and imports decide what it means for them, the window's own runs tell it.
   void Processing() override;
   void AddStatInfo() override;

@@ -559,7 +559,7 @@ class EcgWorkTest : public QObject {
   void processingRaisesOnTheConclusionFile() {
     Fixture f;
     f.analysisStatus = 101;
-    QVERIFY_THROWS_EXCEPTION(services::AnalysisOutputFailed, f.w->Processing());
+    QVERIFY_THROWS_EXCEPTION(TAnalysisOutputError, f.w->Processing());
     QVERIFY(f.boxes.shown().empty());
   }
 
