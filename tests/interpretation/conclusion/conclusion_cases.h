@@ -75,7 +75,11 @@ inline const std::vector<ConclusionCase>& MissedCases() {
   static const std::vector<ConclusionCase> cases = {
       // Flutter waves every 50 samples (300/min) conducted 2:1 (150/min): 253 + 157.5 = 410 ms.
       {"atrial_flutter_2_1", {"--flutter", "--flutter-period", "50", "--flutter-ratio", "2", "--qtc", "0.40"}},
-      // The default sinus beat (P 100 ms): the P of aVF is measured 128 ms, so 93 is stated.
+      // The default sinus beat (P 100 ms): the P of aVF is measured 128 ms, so 93 is stated. The drawn q of
+      // aVF (-5.5 units) stands at its depth on the QRS onset sample, where the P's base line is anchored:
+      // the flat PQ segment reads 4 units above it, the refinement of the P end stops at once and the end
+      // stays at the polyline's isoline point, 5 samples after the wave; the best P lead is then aVF
+      // (127 ms, 1.2 mm) over II (112 ms, 1.4 mm), being longer and more than 1/1.3 as large.
       {"sinus_75_p100", {"--hr", "75", "--qtc", "0.43"}},
   };
   return cases;
