@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -293,41 +294,32 @@ int TExaminationStore::WriteRecord(const fs::path& file, std::int64_t index, std
 }
 
 int TExaminationStore::WriteWholeFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  State& st = *state_;
-  std::string name;
-  if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  if (!st.JournalWholeFile(file, name)) return st.status;
-  ++st.writes;
-  if (const int s = WriteWholeFileAtomic(file, bytes)) {
-    st.ForgetUnmade(file, true);
-    st.Fail(s, file.string());
-    return s;
-  }
-  return 0;
+  return ChangeWholeFile(file, [&] { return WriteWholeFileAtomic(file, bytes); });
 }
 
 int TExaminationStore::RemoveFile(const fs::path& file) {
+  std::error_code ec;
+  if (state_->MayChange() && !fs::exists(fs::symlink_status(file, ec))) return 0;
+  return ChangeWholeFile(file, [&] { return DeleteFileIfExists(file); });
+}
+
+int TExaminationStore::KeepWholeFile(const fs::path& file) {
+  return ChangeWholeFile(file, [] { return 0; });
+}
+
+// The whole file goes into the journal, then `change` makes its change (which leaves the file as it
+// was when it fails: a rename, a removal).
+int TExaminationStore::ChangeWholeFile(const fs::path& file, const std::function<int()>& change) {
   State& st = *state_;
   std::string name;
   if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(file, ec))) return 0;
   if (!st.JournalWholeFile(file, name)) return st.status;
   ++st.writes;
-  if (const int s = DeleteFileIfExists(file)) {
+  if (const int s = change()) {
     st.ForgetUnmade(file, true);
     st.Fail(s, file.string());
     return s;
   }
-  return 0;
-}
-
-int TExaminationStore::KeepWholeFile(const fs::path& file) {
-  State& st = *state_;
-  std::string name;
-  if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  if (!st.JournalWholeFile(file, name)) return st.status;
-  ++st.writes;
   return 0;
 }
 

@@ -13,6 +13,7 @@
 // passport, the ECG, the analysis result, the last number) one store.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,6 +64,8 @@ class TExaminationStore {
   struct State;
 
  private:
+  int ChangeWholeFile(const std::filesystem::path& file, const std::function<int()>& change);
+
   std::shared_ptr<State> state_;
   bool joined_ = false;
   bool committed_ = false;

@@ -127,7 +127,7 @@ std::vector<std::uint8_t> EncodeJournalEntry(const JournalEntry& e) {
   std::vector<std::uint8_t> p;
   PutU(p, e.kind, 1);
   PutU(p, e.name.size(), 2);
-  p.insert(p.end(), e.name.begin(), e.name.end());
+  for (const char c : e.name) p.push_back(static_cast<std::uint8_t>(c));
   if (e.kind == JournalEntry::kRegion) {
     PutU(p, static_cast<std::uint64_t>(e.offset), 8);
     PutU(p, static_cast<std::uint64_t>(e.sizeBefore), 8);

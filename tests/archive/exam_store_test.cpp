@@ -27,24 +27,15 @@
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "tests/archive/file_faults.h"
+#include "tests/archive/message_capture.h"
 #include "tests/archive/temp_archive.h"
 
 namespace veltrum {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MessageCapture;
 using testing::TempArchive;
-
-class MessageCapture {
- public:
-  MessageCapture() : previous_(SetMessages(&sink_)) {}
-  ~MessageCapture() { SetMessages(previous_); }
-  const std::vector<RecordingMessageSink::Entry>& Shown() const { return sink_.shown; }
-
- private:
-  RecordingMessageSink sink_;
-  MessageSink* previous_;
-};
 
 // Every file of the folder by name, but the lock file (which only says who may write).
 std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const std::string& dir) {

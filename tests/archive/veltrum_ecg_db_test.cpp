@@ -15,24 +15,14 @@
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "tests/archive/file_faults.h"
+#include "tests/archive/message_capture.h"
 #include "tests/archive/temp_archive.h"
 
 namespace veltrum {
 namespace {
 
+using testing::MessageCapture;
 using testing::TempArchive;
-
-// Records the message boxes of one test.
-class MessageCapture {
- public:
-  MessageCapture() : previous_(SetMessages(&sink_)) {}
-  ~MessageCapture() { SetMessages(previous_); }
-  const std::vector<RecordingMessageSink::Entry>& Shown() const { return sink_.shown; }
-
- private:
-  RecordingMessageSink sink_;
-  MessageSink* previous_;
-};
 
 std::unique_ptr<TVeltrumECG_DB> OpenDB(const TempArchive& a) {
   auto db = std::make_unique<TVeltrumECG_DB>();
