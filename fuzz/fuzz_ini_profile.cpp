@@ -1,8 +1,10 @@
 // Fuzz target: the settings profile. Input: [section length][section][key length][key][value length]
 // [value][the file]. Any file reads; a key written is read back as written (names and value kept to
-// what a settings dialog writes: letters, digits and a few signs, no blanks at the ends).
+// what a settings dialog writes: letters, digits and a few signs, no blanks at the ends); a file above
+// the profile's bound reads as missing and is not replaced.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -30,11 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string section = in.Text(in.Byte() % 16);
   const std::string key = in.Text(in.Byte() % 16);
   const std::string value = in.Text(in.Byte() % 32);
-  fuzz::Put(file, in.Rest());
+  const std::span<const std::uint8_t> bytes = in.Rest();
+  fuzz::Put(file, bytes);
   (void)ReadProfileString(file, section, key, "default");
   (void)ReadProfileInt(file, section, key, 7);
   (void)ReadProfileBool(file, section, key, true);
   const std::string s = Printable(section, true), k = Printable(key, true), v = Printable(value, false);
+  if (bytes.size() > kMaxProfileBytes) {
+    fuzz::Check(ReadProfileString(file, s, k, "\x01") == "\x01", "a profile above the bound reads as missing");
+    fuzz::Check(WriteProfileString(file, s, k, v) != 0, "a profile above the bound is not replaced");
+    return 0;
+  }
   fuzz::Check(WriteProfileString(file, s, k, v) == 0, "the profile is written");
   fuzz::Check(ReadProfileString(file, s, k, "\x01") == v, "a written key reads back as written");
   return 0;

@@ -28,11 +28,13 @@ fi
 
 PARENT=$(dirname "$DEST")
 mkdir -p "$PARENT"
+# Both temporary folders are made new by mktemp; the old base moves into the new one and the copy takes
+# DEST's name with -T, so nothing moves into a folder or through a link that was there beforehand.
 NEW=$(mktemp -d "$PARENT/.US.new.XXXXXX")
-OLD="$PARENT/.US.old.$$"
+OLD=$(mktemp -d "$PARENT/.US.old.XXXXXX")
 trap 'rm -rf "$NEW" "$OLD"' EXIT
 cp -p "$SRC"/* "$NEW"/
 chmod 755 "$NEW"
-if [ -e "$DEST" ]; then mv "$DEST" "$OLD"; fi
-mv "$NEW" "$DEST"
+if [ -e "$DEST" ] || [ -L "$DEST" ]; then mv -T "$DEST" "$OLD/US"; fi
+mv -T "$NEW" "$DEST"
 echo "База правил по умолчанию $WHAT: $DEST"

@@ -354,13 +354,14 @@ TEST(StoreNewExamination, LastNumberThatCannotBeSavedPutsTheSlotBack) {
   const std::vector<std::string> names = {"dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta", "ekg2.dta", "Otv.dta"};
   std::map<std::string, std::vector<std::uint8_t>> before;
   for (const auto& n : names) before[n] = a.Bytes(n);
-  // The disk is full when the number is saved: pos.tmp is made, its write fails.
+  // The number cannot be saved: a folder stands where pos.tmp is made (a link there is never written through).
   const std::filesystem::path tmp = std::filesystem::path(a.Dir()) / "pos.tmp";
-  std::filesystem::create_symlink("/dev/full", tmp);
+  std::filesystem::create_directories(tmp / "in-the-way");
   EXPECT_NE(StoreNewExamination(*db, *ecg, PassportInput{"SECOND", 1960, sFemale, Today(), 0}, number), 0);
   EXPECT_EQ(number, 0);
   for (const auto& n : names) EXPECT_EQ(a.Bytes(n), before[n]) << n;
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)));
+  EXPECT_TRUE(std::filesystem::is_directory(tmp / "in-the-way"));
+  std::filesystem::remove_all(tmp);
   EXPECT_EQ(a.Get<Tpos>("pos.dta", 1).Posnom, 1);
   EXPECT_EQ(db->LastNum().Num(), 1);
   // The next store takes the same number, with nothing of the failed one in it.
