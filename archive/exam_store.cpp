@@ -39,6 +39,7 @@ struct TExaminationStore::State {
   int crashAt = -1;
   bool crashed = false;
   bool journalled = false;  ///< the last Journal* call added an entry
+  bool finished = false;    ///< committed or rolled back: no change may follow
 
   // A change that failed without touching its file needs no putting back (and a file that refused it,
   // read-only say, would refuse the putting back too).
@@ -68,7 +69,7 @@ struct TExaminationStore::State {
   }
   // False when no more change may be made: an earlier step failed, or a crash is being simulated.
   bool MayChange() {
-    if (crashed || status != 0) return false;
+    if (finished || crashed || status != 0) return false;
     if (crashAt >= 0 && writes >= crashAt) {
       crashed = true;
       return false;
@@ -226,6 +227,7 @@ void TExaminationStore::State::RollBack() {
 }
 
 int TExaminationStore::State::Finish() {
+  finished = true;
   if (crashed) {
     CloseJournal();
     return Refusal();
@@ -262,7 +264,9 @@ TExaminationStore::TExaminationStore(const fs::path& folder) {
   state_->lock = std::make_unique<FolderLock>(dir);
   OpenStores()[dir.string()] = state_;
   if (!state_->lock->Held()) {
-    state_->Fail(status::kPathNotFound, dir.string());
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) state_->Fail(status::kAccessDenied, (dir / kFolderLockName).string());
+    else state_->Fail(status::kPathNotFound, dir.string());
     return;
   }
   const StoreRecovery r = RecoverUnfinishedStore(dir);

@@ -71,7 +71,11 @@ int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput
   pat.SetT_WithOut_Filter(ecg);
   int s = db.SaveNewRecord(true);
   if (s == 0) s = store.Commit();
-  if (s != 0) return s;
+  if (s != 0) {
+    store.Commit();  // puts the examination back now, then it shows what the archive holds
+    pat.LoadInfo(true);
+    return s;
+  }
   number = pat.PacientNum();
   if (replaced != nullptr && old.number == number) *replaced = old;
   return 0;

@@ -406,6 +406,7 @@ int TPacientInfo::SaveInfo(bool ReloadInfo, bool ReladMainECG) {
     s = WriteInfo(store);
     s = FirstFailure(s, store.Commit());
     FSaveFailedFile = store.FailedFile();
+    if (s == status::kOutsideArchive && FSaveFailedFile.empty()) FSaveFailedFile = FilePath(files::kDan).string();
   }
   // After a failure the fields keep what the caller gave them, so that a second try stores them.
   if (s == 0 && ReloadInfo) s = LoadInfo(ReladMainECG);
@@ -474,8 +475,9 @@ int TPacientInfo::WriteDoctorDecision(TExaminationStore& store) {
 
 int TPacientInfo::WriteMainECG(TExaminationStore& store) {
   EncodeMainECG(FT_WithOut_Filter, FT3);
-  int s = 0;
-  if (FileExists(files::kEkg2)) s = store.WriteRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(FT3));
+  // Without its ECG file the examination cannot be stored at all (a folder in its place, say).
+  if (!FileExists(files::kEkg2)) return status::kFileNotFound;
+  int s = store.WriteRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(FT3));
   if (s == 0 && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
   return s;
 }
@@ -539,7 +541,8 @@ int TPacientInfo::SaveDoctorDecision() {
   if (FPacientNum < 1 || FDBPath.empty()) return 0;
   if (FUnreadDecisionNum == FPacientNum) return FDoctorDecisionStatus;  // what the file holds is unknown
   TExaminationStore store(FDBPath);
-  const int s = FirstFailure(WriteDoctorDecision(store), store.Commit());
+  const int w = WriteDoctorDecision(store);  // before Commit: the order of a call's arguments is not fixed
+  const int s = FirstFailure(w, store.Commit());
   FSaveFailedFile = store.FailedFile();
   return s;
 }
@@ -548,7 +551,8 @@ int TPacientInfo::DeleteDoctorDecision() {
   int s = 0;
   if (FPacientNum >= 1 && !FDBPath.empty()) {
     TExaminationStore store(FDBPath);
-    s = FirstFailure(store.RemoveFile(DoctorDecisionPath()), store.Commit());
+    s = store.RemoveFile(DoctorDecisionPath());  // before Commit: the order of a call's arguments is not fixed
+    s = FirstFailure(s, store.Commit());
   }
   if (s == 0 && FUnreadDecisionNum == FPacientNum) FUnreadDecisionNum = 0;
   FDoctorDecision.clear();

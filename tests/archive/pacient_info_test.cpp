@@ -554,7 +554,13 @@ TEST_P(UnreadableConclusion, IsReportedAndLeftAsItIsBySaves) {
   EXPECT_EQ(OemToAnsiStr(archive.Get<Ishod>(files::kDan, 4).FIO.Str()), "NEW NAME");  // the passport is saved
   if (GetParam().folder) EXPECT_TRUE(fs::is_directory(file));
   else EXPECT_EQ(archive.Bytes("d4.dta"), (std::vector<std::uint8_t>{'{', '\\', 'r', 't', 'f', '1', ' ', 's', 'i', 'g', 'n', 'e', 'd', '}'}));
-  // A new examination taking the number removes the old conclusion on purpose.
+  // A new examination taking the number removes the old conclusion on purpose; a folder in its place is
+  // no conclusion and stays.
+  if (GetParam().folder) {
+    EXPECT_NE(p->DeleteDoctorDecision(), 0);
+    EXPECT_TRUE(fs::is_directory(file));
+    return;
+  }
   EXPECT_EQ(p->DeleteDoctorDecision(), 0);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(p->SaveDoctorDecision(), 0);

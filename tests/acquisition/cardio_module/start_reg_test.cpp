@@ -145,7 +145,8 @@ TEST_F(StartRegSimTest, TwelveLeadsStoredRowRefreshedThenEcgWork) {
   EXPECT_EQ(ecgWork_, 1);
   EXPECT_EQ(passports_, 1);
   EXPECT_EQ(db_.Pacient().OO().Strok1, 12);
-  EXPECT_EQ(Bytes(archive_ / "pos.dta"), pos);
+  EXPECT_NE(Bytes(archive_ / "pos.dta"), pos) << "the last number is saved with the examination";
+  EXPECT_EQ(db_.LastNum().Num(), 1);
   TVeltrumECG_DB reread;
   reread.SetDBPath(archive_.string());
   reread.Pacient().SetPacientNum(1);

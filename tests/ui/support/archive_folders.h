@@ -119,7 +119,7 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-    if (e.is_regular_file()) files[e.path().filename().string()] = ReadText(e.path());
+    if (e.is_regular_file() && e.path().filename() != "veltrum.lck") files[e.path().filename().string()] = ReadText(e.path());
   return files;
 }
 

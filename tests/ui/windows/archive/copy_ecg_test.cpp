@@ -195,7 +195,7 @@ class CopyECGTest : public QObject {
              qPrintable(U(r.Text)));
     QCOMPARE(r.Copied, 1);
     QCOMPARE(MarkerOf(Out(), files::kDan, 3), 101);
-    QCOMPARE(ArchiveCount(Out().string()), 4);  // the second examination's records went before its doctor file
+    QCOMPARE(ArchiveCount(Out().string()), 3);  // the second examination is one store: none of it stays
     QCOMPARE(ReadText(Out() / "d3.dta"), std::string("doctor 101"));
     QCOMPARE(ReadText(ResolveInFolder(Out(), files::kPos)), pos);
   }

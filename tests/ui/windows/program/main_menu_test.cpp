@@ -344,7 +344,7 @@ class MainMenuTest : public QObject {
     QCOMPARE(work.Number, 2);
     QCOMPARE(work.Fio, Ansi("ПОВЕРКА КМ №15"));
     QVERIFY(!fs::exists(Data() / "d2.dta"));
-    QCOMPARE(ReadText(Data() / std::string(files::kPos)), posBefore);
+    QVERIFY(ReadText(Data() / std::string(files::kPos)) != posBefore);  // saved with the examination
     TVeltrumECG_DB again;
     again.SetDBPath(Data().string());
     again.Pacient().SetPacientNum(2);

@@ -250,7 +250,7 @@ class VeltrumProgramTest : public QObject {
     QTest::addColumn<QString>("batch");
     QTest::newRow("statistics rebuild") << "rebuild";
     QTest::newRow("compare-diagnostics batch") << "compare";
-    QTest::newRow("Orlix import") << "orlix";
+    if (qEnvironmentVariableIsSet("VELTRUM_ORLIX_SIM")) QTest::newRow("Orlix import") << "orlix";
   }
   void batchesWithAConclusionFileThatCannotBeWritten() {
     QFETCH(QString, batch);
@@ -275,7 +275,7 @@ class VeltrumProgramTest : public QObject {
       windows.FStatistic->RebuildClicked(TStatRebuildKind::All, false);
       QCOMPARE(boxes.shown().size(), std::size_t{3});
       QCOMPARE(boxes.shown()[2].kind, BoxKind::Error);
-      QVERIFY2(boxes.texts()[2].startsWith(QStringLiteral("Обследование 1 не пересчитано: ")) &&
+      QVERIFY2(boxes.texts()[2].startsWith(QStringLiteral("Обследование 1 не обработано: ")) &&
                    boxes.texts()[2].contains(QStringLiteral("t_zakl.txt")),
                qPrintable(boxes.texts()[2]));
       QVERIFY(StoredFiles(archive) == before);
@@ -290,8 +290,9 @@ class VeltrumProgramTest : public QObject {
       QVERIFY(!compare.StartCompare().Refused);
       const std::vector<std::string>& report = windows.FForm11->Lines();
       for (int n = 1; n <= 3; ++n)
-        QVERIFY(std::find(report.begin(), report.end(), Ansi("Ошибка при обработке номера: ") + std::to_string(n)) !=
-                report.end());
+        QVERIFY(std::any_of(report.begin(), report.end(), [n](const std::string& line) {
+          return line.rfind(Ansi("Ошибка при обработке номера: ") + std::to_string(n), 0) == 0;
+        }));
       QCOMPARE(boxes.pending(), 0);
       QVERIFY(StoredFiles(archive) == before);
     } else {

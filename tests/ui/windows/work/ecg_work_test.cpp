@@ -390,8 +390,9 @@ class EcgWorkTest : public QObject {
       f.w->LoadPacient(-1, true);
       QCOMPARE(!f.w->LblSimulator->isHidden(), marked);
       QCOMPARE(f.w->LblSimulator->text(), QStringLiteral(" Имитатор "));
+      // The fixture's analysis writes "RUN 0" against no comparison.
       QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())),
-               marked ? QStringLiteral("Имитатор Норма") : QStringLiteral("Норма"));
+               marked ? QStringLiteral("Имитатор RUN 0") : QStringLiteral("RUN 0"));
     }
   }
 
@@ -846,22 +847,24 @@ class EcgWorkTest : public QObject {
       fs::create_directory(d3);  // a conclusion that cannot be read
       f.db.Pacient().LoadInfo(true);
     }
+    f.boxes.Answer(BoxResult::Ok);
     f.w->ShowNonModal();
     f.db.Pacient().SetFIO("CHANGED");
     const std::string dan = f.Dan();
     if (fault == "ekg2") fs::resize_file(ResolveInFolder(f.Dir(), files::kEkg2), kTarr3Size * 2 + 100);
-    if (fault == "pos") fs::create_directory(f.Dir() / "pos.tmp");
+    if (fault == "pos") fs::create_directories(f.Dir() / "pos.tmp" / "x");  // a folder that cannot be removed
+    const std::size_t before = f.boxes.shown().size();
     f.boxes.Answer(BoxResult::Ok);
     QTest::keyClick(f.w.get(), Qt::Key_Escape);
-    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
-    QVERIFY2(f.boxes.shown()[0].text.startsWith(told), qPrintable(f.boxes.shown()[0].text));
+    QCOMPARE(f.boxes.shown().size(), before + 1);
+    QVERIFY2(f.boxes.shown().back().text.startsWith(told), qPrintable(f.boxes.shown().back().text));
     QVERIFY(f.Dan() != dan);
     QCOMPARE(LastNumber(f.Dir()), lastNum);
     QCOMPARE(f.modes, std::vector<TVeltrumWorkMode>{vwmMainMenu});
     if (fault == "d3") QVERIFY(fs::is_directory(d3));  // never replaced by an empty conclusion
     if (fault != "pos") return;
     // The next recording does not take the stored examination's number again.
-    fs::remove(f.Dir() / "pos.tmp");
+    fs::remove_all(f.Dir() / "pos.tmp");
     f.db.NewRecord();
     f.db.Pacient().SetFIO("NEXT");
     QCOMPARE(f.db.SaveNewRecord(false), 0);
