@@ -24,6 +24,33 @@ namespace veltrum {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Reads `size` bytes at `offset`, fewer where the file ends; the file's size in `fileSize`.
+int ReadRegion(const fs::path& file, std::int64_t offset, std::size_t size, std::vector<std::uint8_t>& out,
+               std::int64_t& fileSize) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return status::FromErrno(errno);
+  struct stat st {};
+  int s = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 0 : status::kAccessDenied;
+  fileSize = st.st_size;
+  out.clear();
+  if (s == 0 && offset < fileSize) {
+    out.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), fileSize - offset)));
+    std::size_t done = 0;
+    while (s == 0 && done < out.size()) {
+      const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) s = status::kReadError;
+      else done += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  return s;
+}
+
+}  // namespace
+
 struct TExaminationStore::State {
   fs::path folder;
   std::unique_ptr<FolderLock> lock;
@@ -50,15 +77,13 @@ struct TExaminationStore::State {
     if (!wholeFile) {
       std::vector<std::uint8_t> now;
       std::int64_t size = 0;
-      unchanged = ReadRegionOf(file, e.offset, e.old.size(), now, size) == 0 && now == e.old && size == e.sizeBefore;
+      unchanged = ReadRegion(file, e.offset, e.old.size(), now, size) == 0 && now == e.old && size == e.sizeBefore;
     }
     if (!unchanged) return;
     if (wholeFile) wholeFiles.erase(e.name);
     else regions.erase({e.name, e.offset, e.old.size()});
     entries.pop_back();
   }
-  static int ReadRegionOf(const fs::path& file, std::int64_t offset, std::size_t size, std::vector<std::uint8_t>& out,
-                          std::int64_t& fileSize);
 
   bool Fail(int s, const std::string& file) {
     if (status == 0) {
@@ -122,29 +147,6 @@ void SyncPath(const fs::path& p, bool directory) {
   ::close(fd);
 }
 
-// Reads `size` bytes at `offset`, fewer where the file ends; the file's size in `fileSize`.
-int ReadRegion(const fs::path& file, std::int64_t offset, std::size_t size, std::vector<std::uint8_t>& out,
-               std::int64_t& fileSize) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return status::FromErrno(errno);
-  struct stat st {};
-  int s = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 0 : status::kAccessDenied;
-  fileSize = st.st_size;
-  out.clear();
-  if (s == 0 && offset < fileSize) {
-    out.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), fileSize - offset)));
-    std::size_t done = 0;
-    while (s == 0 && done < out.size()) {
-      const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) s = status::kReadError;
-      else done += static_cast<std::size_t>(n);
-    }
-  }
-  ::close(fd);
-  return s;
-}
-
 }  // namespace
 
 bool TExaminationStore::State::InFolder(const fs::path& file, std::string& name) {
@@ -166,11 +168,6 @@ bool TExaminationStore::State::Journal(const JournalEntry& e) {
   if (::fdatasync(journalFd) != 0) return Fail(status::kWriteError, kStoreJournalName);
   entries.push_back(e);
   return true;
-}
-
-int TExaminationStore::State::ReadRegionOf(const fs::path& file, std::int64_t offset, std::size_t size,
-                                           std::vector<std::uint8_t>& out, std::int64_t& fileSize) {
-  return ReadRegion(file, offset, size, out, fileSize);
 }
 
 bool TExaminationStore::State::JournalRegion(const fs::path& file, const std::string& name, std::int64_t offset,

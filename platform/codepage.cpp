@@ -49,41 +49,13 @@ std::string MapBytes(std::string_view s, const ByteTable& t) {
   return r;
 }
 
-std::string IconvString(std::string_view s, const char* to, const char* from) {
+// Converts s into out. A sequence that does not convert ends the run when stopAt is given (its offset
+// goes there, and the result is false); otherwise it becomes one '?' and the run goes on after it.
+bool Iconv(std::string_view s, const char* to, const char* from, std::string& out, std::size_t* stopAt) {
   const bool fromUtf8 = std::string_view(from) == "UTF-8";
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv: code page not available");
-  std::string out;
-  std::string in(s);
-  char* ip = in.data();
-  std::size_t il = in.size();
-  char buf[256];
-  while (il > 0) {
-    char* op = buf;
-    std::size_t ol = sizeof buf;
-    const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
-    out.append(buf, static_cast<std::size_t>(op - buf));
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // An unconvertible or broken sequence: one '?' for it, then go on after it.
-      out.push_back('?');
-      ++ip;
-      --il;
-      while (fromUtf8 && il > 0 && (static_cast<unsigned char>(*ip) & 0xC0) == 0x80) {
-        ++ip;
-        --il;
-      }
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  iconv_close(cd);
-  return out;
-}
-
-// The text converted when every sequence converts; otherwise none, badAt the offset of the first that does not.
-std::optional<std::string> IconvExact(std::string_view s, const char* to, const char* from, std::size_t& badAt) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv: code page not available");
-  std::string out;
+  out.clear();
   std::string in(s);
   char* ip = in.data();
   std::size_t il = in.size();
@@ -94,11 +66,35 @@ std::optional<std::string> IconvExact(std::string_view s, const char* to, const 
     std::size_t ol = sizeof buf;
     const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
     out.append(buf, static_cast<std::size_t>(op - buf));
-    ok = r != static_cast<std::size_t>(-1) || errno == E2BIG;
+    if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    if (stopAt != nullptr) {
+      *stopAt = static_cast<std::size_t>(ip - in.data());
+      ok = false;
+      continue;
+    }
+    out.push_back('?');
+    ++ip;
+    --il;
+    while (fromUtf8 && il > 0 && (static_cast<unsigned char>(*ip) & 0xC0) == 0x80) {
+      ++ip;
+      --il;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   iconv_close(cd);
-  if (ok) return out;
-  badAt = static_cast<std::size_t>(ip - in.data());
+  return ok;
+}
+
+std::string IconvString(std::string_view s, const char* to, const char* from) {
+  std::string out;
+  Iconv(s, to, from, out, nullptr);
+  return out;
+}
+
+// The text converted when every sequence converts; otherwise none, badAt the offset of the first that does not.
+std::optional<std::string> IconvExact(std::string_view s, const char* to, const char* from, std::size_t& badAt) {
+  std::string out;
+  if (Iconv(s, to, from, out, &badAt)) return out;
   return std::nullopt;
 }
 
