@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -31,12 +32,30 @@ void Form::ShowNonModal() {
   BringToFront();
 }
 
+// A window manager reads whom a window belongs to when it maps it. Shown from the owner's own show
+// steps, before the owner's window is mapped, the window would be taken for one of its own, and an
+// owner the manager keeps in its full-screen layer would cover it: it is shown, in front of the owner,
+// from the event loop once the owner's window has been shown.
 void Form::ShowNonModalOver(QWidget* owner) {
-  if (owner != nullptr && owner->window() != this) {
-    QWidget* top = owner->window();
-    top->winId();  // the native windows exist from here on
-    winId();
-    windowHandle()->setTransientParent(top->windowHandle());
+  QObject::disconnect(waitingForOwner_);
+  if (owner == nullptr || owner->window() == this) return ShowNonModal();
+  QWidget* top = owner->window();
+  top->winId();  // the native windows exist from here on
+  winId();
+  QWindow* ownerWindow = top->windowHandle();
+  windowHandle()->setTransientParent(ownerWindow);
+  if (top->isVisible() && !ownerWindow->isVisible()) {
+    waitingForOwner_ = connect(
+        ownerWindow, &QWindow::visibleChanged, this,
+        [this, ownerWindow = QPointer<QWindow>(ownerWindow)](bool visible) {
+          QObject::disconnect(waitingForOwner_);
+          if (!visible || ownerWindow == nullptr || !ownerWindow->isVisible()) return;
+          setWindowModality(Qt::NonModal);
+          show();
+          raise();
+        },
+        Qt::QueuedConnection);
+    return;
   }
   ShowNonModal();
 }
@@ -49,6 +68,7 @@ void Form::BringToFront() {
 
 bool Form::CloseWith(int result) {
   if (!CloseQuery()) return false;
+  QObject::disconnect(waitingForOwner_);
   QDialog::done(result);
   return true;
 }
@@ -57,6 +77,7 @@ bool Form::CloseWith(int result) {
 // place the close query is asked.
 void Form::done(int result) {
   if (!CloseQuery()) return;
+  QObject::disconnect(waitingForOwner_);
   QDialog::done(result);
 }
 

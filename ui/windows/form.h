@@ -22,7 +22,8 @@ class Form : public QDialog {
   /// Shows the window without a modal run, in front.
   void ShowNonModal();
   /// The same in front of `owner`, whose window it then belongs to: a window manager keeps it above the
-  /// owner, and a modal run of the owner leaves it working. Null: ShowNonModal.
+  /// owner, and a modal run of the owner leaves it working. Null: ShowNonModal. Called while the owner
+  /// is being shown, it shows the window from the event loop once the owner's window is shown.
   void ShowNonModalOver(QWidget* owner);
   /// Raises and activates the window, then raises the stay-on-top windows over it unless it is one.
   void BringToFront();
@@ -42,6 +43,7 @@ class Form : public QDialog {
 
  private:
   int modalDepth_ = 0;
+  QMetaObject::Connection waitingForOwner_;  // the show that waits for the owner's window
 };
 
 /// Raises every visible stay-on-top window of the application but `except`.

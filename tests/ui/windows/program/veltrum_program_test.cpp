@@ -244,13 +244,14 @@ class VeltrumProgramTest : public QObject {
 
   // A conclusion file that cannot be written (t_zakl.txt a folder), met by the program's own work window
   // and analysis in each of its batches: no box for any examination; the statistics rebuild ends with one
-  // message and stores nothing, the compare-diagnostics batch stores nothing, and the Orlix import stores
-  // its ECGs as refused. The examinations stored before keep their comments and codes, byte for byte.
+  // message and stores nothing, the compare-diagnostics batch stores nothing, and the Orlix import (the
+  // simulated Orlix-03 asked for in ecg.ini, each entry with its constitution chosen) stores its ECGs as
+  // refused, under the simulator's mark. The examinations stored before keep their comments and codes, byte for byte.
   void batchesWithAConclusionFileThatCannotBeWritten_data() {
     QTest::addColumn<QString>("batch");
     QTest::newRow("statistics rebuild") << "rebuild";
     QTest::newRow("compare-diagnostics batch") << "compare";
-    if (qEnvironmentVariableIsSet("VELTRUM_ORLIX_SIM")) QTest::newRow("Orlix import") << "orlix";
+    QTest::newRow("Orlix import") << "orlix";
   }
   void batchesWithAConclusionFileThatCannotBeWritten() {
     QFETCH(QString, batch);
@@ -260,8 +261,12 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(RewriteFile(archive / "z.dta", std::vector<std::uint8_t>(3 * Zaklu::kSize, 0)), 0);
     fs::create_directory(archive / "t_zakl.txt");
     QCOMPARE(SetKeyByIndex(cardiograph::kOrlix03PortKey, 2), 0);  // the simulated Orlix-03, three ECGs
+    QCOMPARE(WriteProfileString(EcgIniPath(), cardiograph::kOrlixSimSection, cardiograph::kOrlixSimKey, "1"), 0);
     struct PortBack {
-      ~PortBack() { SetKeyByIndex(cardiograph::kOrlix03PortKey, 0); }
+      ~PortBack() {
+        SetKeyByIndex(cardiograph::kOrlix03PortKey, 0);
+        WriteProfileString(EcgIniPath(), cardiograph::kOrlixSimSection, cardiograph::kOrlixSimKey, "0");
+      }
     } portBack;
     RecordingMessageBoxes boxes;
     app::TVeltrumWindows windows((*root_ / "prog").string(), {archive.string()}, boxes);
@@ -302,6 +307,7 @@ class VeltrumProgramTest : public QObject {
       for (const char* name : {"ORLOV", "SOKOLOV", "POPOV"}) {
         orlix.PIEdit->EditFIO->setText(QString::fromLatin1(name));
         orlix.PIEdit->EditBirthYear->setText(QStringLiteral("61"));
+        QTest::mouseClick(orlix.PIEdit->BtnConstitution1, Qt::LeftButton);
         orlix.BtnOkClick();
       }
       orlix.BtnSaveClick();
@@ -313,7 +319,7 @@ class VeltrumProgramTest : public QObject {
         p.SetPacientNum(n);
         const bool imported = n > 3;
         QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())),
-                 imported ? QStringLiteral("отказ") : QStringLiteral("STORED"));
+                 imported ? QStringLiteral("Имитатор отказ") : QStringLiteral("STORED"));  // the simulator's mark kept
         QCOMPARE(int(p.FZaklu().zakl[1]), imported ? 0 : 10 + n);
       }
       const std::size_t stored = 3 * Zaklu::kSize;

@@ -349,8 +349,9 @@ class EcgWorkRecordingsTest : public QObject {
     QCOMPARE(int(s.p->LongLeadReg()), 0);
   }
 
-  // A store that fails is told in Russian and ends the series; the examination in memory names no
-  // recording that did not reach the archive, and the layout stays.
+  // A store that fails is told in Russian and ends the series; the data folder is as it was, byte for
+  // byte (no recording rewritten under the passport that still names the earlier one), the examination
+  // in memory names no recording that did not reach the archive, and the layout stays.
   void failingStore_data() {
     QTest::addColumn<int>("tag");
     QTest::addColumn<QString>("answer");
@@ -358,6 +359,8 @@ class EcgWorkRecordingsTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::newRow("test, ekgp.dta") << 10 << "test 1" << "ekgp.dta"
                                     << "Запись пробы не сохранена: Нет доступа к файлу";
+    QTest::newRow("test, Otv.dta") << 10 << "test 1" << "Otv.dta"
+                                   << "Запись пробы не сохранена: Нет доступа к файлу";
     QTest::newRow("test, dan.dta") << 8 << "" << "dan.dta" << "Запись пробы не сохранена: Нет доступа к файлу";
     QTest::newRow("long lead, ekgd.dta") << 333 << "" << "ekgd.dta"
                                          << "Запись длительного отведения не сохранена: Нет доступа к файлу";
@@ -373,7 +376,7 @@ class EcgWorkRecordingsTest : public QObject {
     f.Answer(answer);
     f.Prompts("O");
     f.boxes.Answer(BoxResult::Ok);
-    const std::string passport = ReadText(ResolveInFolder(f.Dir(), files::kDan));
+    const auto before = Snapshot(f.Dir());
     const fs::path target = ResolveInFolder(f.Dir(), file.toStdString());
     {
       const veltrum::testing::WithoutFileOverride asUser;
@@ -386,7 +389,7 @@ class EcgWorkRecordingsTest : public QObject {
     QCOMPARE(f.boxes.shown()[1].kind, BoxKind::Error);
     QCOMPARE(f.continuesAsked, 0);
     QCOMPARE(f.w->ECGWork(), 0);
-    QCOMPARE(ReadText(ResolveInFolder(f.Dir(), files::kDan)), passport);
+    QVERIFY(Snapshot(f.Dir()) == before);
     const TPacientInfo& p = f.db.Pacient();
     QCOMPARE(int(p.TestECGType()), 0);
     QCOMPARE(int(p.LongLeadReg()), 0);
