@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev fonts-liberation2 libreoffice-writer-nogui poppler-utils
   clang libclang-rt-dev
   jq
-  xvfb xauth
+  xvfb xauth openbox x11-utils
 )
 
 missing=()

@@ -100,6 +100,13 @@ void Type(QWidget* field, const QString& text) {
   Keys(field, text);
 }
 
+// Where the pictures of the days go: VELTRUM_SYSTEM_OUT when set (the run with a window manager keeps
+// its own), else clinic_day/ in the build folder.
+QString PictureFolder() {
+  const QString set = qEnvironmentVariable("VELTRUM_SYSTEM_OUT");
+  return set.isEmpty() ? QStringLiteral(VELTRUM_SYSTEM_OUT) : set;
+}
+
 struct Station {
   TempRoot root;
   fs::path data = root / "DTA";
@@ -110,7 +117,7 @@ struct Station {
 
   // The program folder with the default rule base and the simulated module, the data folder as the main
   // job prepares it (an archive of 1000 with the five annotated records), ecg.ini fresh.
-  explicit Station(const QString& day) : shots(QStringLiteral(VELTRUM_SYSTEM_OUT "/") + day) {
+  explicit Station(const QString& day) : shots(PictureFolder() + QLatin1Char('/') + day) {
     QDir(shots).removeRecursively();
     fs::create_directories(prog / "CommDll");
     fs::copy_file(CM_SIM_LIBRARY, prog / "CommDll" / "TL6_500_XP.so");
@@ -389,6 +396,7 @@ class ClinicDayTest : public QObject {
     }, [&] {
       TFECGWork* w = Work();
       day.Check("the module's ECG is shown", w->LblFIO->text().trimmed() == QStringLiteral("ПОВЕРКА КМ №0417"));
+      day.Check("the work window has the keyboard", Within(5000, [w] { return HasFocus(w); }));
       day.Check("the check report is shown on top of the work window",
                 Within(5000, [] { return OnTop(Shown<TFRealPov>()); }));
       QTest::mouseClick(w->rvProtocol->viewport(), Qt::LeftButton);
