@@ -220,6 +220,9 @@ void TFECGWork::BuildTopBar(QWidget* bar) {
   LblSimulator->setObjectName(QStringLiteral("LblSimulator"));
   LblSimulator->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; font-weight: bold; }"));
   LblSimulator->hide();
+  // The name takes the room the buttons leave; a long one is cut rather than widening the window past
+  // the screen, which would push "Протокол" and "Закрыть" off it.
+  LblFIO->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(LblFIO, 1);
   row->addWidget(LblSimulator);
   row->addWidget(LblBORN);
@@ -269,6 +272,7 @@ QWidget* TFECGWork::BuildBottom() {
   TabDecision = new QTabBar(tabs);
   TabDecision->setObjectName(QStringLiteral("TabDecision"));
   TabDecision->setFocusPolicy(Qt::NoFocus);
+  TabDecision->setUsesScrollButtons(true);  // on a narrow screen the tabs scroll, the window stays on it
   for (const char* t : {"Компьютерное заключение", "Заключение врача", "В динамике", "Таблица"})
     TabDecision->addTab(QString::fromUtf8(t));
   TabDecision->setTabEnabled(tabDoctor, false);
@@ -317,12 +321,14 @@ void TFECGWork::FormCreate() {
 }
 
 void TFECGWork::ShowAt(const TPlacement& p) {
-  setGeometry(p.Left, p.Top, p.Width, p.Height);
+  placement_ = QRect(p.Left, p.Top, p.Width, p.Height);
+  setGeometry(placement_);
   ShowNonModal();
 }
 
 int TFECGWork::ShowModalAt(const TPlacement& p) {
-  setGeometry(p.Left, p.Top, p.Width, p.Height);
+  placement_ = QRect(p.Left, p.Top, p.Width, p.Height);
+  setGeometry(placement_);
   return ShowModal();
 }
 
@@ -364,6 +370,9 @@ void TFECGWork::FormShow() {
   int css = ReadProfileInt(EcgIniPath(), "Options", "ShowCSS_RR", 0);
   if (css < 0 || css > 2) css = 0;
   for (TFrECGView* f : {FrMainECG, FrLongECG, FrDinECG}) f->SetShowCSS_RR(static_cast<TShowCSS_RR>(css));
+  // Shown, the window first took the width of every button of its top bar; with the buttons of this
+  // mode alone it fits its place again, so "Протокол" and "Закрыть" stay on a 1280-pixel screen.
+  if (placement_.isValid()) setGeometry(placement_);
   // 8. The module check report stays in front of the window brought to the front.
   rvProtocolClick();
   BringToFront();

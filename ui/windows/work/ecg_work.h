@@ -241,6 +241,7 @@ class TFECGWork : public Form, public TECGWorkWindow {
   bool ReportSave(int status);
   TCatalogWindow* Katalog() const { return Windows ? Windows->Katalog : nullptr; }
   TPlacement ArchivePlacement() const;
+  QRect placement_;  // where the program placed the window (ShowAt, ShowModalAt); empty: nowhere
   void ProcessMessages();
   void BuildDebugMenu();
   void BuildProtokolMenu();

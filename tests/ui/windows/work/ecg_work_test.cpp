@@ -441,6 +441,38 @@ class EcgWorkTest : public QObject {
     f.w->hide();
   }
 
+  // Placed over a 1280 x 1024 screen, the window keeps that place once shown in every mode, with
+  // "Протокол" and "Закрыть" inside it (it once took the width of all its top-bar buttons, 1296 pixels
+  // for a fresh recording, more with a long name, and pushed them off the screen).
+  void keepsItsPlaceOnA1280PixelScreen_data() {
+    QTest::addColumn<int>("processMode");
+    QTest::addColumn<bool>("qor");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("fresh recording") << 1 << false << "КОНСТАНТИНОПОЛЬСКИЙ-ВОСКРЕСЕНСКИЙ АЛЕКСАНДР ВЛАДИМИРОВИЧ";
+    QTest::newRow("module check recording") << 1 << true << "ПОВЕРКА КМ №0417";
+    QTest::newRow("archive") << 3 << false << "ПЕТРОВ П.П.";
+  }
+  void keepsItsPlaceOnA1280PixelScreen() {
+    QFETCH(int, processMode);
+    QFETCH(bool, qor);
+    QFETCH(QString, name);
+    Fixture f(processMode);
+    Startup().QORMode = qor;
+    f.katalog.rows = {kExam};
+    f.katalog.chosen = 0;
+    f.db.Pacient().SetFIO(codepage::Utf8ToAnsi1251(name.toStdString()));
+    QCOMPARE(f.db.Pacient().SaveInfo(true, true), 0);
+    f.w->ShowAt({0, 0, 1280, 1024});
+    QVERIFY(f.w->isVisible());
+    QCOMPARE(f.w->geometry(), QRect(0, 0, 1280, 1024));
+    for (QWidget* b : {static_cast<QWidget*>(f.w->BtnProtokol), static_cast<QWidget*>(f.w->BtnExit)}) {
+      QVERIFY(b->isVisible());
+      const QRect r(b->mapTo(f.w.get(), QPoint(0, 0)), b->size());
+      QVERIFY2(QRect(0, 0, 1280, 1024).contains(r), qPrintable(b->objectName()));
+    }
+    f.w->hide();
+  }
+
   // Module-check work: no comparison is asked for and the module check's two runs are made; verification
   // opens on the table tab.
   void loadPacientModuleCheck() {
