@@ -442,8 +442,8 @@ class EcgWorkTest : public QObject {
   }
 
   // Placed over a 1280 x 1024 screen, the window keeps that place once shown in every mode, with
-  // "Протокол" and "Закрыть" inside it (it once took the width of all its top-bar buttons, 1296 pixels
-  // for a fresh recording, more with a long name, and pushed them off the screen).
+  // "Протокол" and "Закрыть" inside it (it once kept the width of all its top-bar buttons, shown or not,
+  // and pushed them off the screen).
   void keepsItsPlaceOnA1280PixelScreen_data() {
     QTest::addColumn<int>("processMode");
     QTest::addColumn<bool>("qor");
