@@ -8,9 +8,12 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
+#include "tests/support/batch_mode_guard.h"
 
 namespace veltrum {
 namespace {
+
+using veltrum::test_support::BatchModeGuard;
 
 class RecordingPane : public DebugLinePane {
  public:
@@ -27,16 +30,6 @@ class ThrowingPane : public DebugLinePane {
  public:
   void Append(const std::string&) override { throw std::runtime_error("pane failed"); }
   void Clear() override { throw std::runtime_error("pane failed"); }
-};
-
-// Restores the batch flag of the analysis globals.
-class BatchModeGuard {
- public:
-  explicit BatchModeGuard(bool on) : saved_(Glob().BatchMode) { Glob().BatchMode = on; }
-  ~BatchModeGuard() { Glob().BatchMode = saved_; }
-
- private:
-  bool saved_;
 };
 
 struct LogCase {

@@ -19,11 +19,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/folder_bytes.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
 
 using namespace veltrum::tooltest;
+using veltrum::test_support::ChangedFiles;
+using veltrum::test_support::FolderBytes;
 using nlohmann::json;
 
 class ToolRuns : public ToolArchiveTest {
@@ -39,14 +42,6 @@ class ToolRuns : public ToolArchiveTest {
     return std::atoi(r.out.c_str());
   }
 };
-
-// Every file of a folder with its bytes, but the lock the tools take.
-std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename() != "veltrum.lck") files[e.path().filename().string()] = ReadFileBytes(e.path());
-  return files;
-}
 
 // Runs the tool in a child, its output dropped; its exit code (-1 when a signal ended it) and its peak
 // resident memory in KiB.
@@ -192,16 +187,6 @@ TEST_F(ToolRuns, RuleCompilerCommandLineIsAnsweredInRussian) {
   }
 }
 
-// The names of the files whose bytes differ between two pictures of a folder.
-std::set<std::string> Changed(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-  std::set<std::string> names;
-  for (const auto& [name, bytes] : a)
-    if (!b.count(name) || b.at(name) != bytes) names.insert(name);
-  for (const auto& [name, bytes] : b)
-    if (!a.count(name)) names.insert(name);
-  return names;
-}
-
 // A cardiograph that stops answering at a call of the load (the Orlix-03 at its first, fifth and ninth
 // call, the Orlix-06 at the load's Open, its directory and its last ECG): the device's error is told in
 // Russian, the tool exits 1, and nothing is stored (once it ended on the uncaught error, exit 134). An
@@ -229,7 +214,7 @@ TEST_F(ToolRuns, ImportFromACardiographThatStopsAnsweringStoresNothing) {
                              "Иванов И.И.", "--birth-year", "60"});
     EXPECT_EQ(r.exitCode, c.exitCode) << c.model << ", call " << c.call << ": " << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.model << ", call " << c.call << ": " << r.err;
-    EXPECT_EQ(Changed(before, FolderBytes(archive_)), std::set<std::string>{}) << c.model << ", call " << c.call;
+    EXPECT_EQ(ChangedFiles(before, FolderBytes(archive_)), std::set<std::string>{}) << c.model << ", call " << c.call;
   }
 }
 

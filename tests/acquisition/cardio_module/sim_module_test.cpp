@@ -17,9 +17,13 @@
 
 #include "acquisition/cardio_module/start_record.h"
 #include "cm_test_folders.h"
+#include "tests/support/folder_bytes.h"
 
 namespace veltrum::cm {
 namespace {
+
+using veltrum::test_support::ChangedFiles;
+using veltrum::test_support::FolderBytes;
 
 namespace fs = std::filesystem;
 
@@ -161,27 +165,6 @@ TEST_F(SimModuleTest, RecordedExaminationIsAnalysedAtTheScriptsRate) {
   EXPECT_EQ(Tool("record '" + (root_ / "none").string() + "'" + patient).exitCode, 2);
 }
 
-// Every file of a folder with its bytes, but the lock the tools take.
-std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.path().filename() == "veltrum.lck") continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
-// The names of the files whose bytes differ between two pictures of a folder.
-std::set<std::string> Changed(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-  std::set<std::string> names;
-  for (const auto& [name, bytes] : a)
-    if (!b.count(name) || b.at(name) != bytes) names.insert(name);
-  for (const auto& [name, bytes] : b)
-    if (!a.count(name)) names.insert(name);
-  return names;
-}
-
 // A script's picture is written only as a new file, outside every data folder and the program's folder;
 // any other refuses the script with a message before anything is recorded, and the archive stays as it
 // was (once a picture over dan.dta destroyed every passport while record said it stored).
@@ -223,7 +206,7 @@ TEST_F(SimModuleTest, ScriptPictureOnlyAsANewFileOutsideTheDataAndProgramFolders
     const ToolRun r = Tool(record, root_ / "err.txt");
     EXPECT_EQ(r.exitCode, 1) << c.name;
     EXPECT_NE(errors().find(c.says), std::string::npos) << c.name << ": " << errors();
-    EXPECT_EQ(Changed(before, FolderBytes(dir)), std::set<std::string>{}) << c.name;
+    EXPECT_EQ(ChangedFiles(before, FolderBytes(dir)), std::set<std::string>{}) << c.name;
   }
   std::ifstream old(pictures / "old.png");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");

@@ -11,6 +11,7 @@
 #include "archive/debug_log.h"
 #include "archive/glob.h"
 #include "platform/codepage.h"
+#include "tests/support/batch_mode_guard.h"
 #include "tests/support/fresh_temp_dir.h"
 #include "ui/windows/service/debug_window.h"
 #include "ui/windows/service/module_check_report.h"
@@ -18,6 +19,7 @@
 
 using namespace veltrum;
 using namespace veltrum::ui;
+using veltrum::test_support::BatchModeGuard;
 
 namespace {
 
@@ -227,16 +229,6 @@ class ModuleCheckTest : public QObject {
       if (owned) QCOMPARE(w.windowHandle()->transientParent(), owner.windowHandle());
     }
   }
-};
-
-// Restores the batch flag of the analysis globals.
-class BatchModeGuard {
- public:
-  explicit BatchModeGuard(bool on) : saved_(Glob().BatchMode) { Glob().BatchMode = on; }
-  ~BatchModeGuard() { Glob().BatchMode = saved_; }
-
- private:
-  bool saved_;
 };
 
 // The lines of the pane, one per paragraph.

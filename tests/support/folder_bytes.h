@@ -1,0 +1,34 @@
+#pragma once
+// The bytes of every file of a folder, to see that a failed or refused run left it as it was.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+
+namespace veltrum::test_support {
+
+/// Every entry of a folder with its bytes, but the lock the tools take (veltrum.lck).
+inline std::map<std::string, std::string> FolderBytes(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().filename() == "veltrum.lck") continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+/// The names of the files whose bytes differ between two pictures of a folder.
+inline std::set<std::string> ChangedFiles(const std::map<std::string, std::string>& a,
+                                          const std::map<std::string, std::string>& b) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) names.insert(name);
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) names.insert(name);
+  return names;
+}
+
+}  // namespace veltrum::test_support
