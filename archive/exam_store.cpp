@@ -129,24 +129,6 @@ fs::path CanonicalFolder(const fs::path& folder) {
   return ec ? folder : p;
 }
 
-int WriteAll(int fd, std::span<const std::uint8_t> b) {
-  std::size_t done = 0;
-  while (done < b.size()) {
-    const ssize_t n = ::write(fd, b.data() + done, b.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? status::FromErrno(errno) : status::kWriteError;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-void SyncPath(const fs::path& p, bool directory) {
-  const int fd = ::open(p.c_str(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 bool TExaminationStore::State::InFolder(const fs::path& file, std::string& name) {
@@ -162,7 +144,7 @@ bool TExaminationStore::State::Journal(const JournalEntry& e) {
     if (journalFd < 0) return Fail(status::FromErrno(errno), kStoreJournalName);
     journalMade = true;
     if (const int s = WriteAll(journalFd, JournalSignature())) return Fail(s, kStoreJournalName);
-    SyncPath(folder, true);  // the journal's name reaches the disk before any change it guards
+    SyncToDisk(folder, true);  // the journal's name reaches the disk before any change it guards
   }
   if (const int s = WriteAll(journalFd, EncodeJournalEntry(e))) return Fail(s, kStoreJournalName);
   if (::fdatasync(journalFd) != 0) return Fail(status::kWriteError, kStoreJournalName);
@@ -233,7 +215,7 @@ int TExaminationStore::State::Finish() {
     RollBack();
     return status;
   }
-  for (const fs::path& f : touched) SyncPath(f, false);
+  for (const fs::path& f : touched) SyncToDisk(f, false);
   CloseJournal();
   if (journalMade) {
     if (const int s = DeleteFileIfExists(folder / kStoreJournalName); s != 0) {
@@ -241,7 +223,7 @@ int TExaminationStore::State::Finish() {
       RollBack();
       return status;
     }
-    SyncPath(folder, true);
+    SyncToDisk(folder, true);
   }
   journalMade = false;
   entries.clear();
@@ -324,8 +306,10 @@ int TExaminationStore::ChangeWholeFile(const fs::path& file, const std::function
   return 0;
 }
 
-std::int32_t TExaminationStore::TakeNewNumber(TPosObj& pos) {
-  pos.Load();
+std::int32_t TExaminationStore::TakeNewNumber(TPosObj& pos, std::int32_t provisional) {
+  const std::int32_t inMemory = pos.Num();
+  pos.Load();  // leaves the number in memory when no file can be read
+  if (pos.Loaded() == lsNotLoaded && provisional >= 1 && provisional == inMemory) pos.SetNum(provisional - 1);
   // A number in doubt (a backup read, an invalid date) is checked against the catalogue, as at the
   // folder's opening, so that a damaged pos.dta never hands out a newer examination's number.
   CheckLastNum(pos, state_->folder.string());

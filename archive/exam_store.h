@@ -43,8 +43,10 @@ class TExaminationStore {
   int KeepWholeFile(const std::filesystem::path& file);
 
   /// The number a new examination takes: pos.dta read again from the folder (what it held in memory
-  /// when nothing can be read), then advanced (TPosObj::IncLastNum). Nothing is written.
-  std::int32_t TakeNewNumber(TPosObj& pos);
+  /// when nothing can be read), then advanced (TPosObj::IncLastNum). Nothing is written. When nothing
+  /// can be read and pos holds the examination's `provisional` number already (NewRecord advanced it),
+  /// that number is the one taken.
+  std::int32_t TakeNewNumber(TPosObj& pos, std::int32_t provisional = 0);
   /// Saves the last number as part of the store (pos.dta and its backups are put back on a rollback).
   int SaveLastNum(TPosObj& pos);
 

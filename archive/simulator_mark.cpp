@@ -1,5 +1,7 @@
 #include "archive/simulator_mark.h"
 
+#include "archive/analysis_globals.h"
+#include "archive/glob.h"
 #include "platform/codepage.h"
 
 namespace veltrum {
@@ -24,8 +26,11 @@ void MarkSimulated(TPacientInfo& p) {
   if (!HasSimulatorMark(p)) p.SetComment(Marked(p.Comment()));
 }
 
-void SetAnalysisComment(TPacientInfo& p, const std::string& analysisComment) {
-  p.SetComment(HasSimulatorMark(p) ? Marked(analysisComment) : analysisComment);
+void TakeAnalysisResult(TPacientInfo& p) {
+  const AnalysisGlobals& g = Glob();
+  const std::string comment = OemToAnsiStr(g.AnIsh.Q.Str());
+  p.SetComment(HasSimulatorMark(p) ? Marked(comment) : comment);
+  p.FZaklu() = g.CurZaklu;
 }
 
 }  // namespace veltrum

@@ -27,6 +27,11 @@ namespace veltrum {
 constexpr std::int64_t kStatCaptionSize = 7210;
 constexpr std::int64_t kStatRecordSize = 19;
 constexpr std::uint32_t kStatVersion = 20040408;
+/// The whole records behind the header of a statistics file of `size` bytes; 0 for one shorter than
+/// its header.
+constexpr std::int64_t StatRecordCount(std::int64_t size) {
+  return size >= kStatCaptionSize ? (size - kStatCaptionSize) / kStatRecordSize : 0;
+}
 /// Slots 1..255 of the area and the doctor list; a stored name has at most 13 characters.
 constexpr int kStatSlots = 255;
 constexpr int kStatNameLength = 13;

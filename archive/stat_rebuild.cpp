@@ -155,15 +155,13 @@ void Analyse(std::int32_t n, std::int32_t i, const TStatRebuildCalls& calls) {
 /// Step 2c for one examination: everything that could fail before a write is decided first.
 void RebuildOne(TVeltrumECG_DB& db, TCatalogArr& cat, std::int32_t n, std::int32_t i, bool onlyFromArchive,
                 const TStatRebuildCalls& calls, const fs::path& target) {
-  AnalysisGlobals& g = Glob();
   TPacientInfo& p = db.Pacient();
   Call(calls.ProcessMessages);
   LoadExamination(p, n);
   if (!onlyFromArchive) {
     // Emptied only when the ECG is interpreted anew: taking the stored conclusions writes no file.
     Analyse(n, i, calls);
-    SetAnalysisComment(p, OemToAnsiStr(g.AnIsh.Q.Str()));
-    p.FZaklu() = g.CurZaklu;
+    TakeAnalysisResult(p);
     if (const int s = p.SaveInfo(true, true); s != status::kOk)
       throw TStatRebuildError(Ansi("Обследование ") + std::to_string(n) + Ansi(" не сохранено: ") +
                               codepage::Utf8ToAnsi1251(status::Text(s)));

@@ -111,9 +111,10 @@ void TVeltrumECG_DB::SetDBPath(const std::string& path) {
     LoadSettings();
     LoadLists();
   }
-  // A store that did not finish (a crash, a killed program) is rolled back before anything is read.
+  // A store that did not finish (a crash, a killed program) is rolled back before anything is read. The
+  // store writes its journal under this exact name only, so no listing of the folder is needed.
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(ResolveInFolder(path, kStoreJournalName), ec)))
+  if (std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(path) / kStoreJournalName, ec)))
     RecoverFolder(path);
   // 3. The last number.
   FPosObj.SetPath(path);
@@ -230,14 +231,8 @@ int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
     TExaminationStore store(FDBPath);
     s = store.Status();
     if (s == 0) {
-      // With no last-number file to read, the number in memory counts; NewRecord has advanced it to the
-      // examination's provisional number already.
-      TPosObj onDisk;
-      onDisk.SetPath(FDBPath);
-      if (onDisk.Loaded() == lsNotLoaded && p.PacientNum() >= 1 && p.PacientNum() == FPosObj.Num())
-        FPosObj.SetNum(p.PacientNum() - 1);
       // Under the folder's lock, from pos.dta as it is now: another program may have stored since.
-      std::int32_t n = store.TakeNewNumber(FPosObj);
+      std::int32_t n = store.TakeNewNumber(FPosObj, p.PacientNum());
       if (FUnsavedLastNum != 0 && n == FUnsavedLastNum) {
         FPosObj.IncLastNum();  // that number holds an examination stored here whose number was not saved
         n = FPosObj.Num();

@@ -18,17 +18,6 @@ namespace {
 
 int ErrnoStatus(int e) { return status::FromErrno(e); }
 
-int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return status::kWriteError;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // Six letters or digits of the system's random source.
 std::string RandomTag() {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -37,14 +26,6 @@ std::string RandomTag() {
   std::string tag;
   for (int i = 0; i < 6; ++i, r /= sizeof kChars - 1) tag.push_back(kChars[r % (sizeof kChars - 1)]);
   return tag;
-}
-
-// Forces a folder's entries (a rename into it) to the disk; a folder that does not open is left.
-void SyncFolder(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // A FILE* that is closed in every case.
@@ -128,12 +109,17 @@ int CreateZeroFilled(const std::filesystem::path& file, std::size_t recordSize, 
 
 int CreateRecordFileAtomic(const std::filesystem::path& file, std::size_t recordSize, std::int64_t count,
                            const std::function<void(std::int64_t, std::span<std::uint8_t>)>& fill) {
+  // The records go out 64 at a time: one write per record would be a system call per 11-byte record.
+  constexpr std::int64_t kBlock = 64;
   TTempFile tmp(file);
-  std::vector<std::uint8_t> rec(recordSize);
-  for (std::int64_t i = 0; i < count && tmp.Status() == 0; ++i) {
-    std::fill(rec.begin(), rec.end(), std::uint8_t{0});
-    if (fill) fill(i, rec);
-    tmp.Write(rec);
+  std::vector<std::uint8_t> block(recordSize * kBlock);
+  for (std::int64_t first = 0; first < count && tmp.Status() == 0; first += kBlock) {
+    const std::int64_t n = std::min(kBlock, count - first);
+    const std::span<std::uint8_t> records(block.data(), static_cast<std::size_t>(n) * recordSize);
+    std::fill(records.begin(), records.end(), std::uint8_t{0});
+    if (fill)
+      for (std::int64_t i = 0; i < n; ++i) fill(first + i, records.subspan(static_cast<std::size_t>(i) * recordSize, recordSize));
+    tmp.Write(records);
   }
   return tmp.Commit();
 }
@@ -190,7 +176,7 @@ int TTempFile::Commit() {
   if (status_ == 0) status_ = RenameFile(path_, target_);
   if (status_ != 0) return status_;
   committed_ = true;
-  SyncFolder(target_.parent_path());
+  SyncToDisk(target_.parent_path(), true);
   return 0;
 }
 
@@ -202,6 +188,25 @@ int WriteNewFile(const std::filesystem::path& file, std::span<const std::uint8_t
   if (::close(fd) != 0 && s == 0) s = status::kWriteError;
   if (s != 0) ::unlink(file.c_str());
   return s;
+}
+
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? ErrnoStatus(errno) : status::kWriteError;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void SyncToDisk(const std::filesystem::path& p, bool folder) {
+  const char* name = p.empty() ? "." : p.c_str();
+  const int fd = ::open(name, (folder ? O_DIRECTORY : O_NOFOLLOW) | O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -71,6 +71,12 @@ class TTempFile {
 /// forced to the disk. 0 or an I/O status; on failure nothing is left under the name.
 int WriteNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
+/// Writes all of bytes to an open descriptor, again after an interrupted call; 0 or an I/O status.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes);
+/// Forces a file (O_NOFOLLOW: never through a link), or a folder's entries (a rename into it; an empty
+/// path is the current folder), to the disk. One that does not open is left.
+void SyncToDisk(const std::filesystem::path& p, bool folder);
+
 /// Renames a file; 0 or an I/O status.
 int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 /// Deletes a file if it exists; 0 or an I/O status.

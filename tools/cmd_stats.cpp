@@ -55,7 +55,7 @@ Json YearRecords(const fs::path& dir, Json& years) {
     TStatCaption c;
     if (ReadStatCaption(f, c) != 0) continue;
     years.push_back(c.StatYear);
-    records[std::to_string(c.StatYear)] = (size - kStatCaptionSize) / kStatRecordSize;
+    records[std::to_string(c.StatYear)] = StatRecordCount(size);
   }
   return records;
 }
@@ -107,7 +107,7 @@ int Run(const StatsArgs& args, TVeltrumECG_DB& db) {
   // The records are counted as they are read, never held whole.
   const std::int64_t size = GetFileSize64(file);
   const bool readable = year > 0 && size >= kStatCaptionSize && ReadStatCaption(file, caption) == 0;
-  const bool anyRecords = readable && size >= kStatCaptionSize + kStatRecordSize;
+  const bool anyRecords = readable && StatRecordCount(size) > 0;
   if (anyRecords && ui::CountStatFile(file, in.Filter, findings, in.Count) != 0)
     return std::cerr << "Файл статистики " << file.string() << " не прочитан\n", 1;
   in.Areas = ui::StatNameList(caption.Area);

@@ -282,8 +282,7 @@ int AnalyseStored(TVeltrumECG_DB& db, std::int32_t n, const TOrlixSaveCalls& cal
     g.AnalysisFailed = true;
   }
   if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
-  SetAnalysisComment(cur, OemToAnsiStr(g.AnIsh.Q.Str()));
-  cur.FZaklu() = g.CurZaklu;
+  TakeAnalysisResult(cur);
   return cur.SaveInfo(true, true);
 }
 

@@ -90,24 +90,6 @@ std::string AsUtf8(std::span<const std::uint8_t> bytes, const std::string& file)
   throw TTeleJobError("Файл " + file + ": кодировка \"" + codepage::Ansi1251ToUtf8(enc) + "\" не поддерживается");
 }
 
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 bool IsXmlChar(std::uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
@@ -149,7 +131,7 @@ std::string Unescaped(std::string_view raw, const std::string& file) {
     if (end != std::string_view::npos && named != std::end(kPredefined)) {
       out.push_back(named->second);
     } else if (const auto c = end != std::string_view::npos && ref.starts_with('#') ? CharacterReference(ref) : std::nullopt) {
-      AppendUtf8(out, *c);
+      out += pugi::as_utf8(std::wstring(1, static_cast<wchar_t>(*c)));  // wchar_t holds a code point here
     } else {
       const std::string shown(raw.substr(i, std::min<std::size_t>(end == std::string_view::npos ? 1 : end - i + 1, 40)));
       NotWellFormed(file, "ссылка на необъявленную сущность \"" + shown + "\"");

@@ -84,13 +84,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-void SyncFolder(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // True for a folder the compile may replace: empty, or holding a rule base (us0.dta or a name map).
 bool Replaceable(const fs::path& dir) {
   std::error_code ec;
@@ -195,14 +188,14 @@ int WriteRuleFiles(const CompiledRules& c, const std::filesystem::path& dirIn, s
       return s;
     }
   }
-  SyncFolder(fresh);
+  SyncToDisk(fresh, true);
   if (const int s = SwapIn(fresh, dir, exists)) {
     removeFresh();
     failedFile = dir.string();
     return s;
   }
   RemoveReplaced(fresh);  // the old base, now at the new folder's name
-  SyncFolder(parent);
+  SyncToDisk(parent, true);
   return 0;
 }
 

@@ -92,8 +92,7 @@ void Analyse(TVeltrumECG_DB& db, const TWorkWindows& w) {
     g.AnalysisFailed = true;
   }
   if (g.AnalysisFailed) g.AnIsh.Q.Assign(AnsiToOemStr(Ansi("отказ")));
-  SetAnalysisComment(db.Pacient(), OemToAnsiStr(g.AnIsh.Q.Str()));
-  db.Pacient().FZaklu() = g.CurZaklu;
+  TakeAnalysisResult(db.Pacient());
 }
 
 // Step 11: the conclusion for the sender: the doctor's, else the computer's.

@@ -164,8 +164,7 @@ bool CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const
     ok = false;
   }
   // 7.
-  SetAnalysisComment(p, OemToAnsiStr(g.AnIsh.Q.Str()));
-  p.FZaklu() = g.CurZaklu;
+  TakeAnalysisResult(p);
   if (const int s = p.SaveInfo(true, true); s != 0) {
     io.AddLine(Ansi("Ошибка сохранения номера ") + std::to_string(n) + ": " + Ansi(status::Text(s)));
     ok = false;

@@ -281,7 +281,7 @@ void TFStatistic::LoadYearCaption(const QString& year) {
 void TFStatistic::LoadYearStatistic(const QString& year) {
   LoadedFile_ = StatFileOfYear(db_.DBPath(), year.toInt());
   const std::int64_t size = GetFileSize64(LoadedFile_);
-  LoadedRecordCount_ = size >= kStatCaptionSize ? (size - kStatCaptionSize) / kStatRecordSize : 0;
+  LoadedRecordCount_ = StatRecordCount(size);
   FlagStatLoaded_ = LoadedRecordCount_ > 0;
 }
 

@@ -512,7 +512,6 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
 // stores. A conclusion file that failed is told once; the examination then keeps the comment and codes
 // it holds, so a save never stores what no run of it made (another examination's codes, perhaps).
 void TFECGWork::AnalyseInWindow(bool moduleCheck) {
-  AnalysisGlobals& g = Glob();
   TPacientInfo& p = db_.Pacient();
   try {
     Analyse(moduleCheck ? Analysis.ProcessForModuleCheck : Analysis.Process);
@@ -520,8 +519,7 @@ void TFECGWork::AnalyseInWindow(bool moduleCheck) {
     boxes_.Show(BoxKind::Error, QString::fromUtf8(e.what()), BoxButtons::Ok);
     return;
   }
-  SetAnalysisComment(p, OemToAnsiStr(g.AnIsh.Q.Str()));  // the analysis record is in the archive's code page
-  p.FZaklu() = g.CurZaklu;
+  TakeAnalysisResult(p);
 }
 
 void TFECGWork::Processing() { Analyse(Analysis.Process); }
