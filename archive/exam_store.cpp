@@ -4,17 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
-#include <tuple>
 #include <vector>
 
 #include "archive/last_num_check.h"
 #include "archive/pos_obj.h"
 #include "archive/store_journal.h"
+#include "platform/file_names.h"
 #include "platform/folder_lock.h"
 #include "platform/message_box.h"
 #include "platform/record_file.h"
@@ -49,6 +50,34 @@ int ReadRegion(const fs::path& file, std::int64_t offset, std::size_t size, std:
   return s;
 }
 
+// A whole file as it is: absent (nullopt), or its content. Anything but a regular file is refused.
+int ReadWholeState(const fs::path& file, std::optional<std::vector<std::uint8_t>>& content) {
+  std::error_code ec;
+  const auto st = fs::symlink_status(file, ec);
+  content.reset();
+  if (!fs::exists(st)) return 0;
+  if (!fs::is_regular_file(st)) return status::kAccessDenied;
+  std::vector<std::uint8_t> bytes;
+  if (const int s = ReadWholeFile(file, bytes)) return s;
+  content = std::move(bytes);
+  return 0;
+}
+
+// What a whole-file entry says a change leaves: no file, or these bytes (where an old content is to be
+// put back in place), or a content of this size and digest.
+void SetAfter(JournalEntry& e, const std::optional<std::vector<std::uint8_t>>& after) {
+  if (!after) {
+    e.after = JournalEntry::kGone;
+  } else if (e.existed) {
+    e.after = JournalEntry::kBytes;
+    e.now = *after;
+  } else {
+    e.after = JournalEntry::kDigest;
+    e.nowSize = after->size();
+    e.nowDigest = ContentDigest(*after);
+  }
+}
+
 }  // namespace
 
 struct TExaminationStore::State {
@@ -56,34 +85,13 @@ struct TExaminationStore::State {
   std::unique_ptr<FolderLock> lock;
   int journalFd = -1;
   bool journalMade = false;  ///< this store created veltrum.jnl
-  std::vector<JournalEntry> entries;
-  std::set<std::tuple<std::string, std::int64_t, std::size_t>> regions;  ///< journalled already
-  std::set<std::string> wholeFiles;                                      ///< journalled already
   std::set<fs::path> touched;
   int status = 0;
   std::string failedFile;
   int writes = 0;
   int crashAt = -1;
   bool crashed = false;
-  bool journalled = false;  ///< the last Journal* call added an entry
-  bool finished = false;    ///< committed or rolled back: no change may follow
-
-  // A change that failed without touching its file needs no putting back (and a file that refused it,
-  // read-only say, would refuse the putting back too).
-  void ForgetUnmade(const fs::path& file, bool wholeFile) {
-    if (!journalled || entries.empty()) return;
-    const JournalEntry& e = entries.back();
-    bool unchanged = wholeFile;  // a whole file is replaced by a rename, which failed
-    if (!wholeFile) {
-      std::vector<std::uint8_t> now;
-      std::int64_t size = 0;
-      unchanged = ReadRegion(file, e.offset, e.old.size(), now, size) == 0 && now == e.old && size == e.sizeBefore;
-    }
-    if (!unchanged) return;
-    if (wholeFile) wholeFiles.erase(e.name);
-    else regions.erase({e.name, e.offset, e.old.size()});
-    entries.pop_back();
-  }
+  bool finished = false;  ///< committed or rolled back: no change may follow
 
   bool Fail(int s, const std::string& file) {
     if (status == 0) {
@@ -104,8 +112,7 @@ struct TExaminationStore::State {
   int Refusal() const { return status != 0 ? status : status::kWriteError; }
   bool InFolder(const fs::path& file, std::string& name);
   bool Journal(const JournalEntry& e);
-  bool JournalRegion(const fs::path& file, const std::string& name, std::int64_t offset, std::size_t size);
-  bool JournalWholeFile(const fs::path& file, const std::string& name);
+  bool JournalWholeFile(const fs::path& file, const std::string& name, JournalEntry& e);
   void RollBack();
   int Finish();
   void CloseJournal();
@@ -148,41 +155,17 @@ bool TExaminationStore::State::Journal(const JournalEntry& e) {
   }
   if (const int s = WriteAll(journalFd, EncodeJournalEntry(e))) return Fail(s, kStoreJournalName);
   if (::fdatasync(journalFd) != 0) return Fail(status::kWriteError, kStoreJournalName);
-  entries.push_back(e);
   return true;
 }
 
-bool TExaminationStore::State::JournalRegion(const fs::path& file, const std::string& name, std::int64_t offset,
-                                             std::size_t size) {
-  journalled = false;
-  if (wholeFiles.count(name) != 0 || regions.count({name, offset, size}) != 0) return true;
-  JournalEntry e;
-  e.kind = JournalEntry::kRegion;
-  e.name = name;
-  e.offset = offset;
-  if (const int s = ReadRegion(file, offset, size, e.old, e.sizeBefore)) return Fail(s, file.string());
-  if (!Journal(e)) return false;
-  regions.insert({name, offset, size});
-  journalled = true;
-  return true;
-}
-
-bool TExaminationStore::State::JournalWholeFile(const fs::path& file, const std::string& name) {
-  journalled = false;
-  if (wholeFiles.count(name) != 0) return true;
-  JournalEntry e;
+// A whole-file entry with the file's present content as the old one; the caller says what follows.
+bool TExaminationStore::State::JournalWholeFile(const fs::path& file, const std::string& name, JournalEntry& e) {
   e.kind = JournalEntry::kWholeFile;
   e.name = name;
-  std::error_code ec;
-  const auto st = fs::symlink_status(file, ec);
-  e.existed = fs::exists(st);
-  if (e.existed) {
-    if (!fs::is_regular_file(st)) return Fail(status::kAccessDenied, file.string());
-    if (const int s = ReadWholeFile(file, e.old)) return Fail(s, file.string());
-  }
-  if (!Journal(e)) return false;
-  wholeFiles.insert(name);
-  journalled = true;
+  std::optional<std::vector<std::uint8_t>> old;
+  if (const int s = ReadWholeState(file, old)) return Fail(s, file.string());
+  e.existed = old.has_value();
+  if (old) e.old = std::move(*old);
   return true;
 }
 
@@ -191,18 +174,14 @@ void TExaminationStore::State::CloseJournal() {
   journalFd = -1;
 }
 
+// Puts back what the journal holds, through the one recovery a crashed store gets too.
 void TExaminationStore::State::RollBack() {
   CloseJournal();
   if (crashed || !journalMade) return;  // crashed: as a killed process leaves it, for the next store
-  std::string file;
-  if (const int s = RollBackEntries(folder, entries, &file); s != 0) {
-    StoreRecovery r{StoreRecovery::kFailed, s, file};
+  const StoreRecovery r = RecoverUnfinishedStore(folder);
+  if (r.result == StoreRecovery::kFailed || r.result == StoreRecovery::kSetAside)
     Messages().Show(MessageKind::Error, StoreRecoveryText(r));
-    return;  // the journal stays for the next try
-  }
-  entries.clear();
-  journalMade = false;
-  DeleteFileIfExists(folder / kStoreJournalName);
+  if (r.result != StoreRecovery::kFailed) journalMade = false;  // else it stays for the next try
 }
 
 int TExaminationStore::State::Finish() {
@@ -226,7 +205,6 @@ int TExaminationStore::State::Finish() {
     SyncToDisk(folder, true);
   }
   journalMade = false;
-  entries.clear();
   return 0;
 }
 
@@ -242,15 +220,13 @@ TExaminationStore::TExaminationStore(const fs::path& folder) {
   state_->folder = dir;
   state_->lock = std::make_unique<FolderLock>(dir);
   OpenStores()[dir.string()] = state_;
-  if (!state_->lock->Held()) {
-    std::error_code ec;
-    if (fs::is_directory(dir, ec)) state_->Fail(status::kAccessDenied, (dir / kFolderLockName).string());
-    else state_->Fail(status::kPathNotFound, dir.string());
+  if (const int s = state_->lock->Status()) {
+    state_->Fail(s, s == status::kPathNotFound ? dir.string() : state_->lock->File().string());
     return;
   }
   const StoreRecovery r = RecoverUnfinishedStore(dir);
-  if (r.result != StoreRecovery::kNone) Messages().Show(r.result == StoreRecovery::kRolledBack ? MessageKind::Warning : MessageKind::Error,
-                                                        StoreRecoveryText(r));
+  if (r.result != StoreRecovery::kNone)
+    Messages().Show(r.result == StoreRecovery::kRolledBack ? MessageKind::Warning : MessageKind::Error, StoreRecoveryText(r));
   if (r.result == StoreRecovery::kFailed) state_->Fail(r.status, r.file);
 }
 
@@ -265,11 +241,19 @@ int TExaminationStore::WriteRecord(const fs::path& file, std::int64_t index, std
   State& st = *state_;
   std::string name;
   if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  if (!st.JournalRegion(file, name, index * static_cast<std::int64_t>(rec.size()), rec.size())) return st.status;
+  JournalEntry e;
+  e.kind = JournalEntry::kRegion;
+  e.name = name;
+  e.offset = index * static_cast<std::int64_t>(rec.size());
+  e.now.assign(rec.begin(), rec.end());
+  if (const int s = ReadRegion(file, e.offset, rec.size(), e.old, e.sizeBefore)) {
+    st.Fail(s, file.string());
+    return s;
+  }
+  if (!st.Journal(e)) return st.status;
   ++st.writes;
   st.touched.insert(file);
   if (const int s = ::veltrum::WriteRecord(file, index, rec)) {
-    st.ForgetUnmade(file, false);
     st.Fail(s, file.string());
     return s;
   }
@@ -277,31 +261,77 @@ int TExaminationStore::WriteRecord(const fs::path& file, std::int64_t index, std
 }
 
 int TExaminationStore::WriteWholeFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  return ChangeWholeFile(file, [&] { return WriteWholeFileAtomic(file, bytes); });
-}
-
-int TExaminationStore::RemoveFile(const fs::path& file) {
-  std::error_code ec;
-  if (state_->MayChange() && !fs::exists(fs::symlink_status(file, ec))) return 0;
-  return ChangeWholeFile(file, [&] { return DeleteFileIfExists(file); });
-}
-
-int TExaminationStore::KeepWholeFile(const fs::path& file) {
-  return ChangeWholeFile(file, [] { return 0; });
-}
-
-// The whole file goes into the journal, then `change` makes its change (which leaves the file as it
-// was when it fails: a rename, a removal).
-int TExaminationStore::ChangeWholeFile(const fs::path& file, const std::function<int()>& change) {
   State& st = *state_;
   std::string name;
   if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  if (!st.JournalWholeFile(file, name)) return st.status;
+  JournalEntry e;
+  if (!st.JournalWholeFile(file, name, e)) return st.status;
+  SetAfter(e, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  if (!st.Journal(e)) return st.status;
   ++st.writes;
-  if (const int s = change()) {
-    st.ForgetUnmade(file, true);
+  if (const int s = WriteWholeFileAtomic(file, bytes)) {
     st.Fail(s, file.string());
     return s;
+  }
+  return 0;
+}
+
+int TExaminationStore::RemoveFile(const fs::path& file) {
+  State& st = *state_;
+  std::error_code ec;
+  if (st.MayChange() && !fs::exists(fs::symlink_status(file, ec))) return 0;
+  std::string name;
+  if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
+  JournalEntry e;
+  if (!st.JournalWholeFile(file, name, e)) return st.status;
+  SetAfter(e, std::nullopt);
+  if (!st.Journal(e)) return st.status;
+  ++st.writes;
+  if (const int s = DeleteFileIfExists(file)) {
+    st.Fail(s, file.string());
+    return s;
+  }
+  return 0;
+}
+
+int TExaminationStore::ChangeFilesBy(std::span<const fs::path> files, const std::function<int()>& change) {
+  State& st = *state_;
+  std::vector<std::string> names(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!st.MayChange() || !st.InFolder(files[i], names[i])) return st.Refusal();
+    JournalEntry e;
+    if (!st.JournalWholeFile(files[i], names[i], e)) return st.status;
+    e.after = JournalEntry::kLater;
+    if (!st.Journal(e)) return st.status;
+  }
+  ++st.writes;
+  const int s = change();
+  // What the change made, failed or not, so that it can be put back.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    JournalEntry made;
+    made.kind = JournalEntry::kMade;
+    made.name = names[i];
+    std::optional<std::vector<std::uint8_t>> now;
+    if (const int r = ReadWholeState(files[i], now)) {
+      st.Fail(r, files[i].string());
+      return r;
+    }
+    made.existed = false;  // kMade carries only what the file holds now
+    SetAfter(made, now);
+    if (!st.Journal(made)) return st.status;
+  }
+  if (s != 0) st.Fail(s, files.empty() ? std::string() : files.front().string());
+  return s;
+}
+
+TSlotRecords TExaminationStore::ReadSlot(std::int32_t number) const { return ReadSlotRecords(state_->folder, number); }
+
+int TExaminationStore::CheckSlot(const TSlotIdentity& expected) {
+  State& st = *state_;
+  if (!st.MayChange()) return st.Refusal();
+  if (expected.number < 1 || IdentityOf(ReadSlot(expected.number)) != expected) {
+    st.Fail(status::kSlotChanged, {});
+    return status::kSlotChanged;
   }
   return 0;
 }
@@ -317,15 +347,27 @@ std::int32_t TExaminationStore::TakeNewNumber(TPosObj& pos, std::int32_t provisi
   return pos.Num();
 }
 
+// pos.dta, pos_1.dta and pos_2.dta go into the journal with what the save leaves in each: the new
+// record in pos.dta, the old pos.dta in pos_1.dta, the old pos_1.dta in pos_2.dta (pos.tmp is the save's
+// scratch file and is not kept).
 int TExaminationStore::SaveLastNum(TPosObj& pos) {
   State& st = *state_;
   if (!st.MayChange()) return st.Refusal();
-  // Save rotates pos.dta, pos_1.dta and pos_2.dta: all three go back on a rollback (pos.tmp is its scratch).
-  for (const char* name : {"pos.dta", "pos_1.dta", "pos_2.dta"})
-    if (!st.JournalWholeFile(st.folder / name, name)) return st.status;
+  const std::array<std::string_view, 3> names = {files::kPos, files::kPos1, files::kPos2};
+  std::array<JournalEntry, 3> entries;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (!st.JournalWholeFile(ResolveInFolder(st.folder, names[i]), std::string(names[i]), entries[i])) return st.status;
+  std::vector<std::uint8_t> record(Tpos::kSize);
+  pos.Record().Encode(record.data());
+  const auto oldOf = [](const JournalEntry& e) { return e.existed ? std::optional(e.old) : std::nullopt; };
+  SetAfter(entries[0], record);
+  SetAfter(entries[1], oldOf(entries[0]));
+  SetAfter(entries[2], oldOf(entries[1]));
+  for (const JournalEntry& e : entries)
+    if (!st.Journal(e)) return st.status;
   ++st.writes;
   if (const int s = pos.Save()) {
-    st.Fail(s, (st.folder / "pos.dta").string());
+    st.Fail(s, ResolveInFolder(st.folder, files::kPos).string());
     return s;
   }
   return 0;

@@ -3,10 +3,13 @@
 // doctor's conclusion and of the last-number file goes through a store, which
 // - holds the folder's lock (veltrum.lck) from its opening to its end, so that two workstations, or a
 //   workstation and a tool, store one after the other and a new number is always taken from pos.dta as
-//   it is on disk (TakeNewNumber);
-// - is all or nothing: the old bytes of every region and file it changes go into the rollback journal
-//   (archive/store_journal.h) and reach the disk before the change; a failed write, or a store left
-//   without Commit, puts everything back; Commit makes the changes durable and removes the journal;
+//   it is on disk (TakeNewNumber); the wait for a lock another program holds is bounded and told
+//   (platform/folder_lock.h);
+// - writes an existing examination only while its slot holds what the caller read (CheckSlot): another
+//   program may have stored a new examination into it, or changed it, since;
+// - is all or nothing: every change goes into the rollback journal (archive/store_journal.h) and reaches
+//   the disk before it is made; a failed write, or a store left without Commit, puts everything back;
+//   Commit makes the changes durable and removes the journal;
 // - rolls back a journal a crashed store left, before anything else, and tells the user once.
 // Stores of one folder nest within a process: a store opened while another of the same folder is open
 // joins it, and only the outermost one commits or rolls back. So a caller can make several saves (the
@@ -17,6 +20,9 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "archive/slot_records.h"
 
 namespace veltrum {
 
@@ -37,10 +43,16 @@ class TExaminationStore {
   int WriteWholeFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
   /// Removes a file of the folder when it is there.
   int RemoveFile(const std::filesystem::path& file);
-  /// Puts a whole file of the folder, as it is now (or its absence), into the journal, for a change the
-  /// caller makes by its own means (a blank record file made, a file copied with its date). 0 or the
-  /// status that forbids the change.
-  int KeepWholeFile(const std::filesystem::path& file);
+  /// A change of whole files the caller makes by its own means (a blank record file made, a file copied
+  /// with its date): the files go into the journal as they are, `change` runs, then what it made of them
+  /// is journalled too. 0, or the status that forbade or failed the change.
+  int ChangeFilesBy(std::span<const std::filesystem::path> files, const std::function<int()>& change);
+
+  /// The slot's records as they are now (read under the lock).
+  TSlotRecords ReadSlot(std::int32_t number) const;
+  /// Refuses this and every later change of the store (status kSlotChanged) unless slot
+  /// `expected.number` holds what `expected` says; 0 when it does.
+  int CheckSlot(const TSlotIdentity& expected);
 
   /// The number a new examination takes: pos.dta read again from the folder (what it held in memory
   /// when nothing can be read), then advanced (TPosObj::IncLastNum). Nothing is written. When nothing
@@ -66,8 +78,6 @@ class TExaminationStore {
   struct State;
 
  private:
-  int ChangeWholeFile(const std::filesystem::path& file, const std::function<int()>& change);
-
   std::shared_ptr<State> state_;
   bool joined_ = false;
   bool committed_ = false;

@@ -1,5 +1,6 @@
 #include "archive/pacient_info.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <span>
@@ -14,15 +15,6 @@
 
 namespace veltrum {
 namespace {
-
-// Read one record, decode.
-template <typename Rec>
-int ReadRec(const std::filesystem::path& file, std::int32_t n, Rec& r) {
-  std::array<std::uint8_t, Rec::kSize> b{};
-  const int s = ReadRecord(file, n - 1, b);
-  if (s == 0) r = Rec::Decode(b.data());
-  return s;
-}
 
 // The coded ECG arrays are contiguous bytes of exactly their record size.
 template <typename Code>
@@ -241,30 +233,57 @@ void TPacientInfo::ClearKat() {
 
 // ---- Loading.
 
+namespace {
+
+template <typename Rec>
+bool DecodePart(const TSlotPartBytes& part, Rec& r) {
+  if (part.status != 0 || part.bytes.size() != Rec::kSize) return false;
+  r = Rec::Decode(part.bytes.data());
+  return true;
+}
+
+template <typename Code>
+bool CopyPart(const TSlotPartBytes& part, Code& c) {
+  if (part.status != 0 || part.bytes.size() != sizeof(Code)) return false;
+  std::copy(part.bytes.begin(), part.bytes.end(), Bytes(c).begin());
+  return true;
+}
+
+}  // namespace
+
+// Every part of the slot is read once, and the examination is decoded from those bytes, so that the
+// slot's identity is exactly what the fields came from.
 int TPacientInfo::LoadInfo(bool ReladMainECG) {
-  int result = LoadPassport();
-  LoadPassportEx();
-  LoadCatalogueEntry();
-  LoadLeadTable();
-  LoadResultCodes();
+  TSlotRecords r;
+  r.number = FPacientNum;
+  for (TSlotPartBytes& part : r.parts) part.status = status::kFileNotFound;
+  if (FPacientNum >= 1 && !FDBPath.empty()) r = ReadSlotRecords(FDBPath, FPacientNum);
+  int result = LoadPassport(r[TSlotPart::Passport]);
+  LoadPassportEx(r[TSlotPart::PassportEx]);
+  LoadCatalogueEntry(r[TSlotPart::Catalogue]);
+  LoadLeadTable(r[TSlotPart::Leads]);
+  LoadResultCodes(r[TSlotPart::ResultCodes]);
   FMainECGStatus = 0;
   if (!ValidNum()) {
     ClearECGData();
   } else if (ReladMainECG) {
-    result = FirstFailure(result, LoadMainECG());
+    result = FirstFailure(result, LoadMainECG(r[TSlotPart::MainECG]));
   }
   if (!FGroupeLoad) {
-    LoadLongECG();
-    LoadTestECG();
+    LoadLongECG(r[TSlotPart::LongECG]);
+    LoadTestECG(r[TSlotPart::TestECG]);
   }
-  return FirstFailure(result, LoadDoctorDecision());
+  result = FirstFailure(result, LoadDoctorDecision(r[TSlotPart::DoctorDecision]));
+  TookSlot(ValidNum() ? IdentityOf(r) : TSlotIdentity{});
+  return result;
 }
 
 // Step 1 and 2: the passport, its strings as the examination shows them; cleared after a failure.
-int TPacientInfo::LoadPassport() {
+int TPacientInfo::LoadPassport(const TSlotPartBytes& part) {
   int s = status::kOutsideArchive;
   if (ValidNum()) {
-    s = ReadRec(FilePath(files::kDan), FPacientNum, FInfo);
+    s = part.status;
+    if (s == 0 && !DecodePart(part, FInfo)) s = status::kReadError;
     if (s == 0) {
       FIsh = FInfo;
       FromArchive(FInfo.FIO);
@@ -284,9 +303,9 @@ int TPacientInfo::LoadPassport() {
 }
 
 // The extended passport is read so that a save writes back what the file holds.
-void TPacientInfo::LoadPassportEx() {
+void TPacientInfo::LoadPassportEx(const TSlotPartBytes& part) {
   ishod_d ex{};
-  if (ValidNum() && FileExists(files::kDan2) && ReadRec(FilePath(files::kDan2), FPacientNum, ex) == 0) {
+  if (ValidNum() && DecodePart(part, ex)) {
     FInfoEx = ex;
     FromArchiveNoTrim(FInfoEx.Fam);
     FromArchiveNoTrim(FInfoEx.Ima);
@@ -298,27 +317,22 @@ void TPacientInfo::LoadPassportEx() {
 }
 
 // Step 3: the catalogue entry; Fi5 in capitals, not trimmed.
-void TPacientInfo::LoadCatalogueEntry() {
-  int s = status::kOutsideArchive;
-  if (ValidNum()) {
-    s = ReadRec(FilePath(files::kKat), FPacientNum, FKat);
-    if (s == 0) {
-      FKT = FKat;
-      FKat.Fi5.Assign(codepage::UpperLatinStr(OemToAnsiStr(FKat.Fi5.Str())));
-    }
+void TPacientInfo::LoadCatalogueEntry(const TSlotPartBytes& part) {
+  if (ValidNum() && DecodePart(part, FKat)) {
+    FKT = FKat;
+    FKat.Fi5.Assign(codepage::UpperLatinStr(OemToAnsiStr(FKat.Fi5.Str())));
+    return;
   }
-  if (s > 0) {
-    ClearKat();
-    FKT = katal{};
-  }
+  ClearKat();
+  FKT = katal{};
 }
 
 // Step 4: the lead table; the default one when it cannot be read.
-void TPacientInfo::LoadLeadTable() {
+void TPacientInfo::LoadLeadTable(const TSlotPartBytes& part) {
   Otved o = Otved::Default(FPacientNum);
-  if (ValidNum() && FileExists(files::kOtv)) {
+  if (ValidNum()) {
     Otved read{};
-    if (ReadRec(FilePath(files::kOtv), FPacientNum, read) == 0) o = read;
+    if (DecodePart(part, read)) o = read;
   }
   FOO = o;
   FECG.ekgtype = FOO.ecg_type;
@@ -327,17 +341,18 @@ void TPacientInfo::LoadLeadTable() {
 }
 
 // Step 5: the result codes; none when they cannot be read.
-void TPacientInfo::LoadResultCodes() {
+void TPacientInfo::LoadResultCodes(const TSlotPartBytes& part) {
   Zaklu z{};
-  if (ValidNum() && FileExists(files::kDgnCodes)) ReadRec(FilePath(files::kDgnCodes), FPacientNum, z);
+  if (ValidNum()) DecodePart(part, z);
   FZaklu_ = z;
 }
 
 // Step 6: the coded main ECG; a failed read gives a zero code (a flat ECG), never the previous one,
 // and its status, so that a missing or short ekg2.dta is not taken for a recorded flat line.
-int TPacientInfo::LoadMainECG() {
+int TPacientInfo::LoadMainECG(const TSlotPartBytes& part) {
   tarr3 code{};
-  FMainECGStatus = ReadRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(code));
+  FMainECGStatus = part.status;
+  if (FMainECGStatus == 0 && !CopyPart(part, code)) FMainECGStatus = status::kReadError;
   if (FMainECGStatus != 0) code = tarr3{};
   FT3 = code;
   DecodeMainECGIntoSamples();
@@ -362,50 +377,130 @@ void TPacientInfo::ClearECGData() {
   SetT_WithOut_Filter(tarr{});
 }
 
-void TPacientInfo::LoadLongECG() {
+TSlotPartBytes TPacientInfo::ReadPart(TSlotPart part) const {
+  if (FPacientNum < 1 || FDBPath.empty()) return {status::kFileNotFound, {}};
+  return ReadSlotPart(FDBPath, FPacientNum, part);
+}
+
+void TPacientInfo::LoadLongECG() { LoadLongECG(ReadPart(TSlotPart::LongECG)); }
+
+void TPacientInfo::LoadLongECG(const TSlotPartBytes& part) {
   if (!ValidNum()) return;
   tarrd code{};
-  if (!FileExists(files::kEkgd) || ReadRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(code)) != 0)
-    code = tarrd{};
+  if (!CopyPart(part, code)) code = tarrd{};
   FTD = code;
   FLongECG_ = TLongECG{};
   DecodeLongECG(FTD, LongLeadReg(), FLongECG_);
 }
 
-void TPacientInfo::LoadTestECG() {
+void TPacientInfo::LoadTestECG() { LoadTestECG(ReadPart(TSlotPart::TestECG)); }
+
+void TPacientInfo::LoadTestECG(const TSlotPartBytes& part) {
   if (!ValidNum()) return;
   tarrp code{};
-  if (!FileExists(files::kEkgp) || ReadRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(code)) != 0)
-    code = tarrp{};
+  if (!CopyPart(part, code)) code = tarrp{};
   FTP = code;
   DecodeTestECG(FTP, TestECGType(), FTestECG_);
 }
 
-int TPacientInfo::LoadDoctorDecision() {
+int TPacientInfo::LoadDoctorDecision() { return LoadDoctorDecision(ReadPart(TSlotPart::DoctorDecision)); }
+
+int TPacientInfo::LoadDoctorDecision(const TSlotPartBytes& part) {
   FDoctorDecision.clear();
   FDoctorDecisionStatus = 0;
   FUnreadDecisionNum = 0;
-  if (FPacientNum < 1 || FDBPath.empty()) return 0;
-  const auto p = DoctorDecisionPath();
-  std::error_code ec;
-  if (!std::filesystem::exists(p, ec)) return 0;
+  if (FPacientNum < 1 || FDBPath.empty() || part.status == status::kFileNotFound) return 0;
   // Anything of that name that cannot be read (no permission, a folder) is a failed load, not "none".
-  FDoctorDecisionStatus = ReadWholeFile(p, FDoctorDecision);
-  if (FDoctorDecisionStatus != 0) FUnreadDecisionNum = FPacientNum;
+  FDoctorDecisionStatus = part.status;
+  if (FDoctorDecisionStatus == 0) FDoctorDecision = part.bytes;
+  else FUnreadDecisionNum = FPacientNum;
   return FDoctorDecisionStatus;
 }
 
+// ---- The slot this examination was read from.
+
+void TPacientInfo::TookSlot(const TSlotIdentity& id) {
+  FSlot = id;
+  FReadForm = SaveForm();
+  FUnsavedParts.clear();
+}
+
+// What a save of the passport would write into each of its parts now, as the digests of the slot's
+// identity (the other parts: 0).
+std::array<std::uint64_t, kSlotParts> TPacientInfo::SaveForm() const {
+  std::array<std::uint64_t, kSlotParts> form{};
+  const auto put = [&form](TSlotPart p, TSlotPartBytes bytes) {
+    form[static_cast<std::size_t>(p)] = SlotPartDigest(bytes);
+  };
+  put(TSlotPart::Passport, {0, PassportRecord()});
+  put(TSlotPart::PassportEx, {0, RecordBytes(PassportExRecord())});
+  put(TSlotPart::Catalogue, {0, RecordBytes(CatalogueRecord())});
+  put(TSlotPart::ResultCodes, {0, RecordBytes(FZaklu_)});
+  put(TSlotPart::DoctorDecision, FDoctorDecision.empty() ? TSlotPartBytes{status::kFileNotFound, {}}
+                                                           : TSlotPartBytes{0, FDoctorDecision});
+  return form;
+}
+
+// Under the store's lock: the slot still holds what this object read, or the store refuses, and the
+// window's changes that were not kept are noted (`also`: what the refused save itself brought).
+int TPacientInfo::CheckSlot(TExaminationStore& store, std::initializer_list<TSlotPart> also) {
+  const int s = store.CheckSlot(FSlot.number == FPacientNum ? FSlot : TSlotIdentity{});
+  if (s != status::kSlotChanged) return s;
+  FUnsavedParts.clear();
+  const auto form = SaveForm();
+  for (int p = 0; p < kSlotParts; ++p)
+    if (form[static_cast<std::size_t>(p)] != FReadForm[static_cast<std::size_t>(p)]) FUnsavedParts.push_back(static_cast<TSlotPart>(p));
+  FUnsavedParts.insert(FUnsavedParts.end(), also.begin(), also.end());
+  return s;
+}
+
+// The end of a store of this examination: its commit, and after a good one the slot as it was stored.
+int TPacientInfo::FinishStore(TExaminationStore& store, int s) {
+  const TSlotIdentity stored = s == 0 ? IdentityOf(store.ReadSlot(FPacientNum)) : TSlotIdentity{};
+  s = FirstFailure(s, store.Commit());
+  FSaveFailedFile = store.FailedFile();
+  if (s == 0) {
+    FSlot = stored;
+    FReadForm = SaveForm();
+  }
+  return s;
+}
+
+void TPacientInfo::NewExamination(std::int32_t n) {
+  const bool groupeLoad = FGroupeLoad;
+  const bool autoLoad = FAutoLoadInfo;
+  FInfo = Ishod{};
+  FInfoEx = ishod_d{};
+  ClearInfoEx();
+  ClearKat();
+  FIsh = Ishod{};
+  FKT = katal{};
+  FZaklu_ = Zaklu{};
+  FOO = Otved::Default(n);
+  FPacientNum = n;
+  ClearECGData();
+  FDoctorDecision.clear();
+  FMainECGStatus = FDoctorDecisionStatus = 0;
+  FUnreadDecisionNum = 0;
+  FGroupeLoad = groupeLoad;
+  FAutoLoadInfo = autoLoad;
+  FSlot = TSlotIdentity{};
+  FReadForm = SaveForm();
+  FUnsavedParts.clear();
+}
+
 // ---- Saving. Every write goes through the store of the folder (archive/exam_store.h): a save is
-// all or nothing, and one made inside an open store becomes part of it.
+// all or nothing, and one made inside an open store becomes part of it. A save of an existing
+// examination writes only while its slot holds what this object read (CheckSlot).
 
 int TPacientInfo::SaveInfo(bool ReloadInfo, bool ReladMainECG) {
   if (!ValidNum()) return status::kNoValidNumber;
   int s = 0;
   {
     TExaminationStore store(FDBPath);
-    s = WriteInfo(store);
-    s = FirstFailure(s, store.Commit());
-    FSaveFailedFile = store.FailedFile();
+    s = FileExists(files::kDan) ? CheckSlot(store, {}) : status::kOutsideArchive;
+    if (s == 0) s = WriteInfo(store);
+    s = FinishStore(store, s);
     if (s == status::kOutsideArchive && FSaveFailedFile.empty()) FSaveFailedFile = FilePath(files::kDan).string();
   }
   // After a failure the fields keep what the caller gave them, so that a second try stores them.
@@ -414,28 +509,32 @@ int TPacientInfo::SaveInfo(bool ReloadInfo, bool ReladMainECG) {
 }
 
 int TPacientInfo::WriteInfo(TExaminationStore& store) {
-  const std::int16_t longLeadType = FInfo.ves;
-  if (longLeadType == 2) FInfo.ves = 1;  // 3 min exists only in memory
-  int s = WritePassport(store);
-  FInfo.ves = longLeadType;
-  if (s == 0) s = WritePassportEx(store);
-  if (s == 0) s = WriteCatalogueEntry(store);
-  if (s == 0) s = WriteResultCodes(store);
+  if (!FileExists(files::kDan)) return status::kOutsideArchive;
+  int s = store.WriteRecord(FilePath(files::kDan), FPacientNum - 1, PassportRecord());
+  if (s == 0 && FileExists(files::kDan2)) s = WriteRecOf(store, files::kDan2, PassportExRecord());
+  if (s == 0 && FileExists(files::kKat)) s = WriteRecOf(store, files::kKat, CatalogueRecord());
+  if (s == 0 && FileExists(files::kDgnCodes)) s = WriteRecOf(store, files::kDgnCodes, FZaklu_);
   // A conclusion that could not be read is left as it is: the empty stream does not stand for it.
   if (s == 0 && FUnreadDecisionNum != FPacientNum) s = WriteDoctorDecision(store);
   return s;
 }
 
 template <typename Rec>
-int TPacientInfo::WriteRecOf(TExaminationStore& store, std::string_view name, const Rec& r) {
-  std::array<std::uint8_t, Rec::kSize> b{};
+std::vector<std::uint8_t> TPacientInfo::RecordBytes(const Rec& r) {
+  std::vector<std::uint8_t> b(Rec::kSize);
   r.Encode(b.data());
-  return store.WriteRecord(FilePath(name), FPacientNum - 1, b);
+  return b;
 }
 
-int TPacientInfo::WritePassport(TExaminationStore& store) {
-  if (!FileExists(files::kDan)) return status::kOutsideArchive;
+template <typename Rec>
+int TPacientInfo::WriteRecOf(TExaminationStore& store, std::string_view name, const Rec& r) {
+  return store.WriteRecord(FilePath(name), FPacientNum - 1, RecordBytes(r));
+}
+
+// The passport as stored: strings in 866, the 3-min long recording (in memory only) as 1.
+std::vector<std::uint8_t> TPacientInfo::PassportRecord() const {
   Ishod rec = FInfo;
+  if (rec.ves == 2) rec.ves = 1;
   ToArchive(rec.FIO);
   ToArchive(rec.POL);
   ToArchive(rec.Mr);
@@ -443,28 +542,21 @@ int TPacientInfo::WritePassport(TExaminationStore& store) {
   ToArchive(rec.Ucast);
   ToArchive(rec.wrac);
   ToArchive(rec.Q);
-  return WriteRecOf(store, files::kDan, rec);
+  return RecordBytes(rec);
 }
 
-int TPacientInfo::WritePassportEx(TExaminationStore& store) {
-  if (!FileExists(files::kDan2)) return 0;
+ishod_d TPacientInfo::PassportExRecord() const {
   ishod_d rec = FInfoEx;
   ToArchive(rec.Fam);
   ToArchive(rec.Ima);
   ToArchive(rec.Otec);
-  return WriteRecOf(store, files::kDan2, rec);
+  return rec;
 }
 
-int TPacientInfo::WriteCatalogueEntry(TExaminationStore& store) {
-  if (!FileExists(files::kKat)) return 0;
+katal TPacientInfo::CatalogueRecord() const {
   katal rec = FKat;
   ToArchive(rec.Fi5);
-  return WriteRecOf(store, files::kKat, rec);
-}
-
-int TPacientInfo::WriteResultCodes(TExaminationStore& store) {
-  if (!FileExists(files::kDgnCodes)) return 0;
-  return WriteRecOf(store, files::kDgnCodes, FZaklu_);
+  return rec;
 }
 
 int TPacientInfo::WriteDoctorDecision(TExaminationStore& store) {
@@ -487,16 +579,21 @@ int TPacientInfo::SaveECG() {
   int s = 0;
   {
     TExaminationStore store(FDBPath);
-    s = WriteMainECG(store);
-    s = FirstFailure(s, store.Commit());
-    FSaveFailedFile = store.FailedFile();
+    s = CheckSlot(store, {TSlotPart::MainECG});
+    if (s == 0) s = WriteMainECG(store);
+    s = FinishStore(store, s);
   }
   return s != 0 ? s : LoadInfo(true);
 }
 
+// A new examination owns its slot whole: every record of it is written (the long and the test
+// recording blank unless it has them), and d<N>.dta is removed unless it has a conclusion, so nothing
+// of the examination the ring stored there before stays.
 int TPacientInfo::SaveNewExamination(TExaminationStore& store) {
   int s = WriteInfo(store);
   if (s == 0) s = WriteMainECG(store);
+  if (s == 0 && FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
+  if (s == 0 && FileExists(files::kEkgp)) s = store.WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
   return s;
 }
 
@@ -515,10 +612,10 @@ int TPacientInfo::SaveLongECG() {
   int s = 0;
   {
     TExaminationStore store(FDBPath);
-    if (FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
+    s = CheckSlot(store, {TSlotPart::LongECG});
+    if (s == 0 && FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
     if (s == 0) s = WriteInfo(store);
-    s = FirstFailure(s, store.Commit());
-    FSaveFailedFile = store.FailedFile();
+    s = FinishStore(store, s);
   }
   return s != 0 ? s : LoadInfo(false);
 }
@@ -529,33 +626,32 @@ int TPacientInfo::SaveTestECG() {
   EncodeTestECG(FTestECG_, FTP);
   if (!ValidNum()) return 0;
   TExaminationStore store(FDBPath);
-  int s = 0;
-  if (FileExists(files::kEkgp)) s = store.WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
+  int s = CheckSlot(store, {TSlotPart::TestECG});
+  if (s == 0 && FileExists(files::kEkgp)) s = store.WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
   if (s == 0 && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
-  s = FirstFailure(s, store.Commit());
-  FSaveFailedFile = store.FailedFile();
-  return s;
+  return FinishStore(store, s);
 }
 
 int TPacientInfo::SaveDoctorDecision() {
   if (FPacientNum < 1 || FDBPath.empty()) return 0;
   if (FUnreadDecisionNum == FPacientNum) return FDoctorDecisionStatus;  // what the file holds is unknown
   TExaminationStore store(FDBPath);
-  const int w = WriteDoctorDecision(store);  // before Commit: the order of a call's arguments is not fixed
-  const int s = FirstFailure(w, store.Commit());
-  FSaveFailedFile = store.FailedFile();
-  return s;
+  int s = CheckSlot(store, {TSlotPart::DoctorDecision});
+  if (s == 0) s = WriteDoctorDecision(store);
+  return FinishStore(store, s);
 }
 
+// A new examination not stored yet has no file to delete: its store removes the slot's d<N>.dta.
 int TPacientInfo::DeleteDoctorDecision() {
   int s = 0;
-  if (FPacientNum >= 1 && !FDBPath.empty()) {
+  if (FPacientNum >= 1 && !FDBPath.empty() && FSlot.number == FPacientNum) {
     TExaminationStore store(FDBPath);
-    s = store.RemoveFile(DoctorDecisionPath());  // before Commit: the order of a call's arguments is not fixed
-    s = FirstFailure(s, store.Commit());
+    s = CheckSlot(store, {});
+    if (s == 0) s = store.RemoveFile(DoctorDecisionPath());
+    s = FinishStore(store, s);
   }
   if (s == 0 && FUnreadDecisionNum == FPacientNum) FUnreadDecisionNum = 0;
-  FDoctorDecision.clear();
+  if (s == 0) FDoctorDecision.clear();
   return s;
 }
 

@@ -10,13 +10,20 @@
 // through a temporary file. A main ECG or a doctor's conclusion that cannot be read is reported (the
 // load's result and its own status below); a conclusion that could not be read is never deleted or
 // replaced by a save, since the empty stream does not stand for what the file holds.
+//
+// Two programs may store into one folder: the object keeps the identity of the slot it read, and a save
+// of an existing examination writes only while the slot still holds exactly that; otherwise it is
+// refused (status::kSlotChanged, nothing written) and UnsavedParts() tells what the caller had changed.
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "archive/glob.h"
 #include "archive/records.h"
+#include "archive/slot_records.h"
 #include "platform/date_time.h"
 
 namespace veltrum {
@@ -143,6 +150,9 @@ class TPacientInfo {
   std::vector<std::uint8_t>& DoctorDecision() { return FDoctorDecision; }
 
   // ---- Clearing.
+  /// A new examination under number n, not stored yet: every field empty and nothing read, so that
+  /// nothing of the examination the slot holds now passes to it.
+  void NewExamination(std::int32_t n);
   /// Passport, extended passport and catalogue entry cleared; number 0 without loading.
   void ClearAll();
   void ClearInfo();
@@ -193,29 +203,44 @@ class TPacientInfo {
   }
   /// The file the last failed save concerns (for the user's message); empty when unknown.
   const std::string& SaveFailedFile() const { return FSaveFailedFile; }
+  /// The slot as this object last read or stored it (number 0: none, a new examination).
+  const TSlotIdentity& SlotIdentity() const { return FSlot; }
+  /// After a save refused with status::kSlotChanged: the parts the object held changed and could not
+  /// store (for SlotChangedText).
+  const std::vector<TSlotPart>& UnsavedParts() const { return FUnsavedParts; }
 
  private:
   bool ValidNum() const { return FPacientNum >= 1 && FPacientNum <= FDBSize; }
   std::filesystem::path FilePath(std::string_view name) const;
   bool FileExists(std::string_view name) const;
   std::filesystem::path DoctorDecisionPath() const;
-  // Steps of LoadInfo.
-  int LoadPassport();
-  void LoadPassportEx();
-  void LoadCatalogueEntry();
-  void LoadLeadTable();
-  void LoadResultCodes();
-  int LoadMainECG();
+  // Steps of LoadInfo, each from its part of the slot.
+  TSlotPartBytes ReadPart(TSlotPart part) const;
+  int LoadPassport(const TSlotPartBytes& part);
+  void LoadPassportEx(const TSlotPartBytes& part);
+  void LoadCatalogueEntry(const TSlotPartBytes& part);
+  void LoadLeadTable(const TSlotPartBytes& part);
+  void LoadResultCodes(const TSlotPartBytes& part);
+  int LoadMainECG(const TSlotPartBytes& part);
+  void LoadLongECG(const TSlotPartBytes& part);
+  void LoadTestECG(const TSlotPartBytes& part);
+  int LoadDoctorDecision(const TSlotPartBytes& part);
   void DecodeMainECGIntoSamples();
   void ClearECGData();
+  // The slot read or stored.
+  void TookSlot(const TSlotIdentity& id);
+  std::array<std::uint64_t, kSlotParts> SaveForm() const;
+  int CheckSlot(TExaminationStore& store, std::initializer_list<TSlotPart> also);
+  int FinishStore(TExaminationStore& store, int s);
   // Steps of SaveInfo, into the store.
   int WriteInfo(TExaminationStore& store);
   template <typename Rec>
+  static std::vector<std::uint8_t> RecordBytes(const Rec& r);
+  template <typename Rec>
   int WriteRecOf(TExaminationStore& store, std::string_view name, const Rec& r);
-  int WritePassport(TExaminationStore& store);
-  int WritePassportEx(TExaminationStore& store);
-  int WriteCatalogueEntry(TExaminationStore& store);
-  int WriteResultCodes(TExaminationStore& store);
+  std::vector<std::uint8_t> PassportRecord() const;
+  ishod_d PassportExRecord() const;
+  katal CatalogueRecord() const;
   int WriteDoctorDecision(TExaminationStore& store);
   int WriteMainECG(TExaminationStore& store);
   void CalcMinMaxAvr();
@@ -242,6 +267,9 @@ class TPacientInfo {
   int FDoctorDecisionStatus = 0;
   std::string FSaveFailedFile;
   std::int32_t FUnreadDecisionNum = 0;  ///< the number whose d<N>.dta could not be read; 0 = none
+  TSlotIdentity FSlot;                      ///< the slot as read or stored
+  std::array<std::uint64_t, kSlotParts> FReadForm{};  ///< SaveForm() when the slot was read or stored
+  std::vector<TSlotPart> FUnsavedParts;
   Otved FOO{};
   TECG FECG{};
   TTestECG FTestECG_{};

@@ -1,18 +1,30 @@
 #pragma once
 // The rollback journal of a store into the data folder (veltrum.jnl in it). Before a store changes a
-// region of a record file, or replaces or removes a whole file, the old bytes go into the journal and
-// reach the disk; only then is the change made. The journal is removed when the store completes, so a
-// journal found in a folder is a store that did not finish (a failed write, a crash, a killed process):
-// putting its entries back, last first, gives the folder as it was before that store began.
+// record of a record file, or replaces or removes a whole file, the change goes into the journal (the
+// old bytes and what the change makes of them) and reaches the disk; only then is it made. The journal
+// is removed when the store completes, so a journal found in a folder is a store that did not finish (a
+// failed write, a crash, a killed process): putting its entries back, last first, gives the folder as it
+// was before that store began.
 //
-// File layout, little-endian: the 8-byte signature "VLTJNL1\n", then entries, each
+// A journal is trusted only as far as it proves it belongs to the folder it lies in (one copied from
+// another data folder, or made up, must change nothing): every entry names a file a store writes, stays
+// inside that file's size and record bounds, and the bytes the file holds now are the entry's old or new
+// bytes (a write cut short mixes the two, byte by byte). A journal that fails any of this is moved aside
+// (veltrum.jnl.bad), nothing is changed, and the user is told once. It is read an entry at a time.
+// Bytes are put back in place, so that a rollback needs no free space on a disk a failed store filled.
+//
+// File layout, little-endian: the 8-byte signature "VLTJNL2\n", then entries, each
 //   u32 payload size, payload, u32 checksum (FNV-1a of the payload);
-// payload: u8 kind, u16 name size, name (a plain file name of the folder),
-//   kind 1 (a region of a file): i64 offset, i64 file size before, u32 size, the old bytes
-//     (fewer than the region when the file ended inside it);
-//   kind 2 (a whole file): u8 existed, u32 size, the old content.
-// An entry cut short or with a wrong checksum ends the journal: the change it announces was never made,
-// since a change is made only after its entry is on disk.
+// payload: u8 kind, u16 name size, name (a plain file name of the folder), then
+//   kind 1 (a record): i64 offset, i64 file size before, u32 size, the old bytes (fewer than the record
+//     when the file ended inside it), u32 size, the new bytes;
+//   kind 2 (a whole file): u8 existed, u32 size, the old content, then what the change leaves: u8 after
+//     (0 no file, 1 these bytes, 2 a content of this size and digest, 3 not known yet: a kind 3 entry of
+//     the same name follows once the change is made), u32 size, the bytes (after 1), u64 size and u64
+//     digest (after 2);
+//   kind 3 (a whole file's change made): u8 after (0 or 2) with its size and digest, as in kind 2.
+// A last entry cut short or with a wrong checksum ends the journal (a change is made only after its
+// entry is on disk, so the change it announces was never made); anything after such an entry is damage.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -22,41 +34,59 @@
 namespace veltrum {
 
 inline constexpr const char* kStoreJournalName = "veltrum.jnl";
+/// The name a journal that proved nothing is moved to (a number follows when it is taken).
+inline constexpr const char* kSetAsideJournalName = "veltrum.jnl.bad";
 
 struct JournalEntry {
-  enum Kind : std::uint8_t { kRegion = 1, kWholeFile = 2 };
+  enum Kind : std::uint8_t { kRegion = 1, kWholeFile = 2, kMade = 3 };
+  /// What a whole file holds after its change.
+  enum After : std::uint8_t { kGone = 0, kBytes = 1, kDigest = 2, kLater = 3 };
   Kind kind = kRegion;
   std::string name;             ///< file name inside the data folder
-  std::int64_t offset = 0;      ///< kRegion: where the region starts
-  std::int64_t sizeBefore = 0;  ///< kRegion: the file's size before the store
+  std::int64_t offset = 0;      ///< kRegion: where the record starts
+  std::int64_t sizeBefore = 0;  ///< kRegion: the file's size before the change
   bool existed = true;          ///< kWholeFile: the file was there
-  std::vector<std::uint8_t> old;
+  std::vector<std::uint8_t> old;  ///< kRegion: the old bytes; kWholeFile: the old content
+  After after = kBytes;         ///< kWholeFile, kMade
+  std::vector<std::uint8_t> now;  ///< kRegion: the new bytes; kWholeFile with kBytes: the new content
+  std::uint64_t nowSize = 0;    ///< after kDigest
+  std::uint64_t nowDigest = 0;  ///< after kDigest
   friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
+
+/// The digest of a whole file's content in the journal (FNV-1a, 64 bits).
+std::uint64_t ContentDigest(std::span<const std::uint8_t> bytes);
 
 /// The signature that starts every journal.
 std::span<const std::uint8_t> JournalSignature();
 /// One entry as it is appended to the journal.
 std::vector<std::uint8_t> EncodeJournalEntry(const JournalEntry& e);
-/// The entries of a journal's bytes, up to the first cut or damaged one. False when the bytes do not
-/// start with the signature or an entry names anything but a plain file name.
-bool DecodeJournal(std::span<const std::uint8_t> bytes, std::vector<JournalEntry>& entries);
 
-/// Puts every entry back into `folder`, the last first. 0, or the first failed status (the file it
-/// concerns in `failedFile`); the remaining entries are still put back.
-int RollBackEntries(const std::filesystem::path& folder, const std::vector<JournalEntry>& entries,
-                    std::string* failedFile = nullptr);
+/// How a journal's bytes end.
+enum class JournalEnd {
+  kWhole,    ///< every entry whole (or the journal ends inside its signature or its last entry)
+  kDamaged,  ///< bytes after a damaged entry, an entry that does not decode, or a name that is no plain
+             ///< file name of the folder
+  kForeign,  ///< no journal of ours (another signature)
+};
+/// The entries of a journal's bytes, up to where they end.
+JournalEnd DecodeJournal(std::span<const std::uint8_t> bytes, std::vector<JournalEntry>& entries);
 
 /// What the recovery of a folder did.
 struct StoreRecovery {
-  enum Result { kNone, kRolledBack, kFailed } result = kNone;
+  enum Result {
+    kNone,        ///< no journal, or one that announced no change
+    kRolledBack,  ///< every entry put back
+    kSetAside,    ///< the journal proved nothing or was damaged: moved aside, nothing changed
+    kFailed,      ///< putting back failed; the journal stays for the next try
+  } result = kNone;
   int status = 0;          ///< kFailed: the status of the step that failed
-  std::string file;        ///< kFailed: the file it concerns
+  std::string file;        ///< kFailed: the file it concerns; kSetAside: the journal's new name
+  std::string reason;      ///< kSetAside: what the journal failed to prove (UTF-8)
 };
 
-/// Rolls back a journal left in `folder` and removes it; the caller holds the folder's lock. A journal
-/// that cannot be read or put back stays where it is for the next try. A journal that is not ours is
-/// moved aside as veltrum.jnl.bad (kFailed).
+/// Rolls back the journal of `folder` (the caller holds the folder's lock): proves it, puts every entry
+/// back, last first, and removes it. A journal that proves nothing is moved aside.
 StoreRecovery RecoverUnfinishedStore(const std::filesystem::path& folder);
 
 /// The message that tells the user what the recovery did (code page 1251); empty for kNone.

@@ -212,26 +212,65 @@ bool TVeltrumECG_DB::FillDiaList(std::vector<DiaListEntry>& list, bool NewStyle)
   return true;
 }
 
+// The number shown is the one the store will take unless another program stores first: pos.dta as it
+// is on disk now, not the number this program read earlier.
 void TVeltrumECG_DB::NewRecord() {
+  FPosObj.Load();  // keeps the number in memory when nothing can be read
   FPosObj.IncLastNum();
-  FPacient->SetPacientNum(FPosObj.Num());
-  FPacient->ClearInfo();
-  // The extended passport and the doctor's conclusion are now loaded with the old examination of a
-  // reused number; they must not pass to the new patient.
-  FPacient->ClearInfoEx();
-  FPacient->DoctorDecision().clear();
+  FPacient->NewExamination(FPosObj.Num());
 }
 
 int TVeltrumECG_DB::SaveNewRecord(bool ReloadInfo) { return SaveNewRecordOf(*FPacient, ReloadInfo); }
 
+namespace {
+
+const std::array<std::string_view, 3> kPosFiles = {files::kPos, files::kPos1, files::kPos2};
+
+std::array<TSlotPartBytes, 3> ReadPosFiles(const std::string& folder) {
+  std::array<TSlotPartBytes, 3> r;
+  for (std::size_t i = 0; i < kPosFiles.size(); ++i) {
+    if (!FileExistsInFolder(folder, kPosFiles[i])) r[i].status = status::kFileNotFound;
+    else r[i].status = ReadWholeFile(ResolveInFolder(folder, kPosFiles[i]), r[i].bytes);
+  }
+  return r;
+}
+
+// Writes `before` back into the slot through the store: each record file's record (a blank one where
+// the slot had none), and d<N>.dta as it was, or none.
+int PutSlotBack(TExaminationStore& store, const std::string& folder, const TSlotRecords& before) {
+  for (int i = 0; i < kSlotParts; ++i) {
+    const auto part = static_cast<TSlotPart>(i);
+    const std::string name = SlotPartFile(part, before.number);
+    const TSlotPartBytes& old = before[part];
+    const std::filesystem::path file = ResolveInFolder(folder, name);
+    int s = 0;
+    if (part == TSlotPart::DoctorDecision) {
+      s = old.status == 0 ? store.WriteWholeFile(file, old.bytes) : store.RemoveFile(file);
+    } else if (FileExistsInFolder(folder, name)) {
+      std::vector<std::uint8_t> rec = old.bytes;
+      if (old.status != 0) {
+        rec.assign(SlotPartRecordSize(part), std::uint8_t{0});
+        BlankRecord(name, before.number, rec);
+      }
+      s = store.WriteRecord(file, before.number - 1, rec);
+    }
+    if (s != 0) return s;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
   int s = 0;
   bool joined = false;
+  NewRecordUndo undo;
   {
     TExaminationStore store(FDBPath);
     s = store.Status();
     if (s == 0) {
       // Under the folder's lock, from pos.dta as it is now: another program may have stored since.
+      undo.posBefore = ReadPosFiles(FDBPath);
       std::int32_t n = store.TakeNewNumber(FPosObj, p.PacientNum());
       if (FUnsavedLastNum != 0 && n == FUnsavedLastNum) {
         FPosObj.IncLastNum();  // that number holds an examination stored here whose number was not saved
@@ -239,10 +278,12 @@ int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
       }
       if (n < 1 || n > FDBSize) s = status::kNoValidNumber;
       if (s == 0) {
+        undo.before = store.ReadSlot(n);
         p.TakeNewNumber(n);
         s = p.SaveNewExamination(store);
       }
       if (s == 0) s = store.SaveLastNum(FPosObj);
+      if (s == 0) undo.posAfter = ReadPosFiles(FDBPath);
     }
     if (const int c = store.Commit(); s == 0) s = c;
     FStoreFailedFile = store.FailedFile();
@@ -256,18 +297,60 @@ int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
     return s;
   }
   FUnsavedLastNum = 0;
+  FNewRecordUndo = std::move(undo);
   static_cast<void>(ReloadInfo);  // the stored ECG is always read back, as SaveECG does
   return p.LoadInfo(true);
 }
 
-int TVeltrumECG_DB::SaveLastNum() {
+int TVeltrumECG_DB::UndoNewRecord(TPacientInfo& p) {
+  if (FNewRecordUndo.before.number < 1 || FNewRecordUndo.before.number != p.PacientNum()) return status::kNoValidNumber;
+  int s = 0;
+  {
+    TExaminationStore store(FDBPath);
+    s = store.Status();
+    // Another program that stored a new examination since has advanced pos.dta: putting the number
+    // back would hand its examination's number out again.
+    if (s == 0 && ReadPosFiles(FDBPath) != FNewRecordUndo.posAfter) s = status::kLastNumChanged;
+    if (s == 0) s = store.CheckSlot(p.SlotIdentity());
+    if (s == 0) s = PutSlotBack(store, FDBPath, FNewRecordUndo.before);
+    for (std::size_t i = 0; s == 0 && i < kPosFiles.size(); ++i) {
+      const std::filesystem::path file = ResolveInFolder(FDBPath, kPosFiles[i]);
+      const TSlotPartBytes& old = FNewRecordUndo.posBefore[i];
+      s = old.status == 0 ? store.WriteWholeFile(file, old.bytes) : store.RemoveFile(file);
+    }
+    if (const int c = store.Commit(); s == 0) s = c;
+    FStoreFailedFile = store.FailedFile();
+  }
+  FPosObj.Load();
+  if (s == 0) FNewRecordUndo = NewRecordUndo{};
+  return s;
+}
+
+int TVeltrumECG_DB::SaveLastNum(std::int32_t readNum) {
   TExaminationStore store(FDBPath);
   int s = store.Status();
+  if (s == 0) {
+    TPosObj onDisk;
+    onDisk.SetPath(FDBPath);
+    if (onDisk.Loaded() != lsNotLoaded && onDisk.Num() != readNum) s = status::kLastNumChanged;
+  }
   if (s == 0) s = store.SaveLastNum(FPosObj);
   if (const int c = store.Commit(); s == 0) s = c;
   FStoreFailedFile = store.FailedFile();
   if (s != 0) FPosObj.Load();
   return s;
+}
+
+bool TVeltrumECG_DB::HidesStoredExaminations(std::int32_t readNum, std::int32_t newNum) const {
+  if (newNum >= readNum || newNum < 0) return false;
+  std::vector<std::uint8_t> dan;
+  if (ReadWholeFile(DataFile(files::kDan), dan) != 0) return true;  // cannot tell: ask
+  for (std::int32_t n = newNum + 1; n <= readNum; ++n) {
+    const std::size_t at = static_cast<std::size_t>(n - 1) * Ishod::kSize;
+    if (at + Ishod::kSize > dan.size()) break;
+    if (!codepage::Trim(Ishod::Decode(dan.data() + at).FIO.Str()).empty()) return true;
+  }
+  return false;
 }
 
 int TVeltrumECG_DB::AdvanceLastNumTo(std::int32_t n) {

@@ -4,6 +4,7 @@
 // compared in dynamics, the settings record, the reference lists, the owner organisation and the
 // three lists of conclusion lines read back from t_zakl.txt after each analysis.
 // Free of any user interface: its one message goes through Messages() (platform/message_box.h).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,8 +95,9 @@ class TVeltrumECG_DB {
   /// False when a code points outside 0..44: the call ends there and the slots written stay.
   bool FillDiaList(std::vector<DiaListEntry>& list, bool NewStyle) const;
 
-  /// Takes the next examination number (not saved) and loads it as the current examination, emptied.
-  /// The number is provisional: the store takes the one that is free when it stores.
+  /// Takes the number after the one pos.dta holds now (not saved) and makes the current examination a
+  /// new one under it, empty: nothing of the examination the slot holds passes to it. The number is
+  /// provisional: the store takes the one that is free when it stores.
   void NewRecord();
   /// Stores the current examination as a new one, in one store (archive/exam_store.h): under the
   /// folder's lock the number is taken from pos.dta as it is on disk (the examination is renumbered when
@@ -106,8 +108,19 @@ class TVeltrumECG_DB {
   int SaveNewRecord(bool ReloadInfo);
   /// The same for an examination object of the caller's (the imports).
   int SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo);
-  /// Saves LastNum as it is (set by hand), under the folder's lock.
-  int SaveLastNum();
+  /// "Не сохранять" of the new examination this object stored last (`p` holds it): its slot and the
+  /// last-number files are put back as they were before it, when nothing was stored since (pos.dta
+  /// still holds what that store wrote, the slot what `p` read or stored last). 0 when put back;
+  /// status::kLastNumChanged or kSlotChanged when another program stored since (the examination stays
+  /// under its number); kNoValidNumber when `p` is not that examination; or the store's failure.
+  int UndoNewRecord(TPacientInfo& p);
+  /// Saves LastNum as it is (set by hand) when pos.dta still holds `readNum`, the number the caller
+  /// showed; else status::kLastNumChanged (another program stored since), nothing written. After a
+  /// failure LastNum is read again from pos.dta.
+  int SaveLastNum(std::int32_t readNum);
+  /// Whether making `newNum` the last number instead of `readNum` leaves stored examinations after it,
+  /// which the next new examinations would overwrite.
+  bool HidesStoredExaminations(std::int32_t readNum, std::int32_t newNum) const;
   /// Makes n the last number when it is the number after the one pos.dta holds; a pos.dta that holds n
   /// already, or another number (another program stored since), is left as it is, so the last number
   /// never goes back. 0 or the failed save's status; after a failure the next new examination of this
@@ -141,6 +154,13 @@ class TVeltrumECG_DB {
   std::string FUSPath;
   std::string FStoreFailedFile;
   std::int32_t FUnsavedLastNum = 0;  ///< a stored examination whose number pos.dta could not be given
+  /// What the last new examination's store changed, for UndoNewRecord.
+  struct NewRecordUndo {
+    TSlotRecords before;                      ///< the slot before it (number 0: nothing to undo)
+    std::array<TSlotPartBytes, 3> posBefore;  ///< pos.dta, pos_1.dta, pos_2.dta before it
+    std::array<TSlotPartBytes, 3> posAfter;   ///< and as it left them
+  };
+  NewRecordUndo FNewRecordUndo;
   Nas FNA{};
 };
 

@@ -420,8 +420,14 @@ std::vector<Bytes> TeleDataBinSeeds() {
 // ---- store_journal: the bytes of a journal a store left.
 std::vector<Bytes> StoreJournalSeeds() {
   Bytes j(JournalSignature().begin(), JournalSignature().end());
-  const Bytes region = EncodeJournalEntry({JournalEntry::kRegion, "a.dta", 16, 64, true, Bytes(16, 1)});
-  const Bytes file = EncodeJournalEntry({JournalEntry::kWholeFile, "d1.dta", 0, 0, false, {}});
+  JournalEntry r{JournalEntry::kRegion, "dan.dta", 0, 142, true, Bytes(142, 1)};
+  r.now = Bytes(142, 2);
+  JournalEntry w{JournalEntry::kWholeFile, "d1.dta", 0, 0, false, {}};
+  w.after = JournalEntry::kDigest;
+  w.nowSize = 3;
+  w.nowDigest = ContentDigest(Bytes{1, 2, 3});
+  const Bytes region = EncodeJournalEntry(r);
+  const Bytes file = EncodeJournalEntry(w);
   Bytes both = j;
   both.insert(both.end(), region.begin(), region.end());
   both.insert(both.end(), file.begin(), file.end());

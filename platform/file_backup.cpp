@@ -28,17 +28,21 @@ int FileBackup::Add(const fs::path& file) {
   return status::kOk;
 }
 
-void FileBackup::Restore() const {
+int FileBackup::Restore(fs::path* failedFile) const {
+  int first = 0;
   for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
     std::error_code ec;
-    if (!it->bytes) {
-      DeleteFileIfExists(it->file);
-      continue;
-    }
+    int s = 0;
     std::vector<std::uint8_t> now;
-    if (fs::is_regular_file(it->file, ec) && ReadWholeFile(it->file, now) == 0 && now == *it->bytes) continue;
-    WriteWholeFileAtomic(it->file, *it->bytes);
+    if (!it->bytes) s = DeleteFileIfExists(it->file);
+    else if (!fs::is_regular_file(it->file, ec) || ReadWholeFile(it->file, now) != 0 || now != *it->bytes)
+      s = WriteWholeFileAtomic(it->file, *it->bytes);
+    if (s != 0 && first == 0) {
+      first = s;
+      if (failedFile != nullptr) *failedFile = it->file;
+    }
   }
+  return first;
 }
 
 }  // namespace veltrum

@@ -15,8 +15,9 @@ class FileBackup {
   /// stands in the way.
   int Add(const std::filesystem::path& file);
   /// Every kept file as it was: written back through a temporary file where it changed, or removed when
-  /// there was none.
-  void Restore() const;
+  /// there was none. 0, or the status of the first file that could not be put back (the others are
+  /// still put back); `failedFile`, when given, names it.
+  int Restore(std::filesystem::path* failedFile = nullptr) const;
 
  private:
   struct Kept {

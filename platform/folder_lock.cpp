@@ -2,14 +2,20 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <thread>
+
+#include "platform/status.h"
 
 namespace veltrum {
 namespace {
+
+using std::chrono::milliseconds;
 
 struct HeldLock {
   int fd = -1;
@@ -26,47 +32,119 @@ std::map<std::string, HeldLock>& Locks() {
   return locks;
 }
 
-int OpenAndLock(const std::filesystem::path& file) {
+milliseconds& Timeout() {
+  static milliseconds t{60000};
+  return t;
+}
+
+class TimeoutWaiter : public LockWaiter {
+ public:
+  bool KeepWaiting(const std::filesystem::path&, milliseconds waited) override { return waited < Timeout(); }
+};
+
+TimeoutWaiter& DefaultWaiter() {
+  static TimeoutWaiter w;
+  return w;
+}
+LockWaiter*& CurrentWaiter() {
+  static LockWaiter* w = &DefaultWaiter();
+  return w;
+}
+
+// Opens the lock file: a regular file of the folder, never through a link (a dangling link would make
+// its target outside the folder), made when missing. -1 and the status when refused.
+int OpenLockFile(const std::filesystem::path& file, int& status) {
   // Close-on-exec: a program started from here must not inherit the lock.
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  int r = 0;
-  do r = ::flock(fd, LOCK_EX);
-  while (r != 0 && errno == EINTR);
-  if (r != 0) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    status = status::kAccessDenied;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    status = status::kAccessDenied;
     return -1;
   }
   return fd;
 }
 
+bool TryLock(int fd) {
+  int r = 0;
+  do r = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+// Takes the lock of an open lock file, waiting through the waiter while another program holds it.
+int Lock(int fd, const std::filesystem::path& folder) {
+  if (TryLock(fd)) return 0;
+  if (errno != EWOULDBLOCK) return status::kAccessDenied;
+  LockWaiter& waiter = *CurrentWaiter();
+  const auto start = std::chrono::steady_clock::now();
+  int s = status::kFolderBusy;
+  for (;;) {
+    const auto waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    if (!waiter.KeepWaiting(folder, waited)) break;
+    std::this_thread::sleep_for(milliseconds(50));
+    if (TryLock(fd)) {
+      s = 0;
+      break;
+    }
+  }
+  waiter.WaitOver();
+  return s;
+}
+
 }  // namespace
 
-FolderLock::FolderLock(const std::filesystem::path& folder) {
+LockWaiter* SetLockWaiter(LockWaiter* waiter) {
+  LockWaiter* previous = CurrentWaiter();
+  CurrentWaiter() = waiter != nullptr ? waiter : &DefaultWaiter();
+  return previous == &DefaultWaiter() ? nullptr : previous;
+}
+
+milliseconds LockTimeout() { return Timeout(); }
+void SetLockTimeout(milliseconds timeout) { Timeout() = timeout; }
+
+FolderLock::FolderLock(const std::filesystem::path& folder) : folder_(folder) {
   std::error_code ec;
   const std::filesystem::path dir = std::filesystem::canonical(folder, ec);
-  if (ec || !std::filesystem::is_directory(dir, ec)) return;
+  if (ec || !std::filesystem::is_directory(dir, ec)) {
+    status_ = status::kPathNotFound;
+    return;
+  }
+  folder_ = dir;
   key_ = dir.string();
-  const std::lock_guard<std::mutex> guard(LocksMutex());
-  HeldLock& l = Locks()[key_];
-  if (l.users == 0) {
-    l.fd = OpenAndLock(dir / kFolderLockName);
-    if (l.fd < 0) {
-      Locks().erase(key_);
+  {
+    const std::lock_guard<std::mutex> guard(LocksMutex());
+    if (const auto it = Locks().find(key_); it != Locks().end()) {
+      ++it->second.users;
       return;
     }
   }
-  ++l.users;
-  held_ = true;
+  // The wait runs without the table's mutex: the waiter may let the user interface run meanwhile.
+  const int fd = OpenLockFile(dir / kFolderLockName, status_);
+  if (fd < 0) return;
+  if ((status_ = Lock(fd, dir)) != 0) {
+    ::close(fd);
+    return;
+  }
+  const std::lock_guard<std::mutex> guard(LocksMutex());
+  HeldLock& l = Locks()[key_];
+  if (l.users++ == 0) l.fd = fd;
+  else ::close(fd);  // taken meanwhile by a lock of this process that the waiter let run
 }
 
 FolderLock::~FolderLock() {
-  if (!held_) return;
+  if (status_ != 0) return;
   const std::lock_guard<std::mutex> guard(LocksMutex());
   const auto it = Locks().find(key_);
   if (it == Locks().end() || --it->second.users > 0) return;
   ::close(it->second.fd);  // closing the only descriptor releases the lock
   Locks().erase(it);
 }
+
+std::filesystem::path FolderLock::File() const { return folder_ / kFolderLockName; }
 
 }  // namespace veltrum

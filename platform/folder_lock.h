@@ -1,9 +1,15 @@
 #pragma once
 // The lock of a data folder: an exclusive flock on the file veltrum.lck in it, held by every run that
 // writes the folder's shared files (the conclusion file t_zakl.txt, t_dom.txt, the records): a tool run
-// for its whole length, the workstation while it analyses. A second holder waits until the first ends;
-// the kernel releases the lock when a process ends in any way. Nested locks of one folder in one
-// process share the first one (flock would otherwise block on the process's own lock).
+// for its whole length, the workstation while it analyses and stores. The kernel releases the lock when
+// a process ends in any way. Nested locks of one folder in one process share the first one (flock would
+// otherwise block on the process's own lock).
+//
+// The wait for a lock another program holds is bounded: a program that hangs while it holds the lock (a
+// stopped process, a stuck network share) must not freeze every other one. The wait goes through the
+// process's LockWaiter: by default it gives up after LockTimeout(); the workstation installs one that
+// tells the user the archive is busy and lets them cancel.
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -11,20 +17,43 @@ namespace veltrum {
 
 inline constexpr const char* kFolderLockName = "veltrum.lck";
 
+/// Decides, while another program holds a folder's lock, whether to wait on.
+class LockWaiter {
+ public:
+  virtual ~LockWaiter() = default;
+  /// Called about every 50 ms of a wait, `waited` since it began. False ends the wait without the lock.
+  virtual bool KeepWaiting(const std::filesystem::path& folder, std::chrono::milliseconds waited) = 0;
+  /// The wait is over (the lock taken or given up); called only after at least one KeepWaiting.
+  virtual void WaitOver() {}
+};
+
+/// The waiter of this process; the default one waits LockTimeout(). Returns the previous one; the caller
+/// keeps ownership; nullptr puts the default back.
+LockWaiter* SetLockWaiter(LockWaiter* waiter);
+/// How long the default waiter waits (60 s unless set; a tool's --lock-timeout sets it).
+std::chrono::milliseconds LockTimeout();
+void SetLockTimeout(std::chrono::milliseconds timeout);
+
 class FolderLock {
  public:
-  /// Waits for the lock of `folder` (the lock file is created when missing). A folder that does not
-  /// exist, or a lock file that cannot be made, gives an object that holds nothing (Held() false).
+  /// Takes the lock of `folder`, waiting through the waiter (the lock file is created when missing).
   explicit FolderLock(const std::filesystem::path& folder);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  bool Held() const { return held_; }
+  bool Held() const { return status_ == 0; }
+  /// 0 when held; else why not (platform/status.h): kFolderBusy (another program held it for the whole
+  /// wait, or the wait was cancelled), kAccessDenied (veltrum.lck is no regular file: a folder, a link,
+  /// or cannot be made), kPathNotFound (no such folder).
+  int Status() const { return status_; }
+  /// The lock file, for the user's message.
+  std::filesystem::path File() const;
 
  private:
+  std::filesystem::path folder_;
   std::string key_;
-  bool held_ = false;
+  int status_ = 0;
 };
 
 }  // namespace veltrum

@@ -18,6 +18,9 @@ std::string Text(int s, Operation op) {
     case kPosVerifyFailed: return "Номер последнего исследования не подтвердился при проверке записи";
     case kPosRotateFailed: return "Не удалось сохранить резервную копию номера последнего исследования";
     case kPosRenameFailed: return "Не удалось записать номер последнего исследования";
+    case kFolderBusy: return "Архив занят другой программой";
+    case kSlotChanged: return "Исследование изменено другой программой";
+    case kLastNumChanged: return "Номер последнего исследования изменён другой программой";
     case kRuleFileTooLong: return "Файл базы правил длиннее своей таблицы";
     case kRuleFileDamaged: return "Файл базы правил повреждён";
     case kRuleFileChanged: return "Файл базы правил не совпадает с записанным при компиляции";

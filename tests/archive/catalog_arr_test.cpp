@@ -223,6 +223,7 @@ TEST_F(CatalogTest, RefreshAfterASaveOfTheExaminationObject) {
   p.SetAutoLoadInfo(false);
   p.SetDBPath(Data().string());
   p.SetPacientNum(2);
+  ASSERT_EQ(p.LoadInfo(false), 0);
   p.SetFIO(Ansi("иванова м.м."));
   p.SetSex(sFemale);
   p.SetInputDate(EncodeDate(2005, 6, 15));

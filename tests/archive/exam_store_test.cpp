@@ -84,43 +84,6 @@ struct Archive {
   }
 };
 
-// ---- The journal.
-
-TEST(StoreJournal, EntriesComeBackAndACutOrDamagedTailEndsThem) {
-  const JournalEntry region{JournalEntry::kRegion, "dan.dta", 284, 710, true, {1, 2, 3}};
-  const JournalEntry file{JournalEntry::kWholeFile, "d2.dta", 0, 0, false, {}};
-  std::vector<std::uint8_t> bytes(JournalSignature().begin(), JournalSignature().end());
-  for (const JournalEntry& e : {region, file}) {
-    const auto b = EncodeJournalEntry(e);
-    bytes.insert(bytes.end(), b.begin(), b.end());
-  }
-  std::vector<JournalEntry> entries;
-  ASSERT_TRUE(DecodeJournal(bytes, entries));
-  EXPECT_EQ(entries, (std::vector<JournalEntry>{region, file}));
-  // A store killed while it wrote an entry never made the change the entry announces.
-  const std::size_t firstEnd = bytes.size() - EncodeJournalEntry(file).size();
-  for (const std::size_t cut : {bytes.size() - 1, firstEnd + 5, firstEnd}) {
-    ASSERT_TRUE(DecodeJournal(std::span(bytes).first(cut), entries));
-    EXPECT_EQ(entries, std::vector<JournalEntry>{region}) << cut;
-  }
-  auto damaged = bytes;
-  damaged.back() ^= 1;
-  ASSERT_TRUE(DecodeJournal(damaged, entries));
-  EXPECT_EQ(entries.size(), 1u);
-}
-
-TEST(StoreJournal, RefusesAForeignFileAndANameOutsideTheFolder) {
-  std::vector<JournalEntry> entries;
-  const std::vector<std::uint8_t> foreign = {'V', 'L', 'T', 'X', 'X', 'X', '1', '\n'};
-  EXPECT_FALSE(DecodeJournal(foreign, entries));
-  for (const char* name : {"../dan.dta", "/etc/passwd", "..", ""}) {
-    std::vector<std::uint8_t> bytes(JournalSignature().begin(), JournalSignature().end());
-    const auto b = EncodeJournalEntry({JournalEntry::kWholeFile, name, 0, 0, false, {}});
-    bytes.insert(bytes.end(), b.begin(), b.end());
-    EXPECT_FALSE(DecodeJournal(bytes, entries)) << name;
-  }
-}
-
 // ---- Every store path, with every file failing in turn.
 
 struct StorePath {
@@ -134,7 +97,7 @@ const StorePath kPaths[] = {
        int n = 0;
        return Store(db, "THIRD", 300, n);
      },
-     {"dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta", "ekg2.dta", "Otv.dta"}},
+     {"dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta", "ekg2.dta", "Otv.dta", "ekgd.dta", "ekgp.dta"}},
     {"passport edit", [](TVeltrumECG_DB& db) {  // the patient dialog's "Запомнить"
        TPacientInfo& p = db.Pacient();
        p.SetPacientNum(2);

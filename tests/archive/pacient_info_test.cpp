@@ -554,8 +554,9 @@ TEST_P(UnreadableConclusion, IsReportedAndLeftAsItIsBySaves) {
   EXPECT_EQ(OemToAnsiStr(archive.Get<Ishod>(files::kDan, 4).FIO.Str()), "NEW NAME");  // the passport is saved
   if (GetParam().folder) EXPECT_TRUE(fs::is_directory(file));
   else EXPECT_EQ(archive.Bytes("d4.dta"), (std::vector<std::uint8_t>{'{', '\\', 'r', 't', 'f', '1', ' ', 's', 'i', 'g', 'n', 'e', 'd', '}'}));
-  // A new examination taking the number removes the old conclusion on purpose; a folder in its place is
-  // no conclusion and stays.
+  // Once it can be read again (read anew: the file changed since the load), the conclusion can be
+  // deleted; a folder in its place is no conclusion and stays.
+  p->LoadInfo(true);
   if (GetParam().folder) {
     EXPECT_NE(p->DeleteDoctorDecision(), 0);
     EXPECT_TRUE(fs::is_directory(file));

@@ -320,7 +320,7 @@ TEST(StoreNewExamination, SaveFailingPartWayPutsTheOldRecordsBack) {
   auto ecg = std::make_unique<tarr>();
   for (int i = 1; i <= 2500; ++i) (*ecg)[1][i] = static_cast<std::int16_t>(i % 100);
   db->LastNum().SetNum(1);
-  ASSERT_EQ(db->SaveLastNum(), 0);
+  ASSERT_EQ(db->SaveLastNum(0), 0);
   int number = 0;
   ASSERT_EQ(StoreNewExamination(*db, *ecg, PassportInput{"OLD PATIENT", 1950, sMale, EncodeDate(2024, 5, 6), 0}, number), 0);
   ASSERT_EQ(number, 2);
@@ -329,7 +329,7 @@ TEST(StoreNewExamination, SaveFailingPartWayPutsTheOldRecordsBack) {
   for (const auto& n : names) before[n] = a.Bytes(n);
   // The ring comes round to number 2 again, and the disk fills while the new ECG is written.
   db->LastNum().SetNum(1);
-  ASSERT_EQ(db->SaveLastNum(), 0);
+  ASSERT_EQ(db->SaveLastNum(2), 0);
   for (int i = 1; i <= 2500; ++i) (*ecg)[2][i] = 50;
   {
     const testing::FileSizeLimit diskFull(kTarr3Size + 2000);

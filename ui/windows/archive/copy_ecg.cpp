@@ -37,10 +37,13 @@ constexpr std::array<ArchiveFile, 8> kArchiveFiles = {{{files::kDan, Ishod::kSiz
                                                        {files::kEkgp, kTarrpSize},
                                                        {files::kDgnCodes, Zaklu::kSize}}};
 
-// One source file and the destination file its records go to.
+// One source file and the destination file its records go to. A destination file the source lacks gets
+// blank records, so that the copied examination owns its slot whole (none of the slot's earlier
+// examination stays).
 struct CopyPair {
-  fs::path source, dest;
+  fs::path source, dest;  ///< source empty: blank records
   std::size_t recordSize;
+  std::string_view name;
 };
 
 std::string DoctorFileName(std::int32_t n) {
@@ -140,12 +143,16 @@ std::vector<CopyPair> OpenPairs(CopyRun& run, const fs::path& in, const fs::path
   std::vector<CopyPair> pairs;
   TExaminationStore store(out);
   for (const ArchiveFile& f : kArchiveFiles) {
-    if (!FileExistsInFolder(in, f.name)) continue;
+    if (!FileExistsInFolder(in, f.name)) {
+      if (FileExistsInFolder(out, f.name)) pairs.push_back({{}, ResolveInFolder(out, f.name), f.recordSize, f.name});
+      continue;
+    }
+    const fs::path dest = ResolveInFolder(out, f.name);
     if (!FileExistsInFolder(out, f.name) &&
-        (!run.Check(store.KeepWholeFile(ResolveInFolder(out, f.name)), ResolveInFolder(out, f.name)) ||
-         !run.Check(CreateBlankRecordFile(out, f.name, f.recordSize, dst), ResolveInFolder(out, f.name))))
+        !run.Check(store.ChangeFilesBy({&dest, 1}, [&] { return CreateBlankRecordFile(out, f.name, f.recordSize, dst); }),
+                   dest))
       return {};
-    pairs.push_back({ResolveInFolder(in, f.name), ResolveInFolder(out, f.name), f.recordSize});
+    pairs.push_back({ResolveInFolder(in, f.name), ResolveInFolder(out, f.name), f.recordSize, f.name});
   }
   if (!run.Check(store.Commit(), out)) return {};
   return pairs;
@@ -158,7 +165,8 @@ bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const fs:
   std::vector<std::vector<std::uint8_t>> recs;
   for (const CopyPair& p : pairs) {
     recs.emplace_back(p.recordSize, std::uint8_t{0});
-    if (!run.Check(ReadRecord(p.source, k, recs.back()), p.source)) return false;
+    if (p.source.empty()) BlankRecord(p.name, t + 1, recs.back());
+    else if (!run.Check(ReadRecord(p.source, k, recs.back()), p.source)) return false;
   }
   TExaminationStore store(out);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -167,7 +175,7 @@ bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const fs:
   const fs::path dest = ResolveInFolder(out, DoctorFileName(t + 1));
   if (FileExistsInFolder(in, DoctorFileName(k + 1))) {
     const fs::path source = ResolveInFolder(in, DoctorFileName(k + 1));
-    if (!run.Check(store.KeepWholeFile(dest), dest) || !run.Check(CopyFileKeepDate(source, dest), source)) return false;
+    if (!run.Check(store.ChangeFilesBy({&dest, 1}, [&] { return CopyFileKeepDate(source, dest); }), dest)) return false;
   } else if (!run.Check(store.RemoveFile(dest), dest)) {
     return false;
   }

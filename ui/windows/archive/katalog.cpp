@@ -557,7 +557,7 @@ void TFKatalog::MakeLast() {
   if (row < 0) return;
   const std::int32_t n = RowNumber(row);
   db_.LastNum().SetNum(n);
-  if (const int st = db_.SaveLastNum(); st != 0) {  // the number on disk is read back into memory
+  if (const int st = db_.SaveLastNum(Cat.DBLastNum()); st != 0) {  // the number on disk is read back into memory
     boxes_.Show(BoxKind::Error, QString::fromStdString(StoreFailureText(st, db_.StoreFailedFile())));
     return;
   }

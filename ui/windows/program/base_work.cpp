@@ -84,8 +84,8 @@ bool TBaseWork::TakeInSingleECG() {
     if (failure.empty()) failure = CopyECG(f).Text;
     if (failure.empty() && FileExistsInFolder(FSinglePath, "Travon1.dta")) {
       const fs::path dest = ResolveInFolder(db.DBPath(), "Travon" + std::to_string(n) + ".dta");
-      int s = store.KeepWholeFile(dest);
-      if (s == 0) s = CopyFileKeepDate(ResolveInFolder(FSinglePath, "Travon1.dta"), dest);
+      const fs::path source = ResolveInFolder(FSinglePath, "Travon1.dta");
+      const int s = store.ChangeFilesBy({&dest, 1}, [&] { return CopyFileKeepDate(source, dest); });
       if (s != 0) failure = codepage::Utf8ToAnsi1251(status::Text(s)) + " (" + Native(dest) + ")";
     }
     if (failure.empty()) {

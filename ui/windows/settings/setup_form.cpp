@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/pos_obj.h"
 #include "archive/setup_keys.h"
 #include "platform/codepage.h"
 #include "platform/file_backup.h"
@@ -230,9 +231,13 @@ void TFSetup::showEvent(QShowEvent* e) {
 }
 
 void TFSetup::FormShow() {
-  // 1. The last number and its range.
+  // 1. The last number and its range, as pos.dta holds it now: another program may have stored since
+  // this one last read it.
   LblNumRange->setText("(1.." + QString::number(db_.DBSize()) + ")");
-  ePosNum->setText(QString::number(db_.LastNum().Num()));
+  TPosObj onDisk;
+  onDisk.SetPath(db_.DBPath());
+  FShownLastNum = onDisk.Loaded() != lsNotLoaded ? onDisk.Num() : db_.LastNum().Num();
+  ePosNum->setText(QString::number(FShownLastNum));
   // 2. The colours as they are in use.
   SetButtonColors(SetupColors());
   // 3. The lists, converted from code page 866 and trimmed.
@@ -292,6 +297,25 @@ bool TFSetup::eventFilter(QObject* watched, QEvent* e) {
 }
 
 // A check or a write that failed is told with its file and status; the dialog stays open.
+// Written only when the user changed it, so that saving other settings never moves pos.dta back over
+// examinations another program stored meanwhile; a pos.dta that no longer holds the number shown is
+// left as it is, and the edit shows what it holds now.
+int TFSetup::LastNumberStep(int num) {
+  if (num == FShownLastNum) return 0;
+  const std::int32_t inMemory = db_.LastNum().Num();
+  db_.LastNum().SetNum(num);
+  const int s = db_.SaveLastNum(FShownLastNum);  // after a failure LastNum holds what pos.dta holds
+  if (s == 0) {
+    FShownLastNum = num;
+  } else if (s == status::kLastNumChanged) {
+    FShownLastNum = db_.LastNum().Num();
+    ePosNum->setText(QString::number(FShownLastNum));
+  } else {
+    db_.LastNum().SetNum(inMemory);  // a save that failed changes nothing in memory either
+  }
+  return s;
+}
+
 bool TFSetup::SaveStep(int status, const std::string& file) {
   if (status == 0) return true;
   boxes_.Show(BoxKind::Error, QStringLiteral("Не удалось записать файл ") + QString::fromStdString(file) + ": " +
@@ -330,13 +354,25 @@ bool TFSetup::SavePressed() {
     ePosNum->setFocus(Qt::OtherFocusReason);
     return false;
   }
+  if (num != FShownLastNum && db_.HidesStoredExaminations(FShownLastNum, num) &&
+      boxes_.Show(BoxKind::Confirmation,
+                  QStringLiteral("Номер последней ЭКГ %1 меньше записанного в архиве (%2): исследования с %3 по %2 "
+                                 "будут заменены следующими ЭКГ. Установить номер %1?")
+                      .arg(num)
+                      .arg(FShownLastNum)
+                      .arg(num + 1),
+                  BoxButtons::YesNo) != BoxResult::Yes) {
+    ePosNum->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
   // Every file the save writes is checked first, and its bytes kept: a save that fails at any of them
   // puts back the files already written and the settings in memory, so it changes nothing at all.
   const fs::path ini = EcgIniPath();
   const auto dataFile = [this](std::string_view name) { return ResolveInFolder(db_.DBPath(), name); };
-  const fs::path targets[] = {dataFile(files::kNast), dataFile(files::kUca),  dataFile(files::kWra),
-                              dataFile(files::kDgn),  ini,                    dataFile(files::kPos),
-                              dataFile(files::kPos1), dataFile(files::kPos2), dataFile(files::kPosTmp)};
+  // The last-number files are not among them: their store puts them back itself, and a copy taken here
+  // would move pos.dta back over a number another program stored meanwhile.
+  const fs::path targets[] = {dataFile(files::kNast), dataFile(files::kUca), dataFile(files::kWra), dataFile(files::kDgn),
+                              ini};
   FileBackup backup;
   for (const fs::path& f : targets)
     if (!SaveStep(backup.Add(f), f.string())) return false;
@@ -344,15 +380,20 @@ bool TFSetup::SavePressed() {
   const tuc areas = db_.Areas();
   const twrac doctors = db_.Doctors();
   const Tdia diagns = db_.Diagns();
-  const std::int32_t lastNum = db_.LastNum().Num();
   const auto fail = [&](int status, const fs::path& file) {
-    backup.Restore();
+    fs::path unrestored;
+    const int r = backup.Restore(&unrestored);
     db_.Na() = nas;
     db_.Areas() = areas;
     db_.Doctors() = doctors;
     db_.Diagns() = diagns;
-    db_.LastNum().SetNum(lastNum);
-    return SaveStep(status, file.string());
+    SaveStep(status, file.string());
+    if (r != 0)
+      boxes_.Show(BoxKind::Error, QStringLiteral("Не удалось вернуть прежнее содержимое файла ") +
+                                      QString::fromStdString(unrestored.string()) + ": " +
+                                      QString::fromStdString(status::Text(r, status::Operation::File)) +
+                                      QStringLiteral(". Проверьте настройки."));
+    return false;
   };
   // 3. The keys of the check list 0..8 into the settings record; 4. the lists, then nast.nsi and the
   // list files.
@@ -365,8 +406,8 @@ bool TFSetup::SavePressed() {
   // 3., 5., 6. Keys 9..11, the colours and the cardiograph ports (0 for a box not checked) in one write.
   if (const int s = WriteProfileValues(ini, IniValues())) return fail(s, ini);
   // 2. The last number, last of all.
-  db_.LastNum().SetNum(num);
-  if (const int s = db_.SaveLastNum()) return fail(s, targets[5]);
+  if (const int s = LastNumberStep(num))
+    return fail(s, db_.StoreFailedFile().empty() ? dataFile(files::kPos) : fs::path(db_.StoreFailedFile()));
   for (int i = 1; i <= kSetupColorCount; ++i) SetupColors()[i] = ColorButtons[i]->Color();
   // 7. The conclusion language and the norm line follow the keys at once.
   ApplyConclusionKeys();

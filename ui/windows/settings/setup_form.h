@@ -128,8 +128,13 @@ class TFSetup : public Form {
   /// What the save writes to ecg.ini: keys 9..11, the colours of the buttons, the cardiograph ports.
   std::vector<ProfileValue> IniValues() const;
 
+  /// Step 2 of the save: pos.dta written only when the user changed the number shown, and only while
+  /// pos.dta still holds that number (else status::kLastNumChanged and the edit shows what it holds).
+  int LastNumberStep(int num);
+
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;
+  std::int32_t FShownLastNum = 0;  ///< the last number as pos.dta held it when shown
   TColorPicker* picker_ = nullptr;
   std::unique_ptr<TQtColorPicker> qtPicker_;
 };

@@ -88,16 +88,19 @@ class CopyECGTest : public QObject {
     QCOMPARE(ReadText(ResolveInFolder(Out(), files::kPos)), pos);
   }
 
-  // A source without ekgd.dta copies the others and leaves the destination's ekgd.dta as it was.
+  // A source without ekgd.dta copies the others; a copied examination owns its slot whole, so the
+  // destination's long recordings of the slots it takes are blank and the others stay as they were.
   void sourceLackingAFile() {
     MarkedArchive(In(), 3, 100, {});
     fs::remove(ResolveInFolder(In(), files::kEkgd));
     MarkedArchive(Out(), 4, 0, {});
-    const std::string ekgd = ReadText(ResolveInFolder(Out(), files::kEkgd));
     TCopyECGFields f = Fields(In(), Out(), false, 2, 1, 3);
     QVERIFY(CopyECG(f).Ok());
-    QCOMPARE(ReadText(ResolveInFolder(Out(), files::kEkgd)), ekgd);
-    for (int n = 2; n <= 4; ++n) QCOMPARE(MarkerOf(Out(), files::kEkg2, n), 100 + n - 1);
+    QCOMPARE(MarkerOf(Out(), files::kEkgd, 1), 1);
+    for (int n = 2; n <= 4; ++n) {
+      QCOMPARE(MarkerOf(Out(), files::kEkg2, n), 100 + n - 1);
+      QCOMPARE(MarkerOf(Out(), files::kEkgd, n), 0);
+    }
   }
 
   // A target one above the destination's count extends it; a file the destination lacked is made blank

@@ -875,15 +875,15 @@ class EcgWorkTest : public QObject {
     Fixture f(1);
     f.db.LastNum().Load();
     const fs::path d3 = f.Dir() / "d3.dta";
-    if (fault == "d3") {
-      fs::create_directory(d3);  // a conclusion that cannot be read
-      f.db.Pacient().LoadInfo(true);
-    }
+    // Damage the window meets when it reads the examination (damage made while it is open is another
+    // program's change, which the store refuses).
+    if (fault == "d3") fs::create_directory(d3);  // a conclusion that cannot be read
+    if (fault == "ekg2") fs::resize_file(ResolveInFolder(f.Dir(), files::kEkg2), kTarr3Size * 2 + 100);
+    if (fault != "pos") f.db.Pacient().LoadInfo(true);
     f.boxes.Answer(BoxResult::Ok);
     f.w->ShowNonModal();
     f.db.Pacient().SetFIO("CHANGED");
     const std::string dan = f.Dan();
-    if (fault == "ekg2") fs::resize_file(ResolveInFolder(f.Dir(), files::kEkg2), kTarr3Size * 2 + 100);
     if (fault == "pos") fs::create_directories(f.Dir() / "pos.tmp" / "x");  // a folder that cannot be removed
     const std::size_t before = f.boxes.shown().size();
     f.boxes.Answer(BoxResult::Ok);

@@ -1,0 +1,76 @@
+#pragma once
+// What one examination number (a slot of the archive) holds on disk: its record in each record file and
+// its doctor's conclusion d<N>.dta. Two programs may store into one data folder at any time (two
+// workstations on a shared folder, a workstation and a tool), and the ring of numbers reuses a slot when
+// the archive is full. So
+// - an examination object keeps the identity of the slot as it read it (TSlotIdentity), and the store
+//   writes an existing examination only while the slot still holds exactly that (TExaminationStore::
+//   CheckSlot): a window never writes its copy over an examination another program stored or changed;
+// - a new examination's store keeps the records the slot held (TSlotRecords), so that "Не сохранять"
+//   can put the slot back as it was.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace veltrum {
+
+/// The parts of a slot, in the order a store writes them.
+enum class TSlotPart : int {
+  Passport,        ///< dan.dta
+  PassportEx,      ///< dan2.dta
+  Catalogue,       ///< kat.dta
+  ResultCodes,     ///< dgncodes.dta
+  DoctorDecision,  ///< d<N>.dta (a whole file)
+  MainECG,         ///< ekg2.dta
+  Leads,           ///< Otv.dta
+  LongECG,         ///< ekgd.dta
+  TestECG,         ///< ekgp.dta
+};
+inline constexpr int kSlotParts = 9;
+
+/// The file of a part (for d<N>.dta the slot's own name) and its record size (0 for the whole file).
+std::string SlotPartFile(TSlotPart part, std::int32_t number);
+std::size_t SlotPartRecordSize(TSlotPart part);
+
+/// One part as read: the read's status (0, or the status of a missing, short or unreadable file) and
+/// the bytes read.
+struct TSlotPartBytes {
+  int status = 0;
+  std::vector<std::uint8_t> bytes;
+  friend bool operator==(const TSlotPartBytes&, const TSlotPartBytes&) = default;
+};
+
+/// Every part of one slot as read from the folder.
+struct TSlotRecords {
+  std::int32_t number = 0;
+  std::array<TSlotPartBytes, kSlotParts> parts;
+  TSlotPartBytes& operator[](TSlotPart p) { return parts[static_cast<std::size_t>(p)]; }
+  const TSlotPartBytes& operator[](TSlotPart p) const { return parts[static_cast<std::size_t>(p)]; }
+};
+
+/// Reads one part of slot `number` of `folder` (files found without regard to case).
+TSlotPartBytes ReadSlotPart(const std::filesystem::path& folder, std::int32_t number, TSlotPart part);
+/// Reads every part.
+TSlotRecords ReadSlotRecords(const std::filesystem::path& folder, std::int32_t number);
+
+/// A slot as its reader saw it: a digest of each part (its status and bytes). Number 0: none taken.
+struct TSlotIdentity {
+  std::int32_t number = 0;
+  std::array<std::uint64_t, kSlotParts> digests{};
+  friend bool operator==(const TSlotIdentity&, const TSlotIdentity&) = default;
+};
+
+std::uint64_t SlotPartDigest(const TSlotPartBytes& part);
+TSlotIdentity IdentityOf(const TSlotRecords& records);
+
+/// What a window had changed in its copy and could not store: the parts as the user knows them, in
+/// Russian, each named once ("паспортные данные", "заключение врача", ...).
+std::vector<std::string> SlotPartNames(const std::vector<TSlotPart>& parts);
+
+/// The user's text (UTF-8) of a store refused because another program changed examination `number`
+/// since the window read it; `unsaved` are the window's changes that were not kept.
+std::string SlotChangedText(std::int32_t number, const std::vector<TSlotPart>& unsaved);
+
+}  // namespace veltrum
