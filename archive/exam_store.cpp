@@ -92,6 +92,7 @@ struct TExaminationStore::State {
   int crashAt = -1;
   bool crashed = false;
   bool finished = false;  ///< committed or rolled back: no change may follow
+  bool putBackFailed = false;
 
   bool Fail(int s, const std::string& file) {
     if (status == 0) {
@@ -179,8 +180,8 @@ void TExaminationStore::State::RollBack() {
   CloseJournal();
   if (crashed || !journalMade) return;  // crashed: as a killed process leaves it, for the next store
   const StoreRecovery r = RecoverUnfinishedStore(folder);
-  if (r.result == StoreRecovery::kFailed || r.result == StoreRecovery::kSetAside)
-    Messages().Show(MessageKind::Error, StoreRecoveryText(r));
+  putBackFailed = r.result == StoreRecovery::kFailed || r.result == StoreRecovery::kSetAside;
+  if (putBackFailed) Messages().Show(MessageKind::Error, StoreRecoveryText(r));
   if (r.result != StoreRecovery::kFailed) journalMade = false;  // else it stays for the next try
 }
 
@@ -381,6 +382,7 @@ int TExaminationStore::Commit() {
 }
 
 int TExaminationStore::Status() const { return state_->status; }
+bool TExaminationStore::PutBack() const { return !state_->crashed && !state_->putBackFailed; }
 const std::string& TExaminationStore::FailedFile() const { return state_->failedFile; }
 
 void TExaminationStore::SimulateCrashAfter(int writes) { state_->crashAt = state_->writes + writes; }

@@ -70,6 +70,9 @@ class TExaminationStore {
   const std::string& FailedFile() const;
   /// True when this store joined one that was open.
   bool Joined() const { return joined_; }
+  /// After a failed store: true when everything it changed was put back (the folder is as before it);
+  /// false when putting back failed and the journal stays for the next opening.
+  bool PutBack() const;
 
   /// For the tests of crash recovery: after `writes` more changes, nothing more is written and the
   /// store ends as a killed process leaves it (journal and changes on disk, nothing put back).

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "archive/blank_records.h"
 #include "archive/glob.h"
 #include "archive/records.h"
 #include "platform/codepage.h"
@@ -313,11 +314,13 @@ class JournalOnDisk {
   explicit JournalOnDisk(const fs::path& file) {
     fd_ = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
-      status_ = errno == ELOOP ? status::kAccessDenied : status::FromErrno(errno);
+      regular_ = errno != ELOOP;
+      status_ = status::FromErrno(errno);
       return;
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      regular_ = false;
       status_ = status::kAccessDenied;
       return;
     }
@@ -330,6 +333,8 @@ class JournalOnDisk {
   JournalOnDisk& operator=(const JournalOnDisk&) = delete;
 
   int Status() const { return status_; }
+  /// False for a folder, a link or another entry that is no regular file.
+  bool Regular() const { return regular_; }
   std::uint64_t Size() const { return size_; }
   ReadFn Reader() const {
     return [this](std::uint64_t at, std::size_t n, std::uint8_t* out) {
@@ -347,6 +352,7 @@ class JournalOnDisk {
  private:
   int fd_ = -1;
   int status_ = 0;
+  bool regular_ = true;
   std::uint64_t size_ = 0;
 };
 
@@ -446,6 +452,18 @@ bool IsAfter(const JournalEntry& e, const std::optional<JournalEntry>& made, boo
   return false;
 }
 
+// Every record of the file is the blank one a new record file is made of.
+bool BlankRecordFile(FolderView& view, const std::string& name, std::size_t recordSize, std::int64_t size) {
+  if (size % static_cast<std::int64_t>(recordSize) != 0) return false;
+  Bytes blank(recordSize), rec;
+  for (std::int64_t n = 1; n * static_cast<std::int64_t>(recordSize) <= size; ++n) {
+    if (view.Region(name, (n - 1) * static_cast<std::int64_t>(recordSize), recordSize, size, rec) != 0) return false;
+    BlankRecord(name, static_cast<std::int32_t>(n), blank);
+    if (rec != blank) return false;
+  }
+  return true;
+}
+
 bool ProveWholeFile(FolderView& view, const JournalEntry& e, const std::optional<JournalEntry>& made, const Target& t,
                     std::int64_t archiveSize, Verdict& v) {
   const std::string bounds = "запись журнала выходит за пределы файла " + e.name;
@@ -454,9 +472,12 @@ bool ProveWholeFile(FolderView& view, const JournalEntry& e, const std::optional
   const FileNow f = view.Stat(e.name);
   if (f.exists && !f.regular) return v.Fail("файл " + e.name + " не является обычным файлом");
   if (t.kind == Target::kRecordFile) {
-    // A store never removes, cuts or grows a record file by a whole-file change; one it made stays when
-    // put back (a blank record file), so only a record file it rewrote is checked.
-    if (!e.existed) return true;
+    // A store never removes, cuts or grows a record file by a whole-file change. One it made (a blank
+    // record file of a new destination) is removed again only while it holds nothing but blank records.
+    if (!e.existed) {
+      if (!f.exists || BlankRecordFile(view, e.name, t.recordSize, f.size)) return true;
+      return v.Fail("файл " + e.name + " не совпадает с журналом");
+    }
     const bool sameSize = e.after == JournalEntry::kBytes ? e.now.size() == e.old.size()
                           : e.after == JournalEntry::kDigest ? e.nowSize == e.old.size()
                                                              : e.after == JournalEntry::kLater;
@@ -516,7 +537,7 @@ int PutBackInPlace(const fs::path& file, std::int64_t offset, const Bytes& want,
 int PutBack(const fs::path& folder, const JournalEntry& e, const Target& t) {
   const fs::path file = folder / e.name;
   if (e.kind == JournalEntry::kRegion) return PutBackInPlace(file, e.offset, e.old, e.sizeBefore);
-  if (!e.existed) return t.kind == Target::kRecordFile ? 0 : DeleteFileIfExists(file);
+  if (!e.existed) return DeleteFileIfExists(file);
   const FileNow f = StatOf(file);
   if (!f.exists) return WriteWholeFileAtomic(file, e.old);  // removed: made anew
   return PutBackInPlace(file, 0, e.old, static_cast<std::int64_t>(e.old.size()));
@@ -615,7 +636,8 @@ StoreRecovery RecoverUnfinishedStore(const fs::path& folder) {
   StoreRecovery r{StoreRecovery::kRolledBack, 0, {}, {}};
   {
     const JournalOnDisk file(journal);
-    if (file.Status() == status::kAccessDenied) return SetAsideResult(folder, "журнал не является обычным файлом");
+    if (!file.Regular()) return SetAsideResult(folder, "журнал не является обычным файлом");
+    if (file.Status() == status::kAccessDenied) return SetAsideResult(folder, "журнал не читается");
     if (file.Status() != 0) return {StoreRecovery::kFailed, file.Status(), kStoreJournalName, {}};
     const ReadFn read = file.Reader();
     if (IndexJournal(read, file.Size(), index, v) != JournalEnd::kWhole) return SetAsideResult(folder, v.reason);
@@ -641,7 +663,7 @@ StoreRecovery RecoverUnfinishedStore(const fs::path& folder) {
       if (!proven) break;
       if (--left[index.items[i].key] == 0) continue;  // no earlier entry looks at this file again
       if (e.kind == JournalEntry::kRegion) view.PutRegion(e.name, e.offset, e.old, e.sizeBefore);
-      else if (t->kind != Target::kRecordFile || e.existed) view.PutWhole(e.name, e.existed ? std::optional(e.old) : std::nullopt);
+      else view.PutWhole(e.name, e.existed ? std::optional(e.old) : std::nullopt);
     }
     if (!v.ok) return SetAsideResult(folder, v.reason);
     // Putting back, from the last entry to the first. A failure is told; the rest are still put back.

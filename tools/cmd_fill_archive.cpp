@@ -305,7 +305,9 @@ bool WriteArchive(ArchiveFiles& a, const std::vector<Examination>& exams, TPosOb
     const std::string file = store.FailedFile().empty() ? std::string(name) : fs::path(store.FailedFile()).filename().string();
     store.Commit();  // puts everything back
     std::cerr << "Не удалось записать файл " << file << ": " << status::Text(s, status::Operation::File)
-              << ". Архив оставлен без изменений.\n";
+              << (store.PutBack() ? ". Архив оставлен без изменений.\n"
+                                  : ". Вернуть архив к прежнему состоянию не удалось; это будет сделано при следующем "
+                                    "открытии папки.\n");
     return false;
   };
   if (int s = store.Status()) return fail(files::kDan, s);

@@ -29,6 +29,7 @@
 #include "tests/archive/file_faults.h"
 #include "tests/archive/message_capture.h"
 #include "tests/archive/temp_archive.h"
+#include "tests/support/other_program.h"
 
 namespace veltrum {
 namespace {
@@ -279,22 +280,8 @@ TEST(TwoWriters, AWorkstationOpenBeforeAToolStoresTakesTheNextFreeNumber) {
   EXPECT_EQ(workstation->LastNum().Num(), 5);
 }
 
-// Runs `body` in a child process; its exit code.
-pid_t Spawn(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    RecordingMessageSink quiet;
-    SetMessages(&quiet);
-    _exit(body());
-  }
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using test_support::ExitCode;
+using test_support::Spawn;
 
 TEST(TwoWriters, TwoProgramsStoringAtOnceKeepEveryExamination) {
   TempArchive a(40);

@@ -3,12 +3,20 @@
 // fills up part way through a save. Both work whether the tests run as a user or as root.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace veltrum::testing {
 
@@ -62,5 +70,44 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*previous_)(int) = SIG_DFL;
 };
+
+/// A disk that is really full: `body` runs in a child process with a fresh file system of `bytes` bytes
+/// (tmpfs in a mount namespace of its own, so nothing is left mounted), and returns what went wrong
+/// (empty: nothing). nullopt when this machine cannot make one.
+inline std::optional<std::string> OnSmallDisk(std::size_t bytes, const std::function<std::string(const std::filesystem::path&)>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const std::filesystem::path mount = std::filesystem::temp_directory_path() / ("veltrum_disk_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(mount);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string result = "\x01";  // this machine cannot make a small disk
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", mount.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0)
+      result = body(mount);
+    [[maybe_unused]] const ssize_t n = ::write(fds[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string result;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  std::error_code ec;
+  std::filesystem::remove(mount, ec);
+  if (result == "\x01") return std::nullopt;
+  return result;
+}
+
+/// Fills the disk of `folder` until it takes no more byte (a file "filler" in it).
+inline void FillDisk(const std::filesystem::path& folder) {
+  std::ofstream out(folder / "filler", std::ios::binary);
+  const std::vector<char> block(4096, 'x');
+  while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) out.flush();
+  out.clear();
+  for (int i = 0; i < 4096 && out.put('x'); ++i) out.flush();
+}
 
 }  // namespace veltrum::testing

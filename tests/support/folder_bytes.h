@@ -9,11 +9,17 @@
 
 namespace veltrum::test_support {
 
-/// Every entry of a folder with its bytes, but the lock the tools take (veltrum.lck).
-inline std::map<std::string, std::string> FolderBytes(const std::filesystem::path& dir) {
+/// Every entry of a folder with its bytes, but the lock the tools take (veltrum.lck) and the names in
+/// `skip`.
+inline std::map<std::string, std::string> FolderBytes(const std::filesystem::path& dir,
+                                                      const std::set<std::string>& skip = {}) {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    if (e.path().filename() == "veltrum.lck") continue;
+    if (e.path().filename() == "veltrum.lck" || skip.count(e.path().filename().string()) != 0) continue;
+    if (e.is_directory()) {
+      files[e.path().filename().string()] = "<folder>";
+      continue;
+    }
     std::ifstream in(e.path(), std::ios::binary);
     files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
   }

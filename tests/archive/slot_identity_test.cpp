@@ -1,0 +1,327 @@
+// Whose slot a store writes: an examination object writes only the examination it read (another program
+// may have stored a new one into the slot, or changed it, since), a new examination owns its slot whole,
+// "Не сохранять" puts the slot back when nothing was stored after it, and the last number is never moved
+// back over a number another program stored.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/exam_store.h"
+#include "archive/new_examination.h"
+#include "archive/slot_records.h"
+#include "archive/veltrum_ecg_db.h"
+#include "platform/codepage.h"
+#include "platform/status.h"
+#include "tests/archive/message_capture.h"
+#include "tests/archive/temp_archive.h"
+#include "tests/support/folder_bytes.h"
+#include "tests/support/other_program.h"
+
+namespace veltrum {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MessageCapture;
+using testing::TempArchive;
+using test_support::ChangedFiles;
+using test_support::FolderBytes;
+using test_support::RunAsOtherProgram;
+
+std::unique_ptr<TVeltrumECG_DB> OpenDB(const std::string& dir) {
+  auto db = std::make_unique<TVeltrumECG_DB>();
+  db->SetUSPath(dir);
+  db->SetDBPath(dir);
+  return db;
+}
+
+int Store(TVeltrumECG_DB& db, const std::string& name, int mark) {
+  auto ecg = std::make_unique<tarr>();
+  for (int lead = 1; lead <= 12; ++lead)
+    for (int i = 1; i <= 2500; ++i) (*ecg)[lead][i] = static_cast<std::int16_t>(mark + i % 5);
+  int n = 0;
+  const int s = StoreNewExamination(db, *ecg, PassportInput{name, 1958, sMale, EncodeDate(2026, 12, 1), 600}, n);
+  return s == 0 ? n : -s;
+}
+
+// Everything an examination can hold beside its passport and ECG, stored into `p`'s slot.
+void GiveEverything(TPacientInfo& p) {
+  p.SetComment("KOMMENTAR");
+  p.SetWorkCode(7);
+  p.SetDoctorCode(9);
+  p.FZaklu().cito = 1;
+  for (int i = 1; i <= 10; ++i) p.FZaklu().zakl[i] = static_cast<std::uint8_t>(60 + i);
+  p.DoctorDecision() = {'{', 'r', 't', 'f', '}'};
+  for (int i = 1; i <= 7500; ++i) p.FLongECG()[i] = static_cast<std::int16_t>(i % 50);
+  p.SetLongLeadType(1);
+  p.SetLongLeadReg(2);
+  ASSERT_EQ(p.SaveLongECG(), 0);
+  for (int c = 1; c <= 3; ++c)
+    for (int i = 1; i <= 1250; ++i) p.FTestECG()[c][i] = static_cast<std::int16_t>(c + i % 9);
+  p.SetTestECGType(2);
+  ASSERT_EQ(p.SaveTestECG(), 0);
+  ASSERT_EQ(p.SaveInfo(true, true), 0);
+}
+
+// A full ring of 5: examinations 1..5, the first with everything.
+struct FullRing {
+  TempArchive a{5};
+  MessageCapture messages;
+  FullRing() {
+    auto db = OpenDB(a.Dir());
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(Store(*db, "PATIENT" + std::to_string(i), 10 * i), i);
+    db->Pacient().SetPacientNum(1);
+    GiveEverything(db->Pacient());
+  }
+  std::string Dir() const { return a.Dir(); }
+};
+
+// ---- A window's copy written over another examination.
+
+struct StaleSave {
+  const char* name;
+  std::function<int(TPacientInfo&)> save;  ///< the window's change and save
+};
+
+const StaleSave kSaves[] = {
+    {"passport (Esc, \"Запомнить\")", [](TPacientInfo& p) { p.SetFIO("KALININ E.S."); return p.SaveInfo(true, true); }},
+    {"doctor's conclusion (the editor)",
+     [](TPacientInfo& p) {
+       p.DoctorDecision() = {'{', 's', 'i', 'g', 'n', 'e', 'd', '}'};
+       p.DoctorDecisionReplaced();
+       return p.SaveDoctorDecision();
+     }},
+    {"conclusion deleted", [](TPacientInfo& p) { return p.DeleteDoctorDecision(); }},
+    {"long recording",
+     [](TPacientInfo& p) {
+       p.FLongECG()[5] = 99;
+       return p.SaveLongECG();
+     }},
+    {"test recording",
+     [](TPacientInfo& p) {
+       p.FTestECG()[1][5] = 99;
+       return p.SaveTestECG();
+     }},
+    {"repeated recording", [](TPacientInfo& p) { return p.SaveECG(); }},
+};
+
+struct OtherChange {
+  const char* name;
+  std::function<int(const std::string& dir)> run;  ///< in another program; 0 when done
+};
+
+const OtherChange kChanges[] = {
+    {"a new examination in the ring's reused slot", [](const std::string& dir) {
+       auto db = OpenDB(dir);
+       return Store(*db, "NOVYJ N.N.", 500) == 1 ? 0 : 1;
+     }},
+    {"the patient renamed by another workstation", [](const std::string& dir) {
+       auto db = OpenDB(dir);
+       db->Pacient().SetPacientNum(1);
+       db->Pacient().SetFIO("RENAMED");
+       return db->Pacient().SaveInfo(true, true) == 0 ? 0 : 1;
+     }},
+};
+
+class StaleWindow : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(StaleWindow, IsRefusedWritesNothingAndSaysWhatWasNotKept) {
+  const StaleSave& save = kSaves[std::get<0>(GetParam())];
+  const OtherChange& change = kChanges[std::get<1>(GetParam())];
+  FullRing ring;
+  auto window = OpenDB(ring.Dir());
+  TPacientInfo& p = window->Pacient();
+  p.SetPacientNum(1);  // the window opens examination 1
+  ASSERT_EQ(RunAsOtherProgram([&] { return change.run(ring.Dir()); }), 0) << change.name;
+  const auto before = FolderBytes(ring.Dir());
+  EXPECT_EQ(save.save(p), status::kSlotChanged) << save.name << " after " << change.name;
+  EXPECT_EQ(FolderBytes(ring.Dir()), before) << save.name << " after " << change.name << ": "
+                                             << ::testing::PrintToString(ChangedFiles(before, FolderBytes(ring.Dir())));
+  EXPECT_FALSE(p.UnsavedParts().empty() && std::string(save.name) != "conclusion deleted") << save.name;
+  const std::string text = SlotChangedText(1, p.UnsavedParts());
+  EXPECT_NE(text.find("Исследование 1 изменено другой программой"), std::string::npos) << text;
+  // Read again, the window shows what the other program stored, and its next save goes through.
+  ASSERT_EQ(p.LoadInfo(true), 0);
+  EXPECT_NE(p.FIO(), "PATIENT1");
+  p.SetDiagnosCode1(3);
+  EXPECT_EQ(p.SaveInfo(true, true), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySave, StaleWindow, ::testing::Combine(::testing::Range(0, 6), ::testing::Range(0, 2)));
+
+TEST(StaleWindow, NamesTheChangesNotKept) {
+  FullRing ring;
+  auto window = OpenDB(ring.Dir());
+  TPacientInfo& p = window->Pacient();
+  p.SetPacientNum(1);
+  ASSERT_EQ(RunAsOtherProgram([&] { return kChanges[0].run(ring.Dir()); }), 0);
+  p.SetFIO("KALININ E.S.");
+  p.DoctorDecision() = {'{', 'x', '}'};
+  ASSERT_EQ(p.SaveInfo(false, false), status::kSlotChanged);
+  EXPECT_EQ(SlotChangedText(1, p.UnsavedParts()),
+            "Исследование 1 изменено другой программой после того, как оно было открыто здесь. Не сохранены "
+            "изменения: данные пациента, заключение врача. Показано исследование в том виде, в каком оно "
+            "записано сейчас.");
+}
+
+// The window's own saves follow one another: each takes the slot as it stored it.
+TEST(OwnSaves, FollowOneAnother) {
+  FullRing ring;
+  auto window = OpenDB(ring.Dir());
+  TPacientInfo& p = window->Pacient();
+  p.SetPacientNum(2);
+  p.SetDiagnosCode1(4);
+  ASSERT_EQ(p.SaveInfo(false, false), 0);
+  p.DoctorDecision() = {'{', 'a', '}'};
+  ASSERT_EQ(p.SaveDoctorDecision(), 0);
+  p.FZaklu().zakl[1] = 5;
+  ASSERT_EQ(p.SaveInfo(false, false), 0);
+  ASSERT_EQ(p.DeleteDoctorDecision(), 0);
+  EXPECT_FALSE(fs::exists(fs::path(ring.Dir()) / "d2.dta"));
+}
+
+// ---- A new examination in a reused slot.
+
+TEST(ReusedSlot, HoldsExactlyWhatAFreshSlotHolds) {
+  FullRing ring;  // slot 1 holds everything an examination can
+  auto db = OpenDB(ring.Dir());
+  ASSERT_EQ(Store(*db, "NEW PATIENT", 300), 1);
+  TempArchive fresh(5);
+  auto freshDb = OpenDB(fresh.Dir());
+  ASSERT_EQ(Store(*freshDb, "NEW PATIENT", 300), 1);
+  const TSlotRecords reused = ReadSlotRecords(ring.Dir(), 1);
+  const TSlotRecords clean = ReadSlotRecords(fresh.Dir(), 1);
+  for (int part = 0; part < kSlotParts; ++part)
+    EXPECT_EQ(reused.parts[static_cast<std::size_t>(part)], clean.parts[static_cast<std::size_t>(part)])
+        << SlotPartFile(static_cast<TSlotPart>(part), 1);
+}
+
+// The recording window's new examination: nothing of the slot's examination, even when it stays in
+// memory until the store.
+TEST(ReusedSlot, TheRecordingsExaminationStartsEmpty) {
+  FullRing ring;
+  auto db = OpenDB(ring.Dir());
+  db->NewRecord();
+  TPacientInfo& p = db->Pacient();
+  EXPECT_EQ(p.PacientNum(), 1);
+  EXPECT_EQ(p.FZaklu(), Zaklu{});
+  EXPECT_EQ(p.WorkCode(), 0);
+  EXPECT_EQ(p.Comment(), "");
+  EXPECT_TRUE(p.DoctorDecision().empty());
+  EXPECT_EQ(p.LongLeadReg(), 0);
+  EXPECT_TRUE(fs::exists(fs::path(ring.Dir()) / "d1.dta")) << "nothing on disk before the store";
+}
+
+// ---- "Не сохранять".
+
+// The recording as the work window goes through it: stored, analysed (its result stored), then F9.
+void RecordAndAnalyse(TVeltrumECG_DB& db, const std::string& name) {
+  db.NewRecord();
+  TPacientInfo& p = db.Pacient();
+  p.SetFIO(name);
+  p.SetInputDate(Today());
+  auto ecg = std::make_unique<tarr>();
+  p.SetT_WithOut_Filter(*ecg);
+  ASSERT_EQ(db.SaveNewRecord(false), 0);
+  p.FZaklu().zakl[1] = 42;  // the analysis run's result, stored by the window
+  ASSERT_EQ(p.SaveInfo(false, false), 0);
+}
+
+TEST(NotSave, PutsTheArchiveBackAsItWasBeforeTheRecording) {
+  for (const bool fullRing : {false, true}) {
+    TempArchive a(5);
+    MessageCapture messages;
+    auto db = OpenDB(a.Dir());
+    const int stored = fullRing ? 5 : 2;
+    for (int i = 1; i <= stored; ++i) ASSERT_EQ(Store(*db, "PATIENT" + std::to_string(i), 10 * i), i);
+    if (fullRing) {
+      db->Pacient().SetPacientNum(1);
+      GiveEverything(db->Pacient());
+    }
+    const auto before = FolderBytes(a.Dir());
+    RecordAndAnalyse(*db, "RECORDED");
+    ASSERT_NE(FolderBytes(a.Dir()), before);
+    EXPECT_EQ(db->UndoNewRecord(db->Pacient()), 0) << fullRing;
+    EXPECT_EQ(FolderBytes(a.Dir()), before) << fullRing << ": " << ::testing::PrintToString(ChangedFiles(before, FolderBytes(a.Dir())));
+    // The number is used again.
+    db->NewRecord();
+    EXPECT_EQ(db->Pacient().PacientNum(), fullRing ? 1 : 3);
+  }
+}
+
+TEST(NotSave, LeavesTheExaminationWhenAnotherProgramStoredAfterIt) {
+  struct After {
+    const char* name;
+    std::function<int(const std::string&)> run;
+    int told;
+  };
+  const After kAfter[] = {
+      {"a new examination", [](const std::string& dir) {
+         auto db = OpenDB(dir);
+         return Store(*db, "OTHER", 700) == 4 ? 0 : 1;
+       }, status::kLastNumChanged},
+      {"the recording renamed", [](const std::string& dir) {
+         auto db = OpenDB(dir);
+         db->Pacient().SetPacientNum(3);
+         db->Pacient().SetFIO("RENAMED");
+         return db->Pacient().SaveInfo(true, true);
+       }, status::kSlotChanged},
+  };
+  for (const After& after : kAfter) {
+    TempArchive a(10);
+    MessageCapture messages;
+    auto db = OpenDB(a.Dir());
+    for (int i = 1; i <= 2; ++i) ASSERT_EQ(Store(*db, "PATIENT" + std::to_string(i), 10 * i), i);
+    RecordAndAnalyse(*db, "RECORDED");
+    ASSERT_EQ(db->Pacient().PacientNum(), 3);
+    ASSERT_EQ(RunAsOtherProgram([&] { return after.run(a.Dir()); }), 0) << after.name;
+    const auto before = FolderBytes(a.Dir());
+    EXPECT_EQ(db->UndoNewRecord(db->Pacient()), after.told) << after.name;
+    EXPECT_EQ(FolderBytes(a.Dir()), before) << after.name;
+    EXPECT_EQ(db->LastNum().Num(), a.Get<Tpos>("pos.dta", 1).Posnom) << after.name;
+  }
+}
+
+// ---- The last number.
+
+TEST(LastNumber, IsNotWrittenOverANumberItsWriterDidNotRead) {
+  TempArchive a(10);
+  MessageCapture messages;
+  auto workstation = OpenDB(a.Dir());
+  for (int i = 1; i <= 6; ++i) ASSERT_EQ(Store(*workstation, "P" + std::to_string(i), i), i);
+  const std::int32_t shown = workstation->LastNum().Num();  // the settings dialog shows 6
+  ASSERT_EQ(RunAsOtherProgram([&] {
+              auto tool = OpenDB(a.Dir());
+              return Store(*tool, "SEVEN", 7) == 7 && Store(*tool, "EIGHT", 8) == 8 ? 0 : 1;
+            }),
+            0);
+  const auto before = FolderBytes(a.Dir());
+  workstation->LastNum().SetNum(shown);
+  EXPECT_EQ(workstation->SaveLastNum(shown), status::kLastNumChanged);
+  EXPECT_EQ(FolderBytes(a.Dir()), before);
+  EXPECT_EQ(workstation->LastNum().Num(), 8);
+  // Read again, the number can be set.
+  workstation->LastNum().SetNum(9);
+  EXPECT_EQ(workstation->SaveLastNum(8), 0);
+  EXPECT_EQ(a.Get<Tpos>("pos.dta", 1).Posnom, 9);
+}
+
+TEST(LastNumber, ANumberThatHidesStoredExaminationsIsKnown) {
+  TempArchive a(10);
+  MessageCapture messages;
+  auto db = OpenDB(a.Dir());
+  for (int i = 1; i <= 4; ++i) ASSERT_EQ(Store(*db, "P" + std::to_string(i), i), i);
+  struct Case {
+    int read, now;
+    bool hides;
+  };
+  for (const Case c : {Case{4, 4, false}, Case{4, 2, true}, Case{4, 3, true}, Case{4, 6, false}, Case{8, 6, false},
+                       Case{8, 3, true}})
+    EXPECT_EQ(db->HidesStoredExaminations(c.read, c.now), c.hides) << c.read << " -> " << c.now;
+}
+
+}  // namespace
+}  // namespace veltrum
