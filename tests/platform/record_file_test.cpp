@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_backup.h"
 #include "platform/status.h"
 #include "tests/archive/file_faults.h"
 #include "tests/support/fresh_temp_dir.h"
@@ -172,6 +173,31 @@ TEST_F(RecordFileTest, NewFileIsNeverWrittenOverAFileOrThroughALink) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "nowhere.png")));
   ASSERT_EQ(WriteNewFile(dir_ / "new.png", text), 0);
   EXPECT_EQ(Text(dir_ / "new.png"), "png");
+}
+
+// A save of several files puts them back when it fails; a file that cannot be put back is told, and the
+// others are put back still.
+TEST_F(RecordFileTest, ABackupThatCannotPutAFileBackSaysWhich) {
+  WriteBytes("a.nsi", 4, 1);
+  WriteBytes("b.nsi", 4, 2);
+  FileBackup backup;
+  ASSERT_EQ(backup.Add(dir_ / "a.nsi"), 0);
+  ASSERT_EQ(backup.Add(dir_ / "b.nsi"), 0);
+  ASSERT_EQ(backup.Add(dir_ / "new.nsi"), 0);
+  WriteBytes("b.nsi", 4, 9);
+  WriteBytes("new.nsi", 4, 9);
+  std::filesystem::remove(dir_ / "a.nsi");
+  std::filesystem::create_directories(dir_ / "a.nsi" / "x");  // nothing can be renamed over it
+  std::filesystem::path failed;
+  EXPECT_NE(backup.Restore(&failed), 0);
+  EXPECT_EQ(failed, dir_ / "a.nsi");
+  std::vector<std::uint8_t> b;
+  ASSERT_EQ(ReadWholeFile(dir_ / "b.nsi", b), 0);
+  EXPECT_EQ(b, std::vector<std::uint8_t>(4, 2));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.nsi"));
+  std::filesystem::remove_all(dir_ / "a.nsi");
+  WriteBytes("a.nsi", 4, 7);
+  EXPECT_EQ(backup.Restore(), 0);
 }
 
 }  // namespace
