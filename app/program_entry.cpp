@@ -6,6 +6,7 @@
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/message_box.h"
 #include "ui/document/print_service.h"
+#include "ui/windows/lock_wait.h"
 
 namespace veltrum::app {
 
@@ -28,6 +29,9 @@ int RunWorkstation(QApplication& app, const std::string& programDir, const std::
   QApplication::setApplicationName(QStringLiteral("Veltrum12"));
   ui::MessageBoxSink sink(boxes);
   MessageSink* previous = SetMessages(&sink);
+  // A wait for the data folder's lock another program holds is shown, and the user may cancel it.
+  ui::TLockWaitWindow lockWait;
+  LockWaiter* previousWaiter = SetLockWaiter(&lockWait);
   InstallRuleBaseService();
   InstallConclusionWriter();
   // 5.
@@ -41,6 +45,7 @@ int RunWorkstation(QApplication& app, const std::string& programDir, const std::
       result = app.exec();
     }
   }
+  SetLockWaiter(previousWaiter);
   SetMessages(previous);
   return result;
 }

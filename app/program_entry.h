@@ -20,7 +20,8 @@ std::string ShortCaptionText(const std::string& versionText);
 std::string LongCaptionText(const std::string& versionText);
 
 /// Steps 2 to 6 with the application made: the printer choice reset to the default printer, the captions
-/// into the start-up globals, the title "Veltrum12", the windows (TVeltrumWindows), the message loop until
+/// into the start-up globals, the title "Veltrum12", the wait window for a data folder's lock another
+/// program holds (ui/windows/lock_wait.h), the windows (TVeltrumWindows), the message loop until
 /// the strip closes. Messages of the core go through `boxes`. Exit code 0, or 1 when start-up found no archive.
 int RunWorkstation(QApplication& app, const std::string& programDir, const std::vector<std::string>& args,
                    ui::MessageBoxes& boxes);

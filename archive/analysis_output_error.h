@@ -1,6 +1,7 @@
 #pragma once
-// What an analysis raises when its output could not be written (the conclusion file t_zakl.txt): the
-// codes and the comment it left in memory belong to no conclusion. A batch that stores what the analysis
+// What an analysis raises when its output could not be written (the conclusion file t_zakl.txt), or when
+// it did not run because the data folder's lock was not held (veltrum.lck): the codes and the comment
+// left in memory belong to no conclusion of this examination. A batch that stores what the analysis
 // left writes nothing over the examination when it sees this; any other exception raised inside the
 // analysis counts as a refused analysis.
 #include <stdexcept>

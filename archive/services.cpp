@@ -1,6 +1,7 @@
 #include "archive/services.h"
 
 #include "archive/analysis_globals.h"
+#include "archive/analysis_output_error.h"
 #include "archive/glob.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
@@ -44,9 +45,13 @@ void Stage4Rhythm() { Call(Interpretation().Stage4Rhythm, "Stage4Rhythm"); }
 void BuildConclusion() { Call(Interpretation().BuildConclusion, "BuildConclusion"); }
 void LoadRuleBase() { Call(Interpretation().LoadRuleBase, "LoadRuleBase"); }
 void Processing() {
-  // The analysis writes the data folder's conclusion file: a tool run on the same folder waits meanwhile.
+  const std::function<void()>& body = Workstation().Processing;
+  if (!body) return Call(body, "Processing");
+  // The analysis writes the data folder's conclusion file: a tool run on the same folder waits meanwhile;
+  // without the lock nothing is analysed.
   const FolderLock lock(Startup().DBDir);
-  Call(Workstation().Processing, "Processing");
+  if (!lock.Held()) throw TAnalysisOutputError(lock.Status(), std::string(kFolderLockName));
+  body();
 }
 void KatalogCreate() { Call(Workstation().KatalogCreate, "KatalogCreate"); }
 

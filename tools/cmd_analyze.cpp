@@ -17,7 +17,6 @@
 #include "measurement/rpeaks/r_peak_search.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
-#include "platform/folder_lock.h"
 #include "platform/status.h"
 #include "tools/analyze_stage2.h"
 #include "tools/analyze_stage3.h"
@@ -32,6 +31,7 @@
 #include "tools/analyze_run.h"
 #include "tools/commands.h"
 #include "tools/exam_report.h"
+#include "tools/tool_lock.h"
 
 namespace veltrum::tool {
 namespace {
@@ -312,9 +312,7 @@ void AddAnalyzeCommand(CLI::App& app, int& exitCode) {
   AddCompareOption(*cmd, args->Compare);
   cmd->callback([args, &exitCode] {
     // One run at a time writes an archive's files; a folder without one is refused untouched.
-    const std::unique_ptr<FolderLock> lock =
-        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
-    RunAnalyze(*args, exitCode);
+    RunUnderFolderLock(args->Dir, exitCode, [&] { RunAnalyze(*args, exitCode); });
   });
 }
 

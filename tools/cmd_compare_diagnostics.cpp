@@ -19,11 +19,11 @@
 #include "archive/veltrum_ecg_db.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
-#include "platform/folder_lock.h"
 #include "tools/analyze_conclusion.h"
 #include "tools/commands.h"
 #include "tools/offscreen_qt.h"
 #include "tools/tool_ecg_work.h"
+#include "tools/tool_lock.h"
 #include "ui/windows/service/compare_diagnostics_form.h"
 
 namespace veltrum::tool {
@@ -55,6 +55,7 @@ int Run(const CompareDiagnosticsArgs& args) {
     return kExitRefused;
   }
   const FolderLock lock(args.Dir);
+  if (LockRefused(lock)) return kExitLockNotHeld;
   PrepareOffscreenQt(true);
   static int argc = 1;
   static char name[] = "veltrum-tool";

@@ -18,12 +18,12 @@
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
-#include "platform/folder_lock.h"
 #include "platform/status.h"
 #include "tools/developer_runs.h"
 #include "tools/analyze_conclusion.h"
 #include "tools/commands.h"
 #include "tools/exam_report.h"
+#include "tools/tool_lock.h"
 #include "ui/windows/service/analysis_dumps.h"
 
 namespace veltrum::tool {
@@ -125,8 +125,9 @@ int RunDump(const DumpArgs& a) {
   const nlohmann::ordered_json ruleBase = PrepareConclusion(ConclusionArgs{a.Rules, false});
   if (!a.Rules.empty() && ruleBase["rule_load_error"].get<int>() != 0)
     return Refuse("Ошибка загрузки базы правил из папки " + a.Rules);
-  SetMainDB(db.get());
   const FolderLock lock(a.Dir);
+  if (LockRefused(lock)) return kExitLockNotHeld;
+  SetMainDB(db.get());
   const int io = AnalyseForDumps(*db, a.Num, ruleBase);
   int result = 0;
   if (io != 0) {

@@ -22,7 +22,6 @@
 #include "archive/pos_obj.h"
 #include "archive/records.h"
 #include "archive/veltrum_ecg_db.h"
-#include "platform/folder_lock.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/message_box.h"
@@ -31,6 +30,7 @@
 #include "platform/rounding.h"
 #include "platform/status.h"
 #include "tools/commands.h"
+#include "tools/tool_lock.h"
 
 namespace veltrum::tool {
 namespace {
@@ -393,9 +393,7 @@ void AddFillArchiveCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--overwrite", args->Overwrite, "replace examinations this command did not make");
   cmd->callback([args, &exitCode] {
     // One run at a time writes an archive's files; a folder without one is refused untouched.
-    const std::unique_ptr<FolderLock> lock =
-        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
-    RunFillArchive(*args, exitCode);
+    RunUnderFolderLock(args->Dir, exitCode, [&] { RunFillArchive(*args, exitCode); });
   });
 }
 

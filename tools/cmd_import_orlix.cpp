@@ -17,11 +17,11 @@
 #include "archive/veltrum_ecg_db.h"
 #include "interpretation/conclusion/processing_order.h"
 #include "platform/codepage.h"
-#include "platform/folder_lock.h"
 #include "platform/status.h"
 #include "tools/analyze_conclusion.h"
 #include "tools/commands.h"
 #include "tools/sex_letter.h"
+#include "tools/tool_lock.h"
 
 namespace veltrum::tool {
 namespace {
@@ -169,9 +169,8 @@ void AddImportOrlixCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--birth-year", args->BirthYear, "birth year, two digits");
   cmd->add_option("--sex", args->Sex, "М or Ж (M or F)");
   cmd->callback([args, &exitCode] {
-    const std::unique_ptr<FolderLock> lock =
-        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
-    exitCode = RunImport(*args);
+    // One run at a time writes an archive's files; a folder without one is refused untouched.
+    RunUnderFolderLock(args->Dir, exitCode, [&] { exitCode = RunImport(*args); });
   });
 }
 

@@ -15,7 +15,6 @@
 #include "archive/new_examination.h"
 #include "archive/services.h"
 #include "archive/veltrum_ecg_db.h"
-#include "platform/folder_lock.h"
 #include "platform/codepage.h"
 #include "platform/rounding.h"
 #include "platform/status.h"
@@ -23,6 +22,7 @@
 #include "tools/sex_letter.h"
 #include "tools/exam_report.h"
 #include "tools/wfdb/wfdb_reader.h"
+#include "tools/tool_lock.h"
 
 namespace veltrum::tool {
 namespace {
@@ -199,9 +199,7 @@ void AddImportWfdbCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--start", args->Start, "start of the 10 s in seconds");
   cmd->callback([args, &exitCode] {
     // One run at a time writes an archive's files; a folder without one is refused untouched.
-    const std::unique_ptr<FolderLock> lock =
-        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
-    RunImport(*args, exitCode);
+    RunUnderFolderLock(args->Dir, exitCode, [&] { RunImport(*args, exitCode); });
   });
 }
 

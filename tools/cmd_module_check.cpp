@@ -11,12 +11,12 @@
 
 #include "archive/services.h"
 #include "archive/veltrum_ecg_db.h"
-#include "platform/folder_lock.h"
 #include "platform/status.h"
 #include "tools/commands.h"
 #include "tools/exam_report.h"
 #include "tools/developer_runs.h"
 #include "tools/offscreen_qt.h"
+#include "tools/tool_lock.h"
 #include "ui/windows/service/module_check_window.h"
 
 namespace veltrum::tool {
@@ -52,11 +52,10 @@ int RunModuleCheck(const ModuleCheckArgs& a) {
     db->Pacient().SetPacientNum(a.Num);
     if (!StoredExamination(db->Pacient())) {
       result = Refuse(NotStoredText(a.Num));
+    } else if (const FolderLock lock(a.Dir); LockRefused(lock)) {
+      result = kExitLockNotHeld;
     } else {
-      {
-        const FolderLock lock(a.Dir);
-        AnalyseForModuleCheck(*db, a.Dir);
-      }
+      AnalyseForModuleCheck(*db, a.Dir);
       ui::TFRealPov window;
       window.ShowReport();
       QApplication::processEvents();

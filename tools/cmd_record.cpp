@@ -24,10 +24,10 @@
 #include "archive/veltrum_ecg_db.h"
 #include "platform/file_names.h"
 #include "platform/date_time.h"
-#include "platform/folder_lock.h"
 #include "tools/commands.h"
 #include "tools/offscreen_qt.h"
 #include "tools/sex_letter.h"
+#include "tools/tool_lock.h"
 
 namespace veltrum::tool {
 namespace {
@@ -69,6 +69,7 @@ int RunRecord(const RecordArgs& a) {
     setenv("VELTRUM_CM_SIM", std::filesystem::absolute(a.Sim).c_str(), 1);
   }
   const FolderLock lock(a.Dir);
+  if (LockRefused(lock)) return kExitLockNotHeld;
   TVeltrumECG_DB db;
   db.SetDBPath(a.Dir);
   if (a.Repeat && (db.Pacient().PacientNum() < 1 || db.Pacient().PacientNum() > db.DBSize())) return Refuse("В архиве нет текущего обследования");

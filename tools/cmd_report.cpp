@@ -29,7 +29,6 @@
 #include "archive/veltrum_ecg_db.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/file_names.h"
-#include "platform/folder_lock.h"
 #include "platform/status.h"
 #include "tools/analysis_run.h"
 #include "tools/analyze_conclusion.h"
@@ -42,6 +41,7 @@
 #include "ui/report/report_composer.h"
 #include "ui/windows/print/print_preview.h"
 #include "tools/report_run.h"
+#include "tools/tool_lock.h"
 
 namespace veltrum::tool {
 namespace {
@@ -191,9 +191,7 @@ void AddReportCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--save", args->Save, "also save each kind through the preview, FOLDER as the program's folder");
   cmd->callback([args, &exitCode] {
     // One run at a time writes an archive's files; a folder without one is refused untouched.
-    const std::unique_ptr<FolderLock> lock =
-        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
-    exitCode = RunReport(*args);
+    RunUnderFolderLock(args->Dir, exitCode, [&] { exitCode = RunReport(*args); });
   });
 }
 

@@ -24,11 +24,11 @@
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/date_time.h"
 #include "platform/codepage.h"
-#include "platform/folder_lock.h"
 #include "platform/message_box.h"
 #include "tools/commands.h"
 #include "tools/offscreen_qt.h"
 #include "tools/tool_ecg_work.h"
+#include "tools/tool_lock.h"
 #include "ui/windows/archive/katalog_logic.h"
 #include "ui/windows/statistics/statistic_form.h"
 
@@ -133,6 +133,7 @@ int RunStats(const StatsArgs& args) {
     return std::cerr << "--rebuild: all или year\n", kExitRefused;
   if (!TVeltrumECG_DB::CheckDB(args.Dir)) return std::cerr << "В папке " << args.Dir << " нет архива ЭКГ\n", kExitRefused;
   const FolderLock lock(args.Dir);
+  if (LockRefused(lock)) return kExitLockNotHeld;
   PrepareOffscreenQt(true);
   static int argc = 1;
   static char name[] = "veltrum-tool";

@@ -9,7 +9,6 @@
 #include "archive/new_examination.h"
 #include "archive/records.h"
 #include "archive/veltrum_ecg_db.h"
-#include "platform/folder_lock.h"
 #include "platform/date_time.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
@@ -17,6 +16,7 @@
 #include "tools/commands.h"
 #include "tools/sex_letter.h"
 #include "tools/exam_report.h"
+#include "tools/tool_lock.h"
 #include "simulation/synthesize.h"
 #include "simulation/truth_json.h"
 #include "simulation/ventricular_forms.h"
@@ -93,6 +93,10 @@ void RunSynth(SynthArgs a, int& exitCode) {
   // One run at a time writes an archive's files; the lock is taken once the command line is accepted,
   // so a refused run leaves the folder as it was.
   const FolderLock lock(a.Dir);
+  if (LockRefused(lock)) {
+    exitCode = kExitLockNotHeld;
+    return;
+  }
   std::int32_t num = 0;
   ReplacedExamination replaced;
   const int stored = StoreExamination(a, sex, r, num, replaced);

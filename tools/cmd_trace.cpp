@@ -17,13 +17,13 @@
 
 #include "archive/setup_colors.h"
 #include "archive/veltrum_ecg_db.h"
-#include "platform/folder_lock.h"
 #include "platform/file_names.h"
 #include "platform/ini_profile.h"
 #include "platform/status.h"
 #include "tools/analysis_run.h"
 #include "tools/commands.h"
 #include "tools/offscreen_qt.h"
+#include "tools/tool_lock.h"
 #include "ui/trace/ecg_view.h"
 
 namespace veltrum::tool {
@@ -193,9 +193,7 @@ void AddTraceCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--colors", args->Colors, "alt: the alternative colours instead of ecg.ini's");
   cmd->callback([args, &exitCode] {
     // One run at a time writes an archive's files; a folder without one is refused untouched.
-    const std::unique_ptr<FolderLock> lock =
-        TVeltrumECG_DB::CheckDB(args->Dir) ? std::make_unique<FolderLock>(args->Dir) : nullptr;
-    exitCode = RunTrace(*args);
+    RunUnderFolderLock(args->Dir, exitCode, [&] { exitCode = RunTrace(*args); });
   });
 }
 

@@ -5,7 +5,8 @@
 // examination N current (default the last), builds and shows the named window on the offscreen
 // platform, answers every message box with its default button, saves the picture when asked and
 // prints one JSON line: {"window", "width", "height" (client area), "boxes": [texts], ...its state}.
-// The windows are listed in tools/window_builders.cpp. Bad options exit 2, a failure 1.
+// The windows are listed in tools/window_builders.cpp. Bad options exit 2, a failure 1, a data folder's
+// lock not held (a window that analyses first) 3.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -133,7 +134,8 @@ int RunWindow(const WindowArgs& args) {
     if (!built.refusal.empty()) {
       SetMainDB(nullptr);
       SetMessages(before);
-      return Refuse(built.refusal);
+      std::cerr << built.refusal << "\n";
+      return built.refusalCode;
     }
     if (size) built.window->resize(*size);
     QApplication::processEvents();

@@ -1,6 +1,7 @@
 #pragma once
 // Subcommands of veltrum-tool; each lives in its own cmd_<name>.cpp and registers itself on the app.
-// A subcommand reports bad input with a clear Russian message on stderr and exit code 2.
+// A subcommand reports bad input with a clear Russian message on stderr and exit code 2, a data folder
+// whose lock it could not hold with exit code 3.
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -12,6 +13,9 @@ std::filesystem::path ToolFolder();
 
 /// Exit code of a refused command (bad input, nothing written).
 constexpr int kExitRefused = 2;
+/// Exit code of a command whose data folder's lock was not held (another program held it for the whole
+/// wait, or the lock file was refused; tools/tool_lock.h): nothing was done in the folder.
+constexpr int kExitLockNotHeld = 3;
 
 /// Each Add*Command adds one subcommand; its callback sets exitCode.
 // (one line per subcommand below)

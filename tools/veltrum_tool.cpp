@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "tools/cli_rules.h"
 #include "tools/commands.h"
+#include "tools/tool_lock.h"
 
 namespace veltrum::tool {
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   veltrum::tool::AddCompareDiagnosticsCommand(app, exitCode);
   veltrum::tool::AddTeleSimCommand(app, exitCode);
   veltrum::tool::AddTeleReadCommand(app, exitCode);
+  veltrum::tool::AddLockTimeoutOption(app);
   veltrum::tool::ApplyCommandLineRules(app);
   try {
     app.parse(argc, argv);

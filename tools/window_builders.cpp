@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QTextBlock>
+#include <QTimer>
 
 #include "app/program_entry.h"
 #include "app/work_analysis.h"
@@ -12,6 +13,8 @@
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
 #include "tools/exam_report.h"
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,6 +38,7 @@
 #include "ui/windows/acquisition/reg_cm.h"
 #include "ui/windows/print/print_appointment_cards.h"
 #include "ui/windows/print/print_preview.h"
+#include "ui/windows/lock_wait.h"
 #include "ui/windows/progress_control.h"
 #include "ui/windows/statistics/statistic_form.h"
 #include "platform/folder_lock.h"
@@ -46,6 +50,8 @@
 #include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/service/compare_diagnostics_form.h"
 #include "tools/tool_ecg_work.h"
+#include "platform/status.h"
+#include "tools/tool_lock.h"
 #include "ui/windows/work/lead_dialogs.h"
 
 namespace veltrum::tool {
@@ -430,6 +436,7 @@ BuiltWindow ParamTable(WindowContext& c) {
   if (!StoredExamination(c.db.Pacient())) return {nullptr, {}, NotStoredText(num)};
   {
     const FolderLock lock(c.db.DBPath());
+    if (!lock.Held()) return {nullptr, {}, LockRefusal(lock), kExitLockNotHeld};
     AnalyseForDumps(c.db, num, PrepareConclusion(ConclusionArgs{}));
   }
   auto w = std::make_shared<ui::TForm8>(c.boxes);
@@ -450,6 +457,7 @@ BuiltWindow ModuleCheck(WindowContext& c) {
   if (!StoredExamination(c.db.Pacient())) return {nullptr, {}, NotStoredText(num)};
   {
     const FolderLock lock(c.db.DBPath());
+    if (!lock.Held()) return {nullptr, {}, LockRefusal(lock), kExitLockNotHeld};
     AnalyseForModuleCheck(c.db, c.db.DBPath());
   }
   auto w = std::make_shared<ui::TFRealPov>();
@@ -667,6 +675,51 @@ BuiltWindow Continue(WindowContext&) {
           }};
 }
 
+// "Архив занят": the workstation's wait for the folder's lock while another holder keeps it (here a
+// descriptor of the tool's own, which flock treats as another program's), through the workstation's
+// waiter. Once the window has shown, its "Отмена" is clicked: the wait ends without the lock, and the
+// state tells what the window showed and the status the wait ended with.
+BuiltWindow LockWait(WindowContext& c) {
+  const std::filesystem::path file = std::filesystem::path(c.db.DBPath()) / kFolderLockName;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return {nullptr, {}, "Файл блокировки " + file.string() + " не открыт"};
+  ::flock(fd, LOCK_EX | LOCK_NB);  // when another program holds it already, the wait is the same
+  struct Parts {
+    ui::TLockWaitWindow waiter;
+    ordered_json seen = ordered_json::object();
+    int status = 0;
+  };
+  auto parts = std::make_shared<Parts>();
+  LockWaiter* previous = SetLockWaiter(&parts->waiter);
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&poll, p = parts.get()] {
+    ui::TFLockWait* w = p->waiter.Window();
+    if (w == nullptr || !w->isVisible()) return;
+    poll.stop();
+    p->seen = {{"caption", Utf8(w->windowTitle())},
+               {"folder", Utf8(w->LblFolder->text())},
+               {"waited", Utf8(w->LblWaited->text())},
+               {"application_modal", w->windowModality() == Qt::ApplicationModal},
+               {"button", Utf8(w->BtnCancel->text())}};
+    w->BtnCancel->click();
+  });
+  poll.start();
+  {
+    const FolderLock lock(c.db.DBPath());
+    parts->status = lock.Status();
+  }
+  SetLockWaiter(previous);
+  ::close(fd);
+  if (parts->waiter.Window() == nullptr) return {nullptr, {}, "Окно ожидания не показано"};
+  return {std::shared_ptr<QWidget>(parts, parts->waiter.Window()), [p = parts.get()] {
+            ordered_json s = p->seen;
+            s["status"] = p->status;
+            s["status_text"] = status::Text(p->status);
+            return s;
+          }};
+}
+
 }  // namespace
 
 const std::vector<WindowBuilder>& WindowBuilders() {
@@ -699,6 +752,7 @@ const std::vector<WindowBuilder>& WindowBuilders() {
       {"select-leads-for-test", SelectLeadsForTest},
       {"select-long-lead", SelectLongLead},
       {"continue", Continue},
+      {"lock-wait", LockWait},
   };
   return builders;
 }

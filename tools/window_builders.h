@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/veltrum_ecg_db.h"
+#include "tools/commands.h"
 #include "tools/report_run.h"
 #include "ui/windows/message_boxes.h"
 
@@ -37,7 +38,8 @@ struct WindowContext {
 struct BuiltWindow {
   std::shared_ptr<QWidget> window;
   std::function<nlohmann::ordered_json()> state;
-  std::string refusal;  ///< why the options do not fit the window (the tool exits 2); empty when they do
+  std::string refusal;  ///< why the window is not shown (the options do not fit it, ...); empty when it is
+  int refusalCode = kExitRefused;  ///< the tool's exit code with a refusal (kExitLockNotHeld: the folder's lock)
 };
 
 struct WindowBuilder {

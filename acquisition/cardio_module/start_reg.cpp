@@ -58,8 +58,9 @@ int StoreRecording(TCardioRecorder& rec, TVeltrumECG_DB& db, std::uint8_t Select
   return status::kOk;
 }
 
-TRegResult Fail(MessageSink& messages, const TRegCMSteps& s, const std::string& detail) {
-  messages.Show(MessageKind::Error, detail.empty() ? RegistrationErrorText() : RegistrationErrorText() + "\r\n" + detail);
+// The error box, then the main menu.
+TRegResult Fail(MessageSink& messages, const TRegCMSteps& s, const std::string& text) {
+  messages.Show(MessageKind::Error, text);
   if (s.ToMainMenu) s.ToMainMenu();
   return TRegResult::Failed;
 }
@@ -92,13 +93,16 @@ TRegResult StartRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink&
     if (const int st = StoreRecording(rec, db, SelectedRegMode, s); st != status::kOk) {
       // The number taken for the new examination is not used up.
       if (!s.RepeatReg) db.LastNum().Load();
-      return Fail(messages, s, Ansi(status::Text(st)));
+      // An archive another program kept busy (its wait cancelled) is no fault of the recording or the
+      // computer: told as it is.
+      if (st == status::kFolderBusy) return Fail(messages, s, Ansi("ЭКГ не сохранена: ") + Ansi(status::Text(st)));
+      return Fail(messages, s, RegistrationErrorText() + "\r\n" + Ansi(status::Text(st)));
     }
     // 13.
     if (s.ToECGWork) s.ToECGWork();
     return TRegResult::Stored;
   } catch (const std::exception&) {
-    return Fail(messages, s, {});
+    return Fail(messages, s, RegistrationErrorText());
   }
 }
 

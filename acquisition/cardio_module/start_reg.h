@@ -13,7 +13,9 @@
 //           from pos.dta and saved with the examination, its old doctor's conclusion removed, all in
 //           one store, only now that a recording was taken); the catalogue row
 //   13.     ECG work
-// A failed save or anything raised from 5. on: the error box (with the save's status), the main menu.
+// A failed save or anything raised from 5. on: the error box (with the save's status), the main menu; a
+// save refused because another program kept the archive busy says "ЭКГ не сохранена: Архив занят другой
+// программой" alone.
 #include <cstdint>
 #include <functional>
 #include <string>

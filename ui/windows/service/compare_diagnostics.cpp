@@ -16,6 +16,7 @@
 #include "archive/records.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
+#include "platform/folder_lock.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
@@ -257,6 +258,12 @@ TCompareOutcome CompareDiagnostics(TVeltrumECG_DB& db, const RuleBase& rules, co
   };
   // 1.
   g.BatchMode = true;
+  // The batch holds the data folder's lock for its whole run: one wait for another program, and without
+  // the lock (the wait cancelled, the lock file refused) nothing is written, rather than a failure and a
+  // wait for every examination.
+  const FolderLock lock(folder);
+  if (!lock.Held())
+    return refuse({TCompareField::Prev, QString::fromStdString(status::TextAboutFile(lock.Status(), kFolderLockName))});
   // 2. to 4.: the names, the previous file and the numbers.
   CheckedFields f;
   if (const std::optional<Refusal> r = CheckFields(fields, folder, db.DBSize(), f)) return refuse(*r);

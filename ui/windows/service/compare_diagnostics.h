@@ -18,6 +18,9 @@
 //    reported too; a run with such failures leaves the earlier result file as it was (a broken run
 //    loses nothing);
 //  - a record past the end of a shorter previous file reads as empty;
+//  - the run holds the data folder's lock throughout: a lock another program keeps is waited for once,
+//    and without it (the wait cancelled, the lock file refused) the run is refused before anything is
+//    written;
 //  - the elapsed time comes from a monotonic clock.
 #include <QString>
 

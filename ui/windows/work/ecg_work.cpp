@@ -527,6 +527,8 @@ void TFECGWork::Processing() { Analyse(Analysis.Process); }
 void TFECGWork::Analyse(const std::function<int()>& analysis) {
   if (!analysis) throw std::logic_error("TFECGWork: no analysis installed");
   const FolderLock lock(Startup().DBDir);
+  // Not held (another program kept it, the wait was cancelled, the lock file refused): nothing is analysed.
+  if (!lock.Held()) throw TAnalysisOutputError(lock.Status(), std::string(kFolderLockName));
   ProcessMessages();
   if (const int s = analysis(); s != 0)
     throw TAnalysisOutputError(s, std::string(files::kZakl));

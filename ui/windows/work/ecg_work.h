@@ -70,8 +70,9 @@ class TFECGWork : public Form, public TECGWorkWindow {
   int ShowModalAt(const TPlacement& p) override;
   // TECGWorkWindow
   /// The analysis of the current examination under the data folder's lock. A conclusion file that
-  /// failed raises TAnalysisOutputError, with the conclusion lists left empty, and shows
-  /// nothing: the batches and imports decide what it means for them, the window's own runs tell it.
+  /// failed raises TAnalysisOutputError, with the conclusion lists left empty, and so does a lock not
+  /// held (status kFolderBusy or kAccessDenied, nothing analysed); it shows nothing: the batches and
+  /// imports decide what it means for them, the window's own runs tell it.
   void Processing() override;
   void AddStatInfo() override;
   std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>& stream) override;

@@ -1,7 +1,7 @@
 // The cardio-module recording window over a made archive and the simulated module with its scripts: the
 // show for a new examination and for recording again, the checks of the patient data with their focus,
-// the mode edit and the buttons, what stays after a recording without OK, the stored recording, and
-// "Отмена" / Esc.
+// the mode edit and the buttons, what stays after a recording without OK, the stored recording, a store
+// into an archive another program keeps busy, and "Отмена" / Esc.
 #include <QtTest>
 
 #include <QApplication>
@@ -17,11 +17,16 @@
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "recording_message_boxes.h"
+#include "tests/support/folder_bytes.h"
+#include "tests/support/foreign_lock.h"
 #include "ui/windows/acquisition/reg_cm.h"
+#include "ui/windows/lock_wait.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
+using veltrum::test_support::FolderBytes;
+using veltrum::test_support::ForeignLock;
 
 namespace {
 
@@ -269,6 +274,40 @@ class RegCMTest : public QObject {
     QCOMPARE(f.w->focusWidget(), f.w->eSelectedRegMode);
     QCOMPARE(f.w->PIEdit->EditFIO->text(), QStringLiteral("ИВАНОВ"));
     QCOMPARE(f.w->mr(), 2);
+  }
+
+  // A recording whose store waits for the archive another program keeps: the wait window shows over the
+  // recording window and Esc ends the wait; the box says why nothing was stored, the main menu follows, and
+  // the archive is as it was (the new number not used up).
+  void busyArchiveAfterTheRecordingIsTold() {
+    Fixture f;
+    f.Script(R"({"rate": 75})");
+    f.Enter(QStringLiteral("ИВАНОВ"), "60", QStringLiteral("М"));
+    const ForeignLock holder(f.root / "DTA");
+    QVERIFY(holder.Held());
+    TLockWaitWindow waiter;
+    LockWaiter* previous = SetLockWaiter(&waiter);
+    const auto before = FolderBytes(f.root / "DTA");
+    f.boxes.Answer(BoxResult::Ok);
+    f.boxes.Answer(BoxResult::Ok);
+    bool overTheWindow = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      TFLockWait* w = waiter.Window();
+      if (w == nullptr || !w->isVisible()) return;
+      poll.stop();
+      overTheWindow = f.w->isVisible() && QApplication::activeModalWidget() == w;
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    poll.start(20);
+    f.w->Btn12Leads->click();
+    SetLockWaiter(previous);
+    QVERIFY(overTheWindow);
+    QCOMPARE(f.boxes.texts(), (QStringList{kElectrodes, QStringLiteral("ЭКГ не сохранена: Архив занят другой программой")}));
+    QCOMPARE(f.boxes.shown()[1].kind, BoxKind::Error);
+    QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmMainMenu});
+    QCOMPARE(FolderBytes(f.root / "DTA"), before);
+    QCOMPARE(f.db.LastNum().Num(), 0);
   }
 
   // Without a script the simulated module shows its monitor modally: "Записать" delivers the ten seconds

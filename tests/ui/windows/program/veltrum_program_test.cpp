@@ -1,6 +1,6 @@
 // The program veltrum: its run on a made archive driven through the windows (modes switched, ended
-// through the close question), its batches on a conclusion file that cannot be written, and its single
-// instance between real processes.
+// through the close question), its wait for an archive another program keeps, its batches on a conclusion
+// file that cannot be written, and its single instance between real processes.
 #include <QtTest>
 
 #include <QLabel>
@@ -27,9 +27,11 @@
 #include "platform/ini_profile.h"
 #include "platform/single_instance.h"
 #include "recording_message_boxes.h"
+#include "tests/support/foreign_lock.h"
 #include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/archive/katalog.h"
+#include "ui/windows/lock_wait.h"
 #include "ui/windows/program/main_menu.h"
 #include "ui/windows/service/compare_diagnostics_form.h"
 #include "ui/windows/statistics/statistic_form.h"
@@ -38,6 +40,8 @@
 using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
+using veltrum::test_support::ForeignLock;
+using veltrum::test_support::HoldsLock;
 
 namespace {
 
@@ -59,22 +63,6 @@ QStringList VisibleWindows() {
 
 // Generous bounds for events on a loaded machine; the tests wait for the event, never for a time.
 constexpr int kEventBoundMs = 120000;
-
-// Whether process pid holds its flock on file, read from /proc/locks. Looking does not take the lock: a
-// probe that took it, however briefly, could make the starting program find it taken and end.
-bool HoldsLock(qint64 pid, const fs::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return false;
-  const std::string inode = std::to_string(st.st_ino), owner = std::to_string(pid);
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    std::istringstream fields(line);
-    std::string number, kind, advisory, mode, holder, device;  // device: "major:minor:inode"
-    fields >> number >> kind >> advisory >> mode >> holder >> device;
-    if (kind == "FLOCK" && mode == "WRITE" && holder == owner && device.substr(device.rfind(':') + 1) == inode) return true;
-  }
-  return false;
-}
 
 // The files that hold what is stored of the examinations (passport with the comment, catalogue, result
 // codes, last number) and the statistics, with their bytes.
@@ -240,6 +228,87 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(LastNumber(archive), 1);
     QVERIFY(ReadText(ResolveInFolder(archive, files::kDan)) != danBefore);  // the analysis comment stored
     QCOMPARE(boxes.texts(), QStringList({"Вы уверены, что хотите выйти из программы?"}));
+  }
+
+  // The program's wait for an archive another program keeps: Esc in the ECG work window stores, the store
+  // waits, the program's wait window shows and Esc on it ends the wait; the box says the ECG was not
+  // saved, the work window stays as it was and the archive is unchanged. Once the other program has let
+  // go, Esc stores and leaves.
+  void busyArchiveIsWaitedForAndTheWaitCancelled() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 3));
+    SetLastNumber(archive, 1);
+    {
+      TVeltrumECG_DB db;
+      db.SetDBPath(archive.string());
+      TPacientInfo& p = db.Pacient();
+      p.SetPacientNum(1);
+      p.SetFIO("PETROV");
+      p.SetInputDate(EncodeDate(2026, 3, 2));
+      p.SetBirthYear(61);
+      QCOMPARE(p.SaveInfo(true, true), 0);
+    }
+    RecordingMessageBoxes boxes;
+    QString failure;
+    std::map<std::string, std::string> before, afterCancel;
+    QString waitCaption;
+    bool stayed = false;
+    auto step = [&](const QString& what, bool ok) {
+      if (!ok && failure.isEmpty()) failure = what + " with " + VisibleWindows().join(",");
+    };
+    // Esc on the wait window as soon as it shows, from the events the wait lets through.
+    QTimer waitPoll;
+    waitPoll.setInterval(20);
+    QObject::connect(&waitPoll, &QTimer::timeout, [&] {
+      auto* w = Window<TFLockWait>("FLockWait");
+      if (w == nullptr || !w->isVisible()) return;
+      waitPoll.stop();
+      waitCaption = w->windowTitle();
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* base = Window<TFBase>("");
+      auto* menu = Window<TFMainMenu>("TFMainMenu");
+      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
+      poll.stop();
+      menu->Buttons[meCatalog]->click();
+      auto* katalog = Window<TFKatalog>("FKatalog");
+      if (katalog != nullptr) katalog->BtnChoose->click();
+      auto* work = Window<TFECGWork>("FECGWork");
+      step("work window", work != nullptr && work->isVisible());
+      if (work == nullptr) return qApp->quit();
+      {
+        const ForeignLock other(archive);
+        step("other program", other.Held());
+        before = StoredFiles(archive);
+        boxes.Answer(BoxResult::Ok);
+        waitPoll.start();
+        work->setFocus();
+        QTest::keyClick(work, Qt::Key_Escape);
+        afterCancel = StoredFiles(archive);
+        stayed = work->isVisible() && base->VeltrumWorkMode() == vwmECGWork;
+      }
+      work->setFocus();
+      QTest::keyClick(work, Qt::Key_Escape);
+      step("left once free", !work->isVisible() && base->VeltrumWorkMode() == vwmCatalog);
+      boxes.Answer(BoxResult::Yes);
+      base->BtnCloseApp->click();
+    });
+    poll.start();
+    QTimer::singleShot(kEventBoundMs, [&] {
+      if (poll.isActive()) step("no main menu", false), qApp->quit();
+    });
+    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(code, 0);
+    QCOMPARE(waitCaption, QStringLiteral("Архив занят"));
+    QVERIFY(stayed);
+    QVERIFY(afterCancel == before);
+    QCOMPARE(boxes.texts(), QStringList({"ЭКГ не сохранена: Архив занят другой программой: veltrum.lck",
+                                         "Вы уверены, что хотите выйти из программы?"}));
+    QVERIFY(StoredFiles(archive) != before);  // stored once the lock was free
   }
 
   // A conclusion file that cannot be written (t_zakl.txt a folder), met by the program's own work window

@@ -1,8 +1,9 @@
 // The compare-diagnostics batch: the lost/new line and the time text, four examinations with a fake
 // analysis (analysed, refused, raising, not loaded: the earlier result file kept), the same file as
 // previous and new (over the whole archive and over a part of it), a shorter previous file, the refusals
-// through the dialog with their field and an untouched folder, the reserved names, the new name cut to 20
-// with one examination, the dialog's defaults and run, and the report's printing.
+// through the dialog with their field and an untouched folder, an archive another program keeps, the
+// reserved names, the new name cut to 20 with one examination, the dialog's defaults and run, and the
+// report's printing.
 #include <QtTest>
 
 #include <map>
@@ -14,12 +15,15 @@
 #include "platform/codepage.h"
 #include "platform/status.h"
 #include "recording_message_boxes.h"
+#include "tests/support/foreign_lock.h"
+#include "ui/windows/lock_wait.h"
 #include "ui/windows/service/compare_diagnostics.h"
 #include "ui/windows/service/compare_diagnostics_form.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
+using veltrum::test_support::ForeignLock;
 
 Q_DECLARE_METATYPE(veltrum::ui::TCompareField)
 
@@ -387,6 +391,35 @@ class CompareDiagnosticsTest : public QObject {
     QVERIFY(dialog.isVisible());
     QCOMPARE(reports, 0);
     QVERIFY(work_.analysed.empty());
+    QVERIFY(Snapshot(Dir()) == before);
+  }
+
+  // An archive another program keeps: the run waits once, and once that wait is cancelled (Esc on the wait
+  // window) it is refused as a check is: one box, no examination analysed, nothing written.
+  void busyArchiveRefusesTheRunOnce() {
+    WriteResultFile(Dir() / "z.dta", std::vector<Zaklu>(kSize));
+    const ForeignLock other(Dir());
+    QVERIFY(other.Held());
+    const auto before = Snapshot(Dir());
+    TLockWaitWindow waiter;
+    LockWaiter* previous = SetLockWaiter(&waiter);
+    int waits = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      TFLockWait* w = waiter.Window();
+      if (w == nullptr || !w->isVisible()) return;
+      ++waits;
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    poll.start(20);
+    boxes_->Answer(BoxResult::Ok);
+    const TCompareOutcome out = Run(Fields("z", "r"));
+    SetLockWaiter(previous);
+    QVERIFY(out.Refused);
+    QCOMPARE(waits, 1);
+    QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("Архив занят другой программой: veltrum.lck")});
+    QVERIFY(work_.analysed.empty());
+    QVERIFY(report_.empty());
     QVERIFY(Snapshot(Dir()) == before);
   }
 

@@ -1,10 +1,11 @@
 // The ECG work window's state tables: the tool buttons shown by the work flags, and the patient box's lines
 // (no diagnosis, an infarction with its days, an own diagnosis, a blank list entry, the second code only).
 // The window itself on a made archive with fake neighbours: loading an examination (the comparison choice,
-// the analysis, a failed read and a failed conclusion file), the comparison chosen again with what Esc
-// stores, the lead dialog of layouts 3 and 4 kept shut by loads, the doctor's conclusion actions, moving
-// over the archive's rows (over the real archive window too: one row a press, the comparison cleared
-// first) and the ways out of the window with what they leave in pos.dta, dan.dta and the statistics.
+// the analysis, a failed read, a failed conclusion file, the folder's lock not held), the comparison chosen
+// again with what Esc stores, the lead dialog of layouts 3 and 4 kept shut by loads, the doctor's
+// conclusion actions, moving over the archive's rows (over the real archive window too: one row a press,
+// the comparison cleared first) and the ways out of the window with what they leave in pos.dta, dan.dta
+// and the statistics.
 #include <QtTest>
 #include <functional>
 
@@ -16,6 +17,7 @@
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
+#include "platform/folder_lock.h"
 #include "recording_message_boxes.h"
 #include "ui/document/rtf_reader.h"
 #include "ui/windows/archive/katalog.h"
@@ -594,6 +596,26 @@ class EcgWorkTest : public QObject {
     f.analysisStatus = 101;
     QVERIFY_THROWS_EXCEPTION(TAnalysisOutputError, f.w->Processing());
     QVERIFY(f.boxes.shown().empty());
+  }
+
+  // Without the data folder's lock (here a veltrum.lck that is a folder) nothing is analysed: Processing
+  // raises with the lock file, and the window's own run tells it and keeps the examination's comment.
+  void analysisWithoutTheFolderLock() {
+    Fixture f;
+    fs::create_directory(f.Dir() / std::string(kFolderLockName));
+    try {
+      f.w->Processing();
+      QFAIL("no exception");
+    } catch (const TAnalysisOutputError& e) {
+      QCOMPARE(e.Status(), status::kAccessDenied);
+      QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Нет доступа к файлу veltrum.lck"));
+    }
+    QVERIFY(f.calls.empty());
+    f.boxes.Answer(BoxResult::Ok);
+    f.w->LoadPacient(kExam, false);
+    QVERIFY(f.calls.empty());
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Нет доступа к файлу veltrum.lck")});
+    QVERIFY(f.db.Pacient().Comment() != "RUN 0");
   }
 
   // Assign: the stream holds the computer conclusion as our RTF while the editor runs, tab 1 is selected,
