@@ -13,7 +13,9 @@
 //           from pos.dta and saved with the examination, its old doctor's conclusion removed, all in
 //           one store, only now that a recording was taken); the catalogue row
 //   13.     ECG work
-// A failed save or anything raised from 5. on: the error box (with the save's status), the main menu.
+// A failed save or anything raised from 5. on: the error box (with the save's status), the main menu. A
+// recording made again over an examination another program changed since it was read is not stored: the
+// user is told, the examination read again and shown in ECG work.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,7 +43,7 @@ struct TRegCMSteps {
 enum class TRegResult {
   Stored,        ///< stored (or, in verification, recorded without storing) and in ECG work
   NotRecorded,   ///< a monitor ended without OK or without data; nothing changed
-  Failed,        ///< an error: told, main menu
+  Failed,        ///< an error: told, main menu (or, refused over a changed examination, ECG work)
 };
 
 /// Steps 4 to 13 for SelectedRegMode (2 = two groups, anything else twelve leads at once).
