@@ -3,7 +3,6 @@
 // folder or a tool does: a child process that stores through the library and ends, its exit code the
 // store's status. It runs while the window waits for the user, between the window's read of an
 // examination and its store.
-#include <QtTest>
 #include <sys/wait.h>
 #include <unistd.h>
 
