@@ -133,7 +133,7 @@ void TVeltrumWindows::BindECGWork() {
   FRealPov->Owner = w;
   w->ShowEditDecision = [this] {
     FEditDecision->SetRVStyle(FECGWork->RVStyle());
-    FEditDecision->ShowModal();
+    return FEditDecision->ShowModal();
   };
   w->OnWorkMode = [&base](ui::TVeltrumWorkMode m) { base.SetVeltrumWorkMode(m); };
   w->OnEndProgram = [&base] { base.close(); };

@@ -12,6 +12,7 @@
 #include "archive/analysis_output_error.h"
 #include "archive/simulator_mark.h"
 #include "archive/services.h"
+#include "archive/stored_examination.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
@@ -158,6 +159,7 @@ void RebuildOne(TVeltrumECG_DB& db, TCatalogArr& cat, std::int32_t n, std::int32
   TPacientInfo& p = db.Pacient();
   Call(calls.ProcessMessages);
   LoadExamination(p, n);
+  if (!StoredExamination(p)) return;  // emptied since the catalogue was read: nothing to count or store
   if (!onlyFromArchive) {
     // Emptied only when the ECG is interpreted anew: taking the stored conclusions writes no file.
     Analyse(n, i, calls);

@@ -24,8 +24,6 @@ void ReportLoadFailure(const TPacientInfo& p, int status) {
   }
 }
 
-bool StoredExamination(const TPacientInfo& p) { return p.InputMonth() >= 1 && p.InputMonth() <= 12; }
-
 std::string NotStoredText(int number) { return "Исследование " + std::to_string(number) + " не записано в архив"; }
 
 void ReportReplaced(const ReplacedExamination& old) {

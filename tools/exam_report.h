@@ -3,6 +3,7 @@
 // read (the main ECG, the doctor's conclusion or the passport), and which one a new examination replaced.
 #include "archive/new_examination.h"
 #include "archive/pacient_info.h"
+#include "archive/stored_examination.h"
 
 #include <string>
 
@@ -10,10 +11,6 @@ namespace veltrum::tool {
 
 /// Prints why examination p.PacientNum() was not read (status: the result of LoadInfo, not 0 or 103).
 void ReportLoadFailure(const TPacientInfo& p, int status);
-
-/// True when p holds a stored examination: its catalogue record has an input date (a blank one holds
-/// month 0).
-bool StoredExamination(const TPacientInfo& p);
 
 /// The refusal of an examination number whose slot holds nothing.
 std::string NotStoredText(int number);

@@ -7,6 +7,7 @@
 #include "archive/glob.h"
 #include "archive/records.h"
 #include "archive/simulator_mark.h"
+#include "archive/store_conflicts.h"
 #include "platform/status.h"
 
 namespace veltrum::cm {
@@ -91,6 +92,13 @@ TRegResult StartRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink&
       return TRegResult::NotRecorded;
     }
     if (const int st = StoreRecording(rec, db, SelectedRegMode, s); st != status::kOk) {
+      // Recorded again over an examination another program changed meanwhile: nothing stored, told, and
+      // the examination shown as it is stored now.
+      if (s.RepeatReg && ReadAgainAfterSlotChanged(messages, db.Pacient(), st)) {
+        if (s.LoadOnePacientRec) s.LoadOnePacientRec(db.Pacient().PacientNum());
+        if (s.ToECGWork) s.ToECGWork();
+        return TRegResult::Failed;
+      }
       // The number taken for the new examination is not used up.
       if (!s.RepeatReg) db.LastNum().Load();
       // An archive another program kept busy (its wait cancelled) is no fault of the recording or the

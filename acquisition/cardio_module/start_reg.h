@@ -15,7 +15,8 @@
 //   13.     ECG work
 // A failed save or anything raised from 5. on: the error box (with the save's status), the main menu; a
 // save refused because another program kept the archive busy says "ЭКГ не сохранена: Архив занят другой
-// программой" alone.
+// программой" alone. A recording made again over an examination another program changed since it was
+// read is not stored: the user is told, the examination read again and shown in ECG work.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,7 +44,7 @@ struct TRegCMSteps {
 enum class TRegResult {
   Stored,        ///< stored (or, in verification, recorded without storing) and in ECG work
   NotRecorded,   ///< a monitor ended without OK or without data; nothing changed
-  Failed,        ///< an error: told, main menu
+  Failed,        ///< an error: told, main menu (or, refused over a changed examination, ECG work)
 };
 
 /// Steps 4 to 13 for SelectedRegMode (2 = two groups, anything else twelve leads at once).

@@ -12,8 +12,10 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/analysis_output_error.h"
+#include "archive/blank_records.h"
 #include "archive/catalog_arr.h"
 #include "archive/glob.h"
+#include "archive/slot_records.h"
 #include "archive/stat_file.h"
 #include "archive/stat_rebuild.h"
 #include "archive/veltrum_ecg_db.h"
@@ -136,6 +138,24 @@ TEST_F(Rebuild, NewInterpretationSavesEachExaminationAndARefusalIsCountedToo) {
   EXPECT_FALSE(Glob().BatchMode);
   EXPECT_FALSE(db_.Pacient().GroupeLoad());
   EXPECT_EQ(Glob().ProcessMode, 3);
+}
+
+// A slot emptied since the catalogue was read (another program's "Не сохранять" put it back): neither
+// analysed, nor counted, nor written; its records stay blank.
+TEST_F(Rebuild, SlotEmptiedSinceTheCatalogueWasReadIsLeftAsItIs) {
+  for (int i = 0; i < kSlotParts; ++i) {
+    const auto part = static_cast<TSlotPart>(i);
+    if (part == TSlotPart::DoctorDecision) continue;
+    std::vector<std::uint8_t> rec(SlotPartRecordSize(part));
+    BlankRecord(SlotPartFile(part, 3), 3, rec);
+    ASSERT_EQ(WriteRecord(a_.File(SlotPartFile(part, 3)), 2, rec), 0);
+  }
+  const TSlotRecords empty = ReadSlotRecords(a_.Dir(), 3);
+  RecalcAll(db_, cat_, false, FakeAnalysis());
+  EXPECT_EQ(analysed_, 3);
+  EXPECT_EQ(ReadSlotRecords(a_.Dir(), 3).parts, empty.parts);
+  EXPECT_EQ(Records(2009).size(), 2u);
+  EXPECT_EQ(Records(2010).size(), 1u);
 }
 
 TEST_F(Rebuild, EmptyCatalogueLeavesNoStatisticsFiles) {

@@ -149,6 +149,34 @@ TEST_F(CompareDiagnosticsTool, StatsRebuildWithAnUnwritableConclusionFileChanges
   }
 }
 
+// Over the default range of a folder of 5 that holds 2 examinations, the batch and the rebuild write only
+// those: every record of the empty slots 3 to 5 stays as the maker left it, byte for byte, and `show`
+// still finds nothing there.
+TEST_F(CompareDiagnosticsTool, EmptySlotsAreLeftAsTheyAre) {
+  const fs::path ludb = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb";
+  for (int i = 1; i <= 2; ++i)
+    ASSERT_EQ(Run({"import-wfdb", archive_.string(), (ludb / Numbered(i, ".hea")).string(), "--name", "Пациент",
+                   "--birth-year", "1960"})
+                  .exitCode,
+              0);
+  std::ofstream(archive_ / "z.dta", std::ios::binary) << std::string(5 * kZakluSize, '\0');
+  const std::map<std::string, std::size_t> files = {{"dan.dta", 142}, {"dan2.dta", 127}, {"kat.dta", 11},
+                                                    {"dgncodes.dta", 11}, {"Otv.dta", 32}};
+  const auto emptySlots = [&] {
+    std::map<std::string, std::string> m;
+    for (const auto& [name, size] : files) m[name] = ReadFileBytes(archive_ / name).substr(2 * size);
+    return m;
+  };
+  const auto before = emptySlots();
+  ASSERT_EQ(Run({"compare-diagnostics", archive_.string(), "--prev", "z", "--new", "z"}).exitCode, 0);
+  ASSERT_EQ(Run({"stats", archive_.string(), "--rebuild", "all"}).exitCode, 0);
+  EXPECT_EQ(emptySlots(), before);
+  EXPECT_EQ(ReadFileBytes(archive_ / "z.dta").substr(2 * kZakluSize), std::string(3 * kZakluSize, '\0'));
+  const RunResult show = Run({"show", archive_.string(), "5"});
+  EXPECT_EQ(show.exitCode, 2);
+  EXPECT_NE(show.err.find("Исследование 5 не записано в архив"), std::string::npos) << show.err;
+}
+
 TEST_F(CompareDiagnosticsTool, RefusesAnArchiveFileAsTheNewFile) {
   const std::string dan = ReadFileBytes(dir_ / "dan.dta"), codes = ReadFileBytes(dir_ / "dgncodes.dta");
   const RunResult r = Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "dan"});

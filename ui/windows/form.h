@@ -11,6 +11,11 @@
 
 namespace veltrum::ui {
 
+/// The result of a window that closed because its store was refused, another program having changed the
+/// examination since it was read, and the examination was read again (archive/store_conflicts.h): the
+/// window that opened it shows the examination anew.
+constexpr int kReadAgainResult = 3;
+
 class Form : public QDialog {
   Q_OBJECT
 

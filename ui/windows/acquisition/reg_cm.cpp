@@ -80,6 +80,7 @@ void TFRegCM::FormShow() {
     PIEdit->show();
     const int h = PIEdit->FieldsRealign();
     PIEdit->Clear();
+    PIEdit->SetFollowsNewNumber(true);
     PnlRegCM->move(20, 60 + h + 8);
   }
   PnlRegCM->show();
@@ -107,6 +108,7 @@ cm::TRegResult TFRegCM::StartReg() {
   // 1. to 3.
   if (!CheckPacientEntries(*PIEdit, boxes_)) return cm::TRegResult::NotRecorded;
   PnlRegCM->hide();
+  PIEdit->SetFollowsNewNumber(false);  // the recording and its store take the examination as it is
   MessageBoxSink sink(boxes_);
   cm::TRegCMSteps steps;
   steps.RepeatReg = RepeatReg();
@@ -123,6 +125,7 @@ cm::TRegResult TFRegCM::StartReg() {
   const cm::TRegResult r = cm::StartRegRecord(Recorder, db_, sink, SelectedRegMode, steps);
   if (r == cm::TRegResult::NotRecorded) {
     // Another try with the same entries.
+    PIEdit->SetFollowsNewNumber(!RepeatReg());
     PnlRegCM->show();
     eSelectedRegMode->clear();
     eSelectedRegMode->setFocus(Qt::OtherFocusReason);

@@ -92,6 +92,7 @@ bool TFRegTele::PrepareShow() {
   PIEdit->show();
   const int h = PIEdit->FieldsRealign();
   PIEdit->Clear();
+  PIEdit->SetFollowsNewNumber(true);
   PIEdit->EditFIO->setFocus(Qt::OtherFocusReason);
   PnlButtons->setGeometry(0, h, PIEdit->width(), kButtonPanelHeight);
   Panel->resize(PIEdit->width(), h + kButtonPanelHeight + 18);
@@ -103,6 +104,7 @@ bool TFRegTele::SavePressed() {
   // 1, 2.
   if (!CheckPacientEntries(*PIEdit, boxes_)) return false;
   TPacientInfo& p = db_.Pacient();
+  PIEdit->SetFollowsNewNumber(false);  // the store takes the examination as it is
   PIEdit->SaveInfoToPacient(p);
   // 3, 4.
   p.SetT_WithOut_Filter(FT);
@@ -116,6 +118,7 @@ bool TFRegTele::SavePressed() {
   if (const int s = db_.SaveNewRecord(true); s != 0) {
     boxes_.Show(BoxKind::Error, QStringLiteral("ЭКГ не сохранена в архиве: ") +
                                     QString::fromStdString(StoreFailureText(s, db_.StoreFailedFile())));
+    PIEdit->SetFollowsNewNumber(true);
     return false;
   }
   if (catalog_) catalog_->LoadOnePacientRec(p.PacientNum());

@@ -18,6 +18,7 @@
 #include "archive/exam_store.h"
 #include "archive/glob.h"
 #include "archive/setup_colors.h"
+#include "archive/store_conflicts.h"
 #include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
@@ -552,12 +553,27 @@ bool TFKatalog::ClickResultsItem(const std::string& name) {
   return false;
 }
 
+// Written only over the last number the list shows: when another program stored since, pos.dta is left
+// as it is, the user told and the list read again. A number that leaves stored examinations after it
+// (the next recordings would replace them) is asked about first.
 void TFKatalog::MakeLast() {
   const int row = SelectedRow();
   if (row < 0) return;
   const std::int32_t n = RowNumber(row);
+  const std::int32_t shown = Cat.DBLastNum();
+  if (db_.HidesStoredExaminations(shown, n) &&
+      boxes_.Show(BoxKind::Confirmation, QString::fromStdString(HidesExaminationsQuestion(shown, n)),
+                  BoxButtons::YesNo) != BoxResult::Yes)
+    return;
   db_.LastNum().SetNum(n);
-  if (const int st = db_.SaveLastNum(Cat.DBLastNum()); st != 0) {  // the number on disk is read back into memory
+  if (const int st = db_.SaveLastNum(shown); st != 0) {  // the number on disk is read back into memory
+    if (st == status::kLastNumChanged) {
+      boxes_.Show(BoxKind::Warning, QString::fromStdString(LastNumChangedText(db_.LastNum().Num())));
+      FPacientNum = db_.LastNum().Num();
+      Cat.SetDBLastNum(FPacientNum);
+      ReloadDB();
+      return;
+    }
     boxes_.Show(BoxKind::Error, QString::fromStdString(StoreFailureText(st, db_.StoreFailedFile())));
     return;
   }
@@ -569,7 +585,8 @@ void TFKatalog::EditData() {
   const int row = SelectedRow();
   if (row < 0 || !PacientDialog) return;
   db_.Pacient().SetPacientNum(RowNumber(row));
-  if (PacientDialog->ShowModalForPacient() == QDialog::Accepted) SetPacientNum(db_.Pacient().PacientNum());
+  const int r = PacientDialog->ShowModalForPacient();
+  if (r == QDialog::Accepted || r == kReadAgainResult) SetPacientNum(db_.Pacient().PacientNum());
 }
 
 void TFKatalog::FormShow() {

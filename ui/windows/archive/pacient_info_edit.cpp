@@ -5,6 +5,7 @@
 
 #include "archive/exam_store.h"
 #include "archive/glob.h"
+#include "archive/store_conflicts.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
 #include "ui/windows/archive/pacient_info_checks.h"
@@ -51,12 +52,21 @@ int TFPacientInfoEdit::ShowModalForPacient() {
   return ShowModal();
 }
 
-// The save's status is checked: a failure is shown and the dialog stays open with the entries.
+// The save's status is checked: a failure is shown and the dialog stays open with the entries. Refused
+// because another program changed the examination since it was read, the entries would go over that
+// program's examination: told, the examination read again and the dialog closed, so that the window
+// that opened it shows what is stored now.
 bool TFPacientInfoEdit::SavePressed() {
   if (!CheckPacientEntries(*PIEdit, boxes_)) return false;
   TPacientInfo& p = db_.Pacient();
   PIEdit->SaveInfoToPacient(p);
   if (const int s = p.SaveInfo(true, true); s != 0) {
+    MessageBoxSink sink(boxes_);
+    if (ReadAgainAfterSlotChanged(sink, p, s)) {
+      if (catalog_) catalog_->LoadOnePacientRec(p.PacientNum());
+      CloseWith(kReadAgainResult);
+      return false;
+    }
     boxes_.Show(BoxKind::Error, QStringLiteral("Данные пациента не сохранены: ") +
                                     QString::fromStdString(StoreFailureText(s, p.SaveFailedFile())));
     return false;

@@ -13,7 +13,8 @@
 
 namespace veltrum::ui {
 
-/// What other windows ask of the dialog: edit the current examination's passport modally; 1 = saved.
+/// What other windows ask of the dialog: edit the current examination's passport modally; 1 = saved,
+/// kReadAgainResult = not saved, another program having changed the examination, which was read again.
 class TPacientInfoDialog {
  public:
   virtual ~TPacientInfoDialog() = default;

@@ -9,6 +9,7 @@
 
 #include "archive/glob.h"
 #include "archive/new_examination.h"
+#include "archive/pos_obj.h"
 #include "archive/setup_keys.h"
 #include "platform/codepage.h"
 #include "ui/document/text_conversion.h"
@@ -85,10 +86,13 @@ QString NotStorableYearText(const TBirthYearEntry& e) {
       .arg(e.last);
 }
 
-TFrPacientInfoEdit::TFrPacientInfoEdit(TVeltrumECG_DB& db, QWidget* parent) : QFrame(parent), db_(db) {
+TFrPacientInfoEdit::TFrPacientInfoEdit(TVeltrumECG_DB& db, QWidget* parent)
+    : QFrame(parent), db_(db), numberTimer_(new QTimer(this)) {
   setFrameStyle(QFrame::NoFrame);
   BuildRows();
   Connect();
+  numberTimer_->setInterval(500);
+  connect(numberTimer_, &QTimer::timeout, this, &TFrPacientInfoEdit::FollowNewNumber);
   resize(kFrameWidth, kRowHeight * static_cast<int>(rows_.size()));
   Clear();
 }
@@ -211,6 +215,29 @@ void TFrPacientInfoEdit::Connect() {
 
 void TFrPacientInfoEdit::SetNumberLine() {
   LblNum->setText(QStringLiteral("№ обследования ") + QString::number(db_.Pacient().PacientNum()));
+}
+
+void TFrPacientInfoEdit::SetFollowsNewNumber(bool on) {
+  if (on) numberTimer_->start();
+  else numberTimer_->stop();
+}
+
+void TFrPacientInfoEdit::hideEvent(QHideEvent* event) {
+  numberTimer_->stop();
+  QFrame::hideEvent(event);
+}
+
+// Only pos.dta itself is taken: while another program rewrites it, a backup may still hold the number
+// before, which the next look corrects.
+void TFrPacientInfoEdit::FollowNewNumber() {
+  TPosObj onDisk;
+  onDisk.SetPath(db_.DBPath());
+  if (onDisk.Loaded() != lsLoaded) return;
+  onDisk.SetMaxNum(db_.DBSize());
+  onDisk.IncLastNum();
+  if (onDisk.Num() == db_.Pacient().PacientNum()) return;
+  db_.NewRecord();
+  SetNumberLine();
 }
 
 void TFrPacientInfoEdit::Clear() {

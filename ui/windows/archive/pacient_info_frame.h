@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdint>
@@ -104,6 +105,14 @@ class TFrPacientInfoEdit : public QFrame {
   QLineEdit* EditDiagn2;
   QToolButton* BtnDiagn2;
 
+  /// While on, the frame holds a new examination not stored yet (NewRecord) and its number line follows
+  /// pos.dta: when another program stores meanwhile and takes the number, the examination takes the next
+  /// one again (NewRecord), which the store will take, and the line shows it. Looked at twice a second
+  /// until the frame is hidden.
+  void SetFollowsNewNumber(bool on);
+  /// One look of the above.
+  void FollowNewNumber();
+
   /// The row panels in the order of the table, and the setting key that shows each (-1: always).
   struct Row {
     QWidget* panel;
@@ -120,6 +129,8 @@ class TFrPacientInfoEdit : public QFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  /// A frame hidden (with its window) stops following the number.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   QWidget* AddRow(const QString& caption, int key);
@@ -138,6 +149,7 @@ class TFrPacientInfoEdit : public QFrame {
 
   TVeltrumECG_DB& db_;
   TPacientPickers* pickers_ = nullptr;
+  QTimer* numberTimer_;
   std::vector<Row> rows_;
   std::uint8_t FDgnCode1 = 0;
   std::uint8_t FDgnCode2 = 0;

@@ -14,6 +14,7 @@
 #include "archive/debug_log.h"
 #include "archive/simulator_mark.h"
 #include "archive/records.h"
+#include "archive/stored_examination.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/folder_lock.h"
@@ -134,6 +135,9 @@ bool CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const
   g.ZaklFile.Close();
   g.ZaklFile.IOResult();
   const int load = LoadExamination(p, n);
+  // A slot that holds no examination is left as it is: nothing is analysed or stored there, and its
+  // record of the new file stays as the run started it.
+  if (load == 0 && !StoredExamination(p)) return true;
   g.AnExamNum = n;
   g.CurZaklu = Zaklu{};
   FDebug().ClearOnlyView();

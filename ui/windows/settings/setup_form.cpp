@@ -17,6 +17,7 @@
 
 #include "archive/pos_obj.h"
 #include "archive/setup_keys.h"
+#include "archive/store_conflicts.h"
 #include "platform/codepage.h"
 #include "platform/file_backup.h"
 #include "platform/file_names.h"
@@ -355,12 +356,7 @@ bool TFSetup::SavePressed() {
     return false;
   }
   if (num != FShownLastNum && db_.HidesStoredExaminations(FShownLastNum, num) &&
-      boxes_.Show(BoxKind::Confirmation,
-                  QStringLiteral("Номер последней ЭКГ %1 меньше записанного в архиве (%2): исследования с %3 по %2 "
-                                 "будут заменены следующими ЭКГ. Установить номер %1?")
-                      .arg(num)
-                      .arg(FShownLastNum)
-                      .arg(num + 1),
+      boxes_.Show(BoxKind::Confirmation, QString::fromStdString(HidesExaminationsQuestion(FShownLastNum, num)),
                   BoxButtons::YesNo) != BoxResult::Yes) {
     ePosNum->setFocus(Qt::OtherFocusReason);
     return false;

@@ -83,8 +83,9 @@ class TFECGWork : public Form, public TECGWorkWindow {
   const TWorkWindows* Windows = nullptr;
   TPacientInfoDialog* PacientDialog = nullptr;
   TModuleCheckWindow* FRealPov = nullptr;
-  /// The conclusion editor, modally, in this window's RVStyle.
-  std::function<void()> ShowEditDecision;
+  /// The conclusion editor, modally, in this window's RVStyle; its result (kReadAgainResult: the
+  /// examination was read again).
+  std::function<int()> ShowEditDecision;
   /// The work-mode switch, the end of the program (EnableTeleWork) and where the archive window goes.
   std::function<void(TVeltrumWorkMode)> OnWorkMode;
   std::function<void()> OnEndProgram;
@@ -240,6 +241,12 @@ class TFECGWork : public Form, public TECGWorkWindow {
   /// row. False when a save failed: the failure is told and nothing after it is done.
   bool StoreExamination(bool lastNum);
   bool ReportSave(int status);
+  /// A store refused because another program changed the examination since the window read it: told,
+  /// read again and shown anew (its catalogue row too). False for any other status.
+  bool ReadAgainIfSlotChanged(int status);
+  void ShowExaminationAgain();
+  /// The extra recording `what` not stored: told, or read again when another program changed it.
+  void TellRecordingNotSaved(const char* what, int status);
   TCatalogWindow* Katalog() const { return Windows ? Windows->Katalog : nullptr; }
   TPlacement ArchivePlacement() const;
   QRect placement_;  // where the program placed the window (ShowAt, ShowModalAt); empty: nowhere

@@ -6,6 +6,7 @@
 
 #include "archive/exam_store.h"
 #include "archive/analysis_globals.h"
+#include "archive/store_conflicts.h"
 #include "platform/status.h"
 #include "ui/document/qt_document.h"
 #include "ui/document/rtf_writer.h"
@@ -28,7 +29,10 @@ void TFECGWork::BtnAssignDoctorDecisionClick() {
   db_.Pacient().DoctorDecision().assign(rtf.begin(), rtf.end());
   BtnDropDoctorDecision->setEnabled(true);
   BtnEditDoctorDecision->setEnabled(true);
-  if (ShowEditDecision) ShowEditDecision();
+  if (ShowEditDecision && ShowEditDecision() == kReadAgainResult) {
+    tabHandlerAttached_ = true;
+    return ShowExaminationAgain();
+  }
   TabDecision->setTabEnabled(tabDoctor, true);
   TabDecision->setCurrentIndex(tabDoctor);
   tabHandlerAttached_ = true;
@@ -36,7 +40,7 @@ void TFECGWork::BtnAssignDoctorDecisionClick() {
 }
 
 void TFECGWork::BtnEditDoctorDecisionClick() {
-  if (ShowEditDecision) ShowEditDecision();
+  if (ShowEditDecision && ShowEditDecision() == kReadAgainResult) return ShowExaminationAgain();
   if (TabDecision->currentIndex() == tabDoctor) TabDecisionChange();
 }
 
@@ -64,8 +68,11 @@ void TFECGWork::rvProtocolClick() {
   if (Startup().QORMode && FRealPov) FRealPov->ShowReport();
 }
 
+// The dialog has read the examination again when another program had changed it.
 void TFECGWork::LblDateDblClick() {
-  if (PacientDialog && PacientDialog->ShowModalForPacient() == QDialog::Accepted) LoadPacient(-1, false);
+  if (PacientDialog == nullptr) return;
+  const int r = PacientDialog->ShowModalForPacient();
+  if (r == QDialog::Accepted || r == kReadAgainResult) LoadPacient(-1, false);
 }
 
 // ---- The comparison choice.
@@ -148,11 +155,26 @@ void TFECGWork::AddStatInfo() {
 // Status 1 (no valid examination number) writes nothing and is no failure.
 bool TFECGWork::ReportSave(int s) {
   if (s == status::kOk || s == status::kNoValidNumber) return true;
+  if (ReadAgainIfSlotChanged(s)) return false;
   boxes_.Show(BoxKind::Error,
               QStringLiteral("ЭКГ не сохранена: %1")
                   .arg(QString::fromStdString(StoreFailureText(s, db_.Pacient().SaveFailedFile()))),
               BoxButtons::Ok);
   return false;
+}
+
+bool TFECGWork::ReadAgainIfSlotChanged(int s) {
+  MessageBoxSink sink(boxes_);
+  if (!ReadAgainAfterSlotChanged(sink, db_.Pacient(), s)) return false;
+  ShowExaminationAgain();
+  return true;
+}
+
+// The examination object holds what the archive holds now: analysed and shown as at a load, the
+// comparison kept.
+void TFECGWork::ShowExaminationAgain() {
+  if (TCatalogWindow* k = Katalog()) k->LoadOnePacientRec(db_.Pacient().PacientNum());
+  LoadPacient(-1, false);
 }
 
 // The examination is stored first (all or nothing). A new examination's store has saved the last number
@@ -221,12 +243,30 @@ void TFECGWork::BtnNextRecordClick() {
   if (OnWorkMode) OnWorkMode(vwmRegCM);
 }
 
+// The recording was stored already (its store took the number): the archive and pos.dta are put back as
+// they were before it, so that the next recording takes its number again. When another program stored
+// after it, putting back would lose or hand out again what that program stored: the ECG stays under its
+// number, and the user is told.
 void TFECGWork::BtnNotSaveClick() {
   if (boxes_.Show(BoxKind::Confirmation, QStringLiteral("Вы уверены что не надо сохранить ЭКГ?"), BoxButtons::YesNo) !=
       BoxResult::Yes)
     return;
   AddStatInfo();
-  db_.LastNum().Load();
+  TPacientInfo& p = db_.Pacient();
+  const std::int32_t n = p.PacientNum();
+  const int s = db_.UndoNewRecord(p);
+  if (s == status::kLastNumChanged || s == status::kSlotChanged)
+    boxes_.Show(BoxKind::Warning,
+                QStringLiteral("ЭКГ не удалена: после нее в архив записала другая программа. ЭКГ остается в архиве "
+                               "под номером %1.")
+                    .arg(n),
+                BoxButtons::Ok);
+  else if (s != status::kOk)
+    boxes_.Show(BoxKind::Error,
+                QStringLiteral("ЭКГ не удалена из архива: %1")
+                    .arg(QString::fromStdString(StoreFailureText(s, db_.StoreFailedFile()))),
+                BoxButtons::Ok);
+  if (TCatalogWindow* k = Katalog()) k->LoadOnePacientRec(n);
   if (OnWorkMode) OnWorkMode(vwmRegCM);
 }
 

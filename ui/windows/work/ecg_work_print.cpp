@@ -130,9 +130,14 @@ bool TFECGWork::ExportConsultation() {
     boxes_.Show(BoxKind::Error, text, BoxButtons::Ok);
     return false;
   };
-  // 2.
-  if (const int s = p.SaveDoctorDecision(); s != 0)
+  // A conclusion not saved is told; refused because another program changed the examination, the
+  // examination is shown again as the archive holds it.
+  const auto notSaved = [this, &fail](int s) {
+    if (ReadAgainIfSlotChanged(s)) return false;
     return fail(QStringLiteral("Заключение врача не сохранено: %1").arg(QString::fromStdString(status::Text(s))));
+  };
+  // 2.
+  if (const int s = p.SaveDoctorDecision(); s != 0) return notSaved(s);
   // 3. Only the folder's own "*.dta" files go; sub-folders stay.
   const fs::path dbDir = db_.DBPath();
   const fs::path T = dbDir / "tele";
@@ -178,8 +183,7 @@ bool TFECGWork::ExportConsultation() {
   const QByteArray bytes = file.readAll();
   p.DoctorDecision().assign(bytes.begin(), bytes.end());
   p.DoctorDecisionReplaced();
-  if (const int s = p.SaveDoctorDecision(); s != 0)
-    return fail(QStringLiteral("Заключение врача не сохранено: %1").arg(QString::fromStdString(status::Text(s))));
+  if (const int s = p.SaveDoctorDecision(); s != 0) return notSaved(s);
   const bool has = !p.DoctorDecision().empty();
   BtnDropDoctorDecision->setEnabled(has);
   BtnEditDoctorDecision->setEnabled(has);

@@ -112,38 +112,27 @@ struct TestState {
   }
 };
 
-void TellNotSaved(MessageBoxes& boxes, const char* what, int s) {
-  boxes.Show(BoxKind::Error,
-             QStringLiteral("%1 не сохранена: %2")
-                 .arg(QString::fromUtf8(what), QString::fromStdString(status::Text(s, status::Operation::File))),
-             BoxButtons::Ok);
-}
-
-// The long lead as the recorder delivered it; false when its store failed (told, the examination as before).
-bool TakeLongLead(TPacientInfo& p, const TRegCMWindow& rec, const TExtraRecording& r, std::uint16_t set,
-                  MessageBoxes& boxes) {
+// The long lead as the recorder delivered it; the store's status (after a failure the examination as
+// before).
+int TakeLongLead(TPacientInfo& p, const TRegCMWindow& rec, const TExtraRecording& r, std::uint16_t set) {
   const LongLeadState before(p);
   p.FLongECG() = rec.LongECG();
   p.SetLongLeadType(r.Type);
   p.SetLongLeadReg(LongLeadRegOf(set));
-  if (const int s = p.SaveLongECG(); !Saved(s)) {
-    before.Restore(p);
-    TellNotSaved(boxes, "Запись длительного отведения", s);
-    return false;
-  }
-  return true;
+  const int s = p.SaveLongECG();
+  if (!Saved(s)) before.Restore(p);
+  return s;
 }
 
-// Test recording i as the recorder delivered it, stored when the row stores it; false when the store
-// failed.
-bool TakeTest(TPacientInfo& p, const TRegCMWindow& rec, const TExtraRecording& r, const TRecordLeads& leads, int i,
-              MessageBoxes& boxes) {
+// Test recording i as the recorder delivered it, stored when the row stores it; the store's status (after
+// a failure the examination as before).
+int TakeTest(TPacientInfo& p, const TRegCMWindow& rec, const TExtraRecording& r, const TRecordLeads& leads, int i) {
   const TestState before(p);
   p.FTestECG() = rec.TestECG(i);
   p.SetTestECGType(r.Type);
   p.SetTestNeb((r.Tag == 10 || r.Tag == 11) && leads.Neb ? 1 : 0);
   p.SetOO(TestLeadTable(p.OO(), leads.Set));
-  if (!StoresRecording(r, i)) return true;
+  if (!StoresRecording(r, i)) return status::kOk;
   int s = 0;
   {
     // The recording, its lead table and the passport that names the test: one store.
@@ -154,12 +143,8 @@ bool TakeTest(TPacientInfo& p, const TRegCMWindow& rec, const TExtraRecording& r
     if (const int c = store.Commit(); Saved(s)) s = c;
   }
   if (Saved(s)) s = p.LoadInfo(false);
-  if (!Saved(s)) {
-    before.Restore(p);
-    TellNotSaved(boxes, "Запись пробы", s);
-    return false;
-  }
-  return true;
+  if (!Saved(s)) before.Restore(p);
+  return s;
 }
 
 }  // namespace
@@ -190,6 +175,14 @@ Otved TestLeadTable(Otved oo, std::uint16_t set) {
 bool StoresRecording(const TExtraRecording& r, int i) { return r.Count == 1 || i < r.Count; }
 
 // ---- The window.
+
+void TFECGWork::TellRecordingNotSaved(const char* what, int s) {
+  if (ReadAgainIfSlotChanged(s)) return;
+  boxes_.Show(BoxKind::Error,
+              QStringLiteral("%1 не сохранена: %2")
+                  .arg(QString::fromUtf8(what), QString::fromStdString(status::Text(s, status::Operation::File))),
+              BoxButtons::Ok);
+}
 
 void TFECGWork::ConnectExtraRecordings() {
   AdditTestsMenu = new QMenu(BtnAdditTests);
@@ -223,12 +216,13 @@ void TFECGWork::DtnLong30sClick(int Tag) {
     FRegCM->StartRecord(r->Mode, leads->Set, leads->Flag);
     if (FRegCM->mr() != kRecordingOk) return;
     if (r->LongLead) {
-      if (!TakeLongLead(p, *FRegCM, *r, leads->Set, boxes_)) return;
+      if (const int s = TakeLongLead(p, *FRegCM, *r, leads->Set); !Saved(s))
+        return TellRecordingNotSaved("Запись длительного отведения", s);
       EnableAddLeadsButtons();
       SetECGWork(7);
       continue;
     }
-    if (!TakeTest(p, *FRegCM, *r, *leads, i, boxes_)) return;
+    if (const int s = TakeTest(p, *FRegCM, *r, *leads, i); !Saved(s)) return TellRecordingNotSaved("Запись пробы", s);
     EnableAddLeadsButtons();
     SetECGWork(5);
     if (i < r->Count && !(ExtraDialogs.Continue && ExtraDialogs.Continue())) return;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/store_conflicts.h"
 #include "platform/status.h"
 #include "ui/document/font_table.h"
 #include "ui/document/qt_document.h"
@@ -194,6 +195,14 @@ bool TFEditDecision::BtnSaveClick() {
   const int s = db_.Pacient().SaveDoctorDecision();
   if (s != status::kOk && s != status::kNoValidNumber) {
     stream.swap(before);  // the stream keeps the conclusion that d<N>.dta still holds
+    // Another program changed the examination since it was read: the text would go over that program's
+    // examination. Told and read again; the editor closes, and the work window shows what is stored now.
+    MessageBoxSink sink(boxes_);
+    if (ReadAgainAfterSlotChanged(sink, db_.Pacient(), s)) {
+      rvDoctorDecision->document()->setModified(false);
+      CloseWith(kReadAgainResult);
+      return false;
+    }
     boxes_.Show(BoxKind::Error, QString::fromStdString(status::Text(s, status::Operation::File)));
     return false;
   }

@@ -3,7 +3,8 @@
 // the four conclusion styles 0..3 of the work window's sheet), the computer conclusion below (read-only).
 // The text lives in the current examination's doctor's-conclusion stream as our RTF; "Сохранить" writes it
 // to d<N>.dta at once. A failed save is told and keeps the text marked as changed (the stream keeps what it
-// held before).
+// held before); one refused because another program changed the examination closes the editor with
+// kReadAgainResult, the examination read again.
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QPixmap>

@@ -1,7 +1,9 @@
 // The cardio-module recording window over a made archive and the simulated module with its scripts: the
 // show for a new examination and for recording again, the checks of the patient data with their focus,
 // the mode edit and the buttons, what stays after a recording without OK, the stored recording, a store
-// into an archive another program keeps busy, and "Отмена" / Esc.
+// into an archive another program keeps busy, and "Отмена" / Esc. The number shown follows another
+// program's stores; a real recording's store then "Не сохранять" in the ECG work window, which puts the
+// archive back as it was before the recording, or, when another program stored after it, keeps it and tells.
 #include <QtTest>
 
 #include <QApplication>
@@ -12,15 +14,19 @@
 #include <memory>
 
 #include "archive/analysis_globals.h"
+#include "archive/slot_records.h"
 #include "archive/simulator_mark.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
+#include "other_program.h"
 #include "platform/codepage.h"
 #include "recording_message_boxes.h"
+#include "refresh_recording_catalog.h"
 #include "tests/support/folder_bytes.h"
 #include "tests/support/foreign_lock.h"
 #include "ui/windows/acquisition/reg_cm.h"
 #include "ui/windows/lock_wait.h"
+#include "ui/windows/work/ecg_work.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -70,6 +76,108 @@ struct Fixture {
     w->PIEdit->EditFIO->setText(name);
     w->PIEdit->EditBirthYear->setText(year);
     w->PIEdit->EditGender->setEditText(gender);
+  }
+};
+
+class CountingStatistic : public TStatisticWindow {
+ public:
+  void AddStatInfo(const TStatExam&) override { ++added; }
+  int added = 0;
+};
+
+// The recording window and the ECG work window over one archive, switched as the program switches them:
+// a stored recording goes to ECG work, "Не сохранять" back to a new recording. The analysis is a fake
+// one that writes nothing into the folder.
+struct RecordingAndWork {
+  TempRoot root;
+  TVeltrumECG_DB db;
+  RecordingMessageBoxes boxes;
+  RefreshRecordingCatalog catalog;
+  CountingStatistic statistic;
+  TWorkWindows windows;
+  std::unique_ptr<TFRegCM> reg;
+  std::unique_ptr<TFECGWork> work;
+  fs::path Dir() const { return root / "DTA"; }
+
+  // An archive of 5; with `fullRing` every slot holds an examination and the ring's next number is 3.
+  explicit RecordingAndWork(bool fullRing) {
+    if (!MakeTestArchive(Dir(), 5)) qFatal("no archive");
+    fs::create_directories(root / "prog" / "CommDll");
+    fs::copy_file(CM_SIM_LIBRARY, root / "prog" / "CommDll" / "TL6_500_XP.so");
+    const fs::path script = root / "script.json";
+    std::ofstream(script) << R"({"rate": 75})";
+    qputenv("VELTRUM_CM_SIM", QByteArray::fromStdString(script.string()));
+    db.SetDBPath(Dir().string());
+    if (fullRing) {
+      for (int n = 1; n <= 5; ++n) {
+        PassportInput in;
+        in.name = Numbered("RING ", n);
+        in.inputDate = EncodeDate(2026, 4, n);
+        int number = 0;
+        if (StoreNewExamination(db, LevelECG(static_cast<std::int16_t>(n)), in, number) != 0) qFatal("not stored");
+        const std::string decision = Numbered("{\\rtf1 ring ", n, "}");
+        db.Pacient().DoctorDecision().assign(decision.begin(), decision.end());
+        db.Pacient().FZaklu().zakl[1] = static_cast<std::uint8_t>(60 + n);
+        if (db.Pacient().SaveInfo(true, true) != 0) qFatal("not stored");
+      }
+      SetLastNumber(Dir(), 2);
+    }
+    SetMainDB(&db);
+    Startup() = StartupGlobals{};
+    Startup().DBDir = Dir().string();
+    Glob().VerificationMode = false;
+    Glob().ElectrodeSwapWarning = false;
+    windows.Statistic = &statistic;
+    windows.Katalog = &catalog;
+    reg = std::make_unique<TFRegCM>(db, boxes, (root / "prog").string());
+    work = std::make_unique<TFECGWork>(db, boxes);
+    work->Windows = &windows;
+    work->Analysis.Process = [] {
+      Glob().CurZaklu = Zaklu{};
+      Glob().AnIsh.Q.Assign("RUN");
+      return 0;
+    };
+    work->EnableTeleWork = [] { return false; };
+    reg->WorkMode = [] { return vwmRegCM; };
+    reg->SetCatalog(&catalog);
+    reg->OnWorkMode = [this](TVeltrumWorkMode m) {
+      QCOMPARE(m, vwmECGWork);
+      reg->CloseWindow();
+      work->ShowNonModal();
+    };
+    work->OnWorkMode = [this](TVeltrumWorkMode m) {
+      QCOMPARE(m, vwmRegCM);
+      work->CloseWindow();
+      reg->ShowAt({0, 0, 1024, 700});
+    };
+    reg->ShowAt({0, 0, 1024, 700});
+  }
+  ~RecordingAndWork() {
+    work.reset();
+    reg.reset();
+    SetMainDB(nullptr);
+    qunsetenv("VELTRUM_CM_SIM");
+  }
+  QString NumberShown() const { return reg->PIEdit->LblNum->text(); }
+  // The entries typed, "1" and Enter in the mode edit: twelve leads from the simulated module, stored.
+  void Record(const QString& name) {
+    reg->PIEdit->EditFIO->setText(name);
+    reg->PIEdit->EditBirthYear->setText("60");
+    reg->PIEdit->EditGender->setEditText(QStringLiteral("М"));
+    reg->eSelectedRegMode->setFocus();
+    QTest::keyClick(reg->eSelectedRegMode, Qt::Key_1);
+    boxes.Answer(BoxResult::Ok);  // "Наложите электроды!"
+    QTest::keyClick(reg->eSelectedRegMode, Qt::Key_Return);
+    QVERIFY(work->isVisible());
+  }
+  // F9 and "Да"; `told`: a box follows, answered OK.
+  void NotSave(bool told = false) {
+    QApplication::setActiveWindow(work.get());
+    QVERIFY(QTest::qWaitForWindowActive(work.get()));
+    boxes.Answer(BoxResult::Yes);
+    if (told) boxes.Answer(BoxResult::Ok);
+    QTest::keyClick(work.get(), Qt::Key_F9);
+    QVERIFY(reg->isVisible());
   }
 };
 
@@ -308,6 +416,60 @@ class RegCMTest : public QObject {
     QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmMainMenu});
     QCOMPARE(FolderBytes(f.root / "DTA"), before);
     QCOMPARE(f.db.LastNum().Num(), 0);
+  // The number shown is the one the store takes: another program that stores while the entries are typed
+  // takes the number shown, and the window shows the next one, under which the recording is stored; the
+  // other program's examination stays as it stored it.
+  void numberShownFollowsAnotherProgramsStore() {
+    RecordingAndWork f(false);
+    QCOMPARE(f.NumberShown(), QStringLiteral("№ обследования 1"));
+    QCOMPARE(StoreNewElsewhere(f.Dir(), "ДРУГОЙ Д.Д."), 0);
+    const TSlotRecords theirs = ReadSlotRecords(f.Dir(), 1);
+    QTRY_COMPARE(f.NumberShown(), QStringLiteral("№ обследования 2"));
+    f.Record(QStringLiteral("ИВАНОВ"));
+    QCOMPARE(f.db.Pacient().PacientNum(), 2);
+    QCOMPARE(LastNumber(f.Dir()), 2);
+    QVERIFY(ReadSlotRecords(f.Dir(), 1).parts == theirs.parts);
+  }
+
+  // A real recording through the window (the simulated module, the store advancing pos.dta), then F9 and
+  // "Да" in the ECG work window: the folder is as before the recording, byte for byte (in a full ring the
+  // slot's earlier examination, with its conclusion, is back), the statistics have their record and the
+  // next recording shows and takes the same number. A second recording, after which another program stores
+  // the next number: F9 keeps it under its number and tells; the folder is as that program left it.
+  void notSaveAfterARealRecording_data() {
+    QTest::addColumn<bool>("fullRing");
+    QTest::newRow("empty slot") << false;
+    QTest::newRow("full ring") << true;
+  }
+  void notSaveAfterARealRecording() {
+    QFETCH(bool, fullRing);
+    RecordingAndWork f(fullRing);
+    const int n = fullRing ? 3 : 1;
+    const QString shown = QStringLiteral("№ обследования %1").arg(n);
+    QCOMPARE(f.NumberShown(), shown);
+    const auto before = veltrum::test_support::FolderBytes(f.Dir());
+    f.Record(QStringLiteral("ИВАНОВ"));
+    QCOMPARE(f.db.Pacient().PacientNum(), n);
+    QCOMPARE(LastNumber(f.Dir()), n);
+    f.NotSave();
+    QCOMPARE(veltrum::test_support::ChangedFiles(before, veltrum::test_support::FolderBytes(f.Dir())),
+             std::set<std::string>{});
+    QCOMPARE(f.statistic.added, 1);
+    QCOMPARE(f.NumberShown(), shown);
+
+    f.Record(QStringLiteral("ПЕТРОВ"));
+    QCOMPARE(f.db.Pacient().PacientNum(), n);
+    QCOMPARE(StoreNewElsewhere(f.Dir(), "ДРУГОЙ Д.Д."), 0);
+    const auto stored = veltrum::test_support::FolderBytes(f.Dir());
+    f.NotSave(true);
+    QCOMPARE(f.boxes.texts().back(),
+             QStringLiteral("ЭКГ не удалена: после нее в архив записала другая программа. ЭКГ остается в архиве под "
+                            "номером %1.")
+                 .arg(n));
+    QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f.Dir())),
+             std::set<std::string>{});
+    QCOMPARE(f.NumberShown(), QStringLiteral("№ обследования %1").arg(n + 2));
+    QCOMPARE(f.boxes.pending(), 0);
   }
 
   // Without a script the simulated module shows its monitor modally: "Записать" delivers the ten seconds

@@ -12,11 +12,14 @@
 #include "archive/setup_colors.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
+#include "archive/store_conflicts.h"
+#include "other_program.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/record_file.h"
 #include "external_programs.h"
 #include "recording_message_boxes.h"
+#include "tests/support/folder_bytes.h"
 #include "tests/archive/file_faults.h"
 #include "ui/document/print_folder.h"
 #include "ui/windows/archive/katalog.h"
@@ -618,21 +621,64 @@ class KatalogTest : public QObject {
     w.Show();
     w.katalog->SelectRow(1);
     const auto before = Snapshot(Dir());
+    w.boxes.Answer(BoxResult::Yes);  // examinations 3 and 4 stay after it: asked
     w.boxes.Answer(BoxResult::Ok);
     {
       const veltrum::testing::FileSizeLimit full(0);
       QTest::mouseClick(w.katalog->BtnMakeLast, Qt::LeftButton);
     }
-    QCOMPARE(w.boxes.texts().size(), 1);
-    QVERIFY2(w.boxes.texts()[0].startsWith("Ошибка"), qPrintable(w.boxes.texts()[0]));
+    QCOMPARE(w.boxes.texts().size(), 2);
+    QVERIFY2(w.boxes.texts()[1].startsWith("Ошибка"), qPrintable(w.boxes.texts()[1]));
     QCOMPARE(Snapshot(Dir()), before);
     QCOMPARE(w.db.LastNum().Num(), 4);
     QCOMPARE(w.katalog->Cat.DBLastNum(), 4);
 
+    w.boxes.Answer(BoxResult::Yes);
     QTest::mouseClick(w.katalog->BtnMakeLast, Qt::LeftButton);
     QCOMPARE(LastNumber(Dir()), 2);
     QCOMPARE(w.katalog->Cat.DBLastNum(), 2);
-    QCOMPARE(w.boxes.texts().size(), 1);
+    QCOMPARE(w.boxes.texts().size(), 3);
+  }
+
+  // "Сделать последним" over examinations stored after the row chosen asks first: No writes nothing. When
+  // another program stored since the list was shown (the full ring's next number, 1), the number is not
+  // set over it: pos.dta and every examination stay as that program left them, byte for byte, the user is
+  // told, and the list shows what the archive holds now. Without one, the row becomes the last.
+  void makeLastAsksAndKeepsWhatAnotherProgramStored() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    SetLastNumber(Dir(), 5);
+    Windows w(Dir());
+    w.db.LastNum().Load();
+    w.Show();
+    const QString question = QString::fromStdString(HidesExaminationsQuestion(5, 3));
+    w.katalog->SelectRow(2);  // examination 3
+    const auto before = veltrum::test_support::FolderBytes(Dir());
+    w.boxes.Answer(BoxResult::No);
+    QTest::mouseClick(w.katalog->BtnMakeLast, Qt::LeftButton);
+    QCOMPARE(w.boxes.texts(), QStringList{question});
+    QCOMPARE(veltrum::test_support::FolderBytes(Dir()), before);
+    QCOMPARE(w.katalog->Cat.DBLastNum(), 5);
+
+    QCOMPARE(StoreNewElsewhere(Dir(), "НОВЫЙ Н.Н."), 0);
+    const auto stored = veltrum::test_support::FolderBytes(Dir());
+    w.boxes.Answer(BoxResult::Yes);
+    w.boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(w.katalog->BtnMakeLast, Qt::LeftButton);
+    QCOMPARE(w.boxes.texts(), (QStringList{question, question, QString::fromStdString(LastNumChangedText(1))}));
+    QCOMPARE(w.boxes.shown().back().kind, BoxKind::Warning);
+    QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(Dir())),
+             std::set<std::string>{});
+    QCOMPARE(w.db.LastNum().Num(), 1);
+    QCOMPARE(w.katalog->Cat.DBLastNum(), 1);
+    QCOMPARE(w.katalog->Model->CellText(0, 1), QString("НОВЫЙ Н.Н."));
+
+    w.katalog->SelectRow(2);
+    QTest::mouseClick(w.katalog->BtnMakeLast, Qt::LeftButton);
+    QCOMPARE(w.boxes.texts().size(), 3);
+    QCOMPARE(LastNumber(Dir()), 3);
+    QCOMPARE(w.katalog->Cat.DBLastNum(), 3);
   }
 
   // "Изменить данные": the dialog over the selected row's examination; a four-digit birth year typed

@@ -6,13 +6,16 @@
 #include <deque>
 
 #include "archive/setup_keys.h"
+#include "archive/slot_records.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/folder_lock.h"
 #include "archive_folders.h"
+#include "other_program.h"
 #include "platform/codepage.h"
 #include "platform/status.h"
 #include "recording_message_boxes.h"
 #include "refresh_recording_catalog.h"
+#include "tests/support/folder_bytes.h"
 #include "ui/windows/archive/pacient_info_checks.h"
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/pacient_info_frame.h"
@@ -530,6 +533,53 @@ class PacientInfoEditTest : public QObject {
     QVERIFY(dialog.isVisible());
     QVERIFY(catalog.loaded.empty());
     QCOMPARE(dialog.PIEdit->EditFIO->text(), QStringLiteral("ПЕТРОВ"));
+  }
+
+  // Another program stores while the dialog is open on examination 3 (a second workstation, a tool): a
+  // new name for it, or a new examination in its slot (the full ring comes round to it). "Запомнить"
+  // (Enter on it, where the entries lead) stores nothing over it: the folder holds what that program
+  // stored, byte for byte; the user is told that the patient's data were not kept, the examination is
+  // read again, its catalogue row refreshed, and the dialog closes for its window to show it.
+  void dialogSaveAfterAnotherProgramStored_data() {
+    QTest::addColumn<QString>("other");
+    QTest::newRow("renamed") << "rename";
+    QTest::newRow("a new examination in its slot") << "new";
+  }
+  void dialogSaveAfterAnotherProgramStored() {
+    QFETCH(QString, other);
+    TPacientInfo& p = f_->db.Pacient();
+    p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
+    p.SetInputDate(EncodeDate(2026, 4, 3));
+    QCOMPARE(p.SaveInfo(true, true), 0);
+    RecordingMessageBoxes boxes;
+    RefreshRecordingCatalog catalog;
+    TFPacientInfoEdit dialog(f_->db, boxes);
+    dialog.SetCatalog(&catalog);
+    dialog.PrepareShow();
+    dialog.ShowNonModal();
+    QCOMPARE(dialog.PIEdit->EditFIO->text(), QStringLiteral("КАЛИНИН Е.С."));
+    dialog.PIEdit->EditFIO->selectAll();
+    QTest::keyClicks(dialog.PIEdit->EditFIO, "kalinina");
+    dialog.PIEdit->EditBirthYear->setText(QStringLiteral("61"));
+    if (other == "rename") {
+      QCOMPARE(RenameElsewhere(f_->Dir(), kExam, "КАЛИНИН ЕВГЕНИЙ"), 0);
+    } else {
+      SetLastNumber(f_->Dir(), kExam - 1);
+      QCOMPARE(StoreNewElsewhere(f_->Dir(), "НОВЫЙ Н.Н."), 0);
+    }
+    const auto stored = veltrum::test_support::FolderBytes(f_->Dir());
+    dialog.PIEdit->OnOk();
+    boxes.Answer(BoxResult::Ok);
+    QTest::keyClick(dialog.BtnSave, Qt::Key_Return);
+    QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f_->Dir())),
+             std::set<std::string>{});
+    QCOMPARE(boxes.shown().size(), std::size_t{1});
+    QCOMPARE(boxes.shown()[0].kind, BoxKind::Warning);
+    QCOMPARE(boxes.shown()[0].text, QString::fromStdString(SlotChangedText(kExam, {TSlotPart::Passport})));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), kReadAgainResult);
+    QCOMPARE(catalog.loaded, std::vector<std::int32_t>{kExam});
+    QCOMPARE(U(p.FIO()), other == "rename" ? QStringLiteral("КАЛИНИН ЕВГЕНИЙ") : QStringLiteral("НОВЫЙ Н.Н."));
   }
 
   // "Запомнить" failing at each file of the passport: the message names the file and no file has

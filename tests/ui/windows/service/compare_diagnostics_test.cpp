@@ -11,8 +11,11 @@
 #include <stdexcept>
 
 #include "archive/analysis_globals.h"
+#include "archive/blank_records.h"
+#include "archive/slot_records.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
+#include "platform/date_time.h"
 #include "platform/status.h"
 #include "recording_message_boxes.h"
 #include "tests/support/foreign_lock.h"
@@ -167,6 +170,14 @@ class CompareDiagnosticsTest : public QObject {
     db_ = std::make_unique<TVeltrumECG_DB>();
     db_->SetDBPath(Dir().string());
     SetMainDB(db_.get());
+    // Every slot holds an examination (a name and a date).
+    for (int n = 1; n <= kSize; ++n) {
+      TPacientInfo& p = db_->Pacient();
+      p.SetPacientNum(n);
+      p.SetFIO(Numbered("PATIENT ", n));
+      p.SetInputDate(EncodeDate(2026, 3, n));
+      QCOMPARE(p.SaveInfo(true, true), 0);
+    }
     rules_ = std::make_unique<RuleBase>();
     for (int c = 1; c <= 20; ++c) rules_->Statements[c].ShortRu.Assign(A("К") + std::to_string(c));
     rules_->Statements.Count = 20;
@@ -271,6 +282,27 @@ class CompareDiagnosticsTest : public QObject {
     QCOMPARE(Utf8Report().at(1), std::string("2   +++  К1"));
     work_.plan = {{1, {Analysis::Codes, {3, 5}}}, {2, {Analysis::Codes, {8, 1}}}, {4, {Analysis::Codes, {4}}}};
     QVERIFY(!Run(Fields("z", "z")).Refused);
+    QCOMPARE(report_.size(), std::size_t{2});  // the header and the time
+  }
+
+  // A slot that holds no examination (never stored, or put back empty by "Не сохранять") is neither
+  // analysed nor stored into: every record of it stays blank, byte for byte, its record of the new file
+  // stays as the run started it, and the report has no line for it.
+  void emptySlotIsLeftAsItIs() {
+    for (const ArchiveFileSize& f : ArchiveFiles()) {  // slot 3 as the maker leaves it
+      std::vector<std::uint8_t> rec(f.size);
+      BlankRecord(f.name, 3, rec);
+      QCOMPARE(WriteRecord(ResolveInFolder(Dir(), f.name), 2, rec), 0);
+    }
+    const TSlotRecords empty = ReadSlotRecords(Dir(), 3);
+    WriteResultFile(Dir() / "z.dta", {ZakluOf({1}), ZakluOf({2}), ZakluOf({3}), ZakluOf({4})});
+    work_.plan = {{1, {Analysis::Codes, {1}}}, {2, {Analysis::Codes, {2}}}, {4, {Analysis::Refuse, {}}}};
+    const TCompareOutcome out = Run(Fields("z", "next"));
+    QCOMPARE(out.Failed, 0);
+    QCOMPARE(work_.analysed, (std::vector<int>{1, 2, 4}));
+    QCOMPARE(steps_, (std::vector<int>{1, 2, 3, 4}));
+    QVERIFY(ReadSlotRecords(Dir(), 3).parts == empty.parts);
+    QCOMPARE(ReadResultFile(Dir() / "next.dta"), (std::vector<Zaklu>{ZakluOf({1}), ZakluOf({2}), Zaklu{}, ZakluOf({}, 4)}));
     QCOMPARE(report_.size(), std::size_t{2});  // the header and the time
   }
 

@@ -13,9 +13,12 @@
 #include "archive/setup_keys.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
+#include "other_program.h"
+#include "tests/support/folder_bytes.h"
 #include "tests/archive/file_faults.h"
 #include "platform/codepage.h"
 #include "platform/ini_profile.h"
+#include "platform/status.h"
 #include "recording_message_boxes.h"
 #include "ui/windows/settings/grid_frame.h"
 #include "ui/windows/settings/setup_form.h"
@@ -185,6 +188,47 @@ class SetupFormTest : public QObject {
     dialog.ClbKeys->item(0)->setCheckState(Qt::Unchecked);
     QVERIFY(dialog.SavePressed());
     QVERIFY(Glob().RusConclusion);
+  }
+
+  // Another program stores examinations 8 and 9 while the dialog shows the last number 7. A save of an
+  // unrelated setting leaves pos.dta as that program left it, and the next new examination takes 10; a
+  // last number typed over it is not set: told, nothing saved, the folder as that program left it byte
+  // for byte, and the edit shows the number stored now.
+  void saveAfterAnotherProgramStored_data() {
+    QTest::addColumn<QString>("number");
+    QTest::newRow("an unrelated setting changed") << "7";
+    QTest::newRow("the last number typed") << "6";
+  }
+  void saveAfterAnotherProgramStored() {
+    QFETCH(QString, number);
+    RecordingMessageBoxes boxes;
+    TFSetup dialog(f_->db, boxes);
+    dialog.show();
+    QCOMPARE(dialog.ePosNum->text(), QString("7"));
+    QCOMPARE(StoreNewElsewhere(f_->Dir(), "ВОСЬМОЙ"), 0);
+    QCOMPARE(StoreNewElsewhere(f_->Dir(), "ДЕВЯТЫЙ"), 0);
+    const auto stored = veltrum::test_support::FolderBytes(f_->Dir());
+    dialog.ClbKeys->item(3)->setCheckState(Qt::Checked);
+    dialog.ePosNum->setText(number);
+    const bool typed = number != "7";
+    if (typed) boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
+    std::set<std::string> changed =
+        veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f_->Dir()));
+    if (!typed) {
+      QVERIFY(changed.count("nast.nsi"));  // the setting saved
+      for (const char* settings : {"nast.nsi", "uca.nsi", "wra.nsi", "dgn.nsi"}) changed.erase(settings);
+    }
+    QCOMPARE(changed, std::set<std::string>{});
+    QCOMPARE(boxes.shown().size(), std::size_t(typed ? 1 : 0));
+    if (typed) {
+      QVERIFY2(boxes.texts()[0].contains(QString::fromStdString(status::Text(status::kLastNumChanged))),
+               qPrintable(boxes.texts()[0]));
+      QCOMPARE(dialog.ePosNum->text(), QString("9"));
+    }
+    QCOMPARE(LastNumber(f_->Dir()), 9);
+    f_->db.NewRecord();
+    QCOMPARE(f_->db.Pacient().PacientNum(), 10);
   }
 
   // A colour button starts the dialog from the colour in use and changes the button only.

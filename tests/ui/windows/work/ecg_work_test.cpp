@@ -11,14 +11,17 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/simulator_mark.h"
+#include "archive/slot_records.h"
 #include "archive/services.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive/verification_passport.h"
 #include "archive_folders.h"
+#include "other_program.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/folder_lock.h"
 #include "recording_message_boxes.h"
+#include "tests/support/folder_bytes.h"
 #include "ui/document/rtf_reader.h"
 #include "ui/windows/archive/katalog.h"
 #include "ui/windows/work/ecg_work.h"
@@ -28,6 +31,8 @@
 using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
+using veltrum::test_support::ChangedFiles;
+using veltrum::test_support::FolderBytes;
 
 namespace {
 
@@ -121,7 +126,7 @@ struct Fixture {
     w->FRealPov = &moduleCheck;
     w->Analysis.Process = [this] { return Analyse("process"); };
     w->Analysis.ProcessForModuleCheck = [this] { return Analyse("module check"); };
-    w->ShowEditDecision = [this] { ++edits; };
+    w->ShowEditDecision = [this] { return ++edits, int(QDialog::Accepted); };
     w->OnWorkMode = [this](TVeltrumWorkMode m) { modes.push_back(m); };
     w->OnEndProgram = [this] { ++ended; };
     w->EnableTeleWork = [] { return false; };
@@ -153,6 +158,41 @@ std::unique_ptr<TPacientInfo> Stored(const fs::path& dir, int n) {
   p->SetDBPath(dir.string());
   p->SetPacientNum(n);
   return p;
+}
+
+// The archive full: examinations 1..5, each with its own ECG, result codes and doctor's conclusion, stored
+// as new ones; the last number 2, so that the ring's next number is 3, the fixture's examination, which
+// the window then holds.
+const char* const kRingNames[5] = {"АВЕРИН А.А.", "БЕЛОВ Б.Б.", "КАЛИНИН Е.С.", "ГУСЕВ Г.Г.", "ДЕМИН Д.Д."};
+void FillRing(Fixture& f) {
+  SetLastNumber(f.Dir(), 5);
+  f.db.LastNum().Load();
+  for (int n = 1; n <= 5; ++n) {
+    PassportInput in;
+    in.name = codepage::Utf8ToAnsi1251(kRingNames[n - 1]);
+    in.birthYear = 1950 + n;
+    in.inputDate = EncodeDate(2026, 4, n);
+    int number = 0;
+    QCOMPARE(StoreNewExamination(f.db, LevelECG(static_cast<std::int16_t>(n)), in, number), 0);
+    QCOMPARE(number, n);
+    TPacientInfo& p = f.db.Pacient();
+    p.FZaklu().zakl[1] = static_cast<std::uint8_t>(60 + n);
+    const std::string decision = Numbered("{\\rtf1 conclusion ", n, "}");
+    p.DoctorDecision().assign(decision.begin(), decision.end());
+    QCOMPARE(p.SaveInfo(true, true), 0);
+  }
+  SetLastNumber(f.Dir(), kLastBefore);
+  f.db.LastNum().Load();
+  f.db.Pacient().SetPacientNum(kExam);
+}
+
+QString Name(const std::string& ansi) { return QString::fromStdString(codepage::Ansi1251ToUtf8(ansi)); }
+
+// The window shown and active, as its keys (F9, F12: actions of the window) need.
+void ShowActive(QWidget* w) {
+  static_cast<Form*>(w)->ShowNonModal();
+  QApplication::setActiveWindow(w);
+  QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
 // The lead dialog of layouts 3 and 4: how often it was asked, and its answer.
@@ -627,6 +667,7 @@ class EcgWorkTest : public QObject {
     f.w->ShowEditDecision = [&] {
       const auto& s = f.db.Pacient().DoctorDecision();
       streamInEditor.assign(s.begin(), s.end());
+      return int(QDialog::Accepted);
     };
     f.boxes.Answer(BoxResult::No);
     f.w->BtnAssignDoctorDecisionClick();
@@ -806,8 +847,6 @@ class EcgWorkTest : public QObject {
     QTest::newRow("single ECG, Esc") << 3 << false << false << 1 << "Esc" << true << kLastBefore << 0 << M{} << true;
     QTest::newRow("recording, F12") << 1 << false << false << 0 << "F12" << true << kExam << 1 << M{vwmRegCM} << false;
     QTest::newRow("module check, F12") << 1 << false << true << 0 << "F12" << true << kExam << 1 << M{vwmRegCM} << false;
-    QTest::newRow("recording, F9 yes") << 1 << false << false << 0 << "F9" << false << kLastBefore << 1 << M{vwmRegCM}
-                                       << false;
     QTest::newRow("recording, F9 no") << 1 << false << false << 0 << "F9 no" << false << kLastBefore << 0 << M{} << false;
     QTest::newRow("recording, F2") << 1 << false << false << 0 << "F2" << false << kLastBefore << 0
                                    << M{vwmRegCMRepeatReg} << false;
@@ -837,7 +876,7 @@ class EcgWorkTest : public QObject {
     else if (key == "F12") f.w->BtnNextRecordClick();
     else if (key == "F2") f.w->BtnReregisterEcgClick();
     else {
-      f.boxes.Answer(key == "F9" ? BoxResult::Yes : BoxResult::No);
+      f.boxes.Answer(BoxResult::No);
       f.w->BtnNotSaveClick();
       QCOMPARE(f.boxes.texts(), QStringList(QStringLiteral("Вы уверены что не надо сохранить ЭКГ?")));
     }
@@ -849,6 +888,104 @@ class EcgWorkTest : public QObject {
     QCOMPARE(f.w->isVisible(), !closed);
     QCOMPARE(f.katalog.refreshed, saved ? std::vector<std::int32_t>{kExam} : std::vector<std::int32_t>{});
     if (stats) QCOMPARE(f.statistic.added[0].Doctor, f.db.Pacient().Doctor());
+  }
+
+  // Another program stores while the window shows examination 3 (a second workstation on the folder, a
+  // tool): a new examination in its slot (the full ring comes round to it) or a new name for it. Esc and
+  // F12 store nothing over it: the folder holds what that program stored, byte for byte; the user is told
+  // which of the window's changes were not kept (the analysis's comment and codes), and the window shows
+  // the examination as it is stored now, analysed again, without a statistics record, a last number or a
+  // next mode. The same again over the examination shown after the first refusal.
+  void anotherProgramStoredMeanwhile_data() {
+    QTest::addColumn<int>("processMode");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("archive, Esc, a new examination in its slot") << 3 << "Esc" << "new";
+    QTest::newRow("recording, Esc, renamed") << 1 << "Esc" << "rename";
+    QTest::newRow("recording, F12, a new examination in its slot") << 1 << "F12" << "new";
+  }
+  void anotherProgramStoredMeanwhile() {
+    QFETCH(int, processMode);
+    QFETCH(QString, key);
+    QFETCH(QString, other);
+    Fixture f(processMode);
+    FillRing(f);
+    ShowActive(f.w.get());
+    QCOMPARE(f.w->LblFIO->text(), QStringLiteral(" КАЛИНИН Е.С. "));
+    const QString told = QString::fromStdString(SlotChangedText(kExam, {TSlotPart::Passport, TSlotPart::ResultCodes}));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      const std::string name = Numbered("НОВЫЙ ", attempt);
+      if (other == "new") {
+        SetLastNumber(f.Dir(), kLastBefore);  // the ring has come round to number 3 again
+        QCOMPARE(StoreNewElsewhere(f.Dir(), name.c_str()), 0);
+      } else {
+        QCOMPARE(RenameElsewhere(f.Dir(), kExam, name.c_str()), 0);
+      }
+      const auto stored = FolderBytes(f.Dir());
+      const std::size_t runs = f.calls.size(), shown = f.boxes.shown().size();
+      f.boxes.Answer(BoxResult::Ok);
+      QTest::keyClick(f.w.get(), key == "Esc" ? Qt::Key_Escape : Qt::Key_F12);
+      QCOMPARE(ChangedFiles(stored, FolderBytes(f.Dir())), std::set<std::string>{});
+      QCOMPARE(f.boxes.shown().size(), shown + 1);
+      QCOMPARE(f.boxes.shown().back().kind, BoxKind::Warning);
+      QCOMPARE(f.boxes.shown().back().text, told);
+      QCOMPARE(f.w->LblFIO->text(), " " + QString::fromStdString(name) + " ");
+      QCOMPARE(f.calls.size(), runs + 1);
+      QCOMPARE(f.katalog.refreshed.back(), kExam);
+    }
+    QVERIFY(f.statistic.added.empty());
+    QVERIFY(f.modes.empty());
+    QVERIFY(f.w->isVisible());
+    // Stored now, Esc keeps what the window shows.
+    QTest::keyClick(f.w.get(), Qt::Key_Escape);
+    QCOMPARE(Name(Stored(f.Dir(), kExam)->FIO()), QStringLiteral("НОВЫЙ 2"));
+    QCOMPARE(Stored(f.Dir(), kExam)->Comment(), std::string("RUN 0"));
+  }
+
+  // "Не сохранять" (F9) after a recording its store has kept (the number taken, pos.dta advanced, as the
+  // recording window stores it): answered "Да", the statistics still get a record, the folder is as before
+  // the recording, byte for byte (in a full ring the slot's earlier examination is back), and the next
+  // recording takes the number again. When another program stored after it (the next number, or a new
+  // name for it), putting back would lose that: the ECG stays under its number, pos.dta is not moved back,
+  // the user is told, and the folder holds what that program stored.
+  void notSave_data() {
+    QTest::addColumn<bool>("fullRing");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("empty slot") << false << "";
+    QTest::newRow("full ring") << true << "";
+    QTest::newRow("another program stored after it") << true << "new";
+    QTest::newRow("another program renamed it") << false << "rename";
+  }
+  void notSave() {
+    QFETCH(bool, fullRing);
+    QFETCH(QString, other);
+    Fixture f(1);
+    if (fullRing) FillRing(f);
+    const auto before = FolderBytes(f.Dir());
+    f.db.NewRecord();
+    f.db.Pacient().SetFIO(codepage::Utf8ToAnsi1251("ЗАПИСАН З.З."));
+    f.db.Pacient().SetT_WithOut_Filter(LevelECG(77));
+    QCOMPARE(f.db.SaveNewRecord(false), 0);
+    QCOMPARE(f.db.Pacient().PacientNum(), kExam);
+    QCOMPARE(LastNumber(f.Dir()), kExam);
+    ShowActive(f.w.get());
+    if (other == "new") QCOMPARE(StoreNewElsewhere(f.Dir(), "ДРУГОЙ Д.Д."), 0);
+    if (other == "rename") QCOMPARE(RenameElsewhere(f.Dir(), kExam, "ЗАПИСАН И ПЕРЕИМЕНОВАН"), 0);
+    const auto stored = FolderBytes(f.Dir());
+    f.boxes.Answer(BoxResult::Yes);
+    if (!other.isEmpty()) f.boxes.Answer(BoxResult::Ok);
+    QTest::keyClick(f.w.get(), Qt::Key_F9);
+    QStringList texts{QStringLiteral("Вы уверены что не надо сохранить ЭКГ?")};
+    if (!other.isEmpty())
+      texts << QStringLiteral("ЭКГ не удалена: после нее в архив записала другая программа. ЭКГ остается в архиве под "
+                              "номером 3.");
+    QCOMPARE(f.boxes.texts(), texts);
+    QCOMPARE(ChangedFiles(other.isEmpty() ? before : stored, FolderBytes(f.Dir())), std::set<std::string>{});
+    QCOMPARE(f.statistic.added.size(), std::size_t{1});
+    QCOMPARE(f.modes, std::vector<TVeltrumWorkMode>{vwmRegCM});
+    QCOMPARE(f.katalog.refreshed, std::vector<std::int32_t>{kExam});
+    f.db.NewRecord();
+    QCOMPARE(f.db.Pacient().PacientNum(), other.isEmpty() ? kExam : other == "new" ? kExam + 2 : kExam + 1);
   }
 
   // A save that fails on the way out is told; pos.dta stays, no statistics record, no next mode, the

@@ -4,10 +4,13 @@
 // and back, and a save that fails.
 #include <QtTest>
 
+#include "archive/slot_records.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
+#include "other_program.h"
 #include "platform/codepage.h"
 #include "recording_message_boxes.h"
+#include "tests/support/folder_bytes.h"
 #include "ui/document/qt_document.h"
 #include "ui/windows/work/edit_decision.h"
 
@@ -221,14 +224,18 @@ class EditDecisionTest : public QObject {
   }
 
   // A save that fails is told; the text stays marked as changed, the stream keeps the conclusion the file
-  // still holds, and a close answered Yes keeps the window open.
+  // still holds, and a close answered Yes keeps the window open. The fault put right meanwhile is a change
+  // of the examination after the editor read it: the save is refused as another program's, told, and the
+  // editor closes with the examination read again.
   void failingSave() {
     Fixture f;
+    // d3.dta cannot be replaced by a file; the examination is read with it.
+    fs::create_directory(f.DecisionFile());
+    f.db.Pacient().LoadInfo(true);
     RecordingMessageBoxes boxes;
     TFEditDecision w(f.db, boxes);
     w.ShowNonModal();
     QTest::keyClicks(w.rvDoctorDecision, QStringLiteral("Tekst"));
-    fs::create_directory(f.DecisionFile());  // d3.dta cannot be replaced by a file
     boxes.Answer(BoxResult::Ok);
     QVERIFY(!w.BtnSaveClick());
     QCOMPARE(boxes.shown().size(), std::size_t{1});
@@ -245,8 +252,67 @@ class EditDecisionTest : public QObject {
     QCOMPARE(boxes.pending(), 0);
     fs::remove(f.DecisionFile());
     boxes.Answer(BoxResult::Yes);
-    QVERIFY(w.CloseWith(QDialog::Accepted));
-    QVERIFY(ReadText(f.DecisionFile()).starts_with("{\\rtf"));
+    boxes.Answer(BoxResult::Ok);
+    w.CloseWith(QDialog::Accepted);
+    QCOMPARE(boxes.shown().back().text, QString::fromStdString(SlotChangedText(kExam, {TSlotPart::DoctorDecision})));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), kReadAgainResult);
+    QVERIFY(!fs::exists(f.DecisionFile()));
+  }
+
+  // Another program stores while the editor is open on examination 3 (a second workstation, a tool): a new
+  // examination in its slot (the full ring comes round to it, without a doctor's conclusion), or another
+  // conclusion for it. "Сохранить", or the close query answered Yes, writes nothing over it: the folder
+  // holds what that program stored, byte for byte; the user is told the conclusion was not kept, and the
+  // editor closes with the examination read again (its stream what the slot holds now).
+  void saveAfterAnotherProgramStored_data() {
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("closeQuery");
+    QTest::newRow("a new examination, Сохранить") << "new" << false;
+    QTest::newRow("another conclusion, Esc and Yes") << "conclusion" << true;
+  }
+  void saveAfterAnotherProgramStored() {
+    QFETCH(QString, other);
+    QFETCH(bool, closeQuery);
+    Fixture f;
+    TPacientInfo& p = f.db.Pacient();
+    p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
+    const std::string mine = "{\\rtf1 old}";
+    p.DoctorDecision().assign(mine.begin(), mine.end());
+    QCOMPARE(p.SaveInfo(true, true), 0);
+    RecordingMessageBoxes boxes;
+    TFEditDecision w(f.db, boxes);
+    w.ShowNonModal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClicks(w.rvDoctorDecision, QStringLiteral("Tekst"));
+    const std::string theirs = "{\\rtf1 theirs}";
+    if (other == "new") {
+      SetLastNumber(f.Dir(), kExam - 1);
+      QCOMPARE(StoreNewElsewhere(f.Dir(), "НОВЫЙ Н.Н."), 0);
+    } else {
+      QCOMPARE(InOtherProgram([&] {
+                 TVeltrumECG_DB db;
+                 db.SetDBPath(f.Dir().string());
+                 db.Pacient().SetPacientNum(kExam);
+                 db.Pacient().DoctorDecision().assign(theirs.begin(), theirs.end());
+                 return db.Pacient().SaveDoctorDecision();
+               }),
+               0);
+    }
+    const auto stored = veltrum::test_support::FolderBytes(f.Dir());
+    if (closeQuery) boxes.Answer(BoxResult::Yes);
+    boxes.Answer(BoxResult::Ok);
+    if (closeQuery) QTest::keyClick(w.rvDoctorDecision, Qt::Key_Escape);
+    else QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+    QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f.Dir())),
+             std::set<std::string>{});
+    QCOMPARE(boxes.shown().back().kind, BoxKind::Warning);
+    QCOMPARE(boxes.shown().back().text, QString::fromStdString(SlotChangedText(kExam, {TSlotPart::DoctorDecision})));
+    QCOMPARE(boxes.pending(), 0);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), kReadAgainResult);
+    const std::vector<std::uint8_t>& stream = p.DoctorDecision();
+    QCOMPARE(std::string(stream.begin(), stream.end()), other == "new" ? std::string() : theirs);
   }
 
   // The style buttons' pictures: a fuchsia frame on the sheet's background, wider than high.

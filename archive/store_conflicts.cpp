@@ -1,0 +1,28 @@
+#include "archive/store_conflicts.h"
+
+#include "archive/slot_records.h"
+#include "platform/codepage.h"
+#include "platform/status.h"
+
+namespace veltrum {
+
+bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status) {
+  if (status != status::kSlotChanged) return false;
+  messages.Show(MessageKind::Warning, codepage::Utf8ToAnsi1251(SlotChangedText(p.PacientNum(), p.UnsavedParts())));
+  p.LoadInfo(true);
+  return true;
+}
+
+std::string HidesExaminationsQuestion(std::int32_t readNum, std::int32_t newNum) {
+  const std::string n = std::to_string(newNum), r = std::to_string(readNum);
+  return "Номер последней ЭКГ " + n + " меньше записанного в архиве (" + r + "): исследования с " +
+         std::to_string(newNum + 1) + " по " + r + " будут заменены следующими ЭКГ. Установить номер " + n + "?";
+}
+
+std::string LastNumChangedText(std::int32_t onDisk) {
+  return "Пока был открыт архив, другая программа записала в него исследования: номер последнего исследования "
+         "не изменён. Последним записано исследование " +
+         std::to_string(onDisk) + ".";
+}
+
+}  // namespace veltrum

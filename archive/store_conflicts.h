@@ -1,0 +1,27 @@
+#pragma once
+// What a window tells the user when another program stored into the folder after the window read it
+// (two workstations on a shared folder, a workstation and a tool): its store was refused, and what it
+// shows is read again from the archive.
+#include <cstdint>
+#include <string>
+
+#include "archive/pacient_info.h"
+#include "platform/message_box.h"
+
+namespace veltrum {
+
+/// After a save of `p` refused with status::kSlotChanged: the user is told which examination another
+/// program changed and which of the caller's changes were not kept (SlotChangedText, a warning), and `p`
+/// reads the examination again as the archive holds it now; the caller then shows it anew. True then;
+/// false, with nothing done, for any other status.
+bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status);
+
+/// The question (UTF-8) before the last number is set to `newNum` below `readNum`, the number shown,
+/// when examinations are stored after it (TVeltrumECG_DB::HidesStoredExaminations).
+std::string HidesExaminationsQuestion(std::int32_t readNum, std::int32_t newNum);
+
+/// The text (UTF-8) of a last number that was not set because another program stored since it was shown
+/// (status::kLastNumChanged); `onDisk` is the last number pos.dta holds now.
+std::string LastNumChangedText(std::int32_t onDisk);
+
+}  // namespace veltrum
