@@ -416,6 +416,8 @@ class RegCMTest : public QObject {
     QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmMainMenu});
     QCOMPARE(FolderBytes(f.root / "DTA"), before);
     QCOMPARE(f.db.LastNum().Num(), 0);
+  }
+
   // The number shown is the one the store takes: another program that stores while the entries are typed
   // takes the number shown, and the window shows the next one, under which the recording is stored; the
   // other program's examination stays as it stored it.
