@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "archive/glob.h"
+#include "archive/simulator_mark.h"
 #include "archive/verification_passport.h"
 #include "measurement/common/analysis_arrays.h"
 #include "ui/report/ecg_page_geometry.h"
@@ -149,6 +150,8 @@ class PageDrawer {
     text += QStringLiteral("   ") + ShortDate(exam_.InputDate());
     if (!exam_.ECGTimeStr().empty()) text += QStringLiteral("  ") + FromAnsi(exam_.ECGTimeStr());
     text += KindText(exam_, o_.kind);
+    // Every page of a simulated device's ECG says so, whichever report it belongs to.
+    if (HasSimulatorMark(exam_)) text += QStringLiteral("   ") + FromAnsi(SimulatorMark());
     page_->AddText({0, MmY(1)}, text, courier);
     const DrawFont arial{QStringLiteral("Arial"), 14};
     const QString number = QStringLiteral("№ ") + QString::number(exam_.PacientNum());

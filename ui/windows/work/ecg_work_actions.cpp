@@ -6,6 +6,7 @@
 
 #include "archive/exam_store.h"
 #include "archive/analysis_globals.h"
+#include "archive/simulator_mark.h"
 #include "platform/status.h"
 #include "ui/document/qt_document.h"
 #include "ui/document/rtf_writer.h"
@@ -61,7 +62,7 @@ void TFECGWork::rvProtocolDblClick() {
 }
 
 void TFECGWork::rvProtocolClick() {
-  if (Startup().QORMode && FRealPov) FRealPov->ShowReport();
+  if (Startup().QORMode && FRealPov) FRealPov->ShowReport(HasSimulatorMark(db_.Pacient()));
 }
 
 void TFECGWork::LblDateDblClick() {
