@@ -136,9 +136,10 @@ TEST_F(ToolRuns, BirthYearOfTwoOrFourDigitsByTheOneRule) {
   // The numbers a command stored (one line of record's JSON, import-orlix's entries, import-wfdb's number).
   const auto numbers = [](const std::string& cmd, const std::string& out) {
     std::vector<int> n;
-    if (cmd == "record") n.push_back(json::parse(out)["number"]);
-    else if (cmd == "import-orlix") for (const json& e : json::parse(out)["entries"]) n.push_back(e["number"]);
-    else n.push_back(std::atoi(out.c_str()));
+    if (cmd == "import-wfdb") return std::vector<int>{std::atoi(out.c_str())};
+    const json j = json::parse(out);
+    if (cmd == "record") n.push_back(j["number"]);
+    else for (const json& e : j["entries"]) n.push_back(e["number"]);
     return n;
   };
   struct Case {
