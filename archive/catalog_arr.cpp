@@ -103,8 +103,11 @@ Rec RecordAt(const std::vector<std::uint8_t>& bytes, std::size_t index) {
   return Rec::Decode(zero.data());
 }
 
+// The catalogue's messages name their module, as the load and the refresh alike have them.
+const char* const kMessagePrefix = "CatalogArr.Load: ";
+
 void ShowOpenError(const std::string& what) {
-  Messages().Show(MessageKind::Error, Ansi("Ошибка при открытии файла <") + what + ">");
+  Messages().Show(MessageKind::Error, Ansi(kMessagePrefix) + Ansi("Ошибка при открытии файла <") + what + ">");
 }
 
 struct CatalogFiles {
@@ -360,15 +363,15 @@ void TCatalogArr::FindLastNum() {
 
 void TCatalogArr::FillEntry(TShortInfoRec& r, const Ishod& ish, const katal& kat, int currentYear,
                             bool emptyListNameIsNone) {
-  static const std::string male = Ansi("М");
   r.Date = KatalDate(kat, currentYear);
   r.BirthYear = static_cast<std::uint16_t>(FourDigitYear(ish.Gr, currentYear));
   if (r.BirthYear > YearOfDay(r.Date)) r.BirthYear = static_cast<std::uint16_t>(r.BirthYear - 100);
   NormaliseOem(r.FIO, ish.FIO);
   NormaliseOem(r.Policy, ish.Mr);
+  // The sex field read as the examination reads it: an empty one (a verification's) is male there too.
   FixedString<1> sex;
-  NormaliseOem(sex, ish.POL);
-  r.Gender = View(sex) == male;
+  ConvertOem(sex, ish.POL);
+  r.Gender = SexOfField(View(sex)) == sMale;
   ConvertOem(r.Comment, ish.Q);
   TString13 doctor, area;
   NormaliseOem(doctor, ish.wrac);
@@ -428,9 +431,9 @@ void TCatalogArr::LoadOnePacientRec(std::int32_t pacientNum) {
   if (RecordCount(f.dgn, Zaklu::kSize, dgnCount) != 0) return ShowOpenError("dgncodes.dta");
   FDBSize = static_cast<std::uint32_t>(danCount);
   if (pacientNum > danCount) {
-    Messages().Show(MessageKind::Error,
-                    Ansi("Ошибка при чтении данных пациента. Слишком большой номер - ") +
-                        std::to_string(pacientNum));
+    Messages().Show(MessageKind::Error, Ansi(kMessagePrefix) +
+                                            Ansi("Ошибка при чтении данных пациента. Слишком большой номер - ") +
+                                            std::to_string(pacientNum));
     return;
   }
   if (pacientNum < 1) return;  // no examination 0: nothing to refresh

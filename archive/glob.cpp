@@ -212,6 +212,8 @@ StartupGlobals& Startup() {
   return g;
 }
 
+TSex SexOfField(std::string_view ansi1251) { return ansi1251 == Ansi("Ж") ? sFemale : sMale; }
+
 std::string OemToAnsiStr(std::string_view oem866) { return codepage::Oem866ToAnsi1251(oem866.substr(0, 255)); }
 std::string AnsiToOemStr(std::string_view ansi1251) { return codepage::Ansi1251ToOem866(ansi1251.substr(0, 255)); }
 

@@ -52,6 +52,9 @@ enum TGender { fgAny, fgMale, fgFemale };
 enum TScale { hs6_25, hs12_5, hs25, hs50, hs100 };
 enum TScanning { vs4, vs2, vs1, vs05, vs025 };
 enum TSex { sMale, sFemale };
+/// The one reading of the passport's sex field (code page 1251): female exactly when it holds "Ж", male
+/// for anything else, an empty field (a verification's passport) included.
+TSex SexOfField(std::string_view ansi1251);
 
 // ---- Typed constants.
 constexpr std::int16_t ECGLen = 2500;

@@ -143,7 +143,7 @@ void TPacientInfo::SetAddress(const std::string& s) { FInfo.adres.Assign(codepag
 void TPacientInfo::SetArea(const std::string& s) { FInfo.Ucast.Assign(codepage::UpperLatinStr(s)); }
 void TPacientInfo::SetDoctor(const std::string& s) { FInfo.wrac.Assign(codepage::UpperLatinStr(s)); }
 
-TSex TPacientInfo::Sex() const { return FInfo.POL.Str() == Ansi("Ж") ? sFemale : sMale; }
+TSex TPacientInfo::Sex() const { return SexOfField(FInfo.POL.Str()); }
 void TPacientInfo::SetSex(TSex s) { FInfo.POL.Assign(Ansi(s == sFemale ? "Ж" : "М")); }
 
 // Setters that ignore negative values.

@@ -7,8 +7,16 @@
 namespace veltrum {
 namespace {
 
+bool BeginsWithMark(std::string_view text) {
+  const std::string mark = SimulatorMark();
+  return text.starts_with(mark) && (text.size() == mark.size() || text[mark.size()] == ' ');
+}
+
+// An analysis that writes no comment of its own (no rule base) hands back the passport's, mark included:
+// the mark stands once.
 std::string Marked(const std::string& rest) {
-  const std::string_view text = codepage::Trim(rest);
+  std::string_view text = codepage::Trim(rest);
+  if (BeginsWithMark(text)) text = codepage::Trim(text.substr(SimulatorMark().size()));
   return text.empty() ? SimulatorMark() : SimulatorMark() + " " + std::string(text);
 }
 
@@ -16,11 +24,7 @@ std::string Marked(const std::string& rest) {
 
 std::string SimulatorMark() { return codepage::Utf8ToAnsi1251("Имитатор"); }
 
-bool HasSimulatorMark(const TPacientInfo& p) {
-  const std::string c = p.Comment();
-  const std::string mark = SimulatorMark();
-  return c.compare(0, mark.size(), mark) == 0 && (c.size() == mark.size() || c[mark.size()] == ' ');
-}
+bool HasSimulatorMark(const TPacientInfo& p) { return BeginsWithMark(p.Comment()); }
 
 void MarkSimulated(TPacientInfo& p) {
   if (!HasSimulatorMark(p)) p.SetComment(Marked(p.Comment()));

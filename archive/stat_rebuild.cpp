@@ -11,6 +11,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/analysis_output_error.h"
 #include "archive/simulator_mark.h"
+#include "archive/verification_passport.h"
 #include "archive/services.h"
 #include "archive/stored_examination.h"
 #include "platform/codepage.h"
@@ -169,6 +170,8 @@ void RebuildOne(TVeltrumECG_DB& db, TCatalogArr& cat, std::int32_t n, std::int32
                               codepage::Utf8ToAnsi1251(status::Text(s)));
     cat.LoadOnePacientRec(n);
   }
+  // A module's verification is no patient: its store counts it in no statistics, nor does a rebuild.
+  if (IsVerificationPassport(p.FIO(), p.BirthYear())) return;
   if (const int s = AddStatInfo(target, StatEntryOf(p)); s != status::kOk)
     throw TStatRebuildError(Ansi("Произошла ошибка при открытии файла статистики!"));
 }

@@ -21,10 +21,12 @@ std::string VerificationFIO(const std::string& moduleNumber) {
   return moduleNumber.empty() ? Plain() : OfModule() + moduleNumber;
 }
 
-bool BirthYearGiven(const std::string& fio, int birthYear) {
-  if (birthYear % 100 != 0) return true;
+bool IsVerificationPassport(const std::string& fio, int birthYear) {
+  if (birthYear % 100 != 0) return false;
   const std::string name(codepage::Trim(fio));
-  return name != Plain() && name.rfind(OfModule(), 0) != 0;
+  return name == Plain() || name.rfind(OfModule(), 0) == 0;
 }
+
+bool BirthYearGiven(const std::string& fio, int birthYear) { return !IsVerificationPassport(fio, birthYear); }
 
 }  // namespace veltrum

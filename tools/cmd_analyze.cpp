@@ -1,6 +1,7 @@
 // veltrum-tool analyze DIR N: prepares examination N of the archive in DIR and runs what exists of the
 // analysis the way the analysis driver runs it (t_zakl.txt rewritten with the tag "1", the stages, the
-// refusal lines "2" and "Отказ" on failure), printing one JSON object. "stage" names the last stage whose
+// refusal lines "2" and "Отказ" on failure), printing one JSON object: "refusal" the refusal's text lines
+// (empty unless "failed"), "zakl_lines" the conclusion file as written. "stage" names the last stage whose
 // values are printed; later stages add their results to the same object.
 #include <algorithm>
 #include <fstream>
@@ -50,7 +51,8 @@ struct AnalyzeArgs {
 
 std::string LeadName(int lead) { return codepage::Ansi1251ToUtf8(LeadNames()[lead].Str()); }
 
-// The text lines of the conclusion file; tag lines (at most 2 characters) are left out.
+// The text lines of the conclusion file after a refused analysis; tag lines (at most 2 characters) are
+// left out.
 Json RefusalLines(const std::string& dir) {
   Json lines = Json::array();
   std::ifstream f(ResolveInFolder(dir, files::kZakl), std::ios::binary);
@@ -273,7 +275,11 @@ void RunAnalyze(const AnalyzeArgs& args, int& exitCode) {
     exitCode = 1;
     return;
   }
-  Json out = {{"exam", args.Num}, {"failed", g.AnalysisFailed}, {"refusal", RefusalLines(args.Dir)}};
+  // "refusal" holds the refusal only: after an analysis that did not fail the same file holds the
+  // conclusion, which "zakl_lines" and "conclusion" give.
+  Json out = {{"exam", args.Num},
+              {"failed", g.AnalysisFailed},
+              {"refusal", g.AnalysisFailed ? RefusalLines(args.Dir) : Json::array()}};
   out["rows"] = rows;
   out["noise"] = Noise();
   out["stage"] = stage1Reached ? "stage1" : "preparation";

@@ -20,6 +20,7 @@
 #include "platform/status.h"
 #include "tools/analyze_conclusion.h"
 #include "tools/commands.h"
+#include "tools/birth_year_arg.h"
 #include "tools/sex_letter.h"
 #include "tools/tool_lock.h"
 
@@ -52,12 +53,12 @@ int DeviceFailed(const std::string& utf8) {
 bool ParsePatient(const ImportOrlixArgs& a, int& yy, TSex& sex, std::string& error) {
   yy = -1;
   if (!a.BirthYear.empty()) {
-    const char* end = a.BirthYear.data() + a.BirthYear.size();
-    const auto [ptr, ec] = std::from_chars(a.BirthYear.data(), end, yy);
-    if (ec != std::errc() || ptr != end || yy < 0 || yy > 99) {
-      error = "Год рождения задаётся двумя цифрами (0..99), задано: " + a.BirthYear;
+    const std::optional<int> year = ParseBirthYear(a.BirthYear);
+    if (!year) {
+      error = BirthYearRefusal(a.BirthYear);
       return false;
     }
+    yy = *year % 100;
   }
   if (!ParseSex(a.Sex, sex)) {
     error = "Пол задаётся буквой М или Ж (M или F), задано: " + a.Sex;
@@ -166,7 +167,7 @@ void AddImportOrlixCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--model", args->Model, "03 or 06")->required();
   cmd->add_option("--sim", args->Sim, "simulator script (JSON); default: VELTRUM_ORLIX_SIM or three ECGs");
   cmd->add_option("--fio", args->Fio, "patient name for every ECG; without it nothing is stored");
-  cmd->add_option("--birth-year", args->BirthYear, "birth year, two digits");
+  cmd->add_option("--birth-year", args->BirthYear, "birth year, two or four digits");
   cmd->add_option("--sex", args->Sex, "М or Ж (M or F)");
   cmd->callback([args, &exitCode] {
     // One run at a time writes an archive's files; a folder without one is refused untouched.

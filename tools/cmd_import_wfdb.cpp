@@ -19,6 +19,7 @@
 #include "platform/rounding.h"
 #include "platform/status.h"
 #include "tools/commands.h"
+#include "tools/birth_year_arg.h"
 #include "tools/sex_letter.h"
 #include "tools/exam_report.h"
 #include "tools/wfdb/wfdb_reader.h"
@@ -49,15 +50,12 @@ bool ParseOptions(const ImportArgs& args, int& birthYear, double& start, std::st
   }
   birthYear = 0;
   if (!args.BirthYear.empty()) {
-    const char* end = args.BirthYear.data() + args.BirthYear.size();
-    const auto [ptr, ec] = std::from_chars(args.BirthYear.data(), end, birthYear);
-    int first = 0, last = 0;
-    StorableBirthYears(Today(), first, last);
-    if (ec != std::errc() || ptr != end || birthYear < first || birthYear > last) {
-      error = "Год рождения должен быть от " + std::to_string(first) + " до " + std::to_string(last) +
-              " (в паспорте хранятся две последние цифры года), задано: " + args.BirthYear;
+    const std::optional<int> year = ParseBirthYear(args.BirthYear);
+    if (!year) {
+      error = BirthYearRefusal(args.BirthYear);
       return false;
     }
+    birthYear = *year;
   }
   if (TSex sex = sMale; !ParseSex(args.Sex, sex)) {
     error = "Пол задаётся буквой М или Ж (M или F), задано: " + args.Sex;
@@ -194,7 +192,7 @@ void AddImportWfdbCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("DIR", args->Dir, "data folder of the archive")->required();
   cmd->add_option("RECORD", args->Header, "header file RECORD.hea")->required();
   cmd->add_option("--name", args->Name, "patient name (FIO), required");
-  cmd->add_option("--birth-year", args->BirthYear, "birth year, four digits");
+  cmd->add_option("--birth-year", args->BirthYear, "birth year, two or four digits");
   cmd->add_option("--sex", args->Sex, "М or Ж (M or F)");
   cmd->add_option("--start", args->Start, "start of the 10 s in seconds");
   cmd->callback([args, &exitCode] {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/services.h"
+#include "archive/simulator_mark.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/status.h"
 #include "tools/commands.h"
@@ -57,7 +58,7 @@ int RunModuleCheck(const ModuleCheckArgs& a) {
     } else {
       AnalyseForModuleCheck(*db, a.Dir);
       ui::TFRealPov window;
-      window.ShowReport();
+      window.ShowReport(HasSimulatorMark(db->Pacient()));
       QApplication::processEvents();
       if (!a.Png.empty() && !SavePng(window.grab().toImage(), a.Png)) {
         std::cerr << "Не удалось записать файл " << a.Png << "\n";

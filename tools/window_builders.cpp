@@ -10,6 +10,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/setup_keys.h"
+#include "archive/simulator_mark.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
 #include "tools/exam_report.h"
@@ -461,7 +462,7 @@ BuiltWindow ModuleCheck(WindowContext& c) {
     AnalyseForModuleCheck(c.db, c.db.DBPath());
   }
   auto w = std::make_shared<ui::TFRealPov>();
-  w->ShowReport();
+  w->ShowReport(HasSimulatorMark(c.db.Pacient()));
   return {w, [] { return ModuleCheckJson(Startup().QORResults); }};
 }
 

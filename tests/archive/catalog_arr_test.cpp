@@ -443,16 +443,18 @@ TEST_F(CatalogTest, RecordsMissingFromShorterFilesReadAsEmpty) {
   EXPECT_FALSE(cat.RegistredResults().test(4));
 }
 
+// The load names the data folder's dan.dta by its path, with this platform's separator; the refresh of
+// one entry names the file alone and leaves the entries as they were.
 TEST_F(CatalogTest, UnreadableFilesAreReportedAndLeaveTheCatalogueUnloaded) {
   struct Case {
     const char* missing;
-    std::string text;
+    std::string load, refresh;
   };
   const std::string dataAnsi = Data().string();  // an ASCII path
-  const std::vector<Case> cases{
-      {"dan.dta", Ansi("Ошибка при открытии файла <") + dataAnsi + "/dan.dta>"},
-      {"kat.dta", Ansi("Ошибка при открытии файла <kat.dta>")},
-      {"dgncodes.dta", Ansi("Ошибка при открытии файла <dgncodes.dta>")}};
+  const std::string open = Ansi("CatalogArr.Load: Ошибка при открытии файла <");
+  const std::vector<Case> cases{{"dan.dta", open + dataAnsi + "/dan.dta>", open + "dan.dta>"},
+                                {"kat.dta", open + "kat.dta>", open + "kat.dta>"},
+                                {"dgncodes.dta", open + "dgncodes.dta>", open + "dgncodes.dta>"}};
   for (const Case& c : cases) {
     WriteArchive({{"А"}});
     fs::remove(Data() / c.missing);
@@ -464,9 +466,45 @@ TEST_F(CatalogTest, UnreadableFilesAreReportedAndLeaveTheCatalogueUnloaded) {
     EXPECT_FALSE(cat.DBLoaded()) << c.missing;
     EXPECT_EQ(events, 0);
     ASSERT_EQ(messages_.shown.size(), 1u) << c.missing;
-    EXPECT_EQ(messages_.shown[0].text, c.text);
+    EXPECT_EQ(messages_.shown[0].text, c.load);
     EXPECT_EQ(messages_.shown[0].kind, MessageKind::Error);
+
+    WriteArchive({{"А"}});
+    TCatalogArr loaded;
+    Open(loaded);
+    fs::remove(Data() / c.missing);
+    messages_.shown.clear();
+    loaded.LoadOnePacientRec(1);
+    ASSERT_EQ(messages_.shown.size(), 1u) << c.missing;
+    EXPECT_EQ(messages_.shown[0].text, c.refresh);
+    EXPECT_EQ(Listed(loaded), (V{"1*"}));
   }
+}
+
+// One reading of the sex field: the catalogue lists as male what the examination reads as male, an empty
+// field (a verification's passport) included; female is exactly "Ж". The refresh reads it the same way.
+TEST_F(CatalogTest, SexFieldIsReadAsTheExaminationReadsIt) {
+  const std::vector<std::string> fields{"М", "Ж", "", "ж", "X"};
+  const std::vector<Exam> exams(fields.size(), Exam{"А"});
+  WriteArchive(exams);
+  std::vector<std::uint8_t> dan(fields.size() * Ishod::kSize);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    Ishod r = PassportOf(exams[i]);
+    r.POL.Assign(Oem(fields[i]));
+    r.Encode(dan.data() + i * Ishod::kSize);
+  }
+  ASSERT_EQ(RewriteFile(Data() / "dan.dta", dan), 0);
+  TCatalogArr cat;
+  Open(cat);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    TPacientInfo p;
+    p.SetDBPath(Data().string());
+    p.SetPacientNum(static_cast<std::int32_t>(i + 1));
+    EXPECT_EQ(cat.GetShortInfo(static_cast<int>(i)).Gender, fields[i] != "Ж") << '"' << fields[i] << '"';
+    EXPECT_EQ(p.Sex() == sMale, fields[i] != "Ж") << '"' << fields[i] << '"';
+  }
+  cat.LoadOnePacientRec(3);
+  EXPECT_TRUE(cat.GetShortInfo(2).Gender);
 }
 
 TEST_F(CatalogTest, RefreshOfANumberBeyondTheArchiveChangesNothing) {
@@ -479,7 +517,7 @@ TEST_F(CatalogTest, RefreshOfANumberBeyondTheArchiveChangesNothing) {
   cat.LoadOnePacientRec(3);
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].text,
-            Ansi("Ошибка при чтении данных пациента. Слишком большой номер - 3"));
+            Ansi("CatalogArr.Load: Ошибка при чтении данных пациента. Слишком большой номер - 3"));
   EXPECT_EQ(events, 0);
   EXPECT_EQ(Listed(cat), (V{"1*", "2*"}));
   // The archive grew since the full load: the new entry is made, not written outside the table.

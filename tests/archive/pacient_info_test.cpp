@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "archive/analysis_globals.h"
+#include "archive/simulator_mark.h"
+#include "platform/codepage.h"
 #include "platform/status.h"
 #include "tests/archive/file_faults.h"
 #include "tests/archive/temp_archive.h"
@@ -616,6 +619,33 @@ TEST_F(PacientInfoArchive, DataFolderSetterFindsTheSizeAndClears) {
   std::filesystem::resize_file(archive.File(files::kDan), 1000);  // 7 whole records, 6 bytes over
   p->SetDBPath(archive.Dir() + "/");
   EXPECT_EQ(p->DBSize(), 7);
+}
+
+// The comment an examination takes from the analysis: a simulated device's keeps the mark once in front,
+// also when the analysis wrote no comment of its own and handed the passport's back.
+TEST(SimulatorMark, TheAnalysisCommentKeepsOneMark) {
+  struct Case {
+    bool marked;
+    const char* analysis;  // AnIsh.Q, UTF-8
+    const char* comment;   // the examination's afterwards
+  };
+  const Case cases[] = {
+      {true, "Норма", "Имитатор Норма"},
+      {true, "Имитатор", "Имитатор"},
+      {true, "Имитатор Норма", "Имитатор Норма"},
+      {true, "Имитаторы", "Имитатор Имитаторы"},
+      {true, "", "Имитатор"},
+      {false, "Норма", "Норма"},
+  };
+  for (const Case& c : cases) {
+    TPacientInfo p;
+    p.SetAutoLoadInfo(false);
+    if (c.marked) MarkSimulated(p);
+    Glob().AnIsh.Q.Assign(codepage::Utf8ToOem866(c.analysis));
+    TakeAnalysisResult(p);
+    EXPECT_EQ(codepage::Ansi1251ToUtf8(p.Comment()), c.comment) << c.analysis;
+    EXPECT_EQ(HasSimulatorMark(p), c.marked) << c.analysis;
+  }
 }
 
 }  // namespace

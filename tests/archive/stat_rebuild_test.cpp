@@ -19,6 +19,7 @@
 #include "archive/stat_file.h"
 #include "archive/stat_rebuild.h"
 #include "archive/veltrum_ecg_db.h"
+#include "archive/verification_passport.h"
 #include "platform/message_box.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
@@ -156,6 +157,32 @@ TEST_F(Rebuild, SlotEmptiedSinceTheCatalogueWasReadIsLeftAsItIs) {
   EXPECT_EQ(ReadSlotRecords(a_.Dir(), 3).parts, empty.parts);
   EXPECT_EQ(Records(2009).size(), 2u);
   EXPECT_EQ(Records(2010).size(), 1u);
+}
+
+// A module's verification is no patient: both rebuilds leave the verification examinations out of the
+// statistics (the plain name and the module's), while a patient born in 2000 counts as any other.
+TEST_F(Rebuild, VerificationExaminationsAreLeftOut) {
+  const auto store = [this](int n, const std::string& fio, int yy) {
+    TPacientInfo& p = db_.Pacient();
+    p.SetPacientNum(n);
+    p.SetFIO(fio);
+    p.SetBirthYear(static_cast<std::int16_t>(yy));
+    ASSERT_EQ(p.SaveInfo(false, false), 0);
+  };
+  for (const bool fromArchive : {true, false}) {
+    SCOPED_TRACE(fromArchive ? "from the archive" : "interpreted anew");
+    store(2, VerificationFIO(""), 0);
+    store(3, "PATIENT 3", 0);
+    store(4, VerificationFIO("0417"), 0);
+    cat_.Load();
+    RecalcAll(db_, cat_, fromArchive, FakeAnalysis());
+    const auto r2009 = Records(2009), r2010 = Records(2010);
+    ASSERT_EQ(r2009.size(), 1u);
+    ASSERT_EQ(r2010.size(), 1u);
+    EXPECT_EQ(r2009[0].ExamDate, static_cast<std::int32_t>(EncodeDate(2009, 3, 1)));
+    EXPECT_EQ(r2010[0].ExamDate, static_cast<std::int32_t>(EncodeDate(2010, 3, 3)));
+    EXPECT_EQ(r2010[0].BirthYear, 2000);
+  }
 }
 
 TEST_F(Rebuild, EmptyCatalogueLeavesNoStatisticsFiles) {

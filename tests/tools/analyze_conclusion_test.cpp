@@ -50,6 +50,9 @@ class AnalyzeConclusion : public RuleBaseToolTest {
 TEST_F(AnalyzeConclusion, ConclusionOfTheCompiledRuleBase) {
   const json out = Analyze({"--rules", rules_.string()});
   ASSERT_FALSE(out["failed"].get<bool>());
+  // The conclusion file holds the conclusion, which is no refusal.
+  EXPECT_EQ(out["refusal"], json::array());
+  EXPECT_EQ(out["zakl_lines"], json::parse(R"(["1", "1", "-Ритм определён", "0", "2", " Норма ", "1"])"));
   EXPECT_EQ(out["conclusion"]["main"],
             json::parse(R"([{"style": 1, "text": "-Ритм определён"}, {"style": 2, "text": " Норма "}])"));
   EXPECT_EQ(out["conclusion"]["dynamics"], json::array());

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -114,6 +116,66 @@ TEST_F(ToolRuns, RuleBaseFolderThatIsMissingIsToldAndExitsOne) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("Ошибка загрузки базы правил из папки " + rules.string()), std::string::npos) << r.err;
+}
+
+// The birth year of record, import-orlix and import-wfdb, given with two digits or four, by the one rule
+// of two-digit years (this year's last two digits and below are this century, above them the last);
+// a year in neither spelling is refused by each, and nothing is stored.
+TEST_F(ToolRuns, BirthYearOfTwoOrFourDigitsByTheOneRule) {
+  const std::string hea = std::string(std::getenv("VELTRUM_SHARED_DATA")) + "/ludb/1.hea";
+  const fs::path module = root_ / "module.json";
+  std::ofstream(module) << "{}";
+  const int year = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_year + 1900;
+  }();
+  const int yy = year % 100;
+  const auto twoDigits = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  // The numbers a command stored (one line of record's JSON, import-orlix's entries, import-wfdb's number).
+  const auto numbers = [](const std::string& cmd, const std::string& out) {
+    std::vector<int> n;
+    if (cmd == "import-wfdb") return std::vector<int>{std::atoi(out.c_str())};
+    const json j = json::parse(out);
+    if (cmd == "record") n.push_back(j["number"]);
+    else for (const json& e : j["entries"]) n.push_back(e["number"]);
+    return n;
+  };
+  struct Case {
+    std::string given;
+    int stored;  // the four-digit year read back; 0: refused
+  };
+  const std::vector<Case> cases{{"58", 1958},
+                                {"1958", 1958},
+                                {twoDigits(yy), year},
+                                {twoDigits((yy + 1) % 100), (yy + 1) % 100 == 0 ? year + 1 - 100 : 1900 + yy + 1},
+                                {std::to_string(year - 99), year - 99},
+                                {"123", 0},
+                                {std::to_string(year - 100), 0},
+                                {"19x0", 0}};
+  for (const std::string cmd : {"record", "import-orlix", "import-wfdb"}) {
+    for (const Case& c : cases) {
+      std::vector<std::string> args = {cmd, archive_.string()};
+      if (cmd == "record") args.insert(args.end(), {"--fio", "ТЕСТ", "--sex", "M", "--sim", module.string()});
+      if (cmd == "import-orlix") args.insert(args.end(), {"--model", "03", "--fio", "ТЕСТ", "--sex", "M"});
+      if (cmd == "import-wfdb") args.insert(args.end(), {hea, "--name", "ТЕСТ"});
+      args.insert(args.end(), {"--birth-year", c.given});
+      const auto before = FolderBytes(archive_);
+      const RunResult r = Run(args);
+      if (c.stored == 0) {
+        EXPECT_EQ(r.exitCode, 2) << cmd << " " << c.given << ": " << r.out;
+        EXPECT_NE(r.err.find("двумя последними цифрами (0..99) или четырьмя"), std::string::npos) << r.err;
+        EXPECT_EQ(ChangedFiles(before, FolderBytes(archive_)), std::set<std::string>{}) << cmd << " " << c.given;
+        continue;
+      }
+      ASSERT_EQ(r.exitCode, 0) << cmd << " " << c.given << ": " << r.err;
+      for (const int n : numbers(cmd, r.out)) {
+        const RunResult shown = Run({"show", archive_.string(), std::to_string(n)});
+        EXPECT_EQ(json::parse(shown.out)["birth_year"], c.stored) << cmd << " " << c.given;
+      }
+    }
+  }
 }
 
 TEST_F(ToolRuns, SexLettersOfBothAlphabets) {

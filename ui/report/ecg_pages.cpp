@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "archive/glob.h"
+#include "archive/simulator_mark.h"
 #include "archive/verification_passport.h"
 #include "measurement/common/analysis_arrays.h"
 #include "ui/report/ecg_page_geometry.h"
@@ -152,7 +153,19 @@ class PageDrawer {
     page_->AddText({0, MmY(1)}, text, courier);
     const DrawFont arial{QStringLiteral("Arial"), 14};
     const QString number = QStringLiteral("№ ") + QString::number(exam_.PacientNum());
-    page_->AddText({page_->Width() - MmX(1) - page_->TextWidth(number, arial), MmY(0.2)}, number, arial);
+    const double numberLeft = page_->Width() - MmX(1) - page_->TextWidth(number, arial);
+    page_->AddText({numberLeft, MmY(0.2)}, number, arial);
+    if (HasSimulatorMark(exam_)) SimulatorMarkInHeader(page_->TextWidth(text, courier), numberLeft);
+  }
+
+  // Every page of a simulated device's ECG says so, whichever report it belongs to: the mark follows the
+  // header line, in a smaller size where a long name leaves too little room before the number.
+  void SimulatorMarkInHeader(double textRight, double numberLeft) {
+    const QString mark = FromAnsi(SimulatorMark());
+    DrawFont font{QStringLiteral("Courier New"), 12, true};
+    const double left = textRight + page_->TextWidth(QStringLiteral("  "), font);
+    while (font.size > 7 && left + page_->TextWidth(mark, font) > numberLeft - MmX(1)) font.size -= 1;
+    page_->AddText({left, MmY(1) + page_->TextHeight({font.name, 12, true}) - page_->TextHeight(font)}, mark, font);
   }
 
   void Grid() {

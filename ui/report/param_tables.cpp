@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "archive/glob.h"
+#include "archive/simulator_mark.h"
 #include "archive/verification_passport.h"
 #include "platform/number_format.h"
 #include "ui/report/compile_decision.h"
@@ -83,6 +84,8 @@ void WriteParamTable(RichDocument& doc, const ReportSources& src, const StyleShe
     doc.Then(given ? Num(p.InputYear() - p.BirthYear()) : QString(), kValue);
     doc.Then(QStringLiteral(", пол: "), kLabel);
     doc.Then(FromAnsi(p.SexS()), kValue);
+    // The table's page of a simulated device's ECG says so, as the protocol does.
+    if (HasSimulatorMark(p)) doc.Then(QStringLiteral("   ") + FromAnsi(SimulatorMark()), kValue);
   }
   const TMeasRec& m = Data(src, useEarlier);
   Table t = EmptyTable(14, 11, sheet);

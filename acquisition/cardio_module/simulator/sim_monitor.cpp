@@ -56,10 +56,15 @@ void TLeadsView::paintEvent(QPaintEvent*) {
 
 TSimMonitor::TSimMonitor(const TSignal& signal, int mode, int leadSet, int flag)
     : length_(static_cast<int>(signal[0].size())) {
-  setWindowTitle(QStringLiteral("Имитатор кардиомодуля ТЛ-6: синтезированная ЭКГ, не для обследования пациентов"));
+  const QString simulator = QStringLiteral("Имитатор кардиомодуля ТЛ-6: синтезированная ЭКГ, не для обследования пациентов");
+  setWindowTitle(simulator);
   auto* box = new QVBoxLayout(this);
+  // The body says it too: without a window manager a window has no caption.
+  LblSimulator = new QLabel(simulator, this);
+  LblSimulator->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
   LblMode = new QLabel(QStringLiteral("Режим %1, отведения %2, флаг %3").arg(mode).arg(leadSet).arg(flag), this);
   View = new TLeadsView(signal, this);
+  box->addWidget(LblSimulator);
   box->addWidget(LblMode);
   box->addWidget(View, 1);
   auto* row = new QHBoxLayout;

@@ -1,8 +1,8 @@
 #pragma once
-// The monitor window of the simulated cardio module, its caption saying that it is one: the twelve leads
-// running across the screen (4 s, 25 mm/s at 10 mm/mV scaled to the window), the mode, lead set and flag
-// it was created with, "Записать" (the mode's length delivered at once, then OK) and "Отмена" (2).
-// Without a script it is what the module shows; with one it is drawn only for its picture.
+// The monitor window of the simulated cardio module, its caption and its first line saying that it is
+// one: the twelve leads running across the screen (4 s, 25 mm/s at 10 mm/mV scaled to the window), the
+// mode, lead set and flag it was created with, "Записать" (the mode's length delivered at once, then OK)
+// and "Отмена" (2). Without a script it is what the module shows; with one it is drawn only for its picture.
 #include <QDialog>
 #include <QWidget>
 
@@ -38,6 +38,7 @@ class TSimMonitor : public QDialog {
   void Advance(int n);
 
   TLeadsView* View;
+  QLabel* LblSimulator;  ///< the caption's text in the body
   QLabel* LblMode;
   QPushButton* BtnRecord;
   QPushButton* BtnCancel;

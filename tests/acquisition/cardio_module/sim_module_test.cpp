@@ -118,10 +118,10 @@ struct ToolRun {
   std::string out;
 };
 
-// stderr goes into `err` when one is named.
-ToolRun Tool(const std::string& args, const fs::path& err = "/dev/null") {
+// stderr goes into `err` when one is named; `before` stands before the tool in the shell's command.
+ToolRun Tool(const std::string& args, const fs::path& err = "/dev/null", const std::string& before = "") {
   ToolRun r;
-  FILE* p = popen(("'" VELTRUM_TOOL_PATH "' " + args + " 2>'" + err.string() + "'").c_str(), "r");
+  FILE* p = popen((before + "'" VELTRUM_TOOL_PATH "' " + args + " 2>'" + err.string() + "'").c_str(), "r");
   if (p == nullptr) return r;
   char buf[4096];
   for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
@@ -163,6 +163,26 @@ TEST_F(SimModuleTest, RecordedExaminationIsAnalysedAtTheScriptsRate) {
   // Refused: no name, and a folder that is no archive.
   EXPECT_EQ(Tool("record '" + dir + "' --birth-year 60 --sex M").exitCode, 2);
   EXPECT_EQ(Tool("record '" + (root_ / "none").string() + "'" + patient).exitCode, 2);
+}
+
+// Offscreen no one can press the monitor's "Записать": record without --sim follows the simulated
+// module's default script (its monitor's rhythm of 75 per minute), says so and ends, where it once waited
+// for ever.
+TEST_F(SimModuleTest, RecordWithoutAScriptOffscreenTakesTheDefaultScript) {
+  const std::string dir = (root_ / "DTA").string();
+  ASSERT_EQ(Tool("make-archive '" + dir + "' --size 5").exitCode, 0);
+  const ToolRun rec = Tool("record '" + dir + "' --fio Test --birth-year 60 --sex M", root_ / "err.txt",
+                           "QT_QPA_PLATFORM=offscreen timeout 60 ");
+  ASSERT_EQ(rec.exitCode, 0) << rec.out;
+  const nlohmann::json j = nlohmann::json::parse(rec.out);
+  EXPECT_EQ(j["stored"], true);
+  EXPECT_EQ(j["delivered"], std::vector<int>(12, 2500));
+  std::ifstream err(root_ / "err.txt", std::ios::binary);
+  const std::string said(std::istreambuf_iterator<char>(err), {});
+  EXPECT_NE(said.find("по сценарию по умолчанию"), std::string::npos) << said;
+  const ToolRun an = Tool("analyze '" + dir + "' 1");
+  ASSERT_EQ(an.exitCode, 0);
+  EXPECT_NEAR(nlohmann::json::parse(an.out)["heart_rate"].get<double>(), 75, 1);
 }
 
 // A script's picture is written only as a new file, outside every data folder and the program's folder;

@@ -47,6 +47,7 @@ class TFRegCM : public Form, public TRegCMWindow {
   int mr() const override { return Recorder.mr; }
   void SetTestECGNum(std::uint8_t n) override { Recorder.TestECGNum = n; }
   const tarr& FT() const override { return Recorder.Buffers.FT; }
+  bool Simulated() const override { return Recorder.Simulated(); }
   const TTestECG& TestECG(int n) const override { return Recorder.Buffers.TestECG[n]; }
   const TLongECG& LongECG() const override { return Recorder.Buffers.LongECG; }
 

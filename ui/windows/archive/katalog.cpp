@@ -314,7 +314,8 @@ void TFKatalog::FillList() {
   const QString text = QString::fromStdString(FoundLabelText(Cat.ActualListSize(), Cat.ExactFitListSize()));
   LblCount->setText(text);
   setWindowTitle(text);
-  ePacientNum->setText(QString::number(Cat.LastNum()));
+  // A filter that finds nothing leaves no number to choose (the catalogue's -1 is no examination).
+  ePacientNum->setText(Cat.LastNum() > 0 ? QString::number(Cat.LastNum()) : QString());
   ePacientNum->selectAll();
   if (Cat.ActualListSize() > 0) SelectRow(Cat.LastNumActual());
 }
@@ -384,6 +385,8 @@ void TFKatalog::ClearFilter() {
 }
 
 void TFKatalog::Choose() {
+  // Nothing found and nothing typed: nothing to choose, nothing to tell.
+  if (ePacientNum->text().trimmed().isEmpty() && Cat.ActualListSize() == 0) return;
   std::int32_t n = 0;
   if (!ParsePacientNum(ToAnsi(ePacientNum->text()), db_.DBSize(), n)) {
     boxes_.Show(BoxKind::Error, QString::fromStdString(PacientNumRangeText(db_.DBSize())));

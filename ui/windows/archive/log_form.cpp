@@ -1,10 +1,16 @@
 #include "ui/windows/archive/log_form.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "archive/glob.h"
 #include "archive/setup_keys.h"
@@ -130,8 +136,29 @@ TFLog::TFLog(TVeltrumECG_DB& db, TFKatalog& katalog, MessageBoxes* boxes, QWidge
 void TFLog::FormShow() { Prepare(); }
 
 void TFLog::showEvent(QShowEvent* e) {
-  Form::showEvent(e);
   FormShow();
+  FitTable();  // before the dialog's own show places it on the screen
+  Form::showEvent(e);
+}
+
+void TFLog::FitTable() {
+  // The table's lines: the column headings and the rule under them, then the list.
+  std::vector<std::string> lines(journal_.Header.begin() + std::min(kFreeHeaderLines, journal_.Header.size()),
+                                 journal_.Header.end());
+  lines.insert(lines.end(), journal_.List.begin(), journal_.List.end());
+  QTextDocument table;
+  RenderToQTextDocument(LinesDocument(lines), JournalStyleSheet(), table);
+  const QMargins m = layout()->contentsMargins();
+  const int frame = 2 * rvLog->frameWidth();
+  const int width = static_cast<int>(std::ceil(table.idealWidth())) + frame +
+                    rvLog->verticalScrollBar()->sizeHint().width() + m.left() + m.right();
+  const int height = rvHeader->height() + static_cast<int>(std::ceil(rvLog->document()->size().height())) + frame +
+                     rvLog->horizontalScrollBar()->sizeHint().height() + layout()->itemAt(0)->sizeHint().height() +
+                     2 * layout()->spacing() + m.top() + m.bottom();
+  QSize size(std::max(this->width(), width), std::max(this->height(), height));
+  if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(s->availableGeometry().size());
+  resize(size.expandedTo(minimumSizeHint()));
 }
 
 void TFLog::Prepare() {

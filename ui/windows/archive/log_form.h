@@ -54,10 +54,14 @@ class TFLog : public Form {
   QTextEdit* rvLog;
 
  protected:
-  /// Every showing runs FormShow, so the journal holds the examinations registered since the last one.
+  /// Every showing runs FormShow, so the journal holds the examinations registered since the last one,
+  /// and opens at a size that shows every column.
   void showEvent(QShowEvent* e) override;
 
  private:
+  /// Sizes the window to show every column of the table (and as many rows as the screen allows).
+  void FitTable();
+
   TVeltrumECG_DB& db_;
   TFKatalog& katalog_;
   MessageBoxes* boxes_;

@@ -286,8 +286,9 @@ void TFrPacientInfoEdit::GetInfoFromPacient(const TPacientInfo& p) {
   EditPolicyNum->setText(FromAnsi(p.PolicyNum()));
   EditArea->setText(FromAnsi(p.Area()));
   EditDoctor->setText(FromAnsi(p.Doctor()));
-  EditADS->setText(QString::number(p.ADS()));
-  EditADD->setText(QString::number(p.ADD()));
+  // No pressure entered is stored as 0, which is no pressure: the edits stay empty.
+  EditADS->setText(p.ADS() > 0 ? QString::number(p.ADS()) : QString());
+  EditADD->setText(p.ADD() > 0 ? QString::number(p.ADD()) : QString());
   EditConstitution->setCurrentIndex(p.Constitution());
   const int med = p.MedicamentCode();
   EditMedic->setText(med >= 1 && med <= 9 ? FromAnsi(MedicamentNames()[med].Str()) : QString());

@@ -1,6 +1,7 @@
 #include "ui/windows/program/verification_run.h"
 
 #include "archive/analysis_globals.h"
+#include "archive/simulator_mark.h"
 #include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
@@ -40,13 +41,16 @@ bool TVerificationRun::AskModuleNumber(std::string& number) {
   }
 }
 
-// Step 6: the current examination takes the recording.
+// Step 6: the current examination takes the recording. The test signal of a simulated module carries the
+// simulator's mark, as every recording of it does: the work window, the archive and the module check
+// tell a simulated module's passed check from a real module's.
 void TVerificationRun::FillExamination(const std::string& moduleNumber) {
   TPacientInfo& p = db.Pacient();
   p.SetInputDate(Today());
   p.SetFIO(VerificationFIO(moduleNumber));
   p.SetBirthYear(0);
   p.SetComment(std::string());
+  if (recorder->Simulated()) MarkSimulated(p);
   p.SetT_WithOut_Filter(recorder->FT());
   p.SetOO(VerificationLeads(p.PacientNum()));
 }

@@ -12,12 +12,13 @@
 namespace veltrum::ui {
 
 /// What the run needs of the recording window: a recording in a mode with a lead mask and a flag, its
-/// result (true when it ended OK) and the unfiltered ECG it took.
+/// result (true when it ended OK), the unfiltered ECG it took and whether a simulated module took it.
 class TVerificationRecorder {
  public:
   virtual ~TVerificationRecorder() = default;
   virtual bool StartRecord(int mode, int leadMask, int flag) = 0;
   virtual const tarr& FT() const = 0;
+  virtual bool Simulated() const = 0;
 };
 
 /// The recording window as the verification's recorder.
@@ -29,6 +30,7 @@ class TRegCMRecorder : public TVerificationRecorder {
     return w_.mr() == 1;
   }
   const tarr& FT() const override { return w_.FT(); }
+  bool Simulated() const override { return w_.Simulated(); }
 
  private:
   TRegCMWindow& w_;

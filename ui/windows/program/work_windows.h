@@ -42,6 +42,8 @@ class TRegCMWindow : public TWorkWindow {
   /// Which test buffer (1..3) the next test recording fills.
   virtual void SetTestECGNum(std::uint8_t n) = 0;
   virtual const tarr& FT() const = 0;
+  /// The library of the last recording is a simulated module.
+  virtual bool Simulated() const = 0;
   virtual const TTestECG& TestECG(int n) const = 0;
   virtual const TLongECG& LongECG() const = 0;
 };
@@ -108,8 +110,9 @@ class TStatisticWindow {
 class TModuleCheckWindow {
  public:
   virtual ~TModuleCheckWindow() = default;
-  /// Rebuilds the report from the verification measurements (`QORResults`) and shows the window.
-  virtual void ShowReport() = 0;
+  /// Rebuilds the report from the verification measurements (`QORResults`) and shows the window;
+  /// `simulated`: the verification was recorded from a simulated module, and the report says so.
+  virtual void ShowReport(bool simulated) = 0;
   /// Closed together with the ECG work window.
   virtual void CloseReport() = 0;
 };

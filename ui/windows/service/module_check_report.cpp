@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "archive/simulator_mark.h"
+#include "ui/document/text_conversion.h"
 
 namespace veltrum::ui {
 namespace {
@@ -27,11 +29,13 @@ QString BandText(double low, double high, const QLocale& locale) {
          QStringLiteral(" ");
 }
 
-void HeartRateLine(RichDocument& doc, double hr, const QLocale& locale) {
+void HeartRateLine(RichDocument& doc, double hr, bool simulated, const QLocale& locale) {
   doc.NewLine(QStringLiteral("ЧСС="), mcNormal);
   const bool ok = hr >= kModuleCheckHrLow && hr <= kModuleCheckHrHigh;
   doc.Then(FormatFixed(hr, 0, locale), ok ? mcHrOk : mcHrErr);
   doc.Then(QStringLiteral(" уд/мин"), mcNormal);
+  // A passed check of a simulated module is no check of a device.
+  if (simulated) doc.Then(QStringLiteral("   ") + FromAnsi(SimulatorMark()), mcHrErr);
 }
 
 void HeaderRow(Table& t) {
@@ -110,9 +114,9 @@ QString FormatFixed(double v, int decimals, const QLocale& locale) {
   return s;
 }
 
-RichDocument BuildModuleCheckReport(const QORResultsRec& q, const QLocale& locale) {
+RichDocument BuildModuleCheckReport(const QORResultsRec& q, bool simulated, const QLocale& locale) {
   RichDocument doc;
-  HeartRateLine(doc, q.HeartRate, locale);
+  HeartRateLine(doc, q.HeartRate, simulated, locale);
   const StyleSheet sheet = ModuleCheckStyleSheet();
   Table t(kRows, kCols);
   t.borderWidth = 1;

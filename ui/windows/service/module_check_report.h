@@ -57,7 +57,8 @@ TModuleCheckMarks ModuleCheckMarks(int lead, double r, double t);
 /// A number in fixed notation with `decimals` digits, halves to even, the locale's decimal separator.
 QString FormatFixed(double v, int decimals, const QLocale& locale);
 
-/// The report: "ЧСС=" line, then the 13 × 7 table.
-RichDocument BuildModuleCheckReport(const QORResultsRec& q, const QLocale& locale = QLocale());
+/// The report: "ЧСС=" line (followed by the simulator's mark when a simulated module was checked), then
+/// the 13 × 7 table.
+RichDocument BuildModuleCheckReport(const QORResultsRec& q, bool simulated, const QLocale& locale = QLocale());
 
 }  // namespace veltrum::ui

@@ -29,13 +29,13 @@ TFRealPov::TFRealPov(QWidget* parent) : Form(parent), rvProtocol(new QTextEdit(t
   resize(410, 240);
 }
 
-void TFRealPov::Rebuild() {
-  report_ = BuildModuleCheckReport(Startup().QORResults, QLocale());
+void TFRealPov::Rebuild(bool simulated) {
+  report_ = BuildModuleCheckReport(Startup().QORResults, simulated, QLocale());
   RenderToQTextDocument(report_, ModuleCheckStyleSheet(), *rvProtocol->document());
 }
 
-void TFRealPov::ShowReport() {
-  Rebuild();
+void TFRealPov::ShowReport(bool simulated) {
+  Rebuild(simulated);
   // The window takes the report's size (the table does not wrap).
   const QSizeF doc = rvProtocol->document()->size();
   const int frame = 2 * rvProtocol->frameWidth() + 12;

@@ -16,11 +16,11 @@ class TFRealPov : public Form, public TModuleCheckWindow {
  public:
   explicit TFRealPov(QWidget* parent = nullptr);
 
-  void ShowReport() override;
+  void ShowReport(bool simulated) override;
   void CloseReport() override;
 
   /// Rebuilds the view from `Startup().QORResults` in the current locale (what ShowReport does first).
-  void Rebuild();
+  void Rebuild(bool simulated);
   /// The report last shown.
   const RichDocument& Report() const { return report_; }
 

@@ -6,6 +6,7 @@
 
 #include "archive/exam_store.h"
 #include "archive/analysis_globals.h"
+#include "archive/simulator_mark.h"
 #include "archive/store_conflicts.h"
 #include "platform/status.h"
 #include "ui/document/qt_document.h"
@@ -65,7 +66,7 @@ void TFECGWork::rvProtocolDblClick() {
 }
 
 void TFECGWork::rvProtocolClick() {
-  if (Startup().QORMode && FRealPov) FRealPov->ShowReport();
+  if (Startup().QORMode && FRealPov) FRealPov->ShowReport(HasSimulatorMark(db_.Pacient()));
 }
 
 // The dialog has read the examination again when another program had changed it.

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -282,6 +283,7 @@ class RegCMTest : public QObject {
     QCOMPARE(lines, (QStringList{"4 2048 2", "10 7168 3", "0 8190 0", "1 910 0", "2 7280 0"}));
     QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmECGWork});
     QVERIFY(!HasSimulatorMark(f.db.Pacient()));
+    QVERIFY(!f.w->Simulated());  // what the verification run asks of the window
   }
 
   // The three checks of the patient data: the box, the focus, nothing recorded.
@@ -339,6 +341,7 @@ class RegCMTest : public QObject {
     QCOMPARE(f.db.Pacient().OO().Strok1, std::int16_t{12});
     QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(f.db.Pacient().FIO())), QStringLiteral("ИВАНОВ"));
     QVERIFY(HasSimulatorMark(f.db.Pacient()));
+    QVERIFY(f.w->Simulated());
   }
 
   // " 2. По группам": both boxes, two recordings, six channels; the catalogue row is refreshed.
@@ -475,7 +478,8 @@ class RegCMTest : public QObject {
   }
 
   // Without a script the simulated module shows its monitor modally: "Записать" delivers the ten seconds
-  // and the recording is stored; "Отмена" ends it with 2 and the window stays.
+  // and the recording is stored; "Отмена" ends it with 2 and the window stays. The monitor's caption and
+  // its body say that it is a simulator (without a window manager there is no caption).
   void monitorButtons_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("stored");
@@ -489,18 +493,22 @@ class RegCMTest : public QObject {
     f.Enter(QStringLiteral("ИВАНОВ"), "60", QStringLiteral("М"));
     f.boxes.Answer(BoxResult::Ok);
     QString caption;
+    QStringList body;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       QWidget* monitor = QApplication::activeModalWidget();
       if (monitor == nullptr || monitor == f.w.get()) return;
       poll.stop();
       caption = monitor->windowTitle();
+      for (const QLabel* l : monitor->findChildren<QLabel*>())
+        if (l->isVisible()) body << l->text();
       for (QPushButton* b : monitor->findChildren<QPushButton*>())
         if (b->text() == button) b->click();
     });
     poll.start(20);
     f.w->Btn12Leads->click();
     QVERIFY2(caption.startsWith(QStringLiteral("Имитатор кардиомодуля")), qPrintable(caption));
+    QCOMPARE(body, (QStringList{caption, QStringLiteral("Режим 0, отведения 8190, флаг 0")}));
     QCOMPARE(f.w->mr(), stored ? 1 : 2);
     QCOMPARE(f.switched.size(), stored ? std::size_t{1} : std::size_t{0});
     if (stored) {

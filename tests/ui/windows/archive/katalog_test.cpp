@@ -4,6 +4,8 @@
 // windows over the main database object: choosing in both modes, the count label, the journal window.
 #include <QtTest>
 
+#include <QScrollBar>
+
 #include <cstdlib>
 
 #include "archive/catalog_arr.h"
@@ -481,6 +483,30 @@ class KatalogTest : public QObject {
     QVERIFY(!w.katalog->eBirthYear->isEnabled());
   }
 
+  // A filter that finds nothing leaves the number box empty, and "Выбрать" (a click, or Enter in the box)
+  // then does nothing; the next filter that finds someone fills the box again.
+  void emptyResultLeavesNothingToChoose() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    Windows w(Dir());
+    w.Show();
+    Type(w.katalog->eFIO, "ЯКОВЛЕВ");
+    QCOMPARE(w.katalog->RowCount(), 0);
+    QCOMPARE(w.katalog->ePacientNum->text(), QString());
+    QTest::mouseClick(w.katalog->BtnChoose, Qt::LeftButton);
+    w.katalog->ePacientNum->setFocus();
+    QTest::keyClick(w.katalog->ePacientNum, Qt::Key_Return);
+    QVERIFY(w.boxes.texts().isEmpty());
+    QVERIFY(w.modes.empty());
+    w.katalog->eFIO->setFocus();
+    w.katalog->eFIO->selectAll();
+    QTest::keyClick(w.katalog->eFIO, Qt::Key_Backspace);
+    Type(w.katalog->eFIO, "ПЕТРОВА");
+    QCOMPARE(w.katalog->RowCount(), 1);
+    QCOMPARE(w.katalog->ePacientNum->text(), QString::number(w.katalog->RowNumber(0)));
+  }
+
   // The journal window lists the day range of its edits, is built again on every showing, and leaves the
   // browser's filter as it was.
   void journalWindow() {
@@ -495,6 +521,10 @@ class KatalogTest : public QObject {
     QVERIFY(log.rvHeader->toPlainText().isEmpty());
     log.show();
     QVERIFY(log.rvHeader->toPlainText().contains("Журнал регистрации ЭКГ с "));
+    // It opens at a size that shows every column: nothing of the headings or the rows lies beyond the views.
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    QCOMPARE(log.rvHeader->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(log.rvLog->horizontalScrollBar()->maximum(), 0);
     log.eStartDate->setDate(QDate(2024, 3, 1));
     log.eEndDate->setDate(QDate(2024, 3, 2));
     QCOMPARE(log.Journal().Rows, 3);

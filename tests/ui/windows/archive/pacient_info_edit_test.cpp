@@ -110,8 +110,11 @@ class PacientInfoEditTest : public QObject {
   }
   void cleanup() { f_.reset(); }
 
-  // Stored values shown and saved back unchanged, read again from the folder.
+  // Stored values shown and saved back unchanged, read again from the folder; a pressure not entered
+  // (stored as 0) shows as an empty edit.
   void roundTrip_data() {
+    QTest::addColumn<int>("ads");
+    QTest::addColumn<int>("add");
     QTest::addColumn<int>("constitution");
     QTest::addColumn<int>("medicament");
     QTest::addColumn<int>("dgn1");
@@ -120,11 +123,15 @@ class PacientInfoEditTest : public QObject {
     QTest::addColumn<QString>("medicamentText");
     QTest::addColumn<QString>("dgn1Text");
     QTest::addColumn<QString>("dgn2Text");
-    QTest::newRow("asthenic, code 10, own 1, 45") << 2 << 10 << 23 << 45 << "Астеник" << "" << "ГИПЕРТОНИЯ" << "Обследование";
-    QTest::newRow("no medicament, none, standard 22") << 1 << 0 << 0 << 22 << "Гиперстеник" << "" << "Обследование" << "STD 22";
-    QTest::newRow("medicament 3, code 44") << 0 << 3 << 5 << 44 << "Нормостеник" << "кордарон" << "STD 5" << "";
+    QTest::newRow("asthenic, code 10, own 1, 45") << 130 << 85 << 2 << 10 << 23 << 45 << "Астеник" << "" << "ГИПЕРТОНИЯ" << "Обследование";
+    QTest::newRow("no pressure, no medicament, none, standard 22") << 0 << 0 << 1 << 0 << 0 << 22 << "Гиперстеник" << ""
+                                                                  << "Обследование" << "STD 22";
+    QTest::newRow("systolic only, medicament 3, code 44") << 120 << 0 << 0 << 3 << 5 << 44 << "Нормостеник" << "кордарон"
+                                                          << "STD 5" << "";
   }
   void roundTrip() {
+    QFETCH(int, ads);
+    QFETCH(int, add);
     QFETCH(int, constitution);
     QFETCH(int, medicament);
     QFETCH(int, dgn1);
@@ -139,8 +146,8 @@ class PacientInfoEditTest : public QObject {
     p.SetBirthYear(0);
     p.SetSex(sFemale);
     p.SetArea(codepage::Utf8ToAnsi1251("ЦЕНТР"));
-    p.SetADS(130);
-    p.SetADD(85);
+    p.SetADS(static_cast<std::int16_t>(ads));
+    p.SetADD(static_cast<std::int16_t>(add));
     p.SetConstitution(static_cast<std::int16_t>(constitution));
     p.SetMedicamentCode(static_cast<std::int16_t>(medicament));
     p.SetDiagnosCode1(static_cast<std::int16_t>(dgn1));
@@ -153,6 +160,8 @@ class PacientInfoEditTest : public QObject {
     QCOMPARE(frame.EditFIO->text(), QStringLiteral("ПЕТРОВ"));
     QCOMPARE(frame.EditBirthYear->text(), QStringLiteral("0"));
     QCOMPARE(frame.EditGender->currentText(), QStringLiteral("Ж"));
+    QCOMPARE(frame.EditADS->text(), ads > 0 ? QString::number(ads) : QString());
+    QCOMPARE(frame.EditADD->text(), add > 0 ? QString::number(add) : QString());
     QCOMPARE(frame.EditConstitution->currentText(), constitutionText);
     QCOMPARE(frame.EditMedic->text(), medicamentText);
     QCOMPARE(frame.EditDiagn1->text(), dgn1Text);
@@ -167,6 +176,8 @@ class PacientInfoEditTest : public QObject {
     TVeltrumECG_DB again;
     again.SetDBPath(f_->Dir().string());
     again.Pacient().SetPacientNum(kExam);
+    QCOMPARE(int(again.Pacient().ADS()), ads);
+    QCOMPARE(int(again.Pacient().ADD()), add);
     QCOMPARE(int(again.Pacient().Constitution()), constitution);
     QCOMPARE(int(again.Pacient().MedicamentCode()), medicament);
     QCOMPARE(int(again.Pacient().DiagnosCode1()), dgn1);

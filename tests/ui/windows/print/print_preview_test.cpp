@@ -724,6 +724,48 @@ class PrintPreviewTest : public QObject {
     QVERIFY2(info.contains(QStringLiteral("595 x 842 pts (A4)")), qPrintable(info));
   }
 
+  // An ECG of the simulated module says so on every printed page: each kind through the window, and the
+  // tool's default report (the ECG pages with the conclusion, then the table on a page of its own).
+  void printsOfASimulatedExaminationCarryTheMark() {
+    using veltrum::ui::testing::PdfInfo;
+    using veltrum::ui::testing::PdfText;
+    using veltrum::ui::testing::RunProgram;
+    using veltrum::ui::testing::Scratch;
+    Scratch scratch;
+    const auto tool = [](const QStringList& args) { return RunProgram(QStringLiteral(VELTRUM_TOOL_PATH), args, 300000); };
+    const QString archive = scratch.File(QStringLiteral("archive"));
+    const QString script = scratch.File(QStringLiteral("module.json"));
+    std::ofstream(script.toStdString()) << "{}";
+    QCOMPARE(tool({"make-archive", archive, "--size", "3"}).exitCode, 0);
+    const auto recorded = tool({"record", archive, "--fio", "ИВАНОВ И.И.", "--birth-year", "58", "--sex", "M",
+                                "--sim", script});
+    QVERIFY2(recorded.exitCode == 0, recorded.err.constData());
+    const auto pagesOf = [](const QString& pdf) {
+      const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+      return pages.match(PdfInfo(pdf)).captured(1).toInt();
+    };
+    const auto everyPageMarked = [&](const QString& pdf, const QString& what) {
+      const int pages = pagesOf(pdf);
+      QVERIFY2(pages >= 1, qPrintable(what));
+      for (int page = 1; page <= pages; ++page)
+        QVERIFY2(PdfText(pdf, page, page).contains(QStringLiteral("Имитатор")),
+                 qPrintable(QStringLiteral("%1, page %2 of %3").arg(what).arg(page).arg(pages)));
+    };
+    QStringList args{"report", archive, "1", "--pdf", scratch.File(QStringLiteral("k.pdf"))};
+    for (int k = 0; k < kReportKindCount; ++k) args << "--kind" << QString::number(k);
+    const auto kinds = tool(args);
+    QVERIFY2(kinds.exitCode == 0, kinds.err.constData());
+    const QJsonArray reports = QJsonDocument::fromJson(kinds.out).object().value("reports").toArray();
+    QCOMPARE(reports.size(), kReportKindCount);
+    for (int k = 0; k < kReportKindCount; ++k)
+      everyPageMarked(reports[k].toObject().value("pdf").toString(), QStringLiteral("kind %1").arg(k));
+    const QString report = scratch.File(QStringLiteral("report.pdf"));
+    const auto whole = tool({"report", archive, "1", "--pdf", report});
+    QVERIFY2(whole.exitCode == 0, whole.err.constData());
+    QCOMPARE(pagesOf(report), 2);
+    everyPageMarked(report, QStringLiteral("the default report"));
+  }
+
   // veltrum-tool on record 1 of the annotated set: every kind through the window to an A4 PDF, saved
   // under the rule's name; the card pages.
   void toolReportKindsAndCards() {

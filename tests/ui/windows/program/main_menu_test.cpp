@@ -11,6 +11,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/new_examination.h"
+#include "archive/simulator_mark.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
@@ -45,6 +46,8 @@ class FakeRecorder : public TVerificationRecorder {
     return Ok;
   }
   const tarr& FT() const override { return Ecg; }
+  bool Simulated() const override { return Sim; }
+  bool Sim = false;
 };
 
 // The work window of the verification: how often it ran modally and what it saw of the examination.
@@ -54,6 +57,7 @@ class FakeWork : public TECGWorkWindow {
   int Runs = 0;
   std::string Fio;
   bool Verification = false;
+  bool Marked = false;  ///< the examination carried the simulator's mark
   std::int32_t Number = -1;
   bool IsShown() const override { return false; }
   void CloseWindow() override {}
@@ -63,6 +67,7 @@ class FakeWork : public TECGWorkWindow {
     Fio = db_.Pacient().FIO();
     Number = db_.Pacient().PacientNum();
     Verification = Glob().VerificationMode;
+    Marked = HasSimulatorMark(db_.Pacient());
     return 1;
   }
   void Processing() override {}
@@ -353,6 +358,37 @@ class MainMenuTest : public QObject {
     QCOMPARE(again.Pacient().OO().ecg_type, 1);
     QCOMPARE(again.Pacient().OO().Strok1, 12);
     QCOMPARE(again.Pacient().T_WithOut_Filter()[1][1], 123);
+  }
+
+  // The test signal of a simulated module carries the simulator's mark into the work window and, with the
+  // switch, into the archive; a real module's carries none.
+  void verificationOfASimulatedModuleIsMarked_data() {
+    QTest::addColumn<bool>("qor");
+    QTest::addColumn<bool>("simulated");
+    QTest::newRow("-QOR, simulated module") << true << true;
+    QTest::newRow("-QOR, real module") << true << false;
+    QTest::newRow("simulated module") << false << true;
+  }
+  void verificationOfASimulatedModuleIsMarked() {
+    QFETCH(bool, qor);
+    QFETCH(bool, simulated);
+    TVeltrumECG_DB db;
+    MakeArchiveWithOneExamination(db);
+    Startup().QORMode = qor;
+    RecordingMessageBoxes boxes;
+    if (qor) boxes.AnswerInput(QString("0417"));
+    FakeRecorder recorder;
+    recorder.Sim = simulated;
+    FakeWork work(db);
+    TVerificationRun{db, boxes, &recorder, &work, nullptr, {}, [](bool) {}}.Execute();
+    QCOMPARE(work.Runs, 1);
+    QCOMPARE(work.Marked, simulated);
+    if (!qor) return;
+    QCOMPARE(work.Fio, Ansi("ПОВЕРКА КМ №0417"));
+    TVeltrumECG_DB again;
+    again.SetDBPath(Data().string());
+    again.Pacient().SetPacientNum(2);
+    QCOMPARE(again.Pacient().Comment(), simulated ? SimulatorMark() : std::string());
   }
 
   // With the switch, Cancel in the box or at the message ends the run before anything is recorded.

@@ -24,6 +24,7 @@
 #include "archive/stat_rebuild.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
+#include "platform/date_time.h"
 #include "platform/ini_profile.h"
 #include "platform/single_instance.h"
 #include "recording_message_boxes.h"
@@ -33,6 +34,7 @@
 #include "ui/windows/archive/katalog.h"
 #include "ui/windows/lock_wait.h"
 #include "ui/windows/program/main_menu.h"
+#include "ui/windows/service/module_check_window.h"
 #include "ui/windows/service/compare_diagnostics_form.h"
 #include "ui/windows/statistics/statistic_form.h"
 #include "ui/windows/work/ecg_work.h"
@@ -395,6 +397,71 @@ class VeltrumProgramTest : public QObject {
       QCOMPARE(Snapshot(archive).at(std::string(files::kDgnCodes)).substr(0, stored),
                before.at(std::string(files::kDgnCodes)).substr(0, stored));
     }
+  }
+
+  // "-QOR" with the simulated module: key 7, the module number 0417, the test signal recorded without a
+  // window. The simulator's mark is on every surface the verification reaches: the work window beside the
+  // name, the module check report in front of it, and, once Esc has stored it, the archive's row (its
+  // empty sex field read as the examination reads it, male).
+  void simulatedModulesVerificationIsMarkedEverywhere() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 3));
+    fs::create_directories(*root_ / "prog" / "CommDll");
+    fs::copy_file(CM_SIM_LIBRARY, *root_ / "prog" / "CommDll" / "TL6_500_XP.so");
+    std::ofstream(*root_ / "module.json") << R"({"signal": "verification"})";
+    qputenv("VELTRUM_CM_SIM", QByteArray::fromStdString((*root_ / "module.json").string()));
+    RecordingMessageBoxes boxes;
+    boxes.AnswerInput(QStringLiteral("0417"));
+    QString failure;
+    auto step = [&](const QString& what, bool ok) {
+      if (!ok && failure.isEmpty()) failure = what + " with " + VisibleWindows().join(",");
+    };
+    QString workMark, moduleCheck, row;
+    QTimer poll, inWork;
+    poll.setInterval(20);
+    inWork.setInterval(20);
+    // While the verification's work window runs modally.
+    QObject::connect(&inWork, &QTimer::timeout, [&] {
+      auto* work = Window<TFECGWork>("FECGWork");
+      auto* report = Window<TFRealPov>("");
+      if (work == nullptr || !work->isVisible() || report == nullptr || !report->isVisible()) return;
+      inWork.stop();
+      workMark = work->LblSimulator->isVisible() ? work->LblSimulator->text() : QString();
+      moduleCheck = report->rvProtocol->toPlainText();
+      QTest::keyClick(work, Qt::Key_Escape);
+    });
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* base = Window<TFBase>("");
+      auto* menu = Window<TFMainMenu>("TFMainMenu");
+      // The keys go where the keyboard is: the menu, once it is active.
+      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isActiveWindow()) return;
+      poll.stop();
+      inWork.start();
+      QTest::keyClick(menu, Qt::Key_7);
+      step("verification ended", !inWork.isActive() && base->VeltrumWorkMode() == vwmMainMenu);
+      QTest::keyClick(menu, Qt::Key_2);
+      auto* katalog = Window<TFKatalog>("FKatalog");
+      step("archive window", katalog != nullptr && katalog->isVisible() && katalog->Model->rowCount({}) == 1);
+      if (katalog != nullptr && katalog->Model->rowCount({}) == 1)
+        for (int c = 1; c <= 5; ++c) row += (c > 1 ? "|" : "") + katalog->Model->CellText(0, c);
+      boxes.Answer(BoxResult::Yes);
+      base->BtnCloseApp->click();
+    });
+    poll.start();
+    QTimer::singleShot(kEventBoundMs, [&] {
+      if (poll.isActive() || inWork.isActive()) step("no verification", false), qApp->quit();
+    });
+    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {"-QOR", archive.string()}, boxes);
+    qunsetenv("VELTRUM_CM_SIM");
+    Startup().QORMode = false;
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(code, 0);
+    QCOMPARE(workMark, QStringLiteral(" Имитатор "));
+    QVERIFY2(moduleCheck.startsWith(QStringLiteral("ЧСС=")) && moduleCheck.contains(QStringLiteral("Имитатор")),
+             qPrintable(moduleCheck));
+    const QString today = QString::fromStdString(FormatShortDateYY(Today()));
+    QVERIFY2(row.startsWith(QStringLiteral("ПОВЕРКА КМ №0417|") + today + QStringLiteral("||М|Имитатор")),
+             qPrintable(row));
   }
 
   // Every window once, in the order of the program entry, the strip first; none when start-up fails.

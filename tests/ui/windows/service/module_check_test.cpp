@@ -94,7 +94,7 @@ class ModuleCheckTest : public QObject {
     QORResultsRec q = InBand();
     q.RAmp[lead] = r;
     q.TAmp[lead] = t;
-    const RichDocument doc = BuildModuleCheckReport(q, QLocale::c());
+    const RichDocument doc = BuildModuleCheckReport(q, false, QLocale::c());
     const Table& table = ReportTable(doc);
     QCOMPARE(table.rows, 13);
     QCOMPARE(table.cols, 7);
@@ -114,7 +114,7 @@ class ModuleCheckTest : public QObject {
     q.RAmp[kLeadII] = 17.6;
     q.TAmp[kLeadII] = 4.0;
     q.RAmp[kLeadAVR] = -16;
-    const RichDocument doc = BuildModuleCheckReport(q, QLocale::c());
+    const RichDocument doc = BuildModuleCheckReport(q, false, QLocale::c());
     const Table& t = ReportTable(doc);
     const QStringList header{"Отв.", "R", "порог R", "T", "порог T", "R+T", "порог R+T"};
     for (int c = 0; c < 7; ++c) {
@@ -147,29 +147,34 @@ class ModuleCheckTest : public QObject {
     QCOMPARE(sheet.Para(kMcParaRight).name, QStringLiteral("RigthForGrid"));
   }
 
+  // The heart rate, and after it the simulator's mark when a simulated module was checked.
   void heartRateLine_data() {
     QTest::addColumn<double>("hr");
+    QTest::addColumn<bool>("simulated");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("style");
-    QTest::newRow("47 in band") << 47.0 << "47" << int(mcHrOk);
-    QTest::newRow("47.4 prints 47, outside") << 47.4 << "47" << int(mcHrErr);
-    QTest::newRow("42.6 prints 43, outside") << 42.6 << "43" << int(mcHrErr);
-    QTest::newRow("43 in band") << 43.0 << "43" << int(mcHrOk);
-    QTest::newRow("44.5 halves to even") << 44.5 << "44" << int(mcHrOk);
+    QTest::newRow("47 in band") << 47.0 << false << "47" << int(mcHrOk);
+    QTest::newRow("47.4 prints 47, outside") << 47.4 << false << "47" << int(mcHrErr);
+    QTest::newRow("42.6 prints 43, outside") << 42.6 << false << "43" << int(mcHrErr);
+    QTest::newRow("43 in band") << 43.0 << false << "43" << int(mcHrOk);
+    QTest::newRow("44.5 halves to even") << 44.5 << false << "44" << int(mcHrOk);
+    QTest::newRow("simulated module in band") << 45.0 << true << "45" << int(mcHrOk);
   }
   void heartRateLine() {
     QFETCH(double, hr);
+    QFETCH(bool, simulated);
     QFETCH(QString, text);
     QFETCH(int, style);
     QORResultsRec q = InBand();
     q.HeartRate = hr;
-    const RichDocument doc = BuildModuleCheckReport(q, QLocale::c());
+    const RichDocument doc = BuildModuleCheckReport(q, simulated, QLocale::c());
     const auto* p = std::get_if<Paragraph>(&doc.Items().front());
     QVERIFY(p);
-    QCOMPARE(p->runs.size(), std::size_t{3});
+    QCOMPARE(p->runs.size(), simulated ? std::size_t{4} : std::size_t{3});
     QCOMPARE(p->runs[0], (Run{QStringLiteral("ЧСС="), mcNormal}));
     QCOMPARE(p->runs[1], (Run{text, style}));
     QCOMPARE(p->runs[2], (Run{QStringLiteral(" уд/мин"), mcNormal}));
+    if (simulated) QCOMPARE(p->runs[3], (Run{QStringLiteral("   Имитатор"), mcHrErr}));
   }
 
   void numbersInTheLocale() {
@@ -180,7 +185,7 @@ class ModuleCheckTest : public QObject {
     QCOMPARE(FormatFixed(-0.375, 2, QLocale::c()), QStringLiteral("-0.38"));
     QORResultsRec q = InBand();
     q.RAmp[kLeadII] = 17.6;
-    const RichDocument doc = BuildModuleCheckReport(q, ru);
+    const RichDocument doc = BuildModuleCheckReport(q, false, ru);
     QCOMPARE(CellText(ReportTable(doc), kLeadII, 1), QStringLiteral("17,60"));
     QCOMPARE(CellText(ReportTable(doc), kLeadII, 2), QStringLiteral(" 14,5-17,5 "));
   }
@@ -192,14 +197,16 @@ class ModuleCheckTest : public QObject {
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY((w.windowFlags() & Qt::Tool) == Qt::Tool);
     Startup().QORResults = InBand();
-    w.ShowReport();
+    w.ShowReport(true);
+    QVERIFY(w.rvProtocol->toPlainText().contains(QStringLiteral("Имитатор")));
     Startup().QORResults.HeartRate = 50;
-    w.ShowReport();
+    w.ShowReport(false);
     QVERIFY(w.isVisible());
     QCOMPARE(w.Report().ItemCount(), 2);
     const QString text = w.rvProtocol->toPlainText();
     QCOMPARE(text.count(QStringLiteral("ЧСС=")), 1);
     QVERIFY(text.contains(QStringLiteral("ЧСС=50")));
+    QVERIFY(!text.contains(QStringLiteral("Имитатор")));
     QCOMPARE(text.count(QStringLiteral("порог R+T")), 1);
     w.CloseReport();
     QVERIFY(!w.isVisible());
@@ -216,7 +223,7 @@ class ModuleCheckTest : public QObject {
       bool shown = false;
       bool closedByKey = false;
       QTimer::singleShot(0, [&] {
-        w.ShowReport();
+        w.ShowReport(false);
         shown = w.isVisible();
         QTest::keyClick(w.windowHandle(), Qt::Key_Escape);  // through the window system, as a key comes
         closedByKey = !w.isVisible();

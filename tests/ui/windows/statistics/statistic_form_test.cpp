@@ -137,6 +137,34 @@ class StatisticFormTest : public QObject {
     QVERIFY(f.boxes.shown().empty());
   }
 
+  // The findings are counted with the rule base over what the archive holds at the count: a finding of
+  // an examination stored after the archive window was made (and not shown since) is counted too.
+  void findingsOfAnExaminationStoredSinceAreCounted() {
+    Fixture f;
+    const char* phrases[] = {"Синусовый ритм", "Брадикардия", "Тахикардия", "Блокада", "Экстрасистолия"};
+    for (int code = 11; code <= 15; ++code) {
+      StatementRec& st = f.rules->Statements[code];
+      st.Num = static_cast<std::int16_t>(code);
+      st.PhraseRu.Assign(Ansi(phrases[code - 11]));
+      st.PartOfReport = 1;
+      f.rules->StatementGroups.PrintOrder[code - 10] = static_cast<std::int16_t>(code);
+      f.rules->Statements.Count = code;
+    }
+    f.form.reset();
+    f.katalog = std::make_unique<TFKatalog>(f.db, *f.rules, f.boxes);
+    f.form = std::make_unique<TFStatistic>(f.db, *f.katalog, *f.rules, f.progress, f.boxes);
+    TPacientInfo& p = f.db.Pacient();
+    p.SetPacientNum(4);
+    p.FZaklu().zakl[2] = 15;
+    QCOMPARE(p.SaveInfo(false, false), 0);
+    QCOMPARE(veltrum::AddStatInfo(f.Dir(), StatEntryOf(p)), 0);
+    f.katalog->LoadOnePacientRec(4);  // as every window does after a save
+    f.form->FormShow();
+    const QString text = f.form->Memo->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("Брадикардия")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Экстрасистолия")), qPrintable(text));
+  }
+
   void ageAndDateWarnings() {
     Fixture f;
     f.form->FormShow();

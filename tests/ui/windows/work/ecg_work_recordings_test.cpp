@@ -60,6 +60,7 @@ class FakeRecorder : public TRegCMWindow {
   int mr() const override { return mr_; }
   void SetTestECGNum(std::uint8_t n) override { testNum_ = n; }
   const tarr& FT() const override { return ft_; }
+  bool Simulated() const override { return false; }
   const TTestECG& TestECG(int n) const override { return test_.at(static_cast<std::size_t>(n)); }
   const TLongECG& LongECG() const override { return long_; }
 

@@ -82,9 +82,13 @@ class FakeStatistic : public TStatisticWindow {
 
 class FakeModuleCheck : public TModuleCheckWindow {
  public:
-  void ShowReport() override { ++shown; }
+  void ShowReport(bool simulated) override {
+    ++shown;
+    this->simulated = simulated;
+  }
   void CloseReport() override { ++closed; }
   int shown = 0, closed = 0;
+  bool simulated = false;  ///< of the last showing
 };
 
 DecisionLine Line(const char* utf8, int style) { return {codepage::Utf8ToAnsi1251(utf8), style}; }
@@ -516,7 +520,7 @@ class EcgWorkTest : public QObject {
   }
 
   // Module-check work: no comparison is asked for and the module check's two runs are made; verification
-  // opens on the table tab.
+  // opens on the table tab. The report says whether a simulated module was checked.
   void loadPacientModuleCheck() {
     Fixture f(1);
     Startup().QORMode = true;
@@ -529,6 +533,10 @@ class EcgWorkTest : public QObject {
     QCOMPARE(f.w->TabDecision->currentIndex(), int(tabTable));
     f.w->rvProtocolClick();
     QCOMPARE(f.moduleCheck.shown, 1);
+    QVERIFY(!f.moduleCheck.simulated);
+    MarkSimulated(f.db.Pacient());
+    f.w->rvProtocolClick();
+    QVERIFY(f.moduleCheck.simulated);
   }
 
   // "... " with a comparison chosen analyses again against it and opens the dynamics; a cancelled choice
