@@ -47,4 +47,11 @@ QString PdfInfo(const QString& pdf, int lastPage) {
   return QString::fromUtf8(r.out);
 }
 
+QImage PdfPage(const QString& pdf, int page, int dpi, const QString& stem) {
+  RunProgram(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                          QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                          QStringLiteral("-singlefile"), pdf, stem});
+  return QImage(stem + QStringLiteral(".png"));
+}
+
 }  // namespace veltrum::ui::testing

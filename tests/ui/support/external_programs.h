@@ -2,6 +2,7 @@
 // Programs the ui tests read their output with (poppler's pdfinfo, pdftotext, pdftoppm, pdfimages;
 // LibreOffice), and the scratch folder of a test.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,5 +35,7 @@ class Scratch {
 QString PdfText(const QString& pdf, int first, int last);
 /// pdfinfo's "Key: value" lines of a PDF, with the sizes of pages 1..lastPage.
 QString PdfInfo(const QString& pdf, int lastPage = 1);
+/// Page `page` of a PDF rendered by pdftoppm at `dpi` into `stem`.png; a null image when it could not be.
+QImage PdfPage(const QString& pdf, int page, int dpi, const QString& stem);
 
 }  // namespace veltrum::ui::testing
