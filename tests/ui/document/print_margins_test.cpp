@@ -50,7 +50,7 @@ class PrintMarginsTest : public QObject {
     QVERIFY2(pages >= 1, qPrintable(what));
     for (int page = 1; page <= pages; ++page) {
       const QString where = QStringLiteral("%1, page %2 of %3").arg(what).arg(page).arg(pages);
-      const QImage img = PdfPage(pdf, page, kDpi, scratch_.File(QStringLiteral("page")));
+      const QImage img = PdfPage(pdf, page, kDpi, scratch_.File(QStringLiteral("page")), true);
       QVERIFY2(!img.isNull(), qPrintable(where));
       const auto m = ContentMargins(img, kDpi);
       QVERIFY2(m, qPrintable(where + QStringLiteral(": blank")));
