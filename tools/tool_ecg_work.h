@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/veltrum_ecg_db.h"
-#include "ui/windows/program/work_windows.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::tool {
 

@@ -1,7 +1,8 @@
 #include "ui/document/paginator.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QPaintDevice>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextDocument>
 
@@ -20,11 +21,22 @@ std::unique_ptr<QTextDocument> LayOut(const RichDocument& doc, const StyleSheet&
   return d;
 }
 
+// The border a printer cannot print, as its page layout reports it (a PDF writer reports none).
+MarginsMm UnprintableBorder(const QPaintDevice& device) {
+  const auto* paged = dynamic_cast<const QPagedPaintDevice*>(&device);
+  if (paged == nullptr) return {};
+  QPageLayout layout = paged->pageLayout();
+  layout.setUnits(QPageLayout::Millimeter);
+  const QMarginsF m = layout.minimumMargins();
+  return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
 }  // namespace
 
 Paginator::Paginator(const RichDocument& body, const StyleSheet& sheet, PageOrientation orientation,
-                     const MarginsMm& margins, QPaintDevice& device, const RichDocument* header)
+                     const MarginsMm& wanted, QPaintDevice& device, const RichDocument* header)
     : dpi_(device.logicalDpiY()) {
+  const MarginsMm margins = WithinPrintableArea(wanted, UnprintableBorder(device));
   const double dotsPerMmX = device.logicalDpiX() / 25.4;
   const double dotsPerMmY = device.logicalDpiY() / 25.4;
   paper_ = QSizeF(PaperWidthMm(orientation) * dotsPerMmX, PaperHeightMm(orientation) * dotsPerMmY);

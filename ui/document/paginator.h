@@ -1,7 +1,8 @@
 #pragma once
 // Splits a rich-text document into A4 pages laid out for one device (a printer, a PDF) and paints any
 // page: the optional header document at the top of every page, the body's share of the page below it.
-// The body honours the page breaks of its items; lines are never cut between two pages.
+// The body honours the page breaks of its items; lines are never cut between two pages. Every page keeps
+// its content inside the printer's printable area, whatever margins the document asks for.
 #include <QImage>
 #include <QSizeF>
 
@@ -20,8 +21,9 @@ namespace veltrum::ui {
 class Paginator {
  public:
   /// Lays out `body` (and `header`, both in `sheet`) for pages of `device`, whose resolution the layout
-  /// uses. The documents are copied; `device` must outlive the paginator.
-  Paginator(const RichDocument& body, const StyleSheet& sheet, PageOrientation orientation, const MarginsMm& margins,
+  /// uses, inside the margins asked for as widened to the device's printable area (WithinPrintableArea,
+  /// with the border a printer reports). The documents are copied; `device` must outlive the paginator.
+  Paginator(const RichDocument& body, const StyleSheet& sheet, PageOrientation orientation, const MarginsMm& wanted,
             QPaintDevice& device, const RichDocument* header = nullptr);
   ~Paginator();
   Paginator(const Paginator&) = delete;

@@ -13,7 +13,8 @@
 //    6    the long-lead page (landscape)
 //
 // The signature line is left out for the album. The document is for the print sheet (PrintStyleSheet),
-// A4 with margins of 2 mm left and right.
+// A4 with margins of 2 mm left and right, which the paginator widens to the printable area (5 mm at
+// least: ui/document/page_setup.h).
 #include <cstdint>
 #include <vector>
 
@@ -56,7 +57,8 @@ struct ReportOptions {
 /// next page and printed.
 ReportOptions WithAlbumOptions(ReportOptions o);
 
-/// The margins of printed reports (left 2, right 2, top and bottom 0 mm).
+/// The margins printed reports ask for (left 2, right 2, top and bottom 0 mm); every page is laid out
+/// inside the printable area all the same (WithinPrintableArea).
 constexpr MarginsMm kReportMargins{2, 0, 2, 0};
 /// The signature line of kinds 1 and 3.
 extern const char* const kSignatureLine;

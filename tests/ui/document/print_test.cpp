@@ -1,16 +1,22 @@
 // Printing to PDF: pages, paper, header on every page, page breaks, copies, grey scale, vector pictures,
-// failures; the paginator's pages against the PDF; the default printer when there is none.
+// failures; the paginator's pages against the PDF and inside the printable area; the default printer when
+// there is none.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTest>
 
 #include "external_programs.h"
+#include "page_margins.h"
 #include "sample_documents.h"
+#include "ui/document/page_drawing.h"
 #include "ui/document/paginator.h"
 #include "ui/document/print_service.h"
 
@@ -71,13 +77,6 @@ QList<QSizeF> PageSizesMm(const QString& pdf, int pages) {
 }
 
 bool IsSize(const QSizeF& mm, double w, double h) { return std::abs(mm.width() - w) < 0.5 && std::abs(mm.height() - h) < 0.5; }
-
-QImage PdfPage(const QString& pdf, int page, int dpi, const QString& stem) {
-  RunProgram(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                          QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
-                                          QStringLiteral("-singlefile"), pdf, stem});
-  return QImage(stem + QStringLiteral(".png"));
-}
 
 }  // namespace
 
@@ -217,6 +216,47 @@ class PrintTest : public QObject {
     QCOMPARE(QtPrintService::ToPdf(s.File(QStringLiteral("занято.pdf")))->Print(ThreePages(), PrintStyleSheet(), PrintJob{}),
              PrintStatus::Failed);
     QCOMPARE(QDir(s.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList{QStringLiteral("занято.pdf")});
+  }
+
+  // The paginator keeps every page inside the printable area: the margins asked for, widened on each side
+  // to the border the device reports it cannot print and to at least 5 mm. A black picture larger than
+  // the paper fills exactly the body of page 1, so its margins are the page's.
+  void pagesStayInsideThePrintableArea_data() {
+    QTest::addColumn<QMarginsF>("wanted");    // mm, left top right bottom
+    QTest::addColumn<QMarginsF>("border");    // reported by the device, mm
+    QTest::addColumn<QMarginsF>("expected");  // mm
+    QTest::newRow("none asked, none reported") << QMarginsF() << QMarginsF() << QMarginsF(5, 5, 5, 5);
+    QTest::newRow("the report's 2 mm at the sides") << QMarginsF(2, 0, 2, 0) << QMarginsF() << QMarginsF(5, 5, 5, 5);
+    QTest::newRow("a printer's border wider on two sides")
+        << QMarginsF(2, 0, 2, 0) << QMarginsF(3, 4.2, 8, 6.4) << QMarginsF(5, 5, 8, 6.4);
+    QTest::newRow("margins wider than the border") << QMarginsF(10, 10, 10, 10) << QMarginsF(6, 6, 6, 6)
+                                                   << QMarginsF(10, 10, 10, 10);
+  }
+  void pagesStayInsideThePrintableArea() {
+    QFETCH(QMarginsF, wanted);
+    QFETCH(QMarginsF, border);
+    QFETCH(QMarginsF, expected);
+    QBuffer sink;
+    QVERIFY(sink.open(QIODevice::WriteOnly));
+    QPdfWriter device(&sink);
+    device.setResolution(QtPrintService::kPdfDpi);
+    QVERIFY(device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, border,
+                                             QPageLayout::Millimeter, border)));
+    auto black = std::make_shared<PageDrawing>(6000, 8000, 600);
+    QImage ink(4, 4, QImage::Format_RGB32);
+    ink.fill(Qt::black);
+    black->AddImage(QRectF(0, 0, 6000, 8000), ink);
+    RichDocument d;
+    d.AddPicture(black);
+    const Paginator pages(d, PrintStyleSheet(), PageOrientation::Portrait,
+                          {wanted.left(), wanted.top(), wanted.right(), wanted.bottom()}, device);
+    constexpr int kDpi = 254;  // 0.1 mm a pixel
+    const auto m = ContentMargins(pages.RenderPage(1, kDpi), kDpi);
+    QVERIFY(m);
+    const QString got = QStringLiteral("%1 %2 %3 %4").arg(m->left).arg(m->top).arg(m->right).arg(m->bottom);
+    for (const auto& [measured, want] : {std::pair{m->left, expected.left()}, {m->top, expected.top()},
+                                         {m->right, expected.right()}, {m->bottom, expected.bottom()}})
+      QVERIFY2(std::abs(measured - want) <= 0.15, qPrintable(got));
   }
 
   void metricsOfThePdf() {

@@ -195,7 +195,7 @@ class ReportToolTest : public QObject {
     const std::vector<GridLine> lines = VerticalLines(img, 600, 900);
     QVERIFY(lines.size() > 100);
     const double origin = lines.front().centre;
-    QVERIFY2(std::abs(origin - 20) <= 1.5, qPrintable(QString::number(origin)));  // the left margin of 2 mm
+    QVERIFY2(std::abs(origin - 50) <= 1.5, qPrintable(QString::number(origin)));  // inside the printable area, 5 mm
     QCOMPARE(Shade(lines.front().darkest), 2);
     int wrongShade = 0;
     for (int i = 1; i < 100; ++i) {

@@ -2,6 +2,7 @@
 // Programs the ui tests read their output with (poppler's pdfinfo, pdftotext, pdftoppm, pdfimages;
 // LibreOffice), and the scratch folder of a test.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,5 +35,8 @@ class Scratch {
 QString PdfText(const QString& pdf, int first, int last);
 /// pdfinfo's "Key: value" lines of a PDF, with the sizes of pages 1..lastPage.
 QString PdfInfo(const QString& pdf, int lastPage = 1);
+/// Page `page` of a PDF rendered by pdftoppm at `dpi` into `stem`.png (in grey levels, `stem`.pgm, when
+/// `grey`: a third of the time); a null image when it could not be.
+QImage PdfPage(const QString& pdf, int page, int dpi, const QString& stem, bool grey = false);
 
 }  // namespace veltrum::ui::testing

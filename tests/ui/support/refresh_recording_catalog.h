@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/windows/program/work_windows.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui::testing {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "ui/windows/form.h"
-#include "ui/windows/program/work_windows.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

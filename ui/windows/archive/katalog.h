@@ -20,7 +20,7 @@
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/form.h"
 #include "ui/windows/message_boxes.h"
-#include "ui/windows/program/work_windows.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

@@ -2,7 +2,7 @@
 // The main window's work without its strip: start-up (the command line, the folders, the database object,
 // the rule base, the start-up files), the first show (the single-ECG take-in and the first work mode), the
 // work-mode switch with its per-mode operations, the two runs that end the program, and the close
-// guard. It reaches the other windows through their interfaces (ui/windows/program/work_windows.h) and shows its
+// guard. It reaches the other windows through their interfaces (ui/windows/work_windows.h) and shows its
 // messages through the core's message sink. TFBase (ui/windows/program/base.h) puts the strip around it. No Qt here.
 //
 // Work-mode switch: every open work window is closed, the mode is stored, then the new mode opens
@@ -27,8 +27,8 @@
 
 #include "archive/veltrum_ecg_db.h"
 #include "ui/windows/program/tele_job.h"
-#include "ui/windows/program/work_mode.h"
-#include "ui/windows/program/work_windows.h"
+#include "ui/windows/work_mode.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

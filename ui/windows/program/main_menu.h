@@ -16,7 +16,7 @@
 #include "ui/windows/program/main_menu_layout.h"
 #include "ui/windows/program/select_cardiograph.h"
 #include "ui/windows/program/verification_run.h"
-#include "ui/windows/program/work_windows.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

@@ -14,7 +14,7 @@
 #include "acquisition/tele/tele_qor_work.h"
 #include "archive/glob.h"
 #include "archive/veltrum_ecg_db.h"
-#include "ui/windows/program/work_windows.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

@@ -7,7 +7,7 @@
 #include "archive/glob.h"
 #include "archive/veltrum_ecg_db.h"
 #include "ui/windows/message_boxes.h"
-#include "ui/windows/program/work_windows.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

@@ -32,7 +32,7 @@
 #include "archive/veltrum_ecg_db.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "ui/windows/message_boxes.h"
-#include "ui/windows/program/work_windows.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

@@ -19,8 +19,8 @@
 #include "ui/windows/form.h"
 #include "ui/windows/message_boxes.h"
 #include "ui/windows/progress_control.h"
-#include "ui/windows/program/work_windows.h"
 #include "ui/windows/service/compare_diagnostics.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

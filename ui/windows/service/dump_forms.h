@@ -21,8 +21,8 @@
 #include "ui/document/print_service.h"
 #include "ui/windows/form.h"
 #include "ui/windows/message_boxes.h"
-#include "ui/windows/program/work_windows.h"
 #include "ui/windows/service/analysis_dumps.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

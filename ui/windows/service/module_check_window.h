@@ -6,7 +6,7 @@
 
 #include "ui/document/rich_document.h"
 #include "ui/windows/form.h"
-#include "ui/windows/program/work_windows.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

@@ -24,10 +24,10 @@
 #include "ui/windows/archive/katalog.h"
 #include "ui/windows/form.h"
 #include "ui/windows/message_boxes.h"
-#include "ui/windows/program/work_windows.h"
 #include "ui/windows/progress_control.h"
 #include "ui/windows/statistics/stat_count.h"
 #include "ui/windows/statistics/stat_report.h"
+#include "ui/windows/work_windows.h"
 
 namespace veltrum::ui {
 

@@ -29,6 +29,7 @@
 #include "ui/document/rtf_reader.h"
 #include "ui/report/compile_decision.h"
 #include "ui/windows/work/ecg_work_texts.h"
+#include "ui/windows/work/top_bar_layout.h"
 
 namespace veltrum::ui {
 
@@ -181,8 +182,12 @@ TFECGWork::TFECGWork(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
 }
 
 void TFECGWork::BuildTopBar(QWidget* bar) {
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
+  // Three rows in the order of the bar, each kept whole; on a narrow screen the bar takes two or three
+  // lines (ui/windows/work/top_bar_layout.h) so the whole name and "Закрыть" stay on it.
+  auto* tools = new QHBoxLayout;
+  auto* patient = new QHBoxLayout;
+  auto* closing = new QHBoxLayout;
+  for (QHBoxLayout* r : {tools, patient, closing}) r->setContentsMargins(0, 0, 0, 0);
   BtnMaket = ToolButton(bar, "BtnMaket", QStringLiteral("Макет"));
   BtnAllLead = ToolButton(bar, "BtnAllLead", QStringLiteral("12 отв"));
   Btn6Leads = ToolButton(bar, "Btn6Leads", QStringLiteral("6 отв"));
@@ -198,7 +203,7 @@ void TFECGWork::BuildTopBar(QWidget* bar) {
   for (QToolButton* b : {BtnMaket, BtnAllLead, Btn6Leads, Btn1Lead, BtnCustomLeads, BtnTests, BtnDin, BtnLongLead}) {
     b->setCheckable(true);
     b->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(b);
+    tools->addWidget(b);
     LayoutButtons->addButton(b, tag++);
   }
   connect(LayoutButtons, &QButtonGroup::idClicked, this, [this](int id) { BtnMaketClick(id); });
@@ -209,7 +214,7 @@ void TFECGWork::BuildTopBar(QWidget* bar) {
   BtnPrevECG = PushButton(bar, "BtnPrevECG", QStringLiteral("<"), QStringLiteral("Предыдущая ЭКГ"));
   BtnNextECG = PushButton(bar, "BtnNextECG", QStringLiteral(">"), QStringLiteral("Седующая ЭКГ"));
   for (QPushButton* b : {BtnSelectDin, BtnReregisterEcg, BtnLong30sLead2, BtnAdditTests, BtnPrevECG, BtnNextECG})
-    row->addWidget(b);
+    tools->addWidget(b);
   LblFIO = new QLabel(bar);
   LblBORN = new QLabel(bar);
   LblSEX = new QLabel(bar);
@@ -220,20 +225,19 @@ void TFECGWork::BuildTopBar(QWidget* bar) {
   LblSimulator->setObjectName(QStringLiteral("LblSimulator"));
   LblSimulator->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; font-weight: bold; }"));
   LblSimulator->hide();
-  // The name takes the room the buttons leave; a long one is cut rather than widening the window past
-  // the screen, which would push "Протокол" and "Закрыть" off it.
-  LblFIO->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  row->addWidget(LblFIO, 1);
-  row->addWidget(LblSimulator);
-  row->addWidget(LblBORN);
-  row->addWidget(LblSEX);
+  // The name takes the room the buttons leave on their line, and never less than its whole text.
+  patient->addWidget(LblFIO, 1);
+  patient->addWidget(LblSimulator);
+  patient->addWidget(LblBORN);
+  patient->addWidget(LblSEX);
   BtnNotSave = PushButton(bar, "BtnNotSave", QStringLiteral("Не сохранять"));
   BtnNextRecord = PushButton(bar, "BtnNextRecord", QStringLiteral("Снять следующую ЭКГ"));
   BtnProtokol = ToolButton(bar, "BtnProtokol", QStringLiteral("Протокол"));
   BtnProtokol->setFocusPolicy(Qt::NoFocus);
   BtnProtokol->setPopupMode(QToolButton::MenuButtonPopup);
   BtnExit = PushButton(bar, "BtnExit", QStringLiteral("Закрыть"));
-  for (QWidget* b : std::initializer_list<QWidget*>{BtnNotSave, BtnNextRecord, BtnProtokol, BtnExit}) row->addWidget(b);
+  for (QWidget* b : std::initializer_list<QWidget*>{BtnNotSave, BtnNextRecord, BtnProtokol, BtnExit}) closing->addWidget(b);
+  new TTopBarLayout(bar, tools, patient, closing);
 }
 
 void TFECGWork::BuildToolColumn(QWidget* column) {

@@ -487,34 +487,89 @@ class EcgWorkTest : public QObject {
     f.w->hide();
   }
 
-  // Placed over a 1280 x 1024 screen, the window keeps that place once shown in every mode, with
-  // "Протокол" and "Закрыть" inside it (it once kept the width of all its top-bar buttons, shown or not,
-  // and pushed them off the screen).
+  // On a 1280 x 1024 and a 1024 x 768 screen the window keeps its place in every state and layout, with
+  // the whole name on its label (never cut), "Протокол", "Закрыть" and the right-hand tool column on the
+  // screen. It once kept the width of all its top-bar buttons, shown or not, then cut the name to a few
+  // letters, and with the simulator's mark grew past the screen.
   void keepsItsPlaceOnA1280PixelScreen_data() {
     QTest::addColumn<int>("processMode");
     QTest::addColumn<bool>("qor");
+    QTest::addColumn<bool>("simulated");
     QTest::addColumn<QString>("name");
-    QTest::newRow("fresh recording") << 1 << false << "КОНСТАНТИНОПОЛЬСКИЙ-ВОСКРЕСЕНСКИЙ АЛЕКСАНДР ВЛАДИМИРОВИЧ";
-    QTest::newRow("module check recording") << 1 << true << "ПОВЕРКА КМ №0417";
-    QTest::newRow("archive") << 3 << false << "ПЕТРОВ П.П.";
+    QTest::addColumn<QSize>("screen");
+    const QString longName = QStringLiteral("ШАХМАМЬЯНЦ-ЖЕМЧУЖНИК");  // as long as the field holds, in wide letters
+    for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768)}) {
+      const auto row = [&](const char* state) {
+        return &QTest::addRow("%s, %dx%d", state, screen.width(), screen.height());
+      };
+      *row("fresh recording, simulated") << 1 << false << true << longName << screen;
+      *row("fresh recording") << 1 << false << false << longName << screen;
+      *row("module check recording, simulated") << 1 << true << true << QStringLiteral("ПОВЕРКА КМ №0417") << screen;
+      *row("archive, simulated") << 3 << false << true << longName << screen;
+      *row("archive") << 3 << false << false << QStringLiteral("ПЕТРОВ П.П.") << screen;
+    }
   }
   void keepsItsPlaceOnA1280PixelScreen() {
     QFETCH(int, processMode);
     QFETCH(bool, qor);
+    QFETCH(bool, simulated);
     QFETCH(QString, name);
+    QFETCH(QSize, screen);
     Fixture f(processMode);
     Startup().QORMode = qor;
     f.katalog.rows = {kExam};
     f.katalog.chosen = 0;
-    f.db.Pacient().SetFIO(codepage::Utf8ToAnsi1251(name.toStdString()));
-    QCOMPARE(f.db.Pacient().SaveInfo(true, true), 0);
-    f.w->ShowAt({0, 0, 1280, 1024});
+    CountingLeadDialog leads;
+    leads.chosen = 1u << 12;  // V6
+    f.w->OtvForm = &leads;
+    TPacientInfo& p = f.db.Pacient();
+    p.SetFIO(codepage::Utf8ToAnsi1251(name.toStdString()));
+    QCOMPARE(Name(p.FIO()), name);  // the field holds the whole name
+    if (simulated) MarkSimulated(p);
+    p.SetLongLeadType(0);  // a long lead, for layout 7
+    p.SetLongLeadReg(2);
+    QCOMPARE(p.SaveLongECG(), 0);
+    QCOMPARE(p.SaveInfo(true, true), 0);
+    const QRect onScreen(QPoint(0, 0), screen);
+    f.w->ShowAt({0, 0, screen.width(), screen.height()});
     QVERIFY(f.w->isVisible());
-    QCOMPARE(f.w->geometry(), QRect(0, 0, 1280, 1024));
-    for (QWidget* b : {static_cast<QWidget*>(f.w->BtnProtokol), static_cast<QWidget*>(f.w->BtnExit)}) {
-      QVERIFY(b->isVisible());
-      const QRect r(b->mapTo(f.w.get(), QPoint(0, 0)), b->size());
-      QVERIFY2(QRect(0, 0, 1280, 1024).contains(r), qPrintable(b->objectName()));
+    QCOMPARE(f.w->LblSimulator->isVisible(), simulated);
+    const auto inside = [&](QWidget* w) {
+      return w->isVisible() && onScreen.contains(QRect(w->mapTo(f.w.get(), QPoint(0, 0)), w->size()));
+    };
+    for (int layout = ewMaket; layout <= ewLongLead; ++layout) {
+      f.w->SetECGWork(layout);
+      QCOMPARE(f.w->ECGWork(), layout);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      const QString where = QStringLiteral("layout %1").arg(layout);
+      QCOMPARE(f.w->geometry(), onScreen);
+      QLabel* fio = f.w->LblFIO;
+      QCOMPARE(fio->text().trimmed(), name);
+      QVERIFY2(inside(fio), qPrintable(where));
+      QVERIFY2(fio->fontMetrics().horizontalAdvance(fio->text()) <= fio->contentsRect().width(),
+               qPrintable(where + QStringLiteral(": the name is cut to %1 px").arg(fio->contentsRect().width())));
+      for (QWidget* w : std::initializer_list<QWidget*>{f.w->LblSimulator, f.w->LblBORN, f.w->LblSEX})
+        if (w->isVisibleTo(f.w.get())) QVERIFY2(inside(w), qPrintable(where + QLatin1Char(' ') + w->objectName()));
+      for (QWidget* w : std::initializer_list<QWidget*>{f.w->BtnProtokol, f.w->BtnExit, f.w->BtnIncreaseSizeECG,
+                                                        f.w->BtnDecreaseSizeECG, f.w->BtnMeterAmplitude,
+                                                        f.w->BtnFilter, f.w->BtnShowCSS_RR, f.w->BtnPrintECG})
+        QVERIFY2(inside(w), qPrintable(where + QLatin1Char(' ') + w->objectName()));
+      // The bar's buttons read in their order, line by line.
+      const QWidget* before = nullptr;
+      for (QWidget* b : std::initializer_list<QWidget*>{
+               f.w->BtnMaket, f.w->BtnAllLead, f.w->Btn6Leads, f.w->Btn1Lead, f.w->BtnCustomLeads, f.w->BtnTests,
+               f.w->BtnDin, f.w->BtnLongLead, f.w->BtnSelectDin, f.w->BtnReregisterEcg, f.w->BtnLong30sLead2,
+               f.w->BtnAdditTests, f.w->BtnPrevECG, f.w->BtnNextECG, f.w->BtnNotSave, f.w->BtnNextRecord,
+               f.w->BtnProtokol, f.w->BtnExit}) {
+        if (!b->isVisibleTo(f.w.get())) continue;
+        if (before != nullptr) {
+          const QRect a = before->geometry(), c = b->geometry();
+          const bool sameLine = std::abs(a.center().y() - c.center().y()) < a.height() / 2;
+          QVERIFY2(sameLine ? c.left() > a.right() : c.top() > a.center().y(),
+                   qPrintable(where + QStringLiteral(": %1 before %2").arg(b->objectName(), before->objectName())));
+        }
+        before = b;
+      }
     }
     f.w->hide();
   }

@@ -1,4 +1,4 @@
-#include "ui/windows/program/work_mode.h"
+#include "ui/windows/work_mode.h"
 
 namespace veltrum::ui {
 

@@ -1,13 +1,14 @@
 #pragma once
 // What the main window asks of the windows it switches between, without Qt: the windows implement these,
-// and the tests put fakes in their place.
+// and the tests put fakes in their place. It lies below every group of windows, so a window reaches
+// another one (the archive window from the patient dialog) without looking up at the main window's room.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "archive/glob.h"
 #include "platform/date_time.h"
-#include "ui/windows/program/work_mode.h"
+#include "ui/windows/work_mode.h"
 
 namespace veltrum::ui {
 
