@@ -12,7 +12,6 @@
 #include "archive/setup_keys.h"
 #include "platform/codepage.h"
 #include "platform/status.h"
-#include "ui/windows/program/base_work.h"
 
 namespace veltrum::ui {
 namespace {
@@ -42,17 +41,6 @@ class TLoadGuard {
 };
 
 }  // namespace
-
-TOrlixHost OrlixHostOf(TBaseWork& work, bool orlix06) {
-  TOrlixHost h;
-  h.EnableOrlixWork = [&work] { return work.EnableOrlixWork(); };
-  h.SetUse = [&work, orlix06](bool v) { orlix06 ? work.SetUseOrlix06(v) : work.SetUseOrlix03(v); };
-  h.CanNotClose = [&work] { work.CanNotClose(); };
-  h.CanClose = [&work] { work.CanClose(); };
-  h.ToMainMenu = [&work] { work.SetVeltrumWorkMode(vwmMainMenu); };
-  h.Windows = [&work] { return work.Windows(); };
-  return h;
-}
 
 TStatExam StatExamOf(const TPacientInfo& p) {
   TStatExam s;

@@ -30,8 +30,6 @@
 
 namespace veltrum::ui {
 
-class TBaseWork;
-
 /// What the import windows ask of the main window and the others.
 struct TOrlixHost {
   std::function<bool()> EnableOrlixWork;
@@ -41,8 +39,6 @@ struct TOrlixHost {
   std::function<void()> ToMainMenu;
   std::function<TWorkWindows()> Windows;  ///< ECGWork (the analysis), Katalog, Statistic
 };
-/// The host of the main window's work.
-TOrlixHost OrlixHostOf(TBaseWork& work, bool orlix06);
 
 /// The statistics record of a stored examination.
 TStatExam StatExamOf(const TPacientInfo& p);

@@ -15,6 +15,7 @@
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "ui/windows/program/command_line.h"
+#include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/archive/copy_ecg.h"
 
 namespace veltrum::ui {
@@ -252,6 +253,17 @@ void TBaseWork::CanNotClose() {
 void TBaseWork::CanClose() {
   FCanClose = true;
   if (OnCanCloseChanged) OnCanCloseChanged(true);
+}
+
+TOrlixHost OrlixHostOf(TBaseWork& work, bool orlix06) {
+  TOrlixHost h;
+  h.EnableOrlixWork = [&work] { return work.EnableOrlixWork(); };
+  h.SetUse = [&work, orlix06](bool v) { orlix06 ? work.SetUseOrlix06(v) : work.SetUseOrlix03(v); };
+  h.CanNotClose = [&work] { work.CanNotClose(); };
+  h.CanClose = [&work] { work.CanClose(); };
+  h.ToMainMenu = [&work] { work.SetVeltrumWorkMode(vwmMainMenu); };
+  h.Windows = [&work] { return work.Windows(); };
+  return h;
 }
 
 }  // namespace veltrum::ui

@@ -102,4 +102,8 @@ class TBaseWork {
   TTeleJobReaders* FTeleReaders = nullptr;
 };
 
+struct TOrlixHost;
+/// What an import window of the cardiographs asks of the main window's work (orlix06: the Orlix-06's).
+TOrlixHost OrlixHostOf(TBaseWork& work, bool orlix06);
+
 }  // namespace veltrum::ui
