@@ -62,18 +62,7 @@ class FolderLockTool : public ToolArchiveTest {
 
 // The tool run in a child process, its output dropped, killed when the test ends.
 struct Child {
-  explicit Child(const std::vector<std::string>& args) {
-    pid = ::fork();
-    if (pid != 0) return;
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> argv{const_cast<char*>(VELTRUM_TOOL_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(VELTRUM_TOOL_PATH, argv.data());
-    ::_exit(127);
-  }
+  explicit Child(const std::vector<std::string>& args) : pid(SpawnQuietTool(args)) {}
   ~Child() {
     if (pid <= 0) return;
     ::kill(pid, SIGKILL);

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built veltrum-tool (VELTRUM_TOOL_PATH, set by the build) and captures what it printed,
 // and a fixture with a fresh archive of 5 examinations for each test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,21 @@ inline RunResult RunProgram(const fs::path& tool, const std::vector<std::string>
 /// Runs the built veltrum-tool (see RunProgram).
 inline RunResult RunTool(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& cwd = {}) {
   return RunProgram(VELTRUM_TOOL_PATH, args, scratch, cwd);
+}
+
+/// Starts the built veltrum-tool in a child process with its output dropped; the child's pid (-1 when the
+/// fork failed). The caller waits for it or kills it.
+inline pid_t SpawnQuietTool(const std::vector<std::string>& args) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  const int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, 1);
+  ::dup2(null, 2);
+  std::vector<char*> argv{const_cast<char*>(VELTRUM_TOOL_PATH)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(VELTRUM_TOOL_PATH, argv.data());
+  ::_exit(127);
 }
 
 /// A copy of the built veltrum-tool in `folder`, where no rule base lies beside it: the program's own

@@ -48,17 +48,7 @@ class ToolRuns : public ToolArchiveTest {
 // Runs the tool in a child, its output dropped; its exit code (-1 when a signal ended it) and its peak
 // resident memory in KiB.
 std::pair<int, long> RunMeasured(const std::vector<std::string>& args) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> argv{const_cast<char*>(VELTRUM_TOOL_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(VELTRUM_TOOL_PATH, argv.data());
-    ::_exit(127);
-  }
+  const pid_t child = SpawnQuietTool(args);
   int st = 0;
   rusage usage{};
   ::wait4(child, &st, 0, &usage);

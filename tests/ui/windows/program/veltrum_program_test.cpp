@@ -97,6 +97,20 @@ void StoreAnalysedExaminations(const fs::path& dir, int n) {
   SetLastNumber(dir, n);
 }
 
+// An archive of three slots holding one examination, PETROV as number 1, with the last number at it.
+bool MakeArchiveWithPetrov(const fs::path& dir) {
+  if (!MakeTestArchive(dir, 3)) return false;
+  SetLastNumber(dir, 1);
+  TVeltrumECG_DB db;
+  db.SetDBPath(dir.string());
+  TPacientInfo& p = db.Pacient();
+  p.SetPacientNum(1);
+  p.SetFIO("PETROV");
+  p.SetInputDate(EncodeDate(2026, 3, 2));
+  p.SetBirthYear(61);
+  return p.SaveInfo(true, true) == 0;
+}
+
 }  // namespace
 
 class VeltrumProgramTest : public QObject {
@@ -172,18 +186,7 @@ class VeltrumProgramTest : public QObject {
   // stores the examination, keeps the last number at it and goes back to the archive window.
   void ecgWorkOpensFromTheMenuAndLeavesWithEsc() {
     const fs::path archive = *root_ / "DTA";
-    QVERIFY(MakeTestArchive(archive, 3));
-    SetLastNumber(archive, 1);
-    {
-      TVeltrumECG_DB db;
-      db.SetDBPath(archive.string());
-      TPacientInfo& p = db.Pacient();
-      p.SetPacientNum(1);
-      p.SetFIO("PETROV");
-      p.SetInputDate(EncodeDate(2026, 3, 2));
-      p.SetBirthYear(61);
-      QCOMPARE(p.SaveInfo(true, true), 0);
-    }
+    QVERIFY(MakeArchiveWithPetrov(archive));
     const std::string danBefore = ReadText(ResolveInFolder(archive, files::kDan));
     RecordingMessageBoxes boxes;
     QString failure;
@@ -238,18 +241,7 @@ class VeltrumProgramTest : public QObject {
   // go, Esc stores and leaves.
   void busyArchiveIsWaitedForAndTheWaitCancelled() {
     const fs::path archive = *root_ / "DTA";
-    QVERIFY(MakeTestArchive(archive, 3));
-    SetLastNumber(archive, 1);
-    {
-      TVeltrumECG_DB db;
-      db.SetDBPath(archive.string());
-      TPacientInfo& p = db.Pacient();
-      p.SetPacientNum(1);
-      p.SetFIO("PETROV");
-      p.SetInputDate(EncodeDate(2026, 3, 2));
-      p.SetBirthYear(61);
-      QCOMPARE(p.SaveInfo(true, true), 0);
-    }
+    QVERIFY(MakeArchiveWithPetrov(archive));
     RecordingMessageBoxes boxes;
     QString failure;
     std::map<std::string, std::string> before, afterCancel;
