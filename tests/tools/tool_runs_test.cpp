@@ -293,7 +293,7 @@ TEST_F(ToolRuns, ECGsTooShortToAnalyseAreRefusedBeforeAnythingIsStored) {
     for (const std::string cmd : {"record", "import-orlix 03", "import-orlix 06"}) {
       SCOPED_TRACE(cmd + ", " + std::to_string(samples) + " samples");
       std::vector<std::string> args = {cmd.substr(0, cmd.find(' ')), archive_.string(), "--fio", "ТЕСТ",
-                                       "--birth-year", "60", "--sim", script.string()};
+                                       "--birth-year", "60", "--sex", "M", "--sim", script.string()};
       if (cmd == "record") {
         std::ofstream(script) << R"({"faults": {"short": {"count": )" << samples << "}}}";
       } else {
@@ -333,7 +333,8 @@ TEST_F(ToolRuns, AFailedStoreNamesItsFile) {
   };
   const std::string dir = archive_.string();
   const Case cases[] = {
-      {{"record", dir, "--fio", "ТЕСТ", "--birth-year", "60", "--sim", module.string()}, "Рекомендуется перезапустить"},
+      {{"record", dir, "--fio", "ТЕСТ", "--birth-year", "60", "--sex", "M", "--sim", module.string()},
+       "Рекомендуется перезапустить"},
       {{"import-wfdb", dir, hea, "--name", "ТЕСТ", "--birth-year", "60"}, "Исследование не сохранено: "},
       {{"synth", dir, "--hr", "60"}, "Обследование не сохранено: "},
       {{"stats", dir, "--rebuild", "all"}, "Обследование 1 не сохранено: "},
