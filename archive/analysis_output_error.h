@@ -15,11 +15,13 @@ class TAnalysisOutputError : public std::runtime_error {
  public:
   /// `status` the I/O status, `file` the file's name as the user knows it; the text is UTF-8.
   TAnalysisOutputError(int status, const std::string& file)
-      : std::runtime_error(status::TextAboutFile(status, file)), status_(status) {}
+      : std::runtime_error(status::TextAboutFile(status, file)), status_(status), file_(file) {}
   int Status() const { return status_; }
+  const std::string& File() const { return file_; }
 
  private:
   int status_;
+  std::string file_;
 };
 
 }  // namespace veltrum

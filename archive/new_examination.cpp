@@ -48,13 +48,17 @@ void StorableBirthYears(TDateTime inputDate, int& first, int& last) {
 }
 
 int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput& p, int& number,
-                        const Otved* leads, ReplacedExamination* replaced) {
+                        const Otved* leads, ReplacedExamination* replaced, std::string* failedFile) {
   number = 0;
   if (replaced != nullptr) *replaced = {};
+  if (failedFile != nullptr) failedFile->clear();
   // The store is opened here so that the examination the new one replaces is read under the same lock
   // as the number is taken.
   TExaminationStore store(db.DBPath());
-  if (const int s = store.Status()) return s;
+  if (const int s = store.Status()) {
+    if (failedFile != nullptr) *failedFile = store.FailedFile();
+    return s;
+  }
   TPosObj next;  // the number the store will take, as it takes it
   next.SetPath(db.DBPath());
   if (next.Loaded() == lsNotLoaded) next.SetNum(db.LastNum().Num());
@@ -72,6 +76,7 @@ int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput
   int s = db.SaveNewRecord(true);
   if (s == 0) s = store.Commit();
   if (s != 0) {
+    if (failedFile != nullptr) *failedFile = store.FailedFile();
     store.Commit();  // puts the examination back now, then it shows what the archive holds
     pat.LoadInfo(true);
     return s;

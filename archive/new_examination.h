@@ -33,8 +33,10 @@ struct ReplacedExamination {
 /// store, pos.dta advanced last). Result: 0 and the new number, or the first failed step's status
 /// (nothing changed on disk, the number not taken).
 /// `leads`, when given, replaces the recording's lead table (its nkat_w becomes the new number);
-/// `replaced`, when given, receives the examination that held the number before.
+/// `replaced`, when given, receives the examination that held the number before; `failedFile`, when
+/// given, the file a failed store concerns (empty when none is known), for StoreFailureText.
 int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput& p, int& number,
-                        const Otved* leads = nullptr, ReplacedExamination* replaced = nullptr);
+                        const Otved* leads = nullptr, ReplacedExamination* replaced = nullptr,
+                        std::string* failedFile = nullptr);
 
 }  // namespace veltrum

@@ -6,6 +6,9 @@
 #include <memory>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/message_box.h"
@@ -90,6 +93,16 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 int ErrnoStatus() { return errno == ENOENT ? status::kFileNotFound : errno == EACCES ? status::kAccessDenied : status::kWriteError; }
 
+// The year's file opened for reading and writing, never through a link left under its name (a link is
+// refused: the statistics are not written into a file outside the folder).
+std::FILE* OpenForUpdate(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "r+b");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
 bool WriteAt(std::FILE* f, long offset, const std::uint8_t* bytes, std::size_t n) {
   return std::fseek(f, offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, n, f) == n && std::fflush(f) == 0;
 }
@@ -98,7 +111,7 @@ bool WriteAt(std::FILE* f, long offset, const std::uint8_t* bytes, std::size_t n
 /// changed. A failure of either puts the header back and cuts the file to its earlier length, so the
 /// year stays sound and keeps its records.
 int AppendToSoundFile(const fs::path& file, std::int64_t size, const TStatEntry& e) {
-  File f(std::fopen(file.c_str(), "r+b"));
+  File f(OpenForUpdate(file));
   if (!f) return ErrnoStatus();
   std::vector<std::uint8_t> header(static_cast<std::size_t>(kStatCaptionSize));
   if (std::fread(header.data(), 1, header.size(), f.get()) != header.size()) return status::kReadError;
@@ -122,9 +135,14 @@ int AppendToSoundFile(const fs::path& file, std::int64_t size, const TStatEntry&
   const bool appended = WriteAt(f.get(), static_cast<long>(size), rec.data(), rec.size());
   if (appended && (!changed || WriteAt(f.get(), 0, header.data(), header.size()))) return status::kOk;
   if (appended && changed) WriteAt(f.get(), 0, before.data(), before.size());
+  // Cut through the descriptor the file was opened by (never the name, which may be a link by now),
+  // after the stream let go of what it still buffered.
+  const int fd = ::dup(::fileno(f.get()));
   f.reset();
-  std::error_code ec;
-  fs::resize_file(file, static_cast<std::uintmax_t>(size), ec);
+  if (fd >= 0) {
+    [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(size));
+    ::close(fd);
+  }
   return status::kWriteError;
 }
 
@@ -198,7 +216,7 @@ std::int64_t GetFileSize64(const fs::path& file) {
 
 bool CreateStatFile(const fs::path& file, TDateTime date) {
   const std::vector<std::uint8_t> header = NewStatCaptionBytes(static_cast<std::uint16_t>(YearOf(date)));
-  const bool ok = DeleteFileIfExists(file) == status::kOk && RewriteFile(file, header) == status::kOk &&
+  const bool ok = DeleteFileIfExists(file) == status::kOk && WriteNewFile(file, header) == status::kOk &&
                   GetFileSize64(file) == kStatCaptionSize;
   if (!ok) Messages().Show(MessageKind::Error, Ansi("Ошибка при создании файла статистики!"));
   return ok;

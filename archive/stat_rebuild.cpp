@@ -10,6 +10,7 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/analysis_output_error.h"
+#include "archive/exam_store.h"
 #include "archive/simulator_mark.h"
 #include "archive/verification_passport.h"
 #include "archive/services.h"
@@ -167,7 +168,7 @@ void RebuildOne(TVeltrumECG_DB& db, TCatalogArr& cat, std::int32_t n, std::int32
     TakeAnalysisResult(p);
     if (const int s = p.SaveInfo(true, true); s != status::kOk)
       throw TStatRebuildError(Ansi("Обследование ") + std::to_string(n) + Ansi(" не сохранено: ") +
-                              codepage::Utf8ToAnsi1251(status::Text(s)));
+                              codepage::Utf8ToAnsi1251(StoreFailureText(s, p.SaveFailedFile())));
     cat.LoadOnePacientRec(n);
   }
   // A module's verification is no patient: its store counts it in no statistics, nor does a rebuild.

@@ -180,6 +180,15 @@ int TTempFile::Commit() {
   return 0;
 }
 
+int TTempFile::ReleaseInPlace() {
+  if (status_ == 0) status_ = RenameFile(path_, target_);
+  if (status_ != 0) return -1;
+  committed_ = true;
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
 int WriteNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return ErrnoStatus(errno);

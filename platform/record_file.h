@@ -57,6 +57,10 @@ class TTempFile {
   /// Appends bytes.
   int Write(std::span<const std::uint8_t> bytes);
   int Commit();
+  /// Renames the file over the target at once and hands its open descriptor over, for a file written in
+  /// place as it goes (the conclusion file, read while the analysis writes it): a link planted at the
+  /// target is replaced, never written through. Not forced to the disk. -1 on failure (Status says why).
+  int ReleaseInPlace();
 
  private:
   std::filesystem::path target_;

@@ -2,14 +2,26 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
+#include "platform/record_file.h"
 #include "platform/status.h"
 
 namespace veltrum {
 
 void TextFile::Rewrite() {
   Close();
-  f_ = std::fopen(path_.c_str(), "wb");
-  if (!f_) Fail(status::FromErrno(errno));
+  // A new file renamed into place, not the old one emptied: a link planted under the name is replaced,
+  // and the file it points to stays as it was.
+  if (path_.empty()) return Fail(status::kFileNotFound);
+  TTempFile tmp(path_);
+  const int fd = tmp.ReleaseInPlace();
+  if (fd < 0) return Fail(tmp.Status());
+  f_ = ::fdopen(fd, "wb");
+  if (!f_) {
+    Fail(status::FromErrno(errno));
+    ::close(fd);
+  }
 }
 
 void TextFile::WriteLine(std::string_view text) {

@@ -17,7 +17,8 @@ class TextFile {
 
   void Assign(const std::filesystem::path& p) { path_ = p; }
   const std::filesystem::path& Path() const { return path_; }
-  /// Creates or empties the file and opens it for writing.
+  /// Makes the file anew (a new file renamed over the old one or over a link in its place) and opens it
+  /// for writing.
   void Rewrite();
   bool IsOpen() const { return f_ != nullptr; }
   /// Writes text and a CR LF line end (bytes as given, working code page 1251).

@@ -3,6 +3,10 @@
 // examinations with the patient data given, each analysed; prints what it read and stored as JSON:
 //   {"entries": [{"id", "samples", "ecg_type", "number", "error"}], "stored": n}
 // Without --fio nothing is stored: an entry needs a name, as the windows' check asks.
+// Exit codes: 0 every ECG of the cardiograph stored; 1 the cardiograph stopped answering or a store failed
+// (the message names the file); 2 refused (a bad argument, no connection, the patient data missing: nothing
+// stored); 3 the folder's lock not held; 4 ECGs refused (unreadable, or fewer samples than the analysis can
+// use): each named on stderr, the others stored.
 #include <charconv>
 #include <iostream>
 #include <memory>
@@ -38,6 +42,20 @@ struct ImportOrlixArgs {
   std::string BirthYear;
   std::string Sex = "M";
 };
+
+/// Some ECGs of the cardiograph were refused, the others stored.
+constexpr int kExitECGsRefused = 4;
+
+// Each ECG that was refused is told; true when there was one.
+bool TellRefusedECGs(const TOrlixEntries& entries) {
+  bool any = false;
+  for (const cardiograph::TOrlixEntry& e : entries) {
+    if (e.ReadOk) continue;
+    std::cerr << "ЭКГ " << e.Id << " не сохранена: Ошибка при чтении ЭКГ!\n";
+    any = true;
+  }
+  return any;
+}
 
 int Refuse(const std::string& text) {
   std::cerr << text << "\n";
@@ -142,6 +160,7 @@ int RunImport(const ImportOrlixArgs& a) {
   if (const cardiograph::TOrlixCheck check = cardiograph::CheckPacients(entries); check.Index >= 0) {
     std::cerr << "ЭКГ не сохранены: " << codepage::Ansi1251ToUtf8(cardiograph::OrlixMissingText(check.Missing))
               << " (--fio, --birth-year)\n";
+    exitCode = kExitRefused;
   } else {
     const nlohmann::ordered_json ruleBase = PrepareConclusion(ConclusionArgs{});
     const ProcessingCalls calls = ProcessingCallsIn(*db, a.Dir);
@@ -150,6 +169,7 @@ int RunImport(const ImportOrlixArgs& a) {
       std::cerr << "ЭКГ не сохранена: " << StoreFailureText(saved.Status, saved.FailedFile) << "\n";
       exitCode = 1;
     }
+    if (TellRefusedECGs(entries) && exitCode == 0) exitCode = kExitECGsRefused;
   }
   nlohmann::ordered_json out;
   out["entries"] = EntriesJson(entries);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "archive/exam_store.h"
 #include "archive/new_examination.h"
 #include "archive/services.h"
 #include "archive/veltrum_ecg_db.h"
@@ -174,8 +175,10 @@ void RunImport(const ImportArgs& args, int& exitCode) {
   }
   int number = 0;
   ReplacedExamination replaced;
-  if (const int s = StoreNewExamination(*db, *ecg, Passport(args, birthYear), number, nullptr, &replaced); s != 0) {
-    std::cerr << "Исследование не сохранено: " << status::Text(s) << "\n";
+  std::string failedFile;
+  if (const int s = StoreNewExamination(*db, *ecg, Passport(args, birthYear), number, nullptr, &replaced, &failedFile);
+      s != 0) {
+    std::cerr << "Исследование не сохранено: " << StoreFailureText(s, failedFile) << "\n";
     exitCode = 1;
     return;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/glob.h"
+#include "archive/exam_store.h"
 #include "archive/new_examination.h"
 #include "archive/records.h"
 #include "archive/veltrum_ecg_db.h"
@@ -49,7 +50,7 @@ bool IsArchive(const std::string& dir) {
 
 // Stored as a recording is: next number, passport, the ECG with its lead table, then the last number.
 int StoreExamination(const SynthArgs& a, TSex sex, const synth::SynthResult& r, std::int32_t& num,
-                     ReplacedExamination& replaced) {
+                     ReplacedExamination& replaced, std::string& failedFile) {
   TVeltrumECG_DB db;
   db.SetDBPath(a.Dir);
   PassportInput p;
@@ -58,7 +59,7 @@ int StoreExamination(const SynthArgs& a, TSex sex, const synth::SynthResult& r, 
   p.sex = sex;
   p.inputDate = Today();
   int n = 0;
-  const int s = StoreNewExamination(db, r.Ecg, p, n, &r.Leads, &replaced);
+  const int s = StoreNewExamination(db, r.Ecg, p, n, &r.Leads, &replaced, &failedFile);
   num = n;
   return s;
 }
@@ -99,9 +100,10 @@ void RunSynth(SynthArgs a, int& exitCode) {
   }
   std::int32_t num = 0;
   ReplacedExamination replaced;
-  const int stored = StoreExamination(a, sex, r, num, replaced);
+  std::string failedFile;
+  const int stored = StoreExamination(a, sex, r, num, replaced, failedFile);
   if (stored != status::kOk) {
-    std::cerr << "Обследование не сохранено: " << status::Text(stored) << "\n";
+    std::cerr << "Обследование не сохранено: " << StoreFailureText(stored, failedFile) << "\n";
     exitCode = 1;
     return;
   }

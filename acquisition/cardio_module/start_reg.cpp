@@ -8,6 +8,7 @@
 #include "archive/records.h"
 #include "archive/simulator_mark.h"
 #include "archive/store_conflicts.h"
+#include "archive/exam_store.h"
 #include "platform/status.h"
 
 namespace veltrum::cm {
@@ -59,6 +60,11 @@ int StoreRecording(TCardioRecorder& rec, TVeltrumECG_DB& db, std::uint8_t Select
   return status::kOk;
 }
 
+// The file a failed store of the recording concerns: the examination's own save, or the new record's.
+const std::string& FailedFileOf(TVeltrumECG_DB& db, const TRegCMSteps& s) {
+  return s.RepeatReg ? db.Pacient().SaveFailedFile() : db.StoreFailedFile();
+}
+
 // The error box, then the main menu.
 TRegResult Fail(MessageSink& messages, const TRegCMSteps& s, const std::string& text) {
   messages.Show(MessageKind::Error, text);
@@ -103,8 +109,9 @@ TRegResult StartRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink&
       if (!s.RepeatReg) db.LastNum().Load();
       // An archive another program kept busy (its wait cancelled) is no fault of the recording or the
       // computer: told as it is.
-      if (st == status::kFolderBusy) return Fail(messages, s, Ansi("ЭКГ не сохранена: ") + Ansi(status::Text(st)));
-      return Fail(messages, s, RegistrationErrorText() + "\r\n" + Ansi(status::Text(st)));
+      const std::string failure = Ansi(StoreFailureText(st, FailedFileOf(db, s)));
+      if (st == status::kFolderBusy) return Fail(messages, s, Ansi("ЭКГ не сохранена: ") + failure);
+      return Fail(messages, s, RegistrationErrorText() + "\r\n" + failure);
     }
     // 13.
     if (s.ToECGWork) s.ToECGWork();

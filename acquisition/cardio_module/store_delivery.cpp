@@ -114,8 +114,9 @@ bool StoreDelivery(std::uint8_t mode, std::uint16_t LS, std::uint8_t TestECGNum,
                    TRecordBuffers& buffers) {
   if (delivery == nullptr) return false;
   const std::vector<int> leads = StoredLeads(mode, LS);
+  // A lead too short for the analysis to see anything in it (archive/glob.h) is no recording either.
   for (int lead : leads)
-    if (CountOf(delivery[lead - 1]) == 0) return false;
+    if (CountOf(delivery[lead - 1]) < kMinAnalysedSamples) return false;
   if (mode >= 6 && mode <= 11 && (TestECGNum < 1 || TestECGNum > 3)) return false;
   if (mode <= 2) {
     StoreTenSeconds(leads, delivery, buffers.FT);

@@ -45,8 +45,9 @@ std::int16_t LimitSample(std::int16_t x);
 
 /// Copies one delivery (twelve leads, lead I first) into the buffers of `mode`. Each lead is read up to
 /// its own count; a row longer than its lead is filled with the lead's last stored sample, samples
-/// beyond the row are ignored. False, with nothing stored, when a lead the mode stores is empty (a null
-/// array or a count below 1), or when a test recording names no test buffer (TestECGNum outside 1..3).
+/// beyond the row are ignored. False, with nothing stored, when a lead the mode stores is empty or too
+/// short to analyse (a null array or a count below kMinAnalysedSamples), or when a test recording names
+/// no test buffer (TestECGNum outside 1..3).
 bool StoreDelivery(std::uint8_t mode, std::uint16_t LS, std::uint8_t TestECGNum, const cm_lead* delivery,
                    TRecordBuffers& buffers);
 

@@ -1,15 +1,17 @@
 #include "acquisition/cardiograph/orlix_import.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "acquisition/cardiograph/orlix_convert.h"
 #include "archive/analysis_globals.h"
+#include "archive/analysis_output_error.h"
+#include "archive/glob.h"
 #include "archive/exam_store.h"
 #include "archive/records.h"
 #include "archive/simulator_mark.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
+#include "platform/record_file.h"
 
 namespace veltrum::cardiograph {
 namespace {
@@ -74,10 +76,14 @@ void Label(const TOrlixLoadView& view, long long k, std::size_t i, long long n) 
 constexpr int kOrlix03SampleBytes = 36;
 constexpr int kOrlix06SampleBytes = 32;
 
+// Fewer samples than the analysis can see anything in (archive/glob.h) are no ECG: padded with the last
+// sample they would be stored as a flat line, analysed as a refusal.
+constexpr int kMinOrlix03Bytes = kMinAnalysedSamples * kOrlix03SampleBytes;
+constexpr int kMinOrlix06Bytes = kMinAnalysedSamples * kOrlix06SampleBytes;
+
 void ReadOrlix03Entry(IOrlixComm& comm, TOrlixEntry& e, const TOrlixLoadView& view) {
   const int size = comm.ECGSize(e.Id);
-  // Shorter than one sample there is no ECG: it would be stored as a flat line.
-  if (size < kOrlix03SampleBytes || size > kMaxOrlix03ECGBytes) return ReadFailed(e, view);
+  if (size < kMinOrlix03Bytes || size > kMaxOrlix03ECGBytes) return ReadFailed(e, view);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
   if (comm.ReadECG(e.Id, buffer.data(), size) > 0) return ReadFailed(e, view);
   const int N = size / kOrlix03SampleBytes;
@@ -88,7 +94,7 @@ void ReadOrlix06Entry(IOrlix06Control& comm, TOrlixEntry& e, const TOrlixLoadVie
   std::vector<std::uint8_t> data;
   std::int16_t ok = 0;
   const int r = comm.ReadECG(e.Id, data, ok);
-  if (r != 0 || ok == 0 || data.size() < static_cast<std::size_t>(kOrlix06SampleBytes) ||
+  if (r != 0 || ok == 0 || data.size() < static_cast<std::size_t>(kMinOrlix06Bytes) ||
       data.size() > static_cast<std::size_t>(kMaxOrlix06ECGBytes))
     return ReadFailed(e, view);
   const int N = static_cast<int>(data.size() / kOrlix06SampleBytes);
@@ -113,9 +119,8 @@ TDirectoryRead ReadDirectory(IOrlix06Control& comm, std::vector<TOrlix06DirEntry
   return TDirectoryRead::Ok;
 }
 
-void EmptyConclusionFile(const std::string& folder) {
-  std::ofstream(ResolveInFolder(folder, files::kZakl), std::ios::binary | std::ios::trunc);
-}
+// The conclusion file emptied before the analysis (a new file renamed into place); 0 or its status.
+int EmptyConclusionFile(const std::string& folder) { return WriteWholeFileAtomic(ResolveInFolder(folder, files::kZakl), {}); }
 
 }  // namespace
 
@@ -265,10 +270,16 @@ std::string OrlixMissingText(TOrlixMissing m) {
 namespace {
 
 // Step 4: the analysis of the stored examination n, whose result is stored with it. A failure inside
-// the analysis is a refusal, as in the other imports: the examination is stored.
-int AnalyseStored(TVeltrumECG_DB& db, std::int32_t n, const TOrlixSaveCalls& calls) {
+// the analysis is a refusal, as in the other imports: the examination is stored. A conclusion file that
+// cannot be written is no refusal of the ECG: the save stops there (status and the file in `file`), since
+// every further ECG would be stored as a refusal too.
+int AnalyseStored(TVeltrumECG_DB& db, std::int32_t n, const TOrlixSaveCalls& calls, std::string& file) {
   AnalysisGlobals& g = Glob();
-  EmptyConclusionFile(db.DBPath());
+  const std::string zakl = ResolveInFolder(db.DBPath(), files::kZakl).string();
+  if (const int s = EmptyConclusionFile(db.DBPath())) {
+    file = zakl;
+    return s;
+  }
   g.ProcessMode = 3;
   g.CurZaklu = Zaklu{};
   TPacientInfo& cur = db.Pacient();
@@ -278,6 +289,9 @@ int AnalyseStored(TVeltrumECG_DB& db, std::int32_t n, const TOrlixSaveCalls& cal
     cur.SetPacientNum(n);
   try {
     calls.Processing();
+  } catch (const TAnalysisOutputError& e) {
+    file = ResolveInFolder(db.DBPath(), e.File()).string();
+    return e.Status();
   } catch (...) {
     g.AnalysisFailed = true;
   }
@@ -303,9 +317,11 @@ TOrlixSaveResult SaveOrlixEntries(TVeltrumECG_DB& db, TOrlixEntries& entries, co
       r.Status = store.Status();
       if (r.Status == 0) r.Status = db.SaveNewRecordOf(p, false);
       n = p.PacientNum();
-      if (r.Status == 0) r.Status = AnalyseStored(db, n, calls);
-      if (const int c = store.Commit(); r.Status == 0) r.Status = c;
-      r.FailedFile = store.FailedFile();
+      std::string analysisFile;
+      if (r.Status == 0) r.Status = AnalyseStored(db, n, calls, analysisFile);
+      // A store not committed puts everything back, also after a failure the store did not see.
+      if (r.Status == 0) r.Status = store.Commit();
+      r.FailedFile = analysisFile.empty() ? store.FailedFile() : analysisFile;
     }
     if (r.Status != 0) {
       // Everything of this entry was put back: the number and the examination shown are read again.

@@ -6,8 +6,9 @@
 //
 // Mends of what the import used to do (kept formats, callers unchanged):
 //   - a device's sizes are bounded before anything is allocated (orlix_devices.h): an ECG above the
-//     bound, of a negative size or too short for one sample (under 36 bytes for the Orlix-03, under 32
-//     for the Orlix-06) is a read error of that entry; more than 1000 ECGs, MinIndex above MaxIndex or a
+//     bound, of a negative size or with fewer samples than the analysis can use (kMinAnalysedSamples of
+//     archive/glob.h: under 19 * 36 bytes for the Orlix-03, under 19 * 32 for the Orlix-06) is a read
+//     error of that entry, so nothing of it is stored; more than 1000 ECGs, MinIndex above MaxIndex or a
 //     directory above 1000 entries is a list that cannot be read, told as such, not an empty device;
 //   - an entry whose read failed stays listed, unticked, and is never stored;
 //   - the Orlix-06 entries are added one by one, so a duplicated identifier adds an entry;

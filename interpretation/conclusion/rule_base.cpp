@@ -234,9 +234,10 @@ bool LoadDynamicsExtras(LoadRun& run, RuleBase& rb) {
          run.ReadAll(fUd91, rb.DynamicsRemarks, 4) && run.ReadOne(fUd92, rb.DynamicsTable, failedRead);
 }
 
-// A truth-dump file is created empty when it is missing; failures there are not checked.
+// A truth-dump file is created empty when it is missing (as a new file: never through a link left under
+// its name); failures there are not checked.
 void EnsureDumpFile(const std::filesystem::path& dir, std::string_view name) {
-  if (!FileExistsInFolder(dir, name)) RewriteFile(ResolveInFolder(dir, name), {});
+  if (!FileExistsInFolder(dir, name)) WriteNewFile(ResolveInFolder(dir, name), {});
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ int DumpRuleTruth(const std::filesystem::path& usDir) {
   std::vector<std::uint8_t> bytes(RuleTruth::kSize);
   s.Truth.Encode(bytes.data());
   const std::string_view name = s.DynamicsSelected ? rulefiles::kUsd : rulefiles::kUss;
-  return RewriteFile(ResolveInFolder(usDir, name), bytes);
+  return WriteWholeFileAtomic(ResolveInFolder(usDir, name), bytes);
 }
 
 void DumpRuleTruthAfterRun() {

@@ -14,6 +14,7 @@
 
 #include "platform/file_backup.h"
 #include "platform/status.h"
+#include "platform/text_file.h"
 #include "tests/archive/file_faults.h"
 #include "tests/support/fresh_temp_dir.h"
 
@@ -131,6 +132,45 @@ TEST_F(RecordFileTest, TemporaryFilesNeverFollowALinkPlantedUnderTheirName) {
       EXPECT_EQ(Entries(data), (std::set<std::string>{"d7.dta", "d7.dta.tmp~"}));  // nothing of its own left
     }
   }
+}
+
+// The conclusion file's writer makes its file anew under the name: a link planted there (to a file
+// outside, or naming nothing) is replaced by the file written, and what it pointed to stays as it was
+// (once the analysis emptied and wrote the file outside the folder). A folder in its place is told.
+TEST_F(RecordFileTest, TextFileReplacesALinkUnderItsNameAndNeverWritesThroughIt) {
+  namespace fs = std::filesystem;
+  const fs::path outside = dir_ / "outside";
+  const fs::path data = dir_ / "data";
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    fs::remove_all(outside);
+    fs::remove_all(data);
+    fs::create_directories(outside);
+    fs::create_directories(data);
+    WriteBytes("outside/victim.txt", 4, 'k');
+    const fs::path target = data / "t_zakl.txt";
+    fs::create_symlink(dangling ? outside / "new.txt" : outside / "victim.txt", target);
+    TextFile f;
+    f.Assign(target);
+    f.Rewrite();
+    f.WriteLine("1");
+    f.Close();
+    EXPECT_EQ(f.IOResult(), 0);
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(Text(target), "1\r\n");
+    EXPECT_EQ(Text(outside / "victim.txt"), "kkkk");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "new.txt")));
+    EXPECT_EQ(Entries(data), (std::set<std::string>{"t_zakl.txt"}));
+  }
+  fs::remove_all(data);
+  fs::create_directories(data / "t_zakl.txt");
+  TextFile f;
+  f.Assign(data / "t_zakl.txt");
+  f.Rewrite();
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(f.IOResult(), status::kAccessDenied);
+  EXPECT_TRUE(fs::is_directory(data / "t_zakl.txt"));
+  EXPECT_EQ(Entries(data), (std::set<std::string>{"t_zakl.txt"}));
 }
 
 // The temporary file is removed when its write fails (a full disk) or it is never committed; the target

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/archive/file_faults.h"
+#include "tests/support/folder_bytes.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
@@ -175,6 +177,55 @@ TEST_F(CompareDiagnosticsTool, EmptySlotsAreLeftAsTheyAre) {
   const RunResult show = Run({"show", archive_.string(), "5"});
   EXPECT_EQ(show.exitCode, 2);
   EXPECT_NE(show.err.find("Исследование 5 не записано в архив"), std::string::npos) << show.err;
+}
+
+// Links planted at every file the analysis and the batches write of their own (the conclusion files, the
+// year's statistics, the rule base's truth dumps), to a file outside the folder or naming nothing: each
+// command replaces the link by a file of its own or refuses it and says so; the file outside stays as it
+// was and none is made there (once t_zakl.txt and t_dom.txt were emptied and written through the link).
+TEST_F(CompareDiagnosticsTool, LinksPlantedAtTheFilesItWritesAreNeverWrittenThrough) {
+  ASSERT_EQ(Run({"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z"}).exitCode, 0);
+  ASSERT_EQ(Run({"stats", dir_.string(), "--add", "1"}).exitCode, 0);
+  const std::time_t now = std::time(nullptr);
+  const std::string stat = "stat" + std::to_string(std::localtime(&now)->tm_year + 1900) + ".dta";
+  const std::string soundStat = ReadFileBytes(dir_ / stat);  // a link to a sound file is the one appended to
+  ASSERT_FALSE(soundStat.empty());
+  const fs::path rules = root_ / "US", outside = root_ / "outside";
+  fs::copy(fs::path(VELTRUM_TOOL_PATH).parent_path() / "US", rules, fs::copy_options::recursive);
+  const std::vector<std::vector<std::string>> commands = {
+      {"analyze", dir_.string(), "1", "--rules", rules.string()},
+      {"compare-diagnostics", dir_.string(), "--prev", "z", "--new", "z"},
+      {"stats", dir_.string(), "--rebuild", "all"},
+      {"stats", dir_.string(), "--add", "2"}};
+  const std::vector<fs::path> planted = {dir_ / "t_zakl.txt", dir_ / "t_dom.txt", dir_ / stat, rules / "uss.tmp",
+                                         rules / "usd.tmp"};
+  for (const bool dangling : {false, true}) {
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command[0] + " " + command[2] + (dangling ? ", links naming nothing" : ", links to files"));
+      fs::remove_all(outside);
+      fs::create_directories(outside);
+      for (std::size_t i = 0; i < planted.size(); ++i) {
+        const fs::path victim = outside / planted[i].filename();
+        if (!dangling) std::ofstream(victim, std::ios::binary) << (i == 2 ? soundStat : "outside " + std::to_string(i));
+        fs::remove(planted[i]);
+        fs::create_symlink(victim, planted[i]);
+      }
+      const auto before = veltrum::test_support::FolderBytes(outside);
+      const RunResult r = Run(command);
+      EXPECT_EQ(veltrum::test_support::FolderBytes(outside), before);
+      if (command[2] != "--add")  // the others analyse
+        for (const fs::path& f : {dir_ / "t_zakl.txt", dir_ / "t_dom.txt"})
+          EXPECT_FALSE(fs::is_symlink(f)) << f.filename() << ": " << r.err;
+      // The statistics of a new examination are not added to a file the link names: refused and told.
+      if (command[2] == "--add" && !dangling) {
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("Произошла ошибка при открытии файла статистики!"), std::string::npos) << r.err;
+      } else {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+      }
+      if (command[0] == "stats" && r.exitCode == 0) EXPECT_FALSE(fs::is_symlink(dir_ / stat));
+    }
+  }
 }
 
 TEST_F(CompareDiagnosticsTool, RefusesAnArchiveFileAsTheNewFile) {

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/glob.h"
 #include "tests/support/folder_bytes.h"
 #include "tests/tools/tool_runner.h"
 
@@ -267,6 +268,79 @@ TEST_F(ToolRuns, ImportFromACardiographThatStopsAnsweringStoresNothing) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.model << ", call " << c.call << ": " << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.model << ", call " << c.call << ": " << r.err;
     EXPECT_EQ(ChangedFiles(before, FolderBytes(archive_)), std::set<std::string>{}) << c.model << ", call " << c.call;
+  }
+}
+
+// ECGs with fewer samples than the analysis can use, from the simulated cardio module (a short delivery)
+// and from both cardiographs ("samples" 0, 1, 2 and the minimum - 1): refused before anything is stored,
+// the folder byte for byte as before, and the tool exits non-zero (import-orlix exited 0 after refusing
+// them, `record` stored a flat line). Beside a full ECG, import-orlix stores that one and exits 4.
+TEST_F(ToolRuns, ECGsTooShortToAnalyseAreRefusedBeforeAnythingIsStored) {
+  const fs::path script = root_ / "script.json";
+  Run({"catalog", archive_.string()});  // the start-up's own files made first
+  const auto before = FolderBytes(archive_);
+  for (const int samples : {0, 1, 2, veltrum::kMinAnalysedSamples - 1}) {
+    for (const std::string cmd : {"record", "import-orlix 03", "import-orlix 06"}) {
+      SCOPED_TRACE(cmd + ", " + std::to_string(samples) + " samples");
+      std::vector<std::string> args = {cmd.substr(0, cmd.find(' ')), archive_.string(), "--fio", "ТЕСТ",
+                                       "--birth-year", "60", "--sex", "M", "--sim", script.string()};
+      if (cmd == "record") {
+        std::ofstream(script) << R"({"faults": {"short": {"count": )" << samples << "}}}";
+      } else {
+        std::ofstream(script) << R"({"ecgs": [{"id": 3, "samples": )" << samples << "}]}";
+        args.insert(args.end(), {"--model", cmd.substr(cmd.size() - 2)});
+      }
+      const RunResult r = Run(args);
+      EXPECT_EQ(r.exitCode, cmd == "record" ? 1 : 4) << r.err;
+      if (cmd != "record") EXPECT_NE(r.err.find(" не сохранена: Ошибка при чтении ЭКГ!"), std::string::npos) << r.err;
+      EXPECT_EQ(ChangedFiles(before, FolderBytes(archive_, {"t_zakl.txt", "t_dom.txt"})), std::set<std::string>{});
+    }
+  }
+  std::ofstream(script) << R"({"ecgs": [{"id": 3, "samples": 1}, {"id": 5}]})";
+  const RunResult mixed = Run({"import-orlix", archive_.string(), "--model", "03", "--fio", "ТЕСТ", "--birth-year",
+                               "60", "--sim", script.string()});
+  EXPECT_EQ(mixed.exitCode, 4) << mixed.err;
+  EXPECT_EQ(json::parse(mixed.out)["stored"], 1) << mixed.out;
+}
+
+// A store that fails names the file that failed, on every path of the tools that stores an examination
+// (once `record`, `import-wfdb`, `synth`, `stats --rebuild` and the compare batch gave the bare status):
+// dan2.dta a link (to a copy outside the folder), which the store refuses; the folder and the copy stay
+// as they were.
+TEST_F(ToolRuns, AFailedStoreNamesItsFile) {
+  const std::string hea = std::string(std::getenv("VELTRUM_SHARED_DATA")) + "/ludb/1.hea";
+  const fs::path module = root_ / "module.json";
+  std::ofstream(module) << "{}";
+  Synth({"--hr", "75"});
+  std::ofstream(archive_ / "z.dta", std::ios::binary) << std::string(5 * 11, '\0');
+  const fs::path copy = root_ / "dan2-copy.dta";
+  fs::copy_file(archive_ / "dan2.dta", copy);
+  fs::remove(archive_ / "dan2.dta");
+  fs::create_symlink(copy, archive_ / "dan2.dta");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  ///< what stands before the store's own text
+  };
+  const std::string dir = archive_.string();
+  const Case cases[] = {
+      {{"record", dir, "--fio", "ТЕСТ", "--birth-year", "60", "--sex", "M", "--sim", module.string()},
+       "Рекомендуется перезапустить"},
+      {{"import-wfdb", dir, hea, "--name", "ТЕСТ", "--birth-year", "60"}, "Исследование не сохранено: "},
+      {{"synth", dir, "--hr", "60"}, "Обследование не сохранено: "},
+      {{"stats", dir, "--rebuild", "all"}, "Обследование 1 не сохранено: "},
+      {{"compare-diagnostics", dir, "--prev", "z", "--new", "z"}, "Ошибка сохранения номера 1: "}};
+  const auto before = FolderBytes(archive_, {"t_zakl.txt", "t_dom.txt"});
+  const std::string copied = ReadFileBytes(copy);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const RunResult r = Run(c.args);
+    EXPECT_NE(r.exitCode, 0);
+    const std::string told = r.err + r.out;
+    const std::size_t at = told.find(c.says);
+    ASSERT_NE(at, std::string::npos) << told;
+    EXPECT_NE(told.find("dan2.dta", at), std::string::npos) << told;
+    EXPECT_EQ(ChangedFiles(before, FolderBytes(archive_, {"t_zakl.txt", "t_dom.txt"})), std::set<std::string>{});
+    EXPECT_EQ(ReadFileBytes(copy), copied);
   }
 }
 

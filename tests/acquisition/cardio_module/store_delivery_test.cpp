@@ -121,6 +121,32 @@ TEST(StoreDelivery, EmptyStoredLeadIsNoRecording) {
   EXPECT_FALSE(StoreDelivery(0, kAllLeads, 1, nullptr, *b));
 }
 
+// A lead the mode stores delivered with fewer samples than the analysis can use (1, 2, the minimum - 1)
+// is no recording either: padded with its last sample it would be stored as a flat line; from the
+// minimum on it is stored.
+TEST(StoreDelivery, StoredLeadTooShortToAnalyseIsNoRecording) {
+  struct Case {
+    int mode, ls, lead, count;
+    bool stored;
+  } cases[] = {{0, kAllLeads, 1, 1, false},
+               {0, kAllLeads, 12, 2, false},
+               {0, kAllLeads, 7, kMinAnalysedSamples - 1, false},
+               {0, kAllLeads, 7, kMinAnalysedSamples, true},
+               {1, kGroup1Leads, 9, kMinAnalysedSamples - 1, false},
+               {2, kGroup2Leads, 12, 1, false},
+               {6, 896, 8, kMinAnalysedSamples - 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.lead) + ": " + std::to_string(c.count));
+    TestDelivery d(2500);
+    d.SetCount(c.lead, c.count);
+    auto b = Filled();
+    EXPECT_EQ(StoreDelivery(static_cast<std::uint8_t>(c.mode), static_cast<std::uint16_t>(c.ls), 1, d.Leads(), *b),
+              c.stored);
+    for (int lead = 1; lead <= 12; ++lead) EXPECT_EQ(RowIsUntouched(b->FT, lead), !c.stored || c.mode > 2) << lead;
+    EXPECT_EQ(b->TestECG[1][1][1], 7);
+  }
+}
+
 // Mode 3 with {I, II} records lead II (the set is not one lead); 30 s, then the 7500th repeated.
 TEST(StoreDelivery, LongLeadThirtySeconds) {
   TestDelivery d(7500);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "acquisition/cardiograph/orlix_import.h"
 #include "acquisition/cardiograph/orlix_simulator.h"
 #include "archive/analysis_globals.h"
+#include "archive/analysis_output_error.h"
+#include "archive/exam_store.h"
 #include "archive/pos_obj.h"
 #include "archive/records.h"
 #include "platform/folder_lock.h"
@@ -19,6 +22,7 @@
 #include "platform/codepage.h"
 #include "tests/archive/file_faults.h"
 #include "tests/archive/temp_archive.h"
+#include "tests/support/folder_bytes.h"
 
 namespace veltrum::cardiograph {
 namespace {
@@ -218,12 +222,14 @@ TEST(Orlix03Load, NotConnectedEmptyAndUnreadableLists) {
   }
 }
 
-// ECGs the device reports too short for one sample (under 36 bytes for the Orlix-03, under 32 for the
-// Orlix-06) or of a negative size are refused as unreadable: the entry stays listed, unticked, and the
-// save stores only the ECGs that were read.
+// ECGs the device reports with fewer samples than the analysis can use (kMinAnalysedSamples, 19: under
+// 19 * 36 bytes for the Orlix-03, under 19 * 32 for the Orlix-06), among them none or a part of one, or of
+// a negative size, are refused as unreadable: the entry stays listed, unticked, and nothing of it is
+// stored, the data folder byte for byte as before (once a 1-sample ECG was stored as a flat "отказ",
+// over the oldest examinations of a full ring); from the minimum on each is read and stored.
 struct ShortCase {
   int bytes;
-  bool read;
+  int samples;  ///< the samples read; 0: refused
 };
 
 template <class Device, class Load>
@@ -238,12 +244,11 @@ void ExpectShortECGs(const std::vector<ShortCase>& cases, Load&& load) {
   int refused = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].bytes);
-    EXPECT_EQ(entries[i].ReadOk, cases[i].read);
-    EXPECT_EQ(entries[i].Checked, cases[i].read);
-    refused += cases[i].read ? 0 : 1;
-    if (cases[i].read) {
-      EXPECT_EQ(entries[i].Samples, 1);
-    }
+    const bool read = cases[i].samples > 0;
+    EXPECT_EQ(entries[i].ReadOk, read);
+    EXPECT_EQ(entries[i].Checked, read);
+    EXPECT_EQ(entries[i].Samples, cases[i].samples);
+    refused += read ? 0 : 1;
   }
   EXPECT_EQ(shown.readErrors, refused);
   testing::TempArchive archive(20);
@@ -253,13 +258,27 @@ void ExpectShortECGs(const std::vector<ShortCase>& cases, Load&& load) {
     e.Pacient->SetFIO(codepage::Utf8ToAnsi1251("Сидоров С.С."));
     e.BirthYearEntered = e.ConstitutionEntered = true;
   }
+  // The refused ones alone, even ticked by hand: nothing stored, nothing changed.
+  TOrlixEntries refusedOnly;
+  for (TOrlixEntry& e : entries)
+    if (!e.ReadOk) {
+      e.Checked = true;
+      refusedOnly.push_back(std::move(e));
+    }
+  const auto before = test_support::FolderBytes(archive.Dir());
+  int analysed = 0;
+  EXPECT_EQ(SaveOrlixEntries(db, refusedOnly, {[&] { ++analysed; }, {}}).Stored, 0);
+  EXPECT_EQ(analysed, 0);
+  EXPECT_EQ(test_support::FolderBytes(archive.Dir()), before);
   const TOrlixSaveResult r = SaveOrlixEntries(db, entries, {[] {}, {}});
   EXPECT_EQ(r.Stored, static_cast<int>(cases.size()) - refused);
 }
 
 TEST(OrlixShortECG, Orlix03Table) {
+  constexpr int kMin = kMinAnalysedSamples;
   ExpectShortECGs<TOrlix03Simulator>(
-      {{0, false}, {1, false}, {35, false}, {-36, false}, {36, true}, {71, true}},
+      {{0, 0}, {1, 0}, {35, 0}, {-36, 0}, {36, 0}, {71, 0}, {72, 0}, {(kMin - 1) * 36, 0}, {kMin * 36 - 1, 0},
+       {kMin * 36, kMin}, {kMin * 36 + 35, kMin}, {(kMin + 1) * 36, kMin + 1}},
       [](TOrlix03Simulator& d, TOrlixEntries& entries, Shown& shown) {
         int minIndex = 0, maxIndex = 0;
         return LoadOrlix03(d, 1, entries, minIndex, maxIndex, shown.View());
@@ -267,8 +286,10 @@ TEST(OrlixShortECG, Orlix03Table) {
 }
 
 TEST(OrlixShortECG, Orlix06Table) {
+  constexpr int kMin = kMinAnalysedSamples;
   ExpectShortECGs<TOrlix06Simulator>(
-      {{0, false}, {2, false}, {16, false}, {31, false}, {32, true}, {63, true}},
+      {{0, 0}, {2, 0}, {16, 0}, {31, 0}, {32, 0}, {35, 0}, {64, 0}, {(kMin - 1) * 32, 0}, {kMin * 32 - 1, 0},
+       {kMin * 32, kMin}, {kMin * 32 + 31, kMin}, {(kMin + 1) * 32, kMin + 1}},
       [](TOrlix06Simulator& d, TOrlixEntries& entries, Shown& shown) {
         const std::vector<TOrlixListItem> items = Items(d);
         int minIndex = 0, maxIndex = 0;
@@ -567,6 +588,33 @@ TEST_F(OrlixSave, AFileRefusingItsWriteLeavesTheRingAsItWas) {
     EXPECT_TRUE(stored_.empty()) << f;
     EXPECT_EQ(folder(), before) << f << " refused its write";
     EXPECT_EQ(db_.LastNum().Num(), 5) << f;
+  }
+}
+
+// A conclusion file that cannot be written (a folder in its place, or the analysis raising that it could
+// not write it) stops the save at the first ECG and names the file: nothing is stored, the folder is as it
+// was (once every ECG was stored as "отказ" and nobody was told).
+TEST_F(OrlixSave, AnUnwritableConclusionFileStopsTheSaveAndIsNamed) {
+  SetLastNum(2);
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "t_zakl.txt a folder" : "the analysis could not write it");
+    const std::filesystem::path zakl = std::filesystem::path(archive_.Dir()) / files::kZakl;
+    std::filesystem::remove_all(zakl);
+    if (folder) std::filesystem::create_directory(zakl);
+    const std::set<std::string> work = {std::string(files::kZakl), std::string(files::kDom)};
+    const auto before = test_support::FolderBytes(archive_.Dir(), work);
+    TOrlixSaveCalls calls = Calls();
+    if (!folder) calls.Processing = [] { throw TAnalysisOutputError(status::kWriteError, std::string(files::kZakl)); };
+    const TOrlixSaveResult r = SaveOrlixEntries(db_, entries_, calls);
+    EXPECT_NE(r.Status, 0);
+    EXPECT_EQ(r.Stored, 0);
+    EXPECT_EQ(analysed_, 0);
+    EXPECT_EQ(std::filesystem::path(r.FailedFile).filename(), files::kZakl);
+    EXPECT_NE(StoreFailureText(r.Status, r.FailedFile).find("t_zakl.txt"), std::string::npos);
+    EXPECT_TRUE(stored_.empty());
+    EXPECT_EQ(test_support::FolderBytes(archive_.Dir(), work), before);
+    EXPECT_EQ(std::filesystem::is_directory(zakl), folder);
+    EXPECT_EQ(SavedLastNum(), 2);
   }
 }
 

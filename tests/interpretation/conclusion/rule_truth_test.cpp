@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "archive/analysis_globals.h"
@@ -130,6 +132,31 @@ TEST_F(TruthReset, DumpsByTheSelectedRules) {
   s.DynamicsSelected = true;
   ASSERT_EQ(DumpRuleTruth(folder.Dir()), 0);
   EXPECT_TRUE(folder.Exists(rulefiles::kUsd));
+}
+
+// A link planted at a dump's name (to a file outside the folder, or naming nothing) is replaced by the
+// dump; what it pointed to stays as it was, and nothing is made there.
+TEST_F(TruthReset, DumpReplacesALinkUnderItsName) {
+  namespace fs = std::filesystem;
+  testing::RuleFolder folder;
+  Truth().DynamicsSelected = false;
+  const fs::path outside = fs::path(folder.Dir()) / "outside";
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    if (!dangling) std::ofstream(outside / "victim") << "kept";
+    folder.Remove(rulefiles::kUss);
+    fs::create_symlink(outside / "victim", folder.File(rulefiles::kUss));
+    ASSERT_EQ(DumpRuleTruth(folder.Dir()), 0);
+    EXPECT_FALSE(fs::is_symlink(folder.File(rulefiles::kUss)));
+    EXPECT_EQ(fs::file_size(folder.File(rulefiles::kUss)), RuleTruth::kSize);
+    if (dangling) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "victim")));
+    } else {
+      EXPECT_EQ(fs::file_size(outside / "victim"), 4u);
+    }
+  }
 }
 
 TEST_F(TruthReset, DumpAfterARunOnlyInADebugBuildOutsideBatches) {

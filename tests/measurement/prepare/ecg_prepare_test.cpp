@@ -204,6 +204,51 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PrepareEcgShapeTest,
                                            ShapeCase{12, 4, 12, 1, 2500}, ShapeCase{12, 0, 12, 1, 800},
                                            ShapeCase{6, 0, 6, 2, 800}));
 
+// ---- The fewest samples the preparation can see anything in (kMinAnalysedSamples).
+
+// An ECG of type 2 as the imports deliver a short one: the first `n` samples of `first`, the rest of each
+// lead repeating sample n.
+tarr PaddedAfter(const tarr& first, int n) {
+  tarr ecg = first;
+  for (int l = 1; l <= 12; ++l)
+    for (int i = n + 1; i <= ECGBufLen; ++i) ecg[l][i] = first[l][n];
+  return ecg;
+}
+
+// A large zig-zag of period 4 in every lead (what makes the preparation smooth a second time, reaching
+// furthest back), its last samples set apart.
+tarr ZigZag(int n) {
+  tarr x{};
+  for (int l = 1; l <= 12; ++l) {
+    for (int i = 1; i <= ECGBufLen; ++i) x[l][i] = static_cast<std::int16_t>(i % 4 == 0 ? 6000 : i % 4 == 2 ? -6000 : 0);
+    x[l][n - 1] = 6000;
+    x[l][n] = -6000;
+  }
+  return x;
+}
+
+int Candidates() {
+  int n = 0;
+  for (int l = 1; l <= 12; ++l) n += Arrays().PeakCnt[l];
+  return n;
+}
+
+// Below the minimum the R-peak search finds no candidate in any lead, whatever the samples (a sinus
+// rhythm's start, a large zig-zag); at the minimum the zig-zag's last samples already reach the search's
+// first trigger (samples 22 and 27 of the smoothed lead), so it is the fewest the imports may store.
+TEST_F(PrepareEcgTest, FewerSamplesThanTheMinimumShowNothingToTheRPeakSearch) {
+  const tarr sinus = Sinus().Ecg;
+  for (const tarr& first : {sinus, ZigZag(kMinAnalysedSamples - 1)}) {
+    Store(PaddedAfter(first, kMinAnalysedSamples - 1), 12, 2);
+    Prepare(true);
+    EXPECT_TRUE(Glob().AnalysisFailed);
+    EXPECT_EQ(Candidates(), 0);
+  }
+  Store(PaddedAfter(ZigZag(kMinAnalysedSamples), kMinAnalysedSamples), 12, 2);
+  Prepare(true);
+  EXPECT_GT(Candidates(), 0);
+}
+
 TEST_F(PrepareEcgTest, OtherChannelCountsAreRefused) {
   for (int strok : {1, 3, 4, 24}) {
     Store(Sinus().Ecg, strok, 1);

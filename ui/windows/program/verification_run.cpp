@@ -1,6 +1,7 @@
 #include "ui/windows/program/verification_run.h"
 
 #include "archive/analysis_globals.h"
+#include "archive/exam_store.h"
 #include "archive/simulator_mark.h"
 #include "archive/verification_passport.h"
 #include "platform/codepage.h"
@@ -97,7 +98,7 @@ void TVerificationRun::Execute() {
   if (qor) {
     if (const int s = db.SaveNewRecord(false)) {
       boxes.Show(BoxKind::Error,
-                 QString::fromStdString("ЭКГ поверки не сохранена в архиве: " + status::Text(s)));
+                 QString::fromStdString("ЭКГ поверки не сохранена в архиве: " + StoreFailureText(s, db.StoreFailedFile())));
       Restore(previous, true);
       return showAgain();
     }

@@ -12,6 +12,7 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
+#include "archive/exam_store.h"
 #include "archive/simulator_mark.h"
 #include "archive/records.h"
 #include "archive/stored_examination.h"
@@ -171,7 +172,7 @@ bool CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const
   // 7.
   TakeAnalysisResult(p);
   if (const int s = p.SaveInfo(true, true); s != 0) {
-    io.AddLine(Ansi("Ошибка сохранения номера ") + std::to_string(n) + ": " + Ansi(status::Text(s)));
+    io.AddLine(Ansi("Ошибка сохранения номера ") + std::to_string(n) + ": " + Ansi(StoreFailureText(s, p.SaveFailedFile())));
     ok = false;
   }
   // 8.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "archive/analysis_globals.h"
+#include "archive/exam_store.h"
 #include "platform/file_names.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
@@ -132,9 +133,10 @@ bool TFECGWork::ExportConsultation() {
   };
   // A conclusion not saved is told; refused because another program changed the examination, the
   // examination is shown again as the archive holds it.
-  const auto notSaved = [this, &fail](int s) {
+  const auto notSaved = [this, &fail, &p](int s) {
     if (ReadAgainIfSlotChanged(s)) return false;
-    return fail(QStringLiteral("Заключение врача не сохранено: %1").arg(QString::fromStdString(status::Text(s))));
+    return fail(QStringLiteral("Заключение врача не сохранено: %1")
+                    .arg(QString::fromStdString(StoreFailureText(s, p.SaveFailedFile()))));
   };
   // 2.
   if (const int s = p.SaveDoctorDecision(); s != 0) return notSaved(s);

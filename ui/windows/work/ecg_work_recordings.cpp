@@ -180,7 +180,7 @@ void TFECGWork::TellRecordingNotSaved(const char* what, int s) {
   if (ReadAgainIfSlotChanged(s)) return;
   boxes_.Show(BoxKind::Error,
               QStringLiteral("%1 не сохранена: %2")
-                  .arg(QString::fromUtf8(what), QString::fromStdString(status::Text(s, status::Operation::File))),
+                  .arg(QString::fromUtf8(what), QString::fromStdString(StoreFailureText(s, db_.Pacient().SaveFailedFile()))),
               BoxButtons::Ok);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "archive/store_conflicts.h"
+#include "archive/exam_store.h"
 #include "platform/status.h"
 #include "ui/document/font_table.h"
 #include "ui/document/qt_document.h"
@@ -203,7 +204,7 @@ bool TFEditDecision::BtnSaveClick() {
       CloseWith(kReadAgainResult);
       return false;
     }
-    boxes_.Show(BoxKind::Error, QString::fromStdString(status::Text(s, status::Operation::File)));
+    boxes_.Show(BoxKind::Error, QString::fromStdString(StoreFailureText(s, db_.Pacient().SaveFailedFile())));
     return false;
   }
   rvDoctorDecision->document()->setModified(false);

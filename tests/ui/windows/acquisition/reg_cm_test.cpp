@@ -414,7 +414,7 @@ class RegCMTest : public QObject {
     f.w->Btn12Leads->click();
     SetLockWaiter(previous);
     QVERIFY(overTheWindow);
-    QCOMPARE(f.boxes.texts(), (QStringList{kElectrodes, QStringLiteral("ЭКГ не сохранена: Архив занят другой программой")}));
+    QCOMPARE(f.boxes.texts(), (QStringList{kElectrodes, QStringLiteral("ЭКГ не сохранена: Архив занят другой программой: veltrum.lck")}));
     QCOMPARE(f.boxes.shown()[1].kind, BoxKind::Error);
     QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmMainMenu});
     QCOMPARE(FolderBytes(f.root / "DTA"), before);

@@ -308,8 +308,9 @@ class VeltrumProgramTest : public QObject {
   // A conclusion file that cannot be written (t_zakl.txt a folder), met by the program's own work window
   // and analysis in each of its batches: no box for any examination; the statistics rebuild ends with one
   // message and stores nothing, the compare-diagnostics batch stores nothing, and the Orlix import (the
-  // simulated Orlix-03 asked for in ecg.ini, each entry with its constitution chosen) stores its ECGs as
-  // refused, under the simulator's mark. The examinations stored before keep their comments and codes, byte for byte.
+  // simulated Orlix-03 asked for in ecg.ini, each entry with its constitution chosen) stops at its first ECG
+  // with one message naming the file and stores nothing (once it stored every ECG as refused and told
+  // nobody). The examinations stored before keep their comments and codes, byte for byte.
   void batchesWithAConclusionFileThatCannotBeWritten_data() {
     QTest::addColumn<QString>("batch");
     QTest::newRow("statistics rebuild") << "rebuild";
@@ -373,21 +374,15 @@ class VeltrumProgramTest : public QObject {
         QTest::mouseClick(orlix.PIEdit->BtnConstitution1, Qt::LeftButton);
         orlix.BtnOkClick();
       }
+      boxes.Answer(BoxResult::Ok);
       orlix.BtnSaveClick();
-      QVERIFY(boxes.shown().empty());
-      QCOMPARE(LastNumber(archive), 6);
-      TPacientInfo p;
-      p.SetDBPath(archive.string());
-      for (int n = 1; n <= 6; ++n) {
-        p.SetPacientNum(n);
-        const bool imported = n > 3;
-        QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.Comment())),
-                 imported ? QStringLiteral("Имитатор отказ") : QStringLiteral("STORED"));  // the simulator's mark kept
-        QCOMPARE(int(p.FZaklu().zakl[1]), imported ? 0 : 10 + n);
-      }
-      const std::size_t stored = 3 * Zaklu::kSize;
-      QCOMPARE(Snapshot(archive).at(std::string(files::kDgnCodes)).substr(0, stored),
-               before.at(std::string(files::kDgnCodes)).substr(0, stored));
+      QCOMPARE(boxes.shown().size(), std::size_t{1});
+      QCOMPARE(boxes.shown()[0].kind, BoxKind::Error);
+      QVERIFY2(boxes.texts()[0].startsWith(QStringLiteral("Не удалось записать ЭКГ в базу: ")) &&
+                   boxes.texts()[0].contains(QStringLiteral("t_zakl.txt")),
+               qPrintable(boxes.texts()[0]));
+      QCOMPARE(LastNumber(archive), 3);
+      QVERIFY(StoredFiles(archive) == before);
     }
   }
 

@@ -350,7 +350,7 @@ class EcgWorkRecordingsTest : public QObject {
     QCOMPARE(int(s.p->LongLeadReg()), 0);
   }
 
-  // A store that fails is told in Russian and ends the series; the data folder is as it was, byte for
+  // A store that fails is told in Russian, naming the file that failed, and ends the series; the data folder is as it was, byte for
   // byte (no recording rewritten under the passport that still names the earlier one), the examination
   // in memory names no recording that did not reach the archive, and the layout stays.
   void failingStore_data() {
@@ -386,7 +386,7 @@ class EcgWorkRecordingsTest : public QObject {
       ::chmod(target.c_str(), 0644);
     }
     QCOMPARE(f.recorder.calls.size(), 1);
-    QCOMPARE(f.boxes.texts(), QStringList({kPrompt, text}));
+    QCOMPARE(f.boxes.texts(), QStringList({kPrompt, text + QStringLiteral(" ") + file}));
     QCOMPARE(f.boxes.shown()[1].kind, BoxKind::Error);
     QCOMPARE(f.continuesAsked, 0);
     QCOMPARE(f.w->ECGWork(), 0);

@@ -223,7 +223,8 @@ class EditDecisionTest : public QObject {
     QVERIFY(boxes.shown().empty());
   }
 
-  // A save that fails is told; the text stays marked as changed, the stream keeps the conclusion the file
+  // A save that fails is told, naming the file that failed (once the bare status), and the folder stays
+  // as it was; the text stays marked as changed, the stream keeps the conclusion the file
   // still holds, and a close answered Yes keeps the window open. The fault put right meanwhile is a change
   // of the examination after the editor read it: the save is refused as another program's, told, and the
   // editor closes with the examination read again.
@@ -237,10 +238,12 @@ class EditDecisionTest : public QObject {
     w.ShowNonModal();
     QTest::keyClicks(w.rvDoctorDecision, QStringLiteral("Tekst"));
     boxes.Answer(BoxResult::Ok);
+    const auto before = test_support::FolderBytes(f.Dir());
     QVERIFY(!w.BtnSaveClick());
     QCOMPARE(boxes.shown().size(), std::size_t{1});
     QCOMPARE(boxes.shown()[0].kind, BoxKind::Error);
-    QVERIFY(!boxes.shown()[0].text.isEmpty());
+    QVERIFY2(boxes.shown()[0].text.contains(QStringLiteral("d3.dta")), qPrintable(boxes.shown()[0].text));
+    QVERIFY(test_support::FolderBytes(f.Dir()) == before);
     QVERIFY(w.Modified());
     QVERIFY(w.BtnSave->isEnabled());
     QVERIFY(f.db.Pacient().DoctorDecision().empty());
