@@ -560,6 +560,7 @@ void PrintPWaveSummary(const std::vector<RecordResult>& rs) {
 #include "accuracy_stage4.h"
 #include "accuracy_statements.h"
 #include "accuracy_axis.h"
+#include "accuracy_qt.h"
 
 }  // namespace
 
@@ -583,6 +584,7 @@ int main(int argc, char** argv) {
   std::vector<stage4::Result> results4;
   std::vector<statements::Result> resultsStatements;
   std::vector<axis_check::Result> resultsAxis;
+  std::vector<qt_check::Result> resultsQT;
   PrintHeader();
   for (int record : records) {
     const fs::path hea = data / (std::to_string(record) + ".hea");
@@ -608,6 +610,8 @@ int main(int argc, char** argv) {
     if (r.out.is_object()) stage4::Score(data / (std::to_string(record) + ".json"), m, r.out, r4);
     results4.push_back(r4);
     resultsStatements.push_back(statements::Score(hea, r.out));
+    if (!resultsStatements.back().paced)
+      resultsQT.push_back(qt_check::Score(record, r3.marked_.qt, r.markedRate, r4.found.qt, resultsStatements.back()));
     axis_check::Result ax;
     if (r.out.is_object()) axis_check::Score(hea, r.out, ax);
     resultsAxis.push_back(ax);
@@ -622,6 +626,7 @@ int main(int argc, char** argv) {
   stage4::PrintSummary(records, results3, results4);
   axis_check::PrintSummary(records, resultsAxis);
   statements::PrintSummary(records, resultsStatements);
+  qt_check::PrintSummary(resultsQT);
   fs::remove_all(archive);
   return 0;
 }

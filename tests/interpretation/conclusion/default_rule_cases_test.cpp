@@ -340,10 +340,10 @@ TEST_F(DefaultRules, HypertrophyAndVoltage) {
 TEST_F(DefaultRules, QTcByHodges) {
   auto qt = [](int sex, double hr, double v) {
     return [=](MeasBuilder& m) {
-      m.Set("ftSex", sex).Set("pmHR", hr).Set("pmQT", v).Set("ftBradyTachy", hr >= 90 ? 3 : 1);
+      m.Set("ftSex", sex).Set("pmHR", hr).Set("pmQT", v).Set("ftBradyTachy", hr < 60 ? 2 : hr >= 90 ? 3 : 1);
     };
   };
-  const Statements longQT = {2, 37, 61, 105, 113}, longQTFast = {4, 37, 61, 105, 113};
+  const Statements longQT = {2, 37, 61, 105, 113}, longQTFast = {4, 37, 61, 105, 113}, shortQT = {2, 52, 61, 105, 113};
   Check({
       {"man, QT 0.440 at 60/min (Hodges 440 ms)", qt(1, 60, 0.440), {2, 61}, {}, 0},
       {"man, QT 0.450 at 60/min (450 ms): long", qt(1, 60, 0.450), longQT, {}, 4},
@@ -351,7 +351,14 @@ TEST_F(DefaultRules, QTcByHodges) {
       {"woman, QT 0.380 at 100/min (450 ms)", qt(2, 100, 0.380), {4, 61}, {}, 1},
       {"woman, QT 0.400 at 100/min (470 ms): long", qt(2, 100, 0.400), longQTFast, {}, 4},
       {"man, QT 0.500 at 60/min (500 ms): marked", qt(1, 60, 0.500), {2, 40, 61, 105, 113}, {}, 5},
-      {"man, QT 0.380 at 60/min (380 ms): short", qt(1, 60, 0.380), {2, 52, 61, 105, 113}, {}, 3},
+      // Short from 360 ms down; the 390 ms of the global QT is no limit of the typical QT.
+      {"man, QT 0.361 at 60/min (361 ms)", qt(1, 60, 0.361), {2, 61}, {}, 0},
+      {"man, QT 0.360 at 60/min (360 ms): short", qt(1, 60, 0.360), shortQT, {}, 3},
+      {"man, QT 0.380 at 60/min (380 ms)", qt(1, 60, 0.380), {2, 61}, {}, 0},
+      {"woman, QT 0.291 at 100/min (361 ms)", qt(2, 100, 0.291), {4, 61}, {}, 1},
+      {"woman, QT 0.290 at 100/min (360 ms): short", qt(2, 100, 0.290), {4, 52, 61, 105, 113}, {}, 3},
+      {"man, QT 0.378 at 50/min (360.5 ms)", qt(1, 50, 0.378), {5, 61}, {}, 1},
+      {"man, QT 0.377 at 50/min (359.5 ms): short", qt(1, 50, 0.377), {5, 52, 61, 105, 113}, {}, 3},
   });
 }
 
