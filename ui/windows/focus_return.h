@@ -20,8 +20,6 @@ class TFocusReturn {
   /// take it, leaves the window's own choice), unless the window is no longer shown or another modal
   /// window holds the keyboard. Once only: the window is forgotten.
   void Restore();
-  /// The window the keyboard goes back to; null when none.
-  QWidget* Window() const { return window_; }
 
  private:
   QPointer<QWidget> window_;

@@ -94,7 +94,6 @@ BoxResult QtMessageBoxes::Show(BoxKind kind, const QString& title, const QString
     if (result == CloseResult(buttons)) box.setEscapeButton(button);
   }
   box.exec();
-  box.hide();
   opener.Restore();
   for (const auto& [button, result] : made) {
     if (box.clickedButton() == button) return result;
