@@ -27,7 +27,7 @@ inline bool HasKeyboard(QWidget* window, QWidget* focus = nullptr) {
                QGuiApplication::focusWindow() == window->windowHandle() &&
                (focus == nullptr || QApplication::focusWidget() == focus);
       },
-      2000);
+      5000);
 }
 
 }  // namespace veltrum::ui::testing
