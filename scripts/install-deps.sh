@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are absent.
+# Installs the Debian packages the build needs, only those that are absent, then makes the word
+# processor the user's program for RTF files (scripts/rtf-opener.sh), where the user has none.
 # Works as root or through sudo, with no standard input.
 set -euo pipefail
+HERE="$(cd "$(dirname "$0")" && pwd)"
 
 PACKAGES=(
   cmake g++ make pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libsamplerate0-dev
   libyaml-cpp-dev libpugixml-dev
-  qt6-base-dev fonts-liberation2 libreoffice-writer-nogui poppler-utils
+  qt6-base-dev fonts-liberation2 poppler-utils
+  # The word processor with its windows: it opens the saved reports for the staff ("Да" after
+  # "Сохранить"), and its headless mode converts documents for the tests. It replaces the build
+  # without windows (libreoffice-writer-nogui), which cannot be installed beside it.
+  libreoffice-writer xdg-utils
   clang libclang-rt-dev
   jq
   xvfb xauth openbox x11-utils
@@ -22,7 +28,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+  exec "$HERE/rtf-opener.sh"
 fi
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -38,3 +44,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${SUDO[@]}" apt-get update -q </dev/null
 "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+"$HERE/rtf-opener.sh"

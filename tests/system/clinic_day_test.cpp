@@ -21,6 +21,7 @@
 #include "archive/glob.h"
 #include "archive_folders.h"
 #include "day_driver.h"
+#include "document_window.h"
 #include "external_programs.h"
 #include "recording_message_boxes.h"
 #include "tests/archive/file_faults.h"
@@ -35,6 +36,7 @@
 #include "ui/windows/statistics/statistic_form.h"
 #include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/edit_decision.h"
+#include "user_keys.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -46,6 +48,8 @@ namespace {
 
 // Generous bounds for a loaded machine: a step waits for what it needs, never for a time.
 constexpr int kStepBoundMs = 120000;
+// The word processor's first start with a fresh profile, on a loaded machine.
+constexpr int kWriterBoundMs = 90000;
 
 const QString kCloseQuestion = QStringLiteral("Вы уверены, что хотите выйти из программы?");
 const QString kElectrodes = QStringLiteral("Наложите электроды!");
@@ -62,7 +66,7 @@ void SetReadOnly(const fs::path& dir, bool on) {
   fs::permissions(dir, on ? perms::owner_read | perms::owner_exec : perms::owner_all);
 }
 
-QString Run(const QString& script, const QStringList& args) {
+QString RunScript(const QString& script, const QStringList& args) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(script, args);
@@ -100,6 +104,18 @@ void Type(QWidget* field, const QString& text) {
   Keys(field, text);
 }
 
+// The saved report is opened in the word processor once, in the run without a window manager (its start
+// is slow): under the X server only, the user's program for RTF files made as the install step makes it.
+bool OpensTheSavedReport() {
+  return QGuiApplication::platformName() == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("VELTRUM_SYSTEM_OUT");
+}
+
+// The file a "записан" box names between its angle brackets.
+QString NamedFile(const QString& boxText) {
+  const qsizetype from = boxText.indexOf(QLatin1Char('<')) + 1;
+  return boxText.mid(from, boxText.indexOf(QLatin1Char('>'), from) - from);
+}
+
 // Where the pictures of the days go: VELTRUM_SYSTEM_OUT when set (the run with a window manager keeps
 // its own), else clinic_day/ in the build folder.
 QString PictureFolder() {
@@ -130,11 +146,11 @@ struct Station {
     qunsetenv("VELTRUM_CM_SIM");
   }
   QString Prepare() {
-    if (QString e = Run(QStringLiteral(VELTRUM_SOURCE_DIR "/scripts/install-rules.sh"),
+    if (QString e = RunScript(QStringLiteral(VELTRUM_SOURCE_DIR "/scripts/install-rules.sh"),
                         {QStringLiteral(VELTRUM_RULES_DIR), QString::fromStdString((prog / "US").string())});
         !e.isEmpty())
       return e;
-    return Run(QStringLiteral(VELTRUM_SOURCE_DIR "/scripts/main-job.sh"),
+    return RunScript(QStringLiteral(VELTRUM_SOURCE_DIR "/scripts/main-job.sh"),
                {QStringLiteral(VELTRUM_TOOL_PATH), QString::fromStdString(data.string()), QStringLiteral("--prepare-only")});
   }
   // The simulated module's script for the next recordings (none: its monitor window).
@@ -196,8 +212,11 @@ class ClinicDayTest : public QObject {
  private slots:
   // The day: a new patient registered and recorded through the module's monitor; later the same patient
   // again, compared with the morning's ECG chosen in the archive window; the doctor's conclusion edited and
-  // saved; the patient found by a misspelt surname; the journal and the statistics printed; the close
-  // question. Then the module check on the verification signal (a start with -QOR).
+  // saved; the report saved and opened; the patient found by a misspelt surname; the journal and the
+  // statistics printed; "0. Выход". The menu and the windows are driven by their keys, each pressed
+  // where the X server delivers it: after every dialog the window it was opened from has the keyboard, with
+  // no click to get it back (a step after a dialog waits for that, so without it the day fails). Then the
+  // module check on the verification signal (a start with -QOR).
   void clinicDay() {
     Station s(QStringLiteral("day"));
     QString prepared = s.Prepare();
@@ -218,13 +237,15 @@ class ClinicDayTest : public QObject {
       day.Check("the computer conclusion is there", w->TabDecision->currentIndex() == tabComputer &&
                                                         TextOf(w->rvProtocol).contains(QStringLiteral("Ритм")));
       day.Check("no earlier ECG to compare", !w->BtnDin->isEnabled());
-      QTest::keyClick(w, Qt::Key_Escape);  // stores it and goes back to the menu
+      day.Check("the work window has the keyboard", HasKeyboard(w));
+      PressKey(Qt::Key_Escape);  // stores it and goes back to the menu
     });
 
     // Later: the same patient again; the archive window offers the morning's ECG for the comparison.
     day.Then("menu-again", MenuShown, [&] {
       s.Module(R"({"rate": 96, "seed": 7})");
-      QTest::mouseClick(Menu()->Buttons[meRegistration], Qt::LeftButton);
+      day.Check("the menu has the keyboard", HasKeyboard(Menu()));
+      PressKey(Qt::Key_1);
     });
     day.Then("recording-again", [] { return Shown<TFRegCM>() != nullptr; }, [&] {
       TFRegCM* r = Shown<TFRegCM>();
@@ -266,7 +287,7 @@ class ClinicDayTest : public QObject {
       Keys(e->rvDoctorDecision, kDoctorText);
       QTest::mouseClick(e->BtnSave, Qt::LeftButton);
       day.Check("saved", !e->Modified());
-      QTest::mouseClick(e->BtnClose, Qt::LeftButton);
+      QTest::mouseClick(e->BtnClose, Qt::LeftButton);  // "Закрыть" keeps it (Esc would cancel)
     });
     day.Then("doctor-conclusion", [] { return WorkReady() && Shown<TFEditDecision>() == nullptr; }, [&] {
       TFECGWork* w = Work();
@@ -277,9 +298,9 @@ class ClinicDayTest : public QObject {
     day.Then("compare-layout", [] { return WorkReady() && Work()->BtnDin->isChecked(); }, [&] {
       TFECGWork* w = Work();
       day.Check("both ECGs are shown", w->FrMainECG->isVisible() && w->FrDinECG->isVisible());
-      // The window's keys act in the active window, as after a click on it (there is no window manager).
-      QApplication::setActiveWindow(w);
-      QTest::keyClick(w, Qt::Key_F1);                          // the protocol at 25 mm/s, printed at once
+      // The conclusion editor has closed: the keyboard is back in the work window.
+      day.Check("the work window has the keyboard after the editor", HasKeyboard(w));
+      PressKey(Qt::Key_F1);                                    // the protocol at 25 mm/s, printed at once
       QTest::mouseClick(w->BtnPrintDecision, Qt::LeftButton);  // the doctor's conclusion through the preview
     });
     // The preview comes in front of the work window, maximised, with the keyboard: the first one of the
@@ -297,56 +318,85 @@ class ClinicDayTest : public QObject {
       auto* p = Shown<TFPrintPreview>();
       day.Check("the second preview is the top window", Within(5000, [p] { return OnTop(p); }));
       day.Check("the second preview is maximised", Within(5000, [p] { return Maximised(p); }));
-      QTest::mouseClick(p->BtnClose, Qt::LeftButton);
+      // Saved, and "Да" opens it in the word processor, whose window shows the file's name.
+      const bool open = OpensTheSavedReport();
+      if (open) day.Check("the word processor is the user's program for RTF files",
+                          RunScript(QStringLiteral(VELTRUM_SOURCE_DIR "/scripts/rtf-opener.sh"), {}).isEmpty());
+      s.boxes.Answer(open ? BoxResult::Yes : BoxResult::No);  // "Файл <...> записан. Открыть его в Word'е?"
+      QTest::mouseClick(p->BtnSaveDecision, Qt::LeftButton);
+      const QString saved = NamedFile(s.boxes.texts().value(s.boxes.texts().size() - 1));
+      day.Check("the report is saved", QFileInfo(saved).isFile() && saved.endsWith(QStringLiteral(".rtf")));
+      if (open) {
+        day.Check("the saved report's window shows", Within(kWriterBoundMs, [saved] { return WriterWindowShows(saved); }));
+        EndProgramsOpening(saved);
+      }
+      day.Check("the preview has the keyboard after the question", HasKeyboard(p));
+      PressKey(Qt::Key_Escape);
     });
-    day.Then("preview-closed", [] { return WorkReady() && Shown<TFPrintPreview>() == nullptr; },
-             [] { QTest::keyClick(Work(), Qt::Key_Escape); });
+    day.Then("preview-closed", [] { return WorkReady() && Shown<TFPrintPreview>() == nullptr && HasFocus(Work()); }, [&] {
+      day.Check("the work window has the keyboard after the preview", HasKeyboard(Work()));
+      PressKey(Qt::Key_Escape);
+    });
 
     // The archive browser: the patient found by a misspelt surname.
-    day.Then("archive", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meCatalog], Qt::LeftButton); });
+    day.Then("archive", MenuShown, [&] {
+      day.Check("the menu has the keyboard after the work window", HasKeyboard(Menu()));
+      PressKey(Qt::Key_2);
+    });
     day.Then("archive-window", [] { return Shown<TFKatalog>() != nullptr; }, [&] {
       auto* k = Shown<TFKatalog>();
       Type(k->eFIO, kMisspelt);  // the list follows the typing (Enter would choose the examination)
     });
-    day.Then("found", [] { return Shown<TFKatalog>() != nullptr; }, [&] {
+    day.Then("found", [] { return HasFocus(Shown<TFKatalog>()); }, [&] {
       auto* k = Shown<TFKatalog>();
       day.Check("both ECGs of the patient found", k->RowCount() == 2);
       for (int r = 0; r < k->RowCount(); ++r)
         day.Check("a row of the patient", k->Model->CellText(r, 1).trimmed() == kPatient);
-      QTest::keyClick(k, Qt::Key_Escape);
+      PressKey(Qt::Key_Escape);
     });
 
     // The journal of the day, printed.
-    day.Then("journal", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meLog], Qt::LeftButton); });
-    day.Then("journal-window", [] { return Shown<TFLog>() != nullptr; }, [&] {
+    day.Then("journal", MenuShown, [&] {
+      day.Check("the menu has the keyboard after the archive", HasKeyboard(Menu()));
+      PressKey(Qt::Key_3);
+    });
+    day.Then("journal-window", [] { return HasFocus(Shown<TFLog>()); }, [&] {
       auto* l = Shown<TFLog>();
       day.Check("the journal lists the patient", TextOf(l->rvLog).count(kPatient) == 2);
       QTest::mouseClick(l->BtnPrint, Qt::LeftButton);
-      QTest::mouseClick(l->BtnCancel, Qt::LeftButton);
+      PressKey(Qt::Key_Escape);
     });
     // The statistics of the day, shown and printed.
-    day.Then("statistics", MenuShown, [] { QTest::mouseClick(Menu()->Buttons[meStatistic], Qt::LeftButton); });
+    day.Then("statistics", [] { return MenuShown() && HasFocus(Menu()); }, [&] {
+      day.Check("the menu has the keyboard after the journal", HasKeyboard(Menu()));
+      PressKey(Qt::Key_4);
+    });
     day.Then("statistics-window", [] { return Shown<TFStatistic>() != nullptr; }, [&] {
       auto* st = Shown<TFStatistic>();
       QTest::mouseClick(st->BtnCalcStat, Qt::LeftButton);
     });
-    day.Then("statistics-report", [] { return Shown<TFStatistic>() != nullptr && !TextOf(Shown<TFStatistic>()->Memo).isEmpty(); }, [&] {
+    day.Then("statistics-report", [] { return HasFocus(Shown<TFStatistic>()) && !TextOf(Shown<TFStatistic>()->Memo).isEmpty(); }, [&] {
       auto* st = Shown<TFStatistic>();
       day.Check("the day's two ECGs counted", TextOf(st->Memo).contains(QStringLiteral("Всего проведено обследований: 2")));
       s.boxes.Answer(BoxResult::Yes);  // "Напечатать статистический отчет? (1)"
       QTest::mouseClick(st->BtnCatalog, Qt::LeftButton);  // "Печать (F1)"
-      QTest::mouseClick(st->BtnCancel, Qt::LeftButton);
+      PressKey(Qt::Key_Escape);
     });
-    day.Then("leave", MenuShown, [&] {
-      s.boxes.Answer(BoxResult::Yes);
-      QTest::mouseClick(Strip()->BtnCloseApp, Qt::LeftButton);
+    day.Then("leave", [] { return MenuShown() && HasFocus(Menu()); }, [&] {
+      day.Check("the menu has the keyboard after the statistics", HasKeyboard(Menu()));
+      PressKey(Qt::Key_0);  // " 0. Выход" ends the program without the strip's question
     });
     const int code = s.Start(day);
     QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
     QVERIFY(day.Finished());
     QCOMPARE(code, 0);
+    const QString saved = QString::fromStdString((s.prog / "Decision").string()) + QStringLiteral("/№%1 ").arg(first + 1) + kPatient;
+    QVERIFY2(s.boxes.texts().size() == 5, qPrintable(s.boxes.texts().join(" | ")));
+    QVERIFY2(s.boxes.texts()[3].startsWith(QStringLiteral("Файл <") + saved) &&
+                 s.boxes.texts()[3].endsWith(QStringLiteral(" макет+заключение.rtf> записан. Открыть его в Word'е?")),
+             qPrintable(s.boxes.texts()[3]));
     QCOMPARE(s.boxes.texts(), (QStringList{kElectrodes, kElectrodes, QStringLiteral("Вы уверены, что хотите изменить компьютерное заключение?"),
-                                           QStringLiteral("Напечатать статистический отчет? (1)"), kCloseQuestion}));
+                                           s.boxes.texts()[3], QStringLiteral("Напечатать статистический отчет? (1)")}));
     QCOMPARE(s.boxes.pending(), 0);
 
     // What was saved, read back.

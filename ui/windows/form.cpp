@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <utility>
+
 namespace veltrum::ui {
 
 Form::Form(QWidget* parent) : QDialog(parent) {}
@@ -13,6 +15,7 @@ Form::Form(QWidget* parent) : QDialog(parent) {}
 // Shown before the run so that it comes to the front once its show steps (and any box they raised) are
 // done; a window that closed itself while showing has its result.
 int Form::ShowModal() {
+  TFocusReturn opener = TFocusReturn::OfActiveWindow(this);
   setWindowModality(Qt::ApplicationModal);
   ++modalDepth_;
   setResult(0);
@@ -23,6 +26,7 @@ int Form::ShowModal() {
     r = exec();
   }
   --modalDepth_;
+  opener.Restore();
   return r;
 }
 
@@ -39,6 +43,7 @@ void Form::ShowNonModal() {
 void Form::ShowNonModalOver(QWidget* owner) {
   QObject::disconnect(waitingForOwner_);
   if (owner == nullptr || owner->window() == this) return ShowNonModal();
+  ownerFocus_ = TFocusReturn::To(owner);
   QWidget* top = owner->window();
   top->winId();  // the native windows exist from here on
   winId();
@@ -79,6 +84,15 @@ void Form::done(int result) {
   if (!CloseQuery()) return;
   QObject::disconnect(waitingForOwner_);
   QDialog::done(result);
+}
+
+// Asked before the hide, which takes the keyboard from the window.
+void Form::setVisible(bool visible) {
+  if (visible || !isVisible()) return QDialog::setVisible(visible);
+  const bool hadKeyboard = isActiveWindow();
+  QDialog::setVisible(false);
+  TFocusReturn owner = std::exchange(ownerFocus_, {});
+  if (hadKeyboard) owner.Restore();
 }
 
 void Form::CentreOnScreen() {

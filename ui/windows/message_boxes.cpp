@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "ui/windows/focus_return.h"
 
 namespace veltrum::ui {
 namespace {
@@ -82,6 +83,7 @@ bool HasButton(BoxButtons buttons, BoxResult button) {
 }
 
 BoxResult QtMessageBoxes::Show(BoxKind kind, const QString& title, const QString& text, BoxButtons buttons) {
+  TFocusReturn opener = TFocusReturn::OfActiveWindow();
   QMessageBox box(IconOf(kind), title.isEmpty() ? BoxTitle(kind) : title, text, QMessageBox::NoButton,
                   QApplication::activeWindow());
   box.setWindowModality(Qt::ApplicationModal);
@@ -92,6 +94,7 @@ BoxResult QtMessageBoxes::Show(BoxKind kind, const QString& title, const QString
     if (result == CloseResult(buttons)) box.setEscapeButton(button);
   }
   box.exec();
+  opener.Restore();
   for (const auto& [button, result] : made) {
     if (box.clickedButton() == button) return result;
   }
@@ -99,6 +102,7 @@ BoxResult QtMessageBoxes::Show(BoxKind kind, const QString& title, const QString
 }
 
 std::optional<QString> QtMessageBoxes::InputBox(const QString& caption, const QString& prompt, const QString& value) {
+  TFocusReturn opener = TFocusReturn::OfActiveWindow();
   QInputDialog dlg(QApplication::activeWindow());
   dlg.setWindowModality(Qt::ApplicationModal);
   dlg.setWindowTitle(caption);
@@ -106,7 +110,9 @@ std::optional<QString> QtMessageBoxes::InputBox(const QString& caption, const QS
   dlg.setTextValue(value);
   dlg.setOkButtonText(ButtonCaption(BoxResult::Ok));
   dlg.setCancelButtonText(ButtonCaption(BoxResult::Cancel));
-  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  const bool ok = dlg.exec() == QDialog::Accepted;
+  opener.Restore();
+  if (!ok) return std::nullopt;
   return dlg.textValue();
 }
 

@@ -44,7 +44,7 @@ BoxResult CloseResult(BoxButtons buttons);
 /// True when the box has that button.
 bool HasButton(BoxButtons buttons, BoxResult button);
 
-/// Real dialogs, modal to the active window.
+/// Real dialogs, modal to the active window, which has the keyboard again once they have closed.
 class QtMessageBoxes : public MessageBoxes {
  public:
   using MessageBoxes::Show;

@@ -1,12 +1,16 @@
-// Forms: one close query for every way of closing, the modal run that returns after the close, and the
-// window shown without a modal run.
+// Forms: one close query for every way of closing, the modal run that returns after the close, the
+// window shown without a modal run, and the keyboard given back when a window closes.
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
 #include "ui/windows/form.h"
+#include "user_keys.h"
 
 using veltrum::ui::Form;
+using veltrum::ui::testing::HasKeyboard;
+using veltrum::ui::testing::PressKey;
 
 namespace {
 
@@ -81,6 +85,45 @@ class FormTest : public QObject {
     timer.start();
     QCOMPARE(f.ShowModal(), 7);
     QCOMPARE(attempts, 3);
+  }
+
+  // Closed by Esc, a modal window and a window shown over an owner give the keyboard back to the window
+  // they were opened from, to the field that had the focus there: the next key lands in it. Offscreen,
+  // as without a window manager, nothing else would.
+  void keyboardGoesBackToTheOpener() {
+    Form opener;
+    opener.resize(300, 200);
+    auto* first = new QLineEdit(&opener);
+    auto* second = new QLineEdit(&opener);
+    second->move(0, 40);
+    opener.ShowNonModal();
+    second->setFocus();
+    QVERIFY(HasKeyboard(&opener, second));
+    QVERIFY(first != QApplication::focusWidget());
+
+    Form dialog;
+    dialog.resize(200, 100);
+    bool dialogHadKeys = false;
+    QTimer::singleShot(0, [&] {
+      dialogHadKeys = HasKeyboard(&dialog);
+      PressKey(Qt::Key_Escape);
+      if (dialog.isVisible()) dialog.CloseWith(QDialog::Rejected);  // the key reached nothing
+    });
+    QCOMPARE(dialog.ShowModal(), int(QDialog::Rejected));
+    QVERIFY(dialogHadKeys);
+    QVERIFY(HasKeyboard(&opener, second));
+    QVERIFY(PressKey(Qt::Key_X));
+    QCOMPARE(second->text(), QStringLiteral("x"));
+
+    Form child;
+    child.resize(200, 100);
+    child.ShowNonModalOver(&opener);
+    QVERIFY(HasKeyboard(&child));
+    QVERIFY(PressKey(Qt::Key_Escape));
+    QVERIFY(!child.isVisible());
+    QVERIFY(HasKeyboard(&opener, second));
+    QVERIFY(PressKey(Qt::Key_Y));
+    QCOMPARE(second->text(), QStringLiteral("xy"));
   }
 };
 

@@ -13,8 +13,11 @@
 #include "platform/message_box.h"
 #include "recording_message_boxes.h"
 #include "ui/windows/message_boxes.h"
+#include "user_keys.h"
 
 using namespace veltrum::ui;
+using veltrum::ui::testing::HasKeyboard;
+using veltrum::ui::testing::PressKey;
 using veltrum::ui::testing::RecordingMessageBoxes;
 
 namespace {
@@ -94,6 +97,38 @@ class MessageBoxesTest : public QObject {
       });
       QCOMPARE(boxes.Show(BoxKind::Warning, QStringLiteral("Возможно перепутаны электроды!"), buttons), expected);
       QCOMPARE(title, QStringLiteral("Предупреждение"));
+    }
+  }
+
+  // A box and an input box closed by their keys give the keyboard back to the window that was active, to
+  // its focused field: the next key lands there (offscreen, as without a window manager).
+  void keyboardGoesBackToTheWindowBelow() {
+    QWidget window;
+    window.resize(300, 200);
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    QVERIFY(HasKeyboard(&window, field));
+    QtMessageBoxes boxes;
+    const std::pair<Qt::Key, std::function<void()>> cases[] = {
+        {Qt::Key_Return, [&] { QCOMPARE(boxes.Show(BoxKind::Information, QStringLiteral("Файл записан")), BoxResult::Ok); }},
+        {Qt::Key_Escape, [&] { QVERIFY(!boxes.InputBox(QStringLiteral("Ввод данных"), QStringLiteral("Номер"), QString())); }},
+    };
+    QString typed;
+    for (const auto& [key, show] : cases) {
+      bool boxHadKeys = false;
+      WhenShown([&, key = key](QWidget* box) {
+        boxHadKeys = HasKeyboard(box);
+        PressKey(key);
+        if (box->isVisible()) QTest::keyClick(box, key);  // the key reached nothing
+      });
+      show();
+      QVERIFY(boxHadKeys);
+      QVERIFY(HasKeyboard(&window, field));
+      QVERIFY(PressKey(Qt::Key_X));
+      typed += QLatin1Char('x');
+      QCOMPARE(field->text(), typed);
     }
   }
 

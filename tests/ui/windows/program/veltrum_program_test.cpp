@@ -1,5 +1,5 @@
 // The program veltrum: its run on a made archive driven through the windows (modes switched, ended
-// through the close question), its wait for an archive another program keeps, its batches on a conclusion
+// through the close question, the keyboard back in the window a dialog was opened from), its wait for an archive another program keeps, its batches on a conclusion
 // file that cannot be written, and its single instance between real processes.
 #include <QtTest>
 
@@ -29,6 +29,12 @@
 #include "platform/single_instance.h"
 #include "recording_message_boxes.h"
 #include "tests/support/foreign_lock.h"
+#include "tests/system/day_driver.h"
+#include "ui/document/print_folder.h"
+#include "ui/windows/archive/log_form.h"
+#include "ui/windows/print/print_preview.h"
+#include "ui/windows/work/edit_decision.h"
+#include "user_keys.h"
 #include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/archive/katalog.h"
@@ -233,6 +239,99 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(LastNumber(archive), 1);
     QVERIFY(ReadText(ResolveInFolder(archive, files::kDan)) != danBefore);  // the analysis comment stored
     QCOMPARE(boxes.texts(), QStringList({"Вы уверены, что хотите выйти из программы?"}));
+  }
+
+  // Offscreen, as without a window manager, the window a dialog was opened from has the keyboard again
+  // once the dialog has closed: the menu's focused entry, marked, takes Enter and the digit keys after the
+  // journal and the statistics; the work window prints on F1 and F3 after the print preview and the
+  // conclusion editor. Every key goes where the platform delivers it. A step after a dialog waits until
+  // its window has the keyboard (the dialog's run has returned to the code that opened it): without the
+  // keyboard back it never does, and the day fails.
+  void keyboardComesBackWhenADialogCloses() {
+    using namespace veltrum::system_test;
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 3));
+    SetLastNumber(archive, 1);
+    {
+      TVeltrumECG_DB db;
+      db.SetDBPath(archive.string());
+      TPacientInfo& p = db.Pacient();
+      p.SetPacientNum(1);
+      p.SetFIO("PETROV");
+      p.SetInputDate(EncodeDate(2026, 3, 2));
+      p.SetBirthYear(61);
+      QCOMPARE(p.SaveInfo(true, true), 0);
+    }
+    const fs::path prints = *root_ / "prints";
+    fs::create_directories(prints);
+    qputenv(kPrintFolderVariable, QByteArray::fromStdString(prints.string()));
+    const auto printed = [&] {
+      return QDir(QString::fromStdString(prints.string())).entryList({QStringLiteral("print-*.pdf")}, QDir::Files).size();
+    };
+    RecordingMessageBoxes boxes;
+    DayDriver day(QString::fromStdString((*root_ / "shots").string()));
+    const auto menu = [] { return Shown<TFMainMenu>(); };
+    const auto menuShown = [menu] { return menu() != nullptr && QApplication::activeModalWidget() == nullptr; };
+    const auto work = [] { return Shown<TFECGWork>(); };
+    const auto workShown = [work] {
+      return work() != nullptr && QApplication::activeModalWidget() == nullptr && !work()->rvProtocol->toPlainText().isEmpty();
+    };
+    const auto key = [&](Qt::Key k) { day.Check(QStringLiteral("a window has the keyboard for key %1").arg(k), PressKey(k)); };
+    day.Then("menu", [&] { return menuShown() && HasFocus(menu()); }, [&] {
+      day.Check("the menu's archive entry has the focus", HasKeyboard(menu(), menu()->Buttons[meCatalog]));
+      key(Qt::Key_Down);
+      key(Qt::Key_Return);
+    });
+    day.Then("journal", [] { return HasFocus(Shown<TFLog>()); }, [&] { key(Qt::Key_Escape); });
+    day.Then("after-journal", [&] { return menuShown() && Shown<TFLog>() == nullptr && HasFocus(menu()); }, [&] {
+      day.Check("after the journal its entry has the keyboard", HasKeyboard(menu(), menu()->Buttons[meLog]));
+      key(Qt::Key_Return);
+    });
+    day.Then("journal-again", [] { return HasFocus(Shown<TFLog>()); }, [&] { key(Qt::Key_Escape); });
+    day.Then("after-journal-again", [&] { return menuShown() && Shown<TFLog>() == nullptr && HasFocus(menu()); }, [&] {
+      day.Check("the journal's entry has the keyboard again", HasKeyboard(menu(), menu()->Buttons[meLog]));
+      key(Qt::Key_4);
+    });
+    day.Then("statistics", [] { return HasFocus(Shown<TFStatistic>()); }, [&] { key(Qt::Key_Escape); });
+    day.Then("after-statistics", [&] { return menuShown() && Shown<TFStatistic>() == nullptr && HasFocus(menu()); }, [&] {
+      day.Check("after the statistics the menu has the keyboard", HasKeyboard(menu(), menu()->Buttons[meLog]));
+      key(Qt::Key_2);
+    });
+    day.Then("archive", [] { return HasFocus(Shown<TFKatalog>()); },
+             [] { QTest::mouseClick(Shown<TFKatalog>()->BtnChoose, Qt::LeftButton); });
+    QPointer<QWidget> workFocus;  // the work window's focused widget when the preview opens
+    day.Then("work", [&] { return workShown() && HasFocus(work()); }, [&] {
+      workFocus = QApplication::focusWidget();
+      QTest::mouseClick(work()->BtnProtokol, Qt::LeftButton);  // the protocol's preview
+    });
+    day.Then("preview", [] { return HasFocus(Shown<TFPrintPreview>()); }, [&] { key(Qt::Key_Escape); });
+    day.Then("after-preview", [&] { return workShown() && Shown<TFPrintPreview>() == nullptr && HasFocus(work()); }, [&] {
+      day.Check("after the preview the work window has the keyboard", workFocus != nullptr && HasKeyboard(work(), workFocus));
+      key(Qt::Key_F1);
+      day.Check("F1 printed the protocol", printed() == 1);
+      boxes.Answer(BoxResult::Yes);  // "Вы уверены, что хотите изменить компьютерное заключение?"
+      QTest::mouseClick(work()->BtnAssignDoctorDecision, Qt::LeftButton);
+    });
+    day.Then("editor", [] { return HasFocus(Shown<TFEditDecision>()); }, [&] { key(Qt::Key_Escape); });
+    day.Then("after-editor", [&] { return workShown() && Shown<TFEditDecision>() == nullptr && HasFocus(work()); }, [&] {
+      day.Check("after the editor the work window has the keyboard", HasKeyboard(work()));
+      key(Qt::Key_F3);
+      day.Check("F3 printed the protocol at 50 mm/s", printed() == 2);
+      key(Qt::Key_Escape);  // stores and goes back to the archive
+    });
+    day.Then("archive-again", [] { return HasFocus(Shown<TFKatalog>()); }, [&] { key(Qt::Key_Escape); });
+    day.Then("leave", [&] { return menuShown() && HasFocus(menu()); }, [&] {
+      boxes.Answer(BoxResult::Yes);
+      QTest::mouseClick(Shown<TFBase>()->BtnCloseApp, Qt::LeftButton);
+    });
+    day.Start(30000);
+    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
+    qunsetenv(kPrintFolderVariable);
+    QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
+    QVERIFY(day.Finished());
+    QCOMPARE(code, 0);
+    QCOMPARE(boxes.texts(), QStringList({"Вы уверены, что хотите изменить компьютерное заключение?",
+                                         "Вы уверены, что хотите выйти из программы?"}));
   }
 
   // The program's wait for an archive another program keeps: Esc in the ECG work window stores, the store

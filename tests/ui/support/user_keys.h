@@ -1,0 +1,33 @@
+#pragma once
+// Keys as the user's keyboard delivers them: to the window the platform says has the keyboard (the
+// application's focus window), not to a widget chosen by the test. With no such window (the focus gone to
+// the screen's root window) the key reaches nothing, as on a screen without a window manager.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace veltrum::ui::testing {
+
+/// Presses and releases `key` in the focus window; false when no window has the keyboard.
+inline bool PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWindow* w = QGuiApplication::focusWindow();
+  if (w == nullptr) return false;
+  QTest::keyClick(w, key, modifiers);
+  return true;
+}
+
+/// True when, within a short wait, `window` is the active window and its focused widget is `focus` (any
+/// widget of it when null): the keys go there.
+inline bool HasKeyboard(QWidget* window, QWidget* focus = nullptr) {
+  return QTest::qWaitFor(
+      [&] {
+        return window != nullptr && QApplication::activeWindow() == window && window->windowHandle() != nullptr &&
+               QGuiApplication::focusWindow() == window->windowHandle() &&
+               (focus == nullptr || QApplication::focusWidget() == focus);
+      },
+      5000);
+}
+
+}  // namespace veltrum::ui::testing
