@@ -7,6 +7,7 @@
 
 #include "archive/delta_code.h"
 #include "archive/exam_store.h"
+#include "archive/slot_records.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
@@ -58,10 +59,7 @@ bool TPacientInfo::FileExists(std::string_view name) const {
 }
 
 std::filesystem::path TPacientInfo::DoctorDecisionPath() const {
-  std::string name = std::to_string(FPacientNum);
-  name.insert(name.begin(), 'd');
-  name += ".dta";
-  return FilePath(name);
+  return FilePath(SlotPartFile(TSlotPart::DoctorDecision, FPacientNum));
 }
 
 // ---- Folder and number.

@@ -38,8 +38,11 @@ std::uint64_t Fnv1a64(std::uint64_t h, const std::uint8_t* b, std::size_t n) {
 }  // namespace
 
 std::string SlotPartFile(TSlotPart part, std::int32_t number) {
-  if (part == TSlotPart::DoctorDecision) return "d" + std::to_string(number) + ".dta";
-  return std::string(FileOf(part).name);
+  if (part != TSlotPart::DoctorDecision) return std::string(FileOf(part).name);
+  std::string name(1, 'd');  // built in steps: GCC 12 warns falsely about "d" + std::string
+  name += std::to_string(number);
+  name += ".dta";
+  return name;
 }
 
 std::size_t SlotPartRecordSize(TSlotPart part) { return FileOf(part).recordSize; }

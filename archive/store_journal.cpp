@@ -534,7 +534,7 @@ int PutBackInPlace(const fs::path& file, std::int64_t offset, const Bytes& want,
   return s;
 }
 
-int PutBack(const fs::path& folder, const JournalEntry& e, const Target& t) {
+int PutBack(const fs::path& folder, const JournalEntry& e) {
   const fs::path file = folder / e.name;
   if (e.kind == JournalEntry::kRegion) return PutBackInPlace(file, e.offset, e.old, e.sizeBefore);
   if (!e.existed) return DeleteFileIfExists(file);
@@ -671,7 +671,7 @@ StoreRecovery RecoverUnfinishedStore(const fs::path& folder) {
       JournalEntry e;
       std::uint64_t next = 0;
       int s = ReadEntryAt(read, file.Size(), index.items[i].at, e, next) == EntryRead::kEntry ? 0 : status::kReadError;
-      if (s == 0) s = PutBack(folder, e, *TargetOf(e.name));
+      if (s == 0) s = PutBack(folder, e);
       if (s != 0 && r.status == 0) r = {StoreRecovery::kFailed, s, s == status::kReadError ? kStoreJournalName : e.name, {}};
     }
     if (r.result == StoreRecovery::kFailed) return r;

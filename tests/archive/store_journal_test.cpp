@@ -220,7 +220,9 @@ TEST_P(HostileJournal, ChangesNothingAndIsToldOnce) {
   EXPECT_EQ(told, h.told ? 1u : 0u) << h.kind;
   EXPECT_LT(took, std::chrono::seconds(2)) << h.kind << ": read in bounded pieces";
   const std::string text = told != 0 ? codepage::Ansi1251ToUtf8(messages.Shown()[0].text) : std::string();
-  if (h.told) EXPECT_NE(text.find("Архив не изменён"), std::string::npos) << h.kind << ": " << text;
+  if (h.told) {
+    EXPECT_NE(text.find("Архив не изменён"), std::string::npos) << h.kind << ": " << text;
+  }
   std::cout << "| " << h.kind << " | " << (after == before ? "nothing" : "CHANGED") << " | "
             << (text.empty() ? "nothing" : text) << " |\n";
 }

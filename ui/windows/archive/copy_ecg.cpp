@@ -11,6 +11,7 @@
 #include "archive/glob.h"
 #include "archive/pos_obj.h"
 #include "archive/records.h"
+#include "archive/slot_records.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/file_names.h"
@@ -46,12 +47,7 @@ struct CopyPair {
   std::string_view name;
 };
 
-std::string DoctorFileName(std::int32_t n) {
-  std::string name(1, 'd');  // built in steps: GCC 12 warns falsely about "d" + std::string
-  name += std::to_string(n);
-  name += ".dta";
-  return name;
-}
+std::string DoctorFileName(std::int32_t n) { return SlotPartFile(TSlotPart::DoctorDecision, n); }
 
 bool SameFolder(const std::string& a, const std::string& b) {
   std::error_code ec;
