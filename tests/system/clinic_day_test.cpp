@@ -326,11 +326,15 @@ class ClinicDayTest : public QObject {
       QTest::mouseClick(p->BtnSaveDecision, Qt::LeftButton);
       const QString saved = NamedFile(s.boxes.texts().value(s.boxes.texts().size() - 1));
       day.Check("the report is saved", QFileInfo(saved).isFile() && saved.endsWith(QStringLiteral(".rtf")));
+      day.Check("the preview has the keyboard after the question", HasKeyboard(p));
       if (open) {
         day.Check("the saved report's window shows", Within(kWriterBoundMs, [saved] { return WriterWindowShows(saved); }));
         EndProgramsOpening(saved);
+        // The word processor took the keyboard when its window showed; the user comes back to the preview
+        // as without a window manager, by a click into it, which asks for the window to be activated.
+        p->activateWindow();
+        day.Check("the preview has the keyboard again after the word processor", HasKeyboard(p));
       }
-      day.Check("the preview has the keyboard after the question", HasKeyboard(p));
       PressKey(Qt::Key_Escape);
     });
     day.Then("preview-closed", [] { return WorkReady() && Shown<TFPrintPreview>() == nullptr && HasFocus(Work()); }, [&] {
