@@ -119,9 +119,6 @@ TDirectoryRead ReadDirectory(IOrlix06Control& comm, std::vector<TOrlix06DirEntry
   return TDirectoryRead::Ok;
 }
 
-// The conclusion file emptied before the analysis (a new file renamed into place); 0 or its status.
-int EmptyConclusionFile(const std::string& folder) { return WriteWholeFileAtomic(ResolveInFolder(folder, files::kZakl), {}); }
-
 }  // namespace
 
 std::string OrlixNoName() { return Ansi("<нет имени>"); }
@@ -275,9 +272,10 @@ namespace {
 // every further ECG would be stored as a refusal too.
 int AnalyseStored(TVeltrumECG_DB& db, std::int32_t n, const TOrlixSaveCalls& calls, std::string& file) {
   AnalysisGlobals& g = Glob();
-  const std::string zakl = ResolveInFolder(db.DBPath(), files::kZakl).string();
-  if (const int s = EmptyConclusionFile(db.DBPath())) {
-    file = zakl;
+  // The conclusion file emptied before the analysis, as a new file renamed into place.
+  const std::filesystem::path zakl = ResolveInFolder(db.DBPath(), files::kZakl);
+  if (const int s = WriteWholeFileAtomic(zakl, {})) {
+    file = zakl.string();
     return s;
   }
   g.ProcessMode = 3;

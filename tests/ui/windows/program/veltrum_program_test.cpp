@@ -69,6 +69,14 @@ QStringList VisibleWindows() {
   return names;
 }
 
+// The first step of a run that went wrong, with the windows shown then.
+struct FirstFailure {
+  QString text;
+  void operator()(const QString& what, bool ok) {
+    if (!ok && text.isEmpty()) text = what + " with " + VisibleWindows().join(",");
+  }
+};
+
 // Generous bounds for events on a loaded machine; the tests wait for the event, never for a time.
 constexpr int kEventBoundMs = 120000;
 
@@ -139,10 +147,7 @@ class VeltrumProgramTest : public QObject {
     std::ofstream(*root_ / "prog" / "CommDll" / "TL6_500_XP.so").put('\0');
     RecordingMessageBoxes boxes;
     QStringList seen;
-    QString failure;
-    auto step = [&](const QString& what, bool ok) {
-      if (!ok && failure.isEmpty()) failure = what + " with " + VisibleWindows().join(",");
-    };
+    FirstFailure step;
     // The script runs once the loop has shown the strip and the first mode (start-up lets events
     // through while it writes ekgd.dta, before any other window exists).
     QTimer poll;
@@ -177,7 +182,7 @@ class VeltrumProgramTest : public QObject {
       if (poll.isActive()) step("no main menu", false), qApp->quit();
     });
     const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(seen, QStringList({"TFMainMenu", "TFRegCM", "TFMainMenu", "TFMainMenu"}));
     QCOMPARE(boxes.texts(), QStringList({"В архиве нет ни одной ЭКГ!", "Вы уверены, что хотите выйти из программы?",
@@ -195,12 +200,9 @@ class VeltrumProgramTest : public QObject {
     QVERIFY(MakeArchiveWithPetrov(archive));
     const std::string danBefore = ReadText(ResolveInFolder(archive, files::kDan));
     RecordingMessageBoxes boxes;
-    QString failure;
+    FirstFailure step;
     QStringList seen;
     bool analysed = false;
-    auto step = [&](const QString& what, bool ok) {
-      if (!ok && failure.isEmpty()) failure = what + " with " + VisibleWindows().join(",");
-    };
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -232,7 +234,7 @@ class VeltrumProgramTest : public QObject {
       if (poll.isActive()) step("no main menu", false), qApp->quit();
     });
     const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QVERIFY(analysed);
     QCOMPARE(seen, QStringList({"FKatalog", "FECGWork", "FKatalog"}));
@@ -342,13 +344,10 @@ class VeltrumProgramTest : public QObject {
     const fs::path archive = *root_ / "DTA";
     QVERIFY(MakeArchiveWithPetrov(archive));
     RecordingMessageBoxes boxes;
-    QString failure;
+    FirstFailure step;
     std::map<std::string, std::string> before, afterCancel;
     QString waitCaption;
     bool stayed = false;
-    auto step = [&](const QString& what, bool ok) {
-      if (!ok && failure.isEmpty()) failure = what + " with " + VisibleWindows().join(",");
-    };
     // Esc on the wait window as soon as it shows, from the events the wait lets through.
     QTimer waitPoll;
     waitPoll.setInterval(20);
@@ -394,7 +393,7 @@ class VeltrumProgramTest : public QObject {
       if (poll.isActive()) step("no main menu", false), qApp->quit();
     });
     const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(waitCaption, QStringLiteral("Архив занят"));
     QVERIFY(stayed);
@@ -498,10 +497,7 @@ class VeltrumProgramTest : public QObject {
     qputenv("VELTRUM_CM_SIM", QByteArray::fromStdString((*root_ / "module.json").string()));
     RecordingMessageBoxes boxes;
     boxes.AnswerInput(QStringLiteral("0417"));
-    QString failure;
-    auto step = [&](const QString& what, bool ok) {
-      if (!ok && failure.isEmpty()) failure = what + " with " + VisibleWindows().join(",");
-    };
+    FirstFailure step;
     QString workMark, moduleCheck, row;
     QTimer poll, inWork;
     poll.setInterval(20);
@@ -540,7 +536,7 @@ class VeltrumProgramTest : public QObject {
     const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {"-QOR", archive.string()}, boxes);
     qunsetenv("VELTRUM_CM_SIM");
     Startup().QORMode = false;
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(workMark, QStringLiteral(" Имитатор "));
     QVERIFY2(moduleCheck.startsWith(QStringLiteral("ЧСС=")) && moduleCheck.contains(QStringLiteral("Имитатор")),
