@@ -27,15 +27,20 @@ bool VentricularForm(const ScheduledBeat& b) { return IsVentricular(b) || b.Bloc
 
 WaveSpan Span(int on, int peak, int off) { return {on, peak, off, true}; }
 
-// Q, R and S share the complex: Q takes 15 % of it, R 45 %, S the rest; they meet at zero crossings.
+// Q, R and S share the complex: the R's apex lies 15 % of it plus half the R's 45 % after the onset, the S
+// takes the rest; they meet at zero crossings. The q falls from the base line to its depth on its last
+// sample, over a quarter of the complex up to 12 ms (a wide complex keeps a q of 15 % of it), as a septal
+// q does, and the R rises from it to the same apex more steeply.
 void LayoutQrs(int qrsOn, int width, BeatWaves& w) {
   const int span = width + 1;
   const int a = std::max(2, RoundHalfEven(0.15 * span));
   const int b = std::max(2, RoundHalfEven(0.45 * span));
   const int z0 = qrsOn - 1;
   const int z3 = qrsOn + width;
-  w.Q = Span(z0 + 1, z0 + 1 + (a - 2) / 2, z0 + a - 1);
-  w.R = Span(z0 + a + 1, z0 + a + b / 2, z0 + a + b - 1);
+  const int rPeak = z0 + a + b / 2;
+  const int q = std::min(std::max(a, std::min(RoundHalfEven(0.25 * span), 4)), rPeak - z0 - 1);
+  w.Q = Span(z0 + 1, z0 + q - 1, z0 + q - 1);
+  w.R = Span(z0 + q + 1, rPeak, z0 + a + b - 1);
   w.S = Span(z0 + a + b + 1, z0 + a + b + 1 + (z3 - 1 - (z0 + a + b + 1)) / 2, z3 - 1);
   w.Qrs = Span(qrsOn, w.R.Peak, qrsOn + width - 1);
 }
@@ -84,11 +89,19 @@ void SplitBiphasicT(BeatWaves& w) {
   w.TLobe2 = Span(mid + 1, (mid + 1 + w.T.Off) / 2, w.T.Off);
 }
 
+// The U wave is tallest at slow rates and fades as the rate rises: full at intervals of 0.8 s and longer,
+// with the square of the interval below (a third at 120/min), so that at a fast rate it no longer stands
+// apart between the T and the next P.
+double UShareOfRate(const SynthOptions& o, const ScheduledBeat& b) {
+  const double rr = (b.RRBefore > 0 ? b.RRBefore : NominalRR(o)) / kSamplesPerSecond;
+  return std::min(1.0, (rr / 0.8) * (rr / 0.8));
+}
+
 RecordedAmps BeatAmps(const SynthOptions& o, const ScheduledBeat& b) {
   RecordedAmps a = VentricularForm(b) ? (b.SecondForm ? o.VentricularBeat2 : o.VentricularBeat) : o.Sinus;
   for (int k = 1; k <= kRecordedCount; ++k) {
     if (!VentricularForm(b)) a[k].T = ShapedT(o.TWave, a[k].T);
-    a[k].U *= o.UScale;
+    a[k].U *= o.UScale * UShareOfRate(o, b);
     if (!HasP(o, b)) a[k].P = 0;
     else if (b.Kind == BeatKind::kSupraventricular || b.EctopicP) a[k].P = o.EctopicP[k].P;
     if (b.Kind == BeatKind::kBlockedP) a[k] = WaveAmps{a[k].P};

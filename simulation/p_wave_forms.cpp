@@ -23,6 +23,14 @@ const T* Entry(const std::vector<T>& v, int k) {
   return k >= 1 && k <= static_cast<int>(v.size()) ? &v[static_cast<std::size_t>(k - 1)] : nullptr;
 }
 
+// A P wave leaves the base line gently: the flanks of its humps are quarter sines to the power 1.5, which
+// still shows on its first sample in II and ends within the drawn span. With plain quarter sines the
+// filtered signal bends at once before the onset and after the end, and the P reads two to four samples
+// longer on each side.
+constexpr double kPFlank = 1.5;
+
+double PBump(int t, const WaveSpan& w, double amp) { return RoundedBump(t, w, amp, kPFlank); }
+
 // The two halves of a P wave, meeting at its middle.
 void Halves(const WaveSpan& p, WaveSpan& first, WaveSpan& second) {
   const int mid = p.On + RoundHalfEven(0.5 * (p.Off - p.On));
@@ -67,15 +75,15 @@ int PApex(const WaveSpan& p, PShape form) {
 
 double PWaveValue(int t, const WaveSpan& p, PShape form, double amp) {
   if (!p.Present || t < p.On || t > p.Off) return 0;
-  if (form != PShape::kBiphasic && form != PShape::kNotched) return Bump(t, p, amp);
+  if (form != PShape::kBiphasic && form != PShape::kNotched) return PBump(t, p, amp);
   WaveSpan first, second;
   Halves(p, first, second);
-  if (form == PShape::kBiphasic) return Bump(t, first, amp) + Bump(t, second, -amp);
+  if (form == PShape::kBiphasic) return PBump(t, first, amp) + PBump(t, second, -amp);
   // Notched: the larger of the two humps and half of one bump over the whole wave, which fills the
   // notch to half height and leaves each hump's apex at the full amplitude.
   const WaveSpan whole{p.On, first.Off, p.Off, true};
-  const double v = std::max({std::fabs(Bump(t, first, amp)), std::fabs(Bump(t, second, amp)),
-                             0.5 * std::fabs(Bump(t, whole, amp))});
+  const double v = std::max({std::fabs(PBump(t, first, amp)), std::fabs(PBump(t, second, amp)),
+                             0.5 * std::fabs(PBump(t, whole, amp))});
   return amp < 0 ? -v : v;
 }
 

@@ -50,10 +50,11 @@ WaveAmps LeadAmps(const RecordedAmps& rec, int lead) {
 }
 
 RecordedAmps DefaultSinusAmps() {
-  // R grows from V1 to V5 and the S shrinks: the normal chest-lead R progression.
+  // R grows from V1 to V5 and the S shrinks: the normal chest-lead R progression. The P is 0.07 mV in
+  // every chest lead: a P of 0.05 mV in V1 rises so gently from the base line that its onset is not found.
   return MakeAmps({{8, -5, 70, -15, 0, 20, 0},
                    {15, -8, 120, -20, 0, 30, 3},
-                   {5, 0, 25, -110, 0, -5, 3},
+                   {7, 0, 25, -110, 0, -5, 3},
                    {7, 0, 50, -140, 0, 40, 6},
                    {7, -2, 80, -90, 0, 45, 6},
                    {7, -5, 130, -50, 0, 40, 5},

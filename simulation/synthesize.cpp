@@ -33,13 +33,24 @@ void RenderP(Timeline& x, int length, const BeatWaves& w, double amp) {
     x[static_cast<std::size_t>(t)] += PWaveValue(t, w.P, w.PForm, amp);
 }
 
+// The q leaves the base line with no slope: its flanks are quarter sines cubed, an eighth deep on the
+// q's first sample. Drawn with a quarter sine it is deep on its first sample, so the analysis takes that
+// sample for the P's base line and reads the flat PQ segment as part of the P.
+constexpr double kQFlank = 3;
+
+void AddRoundedBump(Timeline& x, int length, const WaveSpan& w, double amp, double k) {
+  if (!w.Present || amp == 0) return;
+  for (int t = std::max(1, w.On); t <= std::min(length, w.Off); ++t)
+    x[static_cast<std::size_t>(t)] += RoundedBump(t, w, amp, k);
+}
+
 // A lead without a Q (or S) lets its R start at the QRS onset (or end at the QRS end), so that the
 // complex of every lead begins and ends where the truth says.
 void RenderQrs(Timeline& x, int length, const BeatWaves& w, const WaveAmps& a) {
   WaveSpan r = w.R;
   if (a.Q == 0) r.On = w.Q.On;
   if (a.S == 0) r.Off = w.S.Off;
-  AddBump(x, length, w.Q, a.Q);
+  AddRoundedBump(x, length, w.Q, a.Q, kQFlank);
   AddBump(x, length, r, a.R);
   AddBump(x, length, w.S, a.S);
 }

@@ -18,6 +18,10 @@ double Bump(int t, const WaveSpan& w, double amp) {
   return amp * Rise((w.Off + 1) - t, (w.Off + 1) - w.Peak);
 }
 
+double RoundedBump(int t, const WaveSpan& w, double amp, double k) {
+  return amp * std::pow(Bump(t, w, 1.0), k);
+}
+
 double Plateau(int t, int on, int riseEnd, int fallStart, int off, double amp) {
   if (t < on || t > off) return 0.0;
   if (t <= riseEnd) return amp * Rise(t - (on - 1), riseEnd - (on - 1));

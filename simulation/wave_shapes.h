@@ -19,6 +19,10 @@ WaveSpan Shift(WaveSpan w, int by);
 /// Asymmetric quarter-sine bump: rises from 0 at On - 1 to Amp at Peak, falls to 0 at Off + 1.
 double Bump(int t, const WaveSpan& w, double amp);
 
+/// The bump with its quarter sines raised to the power `k` (1: Bump itself; 2: raised-cosine flanks): the
+/// wave leaves and reaches the base line more gently, as P and q waves do, on the same samples.
+double RoundedBump(int t, const WaveSpan& w, double amp, double k);
+
 /// Plateau: rises from 0 at On - 1 to Amp at RiseEnd, stays there to FallStart, falls to 0 at Off + 1.
 double Plateau(int t, int on, int riseEnd, int fallStart, int off, double amp);
 

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Escapes. A pause of two intervals after a sinus beat: the escape cycle's RR is above 1.7 x the
         // row's normal RR and no P precedes it, so the pause is a sinoatrial block (7) with the escape
         // kept: junctional Tp0[20] 4, ventricular "зам Импульс" Tp0[25] 4. The ventricular one is drawn
-        // without U waves here (with them see EscapeAfterPauseTakesTheUWaveForAP).
+        // without U waves here (with them see EscapeAfterPauseWeighsTheUWaveBelowAP).
         RhythmCase{"JunctionalEscapeAfterPause",
                    [](synth::SynthOptions& o) {
                      o.Pauses = {5};
@@ -238,11 +238,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A ventricular escape after a pause, drawn with U waves. The P search of the escape cycle starts at the
 // previous T end and finds nothing before the drawn U wave of the beat before the pause: it is measured
-// as the cycle's P, more than 0.6 s before the QRS and strong enough (above 3) to count as a P that was
-// not conducted. Lying sooner than 0.85 of the P-P interval after the previous P, it makes the pause a
-// blocked atrial extrasystole ("Бл_предс_Э.", 15) instead of a sinoatrial block, and the escape mark is
-// cleared with the other escapes when no block rhythm is found.
-TEST_F(WholeAnalysis, EscapeAfterPauseTakesTheUWaveForAP) {
+// as the cycle's P, more than 0.6 s before the QRS. Its weight stays below 3: the U is a third of the P
+// in II and III and, at 3 units in V1 against a P of 7, too unlike the P there to be scaled up, so it
+// does not count as a P that was not conducted. The pause stays a sinoatrial block (7) with the
+// ventricular escape kept, as without U waves; counted as a P, it would make the pause a blocked atrial
+// extrasystole ("Бл_предс_Э.", 15) and clear the escape.
+TEST_F(WholeAnalysis, EscapeAfterPauseWeighsTheUWaveBelowAP) {
   synth::SynthOptions o;
   o.Pauses = {5};
   o.VentricularEscape = {6};
@@ -253,7 +254,7 @@ TEST_F(WholeAnalysis, EscapeAfterPauseTakesTheUWaveForAP) {
   ASSERT_LE(c, Arrays().Cikl[1]) << "no pause";
   const double pq = PWaves().CyclePQ[1][c];
   EXPECT_GT(pq, 0.6);
-  EXPECT_GT(PWaves().CyclePQWeight[1][c], 3);
+  EXPECT_LT(PWaves().CyclePQWeight[1][c], 3);
   const int p = Arrays().RowPt6[1][c] - RoundHalfEven(pq * 250);
   const synth::TruthBeat* before = nullptr;
   for (const synth::TruthBeat& b : s.Truth.Beats)
@@ -261,8 +262,8 @@ TEST_F(WholeAnalysis, EscapeAfterPauseTakesTheUWaveForAP) {
   ASSERT_NE(before, nullptr);
   EXPECT_GE(p, before->U.On - 10);
   EXPECT_LE(p, before->U.Off);
-  EXPECT_EQ(m.Tp0[ftRhythm], 15);
-  EXPECT_EQ(m.Tp0[ftVEscape], 1);
+  EXPECT_EQ(m.Tp0[ftRhythm], 7);
+  EXPECT_EQ(m.Tp0[ftVEscape], 4);
 }
 
 // An ectopic atrial run at the sinus rate: its cycles are marked and their P is classed much more

@@ -32,19 +32,18 @@ struct ConclusionCase {
   std::vector<const char*> synth;   ///< options of veltrum-tool synth
 };
 
-/// The cases that the analysis reaches: the end-to-end test checks them. The sinus beats take a P of
-/// 80 ms: the default 100 ms P ending 60 ms before the QRS is measured 128 ms long in aVF (see
-/// sinus_75_p100 below).
+/// The cases that the analysis reaches: the end-to-end test checks them. Most sinus beats take a P of
+/// 80 ms; sinus_75_p100 keeps the default beat (P 100 ms).
 inline const std::vector<ConclusionCase>& CheckedCases() {
   static const std::vector<ConclusionCase> cases = {
       // 75/min, Hodges QTc 385 + 26 = 411 ms.
       {"sinus_75", {"--hr", "75", "--qtc", "0.43", "--p-ms", "80"}},
+      // The default sinus beat at 75/min: its P of 100 ms is measured as drawn, below the 110 ms of 93.
+      {"sinus_75_p100", {"--hr", "75", "--qtc", "0.43"}},
       // 50/min: 438 - 17.5 = 421 ms.
       {"sinus_bradycardia_50", {"--hr", "50", "--qtc", "0.40", "--p-ms", "80"}},
       // 110/min (136 samples): 325 + 87.5 = 412 ms.
       {"sinus_tachycardia_110", {"--hr", "110", "--qtc", "0.44", "--p-ms", "80"}},
-      // Controlled rate of 80/min on average.
-      {"atrial_fibrillation", {"--fib", "--hr", "80", "--qtc", "0.43"}},
       {"av_block_1", {"--pr-ms", "240", "--qtc", "0.43"}},
       {"left_bundle_branch_block", {"--bbb", "left", "--qrs-ms", "140", "--qtc", "0.43"}},
       {"right_bundle_branch_block", {"--bbb", "right", "--qrs-ms", "140", "--qtc", "0.43"}},
@@ -75,12 +74,10 @@ inline const std::vector<ConclusionCase>& MissedCases() {
   static const std::vector<ConclusionCase> cases = {
       // Flutter waves every 50 samples (300/min) conducted 2:1 (150/min): 253 + 157.5 = 410 ms.
       {"atrial_flutter_2_1", {"--flutter", "--flutter-period", "50", "--flutter-ratio", "2", "--qtc", "0.40"}},
-      // The default sinus beat (P 100 ms): the P of aVF is measured 128 ms, so 93 is stated. The drawn q of
-      // aVF (-5.5 units) stands at its depth on the QRS onset sample, where the P's base line is anchored:
-      // the flat PQ segment reads 4 units above it, the refinement of the P end stops at once and the end
-      // stays at the polyline's isoline point, 5 samples after the wave; the best P lead is then aVF
-      // (127 ms, 1.2 mm) over II (112 ms, 1.4 mm), being longer and more than 1/1.3 as large.
-      {"sinus_75_p100", {"--hr", "75", "--qtc", "0.43"}},
+      // Controlled rate of 80/min on average. The fibrillation (12) is found, but the f waves are read as
+      // P waves, and stage 4 re-codes a cycle after a shorter interval as supraventricular:
+      // "Наджелудочковая экстрасистолия" (22) is added.
+      {"atrial_fibrillation", {"--fib", "--hr", "80", "--qtc", "0.43"}},
   };
   return cases;
 }

@@ -22,6 +22,7 @@
 #include "interpretation/conclusion/rule_truth.h"
 #include "measurement/common/analysis_arrays.h"
 #include "platform/codepage.h"
+#include "tests/interpretation/conclusion/default_base.h"
 #include "tests/interpretation/support/meas_builder.h"
 #include "tests/interpretation/support/test_rules.h"
 #include "tests/interpretation/support/zakl_capture.h"
@@ -30,28 +31,10 @@ namespace veltrum {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DefaultBase;
 using testing::MeasBuilder;
 using testing::ZaklCapture;
 using Statements = std::set<int>;
-
-// A copy of the compiled default base (the loader may create its work files in the folder).
-class DefaultBase {
- public:
-  DefaultBase() : dir_(fs::temp_directory_path() / ("veltrum_default_us_" + std::to_string(::getpid()))) {
-    fs::remove_all(dir_);
-    fs::copy(VELTRUM_DEFAULT_RULES_DIR, dir_, fs::copy_options::recursive);
-    report_ = LoadRuleBase(dir_);
-  }
-  ~DefaultBase() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const RuleLoadReport& Report() const { return report_; }
-
- private:
-  fs::path dir_;
-  RuleLoadReport report_;
-};
 
 // The measurement record of a man of 50 in sinus rhythm at `hr`/min, axis +45 degrees, with normal
 // intervals, voltages, P and T waves; the findings as stage 4 leaves them without any finding.

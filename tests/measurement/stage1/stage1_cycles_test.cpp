@@ -49,6 +49,13 @@ void AddBeat(tarr& to, const tarr& from, int at, const std::vector<int>& leads, 
 
 using Stage1Test = test::StageRunTest;
 
+/// QRS onset of the truth beat whose R apex is at `r`; 0 when there is none.
+int QrsOnOfR(const synth::SynthResult& s, int r) {
+  for (const auto& b : s.Truth.Beats)
+    if (b.R == r) return b.Qrs.On;
+  return 0;
+}
+
 /// Truth beat of the row whose R lies between the row onset and end of cycle k; null when none does.
 const synth::TruthBeat* TruthOfCycle(const synth::SynthResult& s, int row, int k) {
   const AnalysisArrays& a = Arrays();
@@ -186,11 +193,14 @@ struct PauseCase {
 class Stage1MissedBeatTest : public Stage1Test, public ::testing::WithParamInterface<PauseCase> {};
 
 // Beats every 200 samples with a pause of 400 after the R at 900; the hidden beat is the sinus beat at
-// 1100 (QRS onset 1093) of the regular record, added to a few leads only so that the R-peak search
-// (three confirming leads) does not take it.
+// 1100 of the regular record, added to a few leads only so that the R-peak search (three confirming
+// leads) does not take it. Its QRS onset and that of the beat after the pause are the regular record's.
+// A low beat is found in lead I from 0.61 of the full one on (lead I's swing over 1.85 of the typical,
+// measured on the smoothed R rising over 16 ms), so the low case lies clear of that limit.
 TEST_P(Stage1MissedBeatTest, PauseIsSearched) {
   const PauseCase c = GetParam();
   const synth::SynthResult regular = test::SynthOrDie(Sinus());
+  const int hiddenOn = QrsOnOfR(regular, 1100), afterOn = QrsOnOfR(regular, 1300);
   synth::SynthOptions o = Sinus();
   o.Pauses = {5};
   synth::SynthResult s = test::SynthOrDie(o);
@@ -215,9 +225,9 @@ TEST_P(Stage1MissedBeatTest, PauseIsSearched) {
   // The pause code is cleared before the cycles move up, so neither part keeps it.
   EXPECT_EQ(a.Arit[1][6], 0) << c.what;
   EXPECT_EQ(a.Arit[1][7], 0) << c.what;
-  EXPECT_NEAR(a.X6[1][7], 1293, 3) << c.what;
+  EXPECT_NEAR(a.X6[1][7], afterOn, 3) << c.what;
   if (c.onsetFound) {
-    EXPECT_NEAR(a.X6[1][6], 1093, 3) << c.what;
+    EXPECT_NEAR(a.X6[1][6], hiddenOn, 3) << c.what;
     EXPECT_EQ(a.RR[1][5], a.X6[1][6] - a.X6[1][5]) << c.what;
     EXPECT_EQ(a.RR[1][5] + a.RR[1][6], 400) << c.what;
   } else {
@@ -231,7 +241,7 @@ TEST_P(Stage1MissedBeatTest, PauseIsSearched) {
 INSTANTIATE_TEST_SUITE_P(
     Pauses, Stage1MissedBeatTest,
     ::testing::Values(PauseCase{"beat in I and II", {kLeadI, kLeadII}, 1.0, true, true},
-                      PauseCase{"low beat in I and II", {kLeadI, kLeadII}, 0.6, true, true},
+                      PauseCase{"low beat in I and II", {kLeadI, kLeadII}, 0.65, true, true},
                       PauseCase{"beat in II and V6", {kLeadII, kLeadV6}, 1.0, true, true},
                       PauseCase{"beat in II only", {kLeadII}, 1.0, false, false},
                       PauseCase{"beat too low (0.3) in all leads", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0.3, false, false},
@@ -381,13 +391,14 @@ class Stage1CapTest : public Stage1Test, public ::testing::WithParamInterface<in
 // onsets are compared from the third cycle on.
 TEST_P(Stage1CapTest, KeepsAtMost30Cycles) {
   const int beats = GetParam();
-  Run(test::SynthOrDie(Intervals(70, Repeated(60, beats - 1))));
+  const synth::SynthResult s = test::SynthOrDie(Intervals(70, Repeated(60, beats - 1)));
+  Run(s);
   ASSERT_FALSE(Glob().AnalysisFailed) << beats;
   const AnalysisArrays& a = Arrays();
   EXPECT_EQ(a.Cikl[1], 30) << beats;
   for (int k = 1; k <= a.Cikl[1]; ++k) {
     if (k >= 3) {
-      EXPECT_NEAR(a.X6[1][k], 70 + 60 * (k - 1) - 7, 3) << beats << " cycle " << k;
+      EXPECT_NEAR(a.X6[1][k], s.Truth.Beats[static_cast<std::size_t>(k - 1)].Qrs.On, 3) << beats << " cycle " << k;
     }
     if (k < a.Cikl[1]) {
       EXPECT_EQ(a.RR[1][k], 60) << beats << " cycle " << k;

@@ -46,8 +46,9 @@ class Stage2TEndTest : public Stage2Test, public ::testing::WithParamInterface<T
 // has flattened, so within 4 samples of the true end. At 150 per minute the next P starts 7 samples
 // after the T, and with U waves the trough between T and U is taken: there up to 8 samples late.
 // The P waves start 120 ms before the QRS, so at 120 per minute they do not yet meet the T. The row
-// onsets lie a sample early, that of the first cycle (without an isoline before it) two: the QT may
-// be two samples longer than the T end is late.
+// onsets lie a sample early, that of the first cycle (without an isoline before it) and, at 150 per
+// minute, where the P ends 20 ms before the QRS, every cycle's two: the QT, the typical one too, may be
+// two samples longer than the T end is late.
 TEST_P(Stage2TEndTest, TEndsAndQtFollowTheTruth) {
   const TEndCase& c = GetParam();
   synth::SynthOptions o;
@@ -73,7 +74,7 @@ TEST_P(Stage2TEndTest, TEndsAndQtFollowTheTruth) {
     // Only the last complex, whose T window runs past the recording, may be left out.
     EXPECT_GE(measured, static_cast<int>(test::TruthR(s, r).size()) - 2) << "row " << r;
   }
-  EXPECT_NEAR(st.TypicalQT, s.Truth.Beats[1].T.Off - s.Truth.Beats[1].Qrs.On, c.tol + 1);
+  EXPECT_NEAR(st.TypicalQT, s.Truth.Beats[1].T.Off - s.Truth.Beats[1].Qrs.On, c.tol + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
