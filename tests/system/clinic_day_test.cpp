@@ -56,6 +56,9 @@ const QString kElectrodes = QStringLiteral("Наложите электроды!
 const QString kPatient = QStringLiteral("СИДОРЕНКО О.И.");
 const QString kMisspelt = QStringLiteral("СИДАРЕНКО");
 const QString kDoctorText = QStringLiteral("Динамика без существенных изменений. Врач Белова");
+// The module's simulator draws a normal ECG: its conclusion states no atrial enlargement (93, 94) and
+// no long or short QTc (37, 40, 52), nor their advice (108 echocardiography, 113 electrolytes).
+const QList<int> kNotOfANormalEcg = {93, 94, 37, 40, 52, 108, 113};
 
 // The data folder's files and the folder itself made read-only (a folder that refuses every write), and
 // back.
@@ -413,6 +416,8 @@ class ClinicDayTest : public QObject {
       QCOMPARE(e.value("input_date").toString(), QDate::currentDate().toString(Qt::ISODate));
       QVERIFY(!e.value("result_codes").toArray().isEmpty());
       QCOMPARE(e.value("has_doctor_conclusion").toBool(), n == first + 1);
+      for (const QJsonValue stated : e.value("result_codes").toArray())
+        QVERIFY2(!kNotOfANormalEcg.contains(stated.toInt()), qPrintable(QStringLiteral("ЭКГ %1: %2").arg(n).arg(stated.toInt())));
     }
     // The evening's: the doctor's conclusion as edited, the faster rhythm the module was set to.
     const QJsonObject evening = Show(s.data, first + 1);

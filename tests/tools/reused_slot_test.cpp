@@ -110,6 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Maker{"synth", {"synth", "--name", "НОВЫЙ", "--birth-year", "1960", "--seed", "3"}},
                       Maker{"import_orlix", {"import-orlix", "--model", "03", "--fio", "НОВЫЙ", "--birth-year", "60",
                                              "--sex", "M"}}),
-    [](const ::testing::TestParamInfo<Maker>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Maker>& p) { return std::string(p.param.name); });
 
 }  // namespace
