@@ -90,8 +90,8 @@ void SplitBiphasicT(BeatWaves& w) {
 }
 
 // The U wave is tallest at slow rates and fades as the rate rises: full at intervals of 0.8 s and longer,
-// with the square of the interval below (a third at 120/min), so that at a fast rate it no longer stands
-// apart between the T and the next P.
+// with the square of the interval below (two fifths at 120/min), so that at a fast rate it no longer
+// stands apart between the T and the next P.
 double UShareOfRate(const SynthOptions& o, const ScheduledBeat& b) {
   const double rr = (b.RRBefore > 0 ? b.RRBefore : NominalRR(o)) / kSamplesPerSecond;
   return std::min(1.0, (rr / 0.8) * (rr / 0.8));
