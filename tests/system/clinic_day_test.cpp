@@ -144,7 +144,10 @@ struct Station {
     qputenv(kPrintFolderVariable, QByteArray::fromStdString(prints.string()));
     qunsetenv("VELTRUM_CM_SIM");
   }
+  // A day that stops early may leave the word processor open on a saved report; it would hold the test's
+  // output open and keep the run waiting.
   ~Station() {
+    EndProgramsOpening(QString::fromStdString(prog.string()));
     qunsetenv(kPrintFolderVariable);
     qunsetenv("VELTRUM_CM_SIM");
   }
