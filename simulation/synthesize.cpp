@@ -22,9 +22,11 @@ struct Shape {
 
 using Timeline = std::vector<double>;
 
-void AddBump(Timeline& x, int length, const WaveSpan& w, double amp) {
+// A bump added to the timeline; `flank` above 1 rounds its flanks (RoundedBump).
+void AddBump(Timeline& x, int length, const WaveSpan& w, double amp, double flank = 1) {
   if (!w.Present || amp == 0) return;
-  for (int t = std::max(1, w.On); t <= std::min(length, w.Off); ++t) x[static_cast<std::size_t>(t)] += Bump(t, w, amp);
+  for (int t = std::max(1, w.On); t <= std::min(length, w.Off); ++t)
+    x[static_cast<std::size_t>(t)] += flank == 1 ? Bump(t, w, amp) : RoundedBump(t, w, amp, flank);
 }
 
 void RenderP(Timeline& x, int length, const BeatWaves& w, double amp) {
@@ -38,19 +40,13 @@ void RenderP(Timeline& x, int length, const BeatWaves& w, double amp) {
 // sample for the P's base line and reads the flat PQ segment as part of the P.
 constexpr double kQFlank = 3;
 
-void AddRoundedBump(Timeline& x, int length, const WaveSpan& w, double amp, double k) {
-  if (!w.Present || amp == 0) return;
-  for (int t = std::max(1, w.On); t <= std::min(length, w.Off); ++t)
-    x[static_cast<std::size_t>(t)] += RoundedBump(t, w, amp, k);
-}
-
 // A lead without a Q (or S) lets its R start at the QRS onset (or end at the QRS end), so that the
 // complex of every lead begins and ends where the truth says.
 void RenderQrs(Timeline& x, int length, const BeatWaves& w, const WaveAmps& a) {
   WaveSpan r = w.R;
   if (a.Q == 0) r.On = w.Q.On;
   if (a.S == 0) r.Off = w.S.Off;
-  AddRoundedBump(x, length, w.Q, a.Q, kQFlank);
+  AddBump(x, length, w.Q, a.Q, kQFlank);
   AddBump(x, length, r, a.R);
   AddBump(x, length, w.S, a.S);
 }

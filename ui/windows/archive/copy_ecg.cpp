@@ -47,8 +47,6 @@ struct CopyPair {
   std::string_view name;
 };
 
-std::string DoctorFileName(std::int32_t n) { return SlotPartFile(TSlotPart::DoctorDecision, n); }
-
 bool SameFolder(const std::string& a, const std::string& b) {
   std::error_code ec;
   return fs::equivalent(a, b, ec);
@@ -168,9 +166,9 @@ bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const fs:
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (!run.Check(store.WriteRecord(pairs[i].dest, t, recs[i]), pairs[i].dest)) return false;
   }
-  const fs::path dest = ResolveInFolder(out, DoctorFileName(t + 1));
-  if (FileExistsInFolder(in, DoctorFileName(k + 1))) {
-    const fs::path source = ResolveInFolder(in, DoctorFileName(k + 1));
+  const fs::path dest = ResolveInFolder(out, SlotPartFile(TSlotPart::DoctorDecision, t + 1));
+  if (const std::string from = SlotPartFile(TSlotPart::DoctorDecision, k + 1); FileExistsInFolder(in, from)) {
+    const fs::path source = ResolveInFolder(in, from);
     if (!run.Check(store.ChangeFilesBy({&dest, 1}, [&] { return CopyFileKeepDate(source, dest); }), dest)) return false;
   } else if (!run.Check(store.RemoveFile(dest), dest)) {
     return false;

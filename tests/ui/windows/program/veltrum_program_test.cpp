@@ -252,18 +252,7 @@ class VeltrumProgramTest : public QObject {
   void keyboardComesBackWhenADialogCloses() {
     using namespace veltrum::system_test;
     const fs::path archive = *root_ / "DTA";
-    QVERIFY(MakeTestArchive(archive, 3));
-    SetLastNumber(archive, 1);
-    {
-      TVeltrumECG_DB db;
-      db.SetDBPath(archive.string());
-      TPacientInfo& p = db.Pacient();
-      p.SetPacientNum(1);
-      p.SetFIO("PETROV");
-      p.SetInputDate(EncodeDate(2026, 3, 2));
-      p.SetBirthYear(61);
-      QCOMPARE(p.SaveInfo(true, true), 0);
-    }
+    QVERIFY(MakeArchiveWithPetrov(archive));
     const fs::path prints = *root_ / "prints";
     fs::create_directories(prints);
     qputenv(kPrintFolderVariable, QByteArray::fromStdString(prints.string()));
