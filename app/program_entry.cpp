@@ -2,6 +2,7 @@
 
 #include "app/veltrum_windows.h"
 #include "archive/glob.h"
+#include "archive/program_captions.h"
 #include "interpretation/conclusion/conclusion_writer.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/message_box.h"
@@ -9,14 +10,6 @@
 #include "ui/windows/lock_wait.h"
 
 namespace veltrum::app {
-
-std::string ShortCaptionText(const std::string& versionText) {
-  return Ansi("ВЕЛТРУМ-") + versionText + Ansi(":Стандартная ЭКГ") + "   " + Ansi(kOwnerNotice);
-}
-
-std::string LongCaptionText(const std::string& versionText) {
-  return ShortCaptionText(versionText) + " " + Ansi(kContactLine);
-}
 
 int RunWorkstation(QApplication& app, const std::string& programDir, const std::vector<std::string>& args,
                    ui::MessageBoxes& boxes) {

@@ -1,6 +1,7 @@
 #pragma once
 // The program entry of the workstation after the single-instance check: the printer reset, the
-// captions, the application's title, every window created once, and the message loop.
+// captions (archive/program_captions.h), the application's title, every window created once, and the
+// message loop.
 #include <QApplication>
 
 #include <string>
@@ -9,15 +10,6 @@
 #include "ui/windows/message_boxes.h"
 
 namespace veltrum::app {
-
-/// The owner notice and the contact line that end the captions (UTF-8).
-inline constexpr const char* kOwnerNotice = "(c) Команда разработчиков Велтрум-12";
-inline constexpr const char* kContactLine = "Поддержка: администратор вашего медицинского учреждения";
-
-/// "ВЕЛТРУМ-" + version + ":Стандартная ЭКГ", three blanks, the owner notice (code page 1251).
-std::string ShortCaptionText(const std::string& versionText);
-/// The short caption followed by a blank and the contact line.
-std::string LongCaptionText(const std::string& versionText);
 
 /// Steps 2 to 6 with the application made: the printer choice reset to the default printer, the captions
 /// into the start-up globals, the title "Veltrum12", the wait window for a data folder's lock another

@@ -1,8 +1,8 @@
 #include "app/veltrum_windows.h"
 
-#include "app/work_analysis.h"
 #include "archive/services.h"
 #include "interpretation/conclusion/rule_base.h"
+#include "ui/windows/work/work_analysis.h"
 
 namespace veltrum::app {
 
@@ -126,7 +126,7 @@ void TVeltrumWindows::BindMainMenu() {
 void TVeltrumWindows::BindECGWork() {
   ui::TFBase& base = *base_;
   ui::TFECGWork* w = FECGWork;
-  w->Analysis = ProgramAnalysis(base.Velt_DB());
+  w->Analysis = ui::ProgramAnalysis(base.Velt_DB());
   w->Windows = &base.Work().Windows();
   w->PacientDialog = FPacientInfoEdit;
   w->FRealPov = FRealPov;

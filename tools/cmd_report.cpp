@@ -24,7 +24,6 @@
 #include <optional>
 #include <string>
 
-#include "app/program_entry.h"
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
 #include "interpretation/conclusion/rule_base.h"

@@ -5,15 +5,15 @@
 #include <QTextBlock>
 #include <QTimer>
 
-#include "app/program_entry.h"
-#include "app/work_analysis.h"
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
+#include "archive/program_captions.h"
 #include "archive/setup_keys.h"
 #include "archive/simulator_mark.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
 #include "tools/exam_report.h"
+#include "ui/windows/work/work_analysis.h"
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -305,7 +305,7 @@ BuiltWindow EcgWork(WindowContext& c) {
   auto n = std::make_shared<Neighbours>(Neighbours{ChosenCatalog(m), {}});
   n->windows.Katalog = &n->katalog;
   auto w = std::shared_ptr<ui::TFECGWork>(new ui::TFECGWork(c.db, c.boxes), [n](ui::TFECGWork* p) { delete p; });
-  w->Analysis = app::ProgramAnalysis(c.db);
+  w->Analysis = ui::ProgramAnalysis(c.db);
   w->Windows = &n->windows;
   w->resize(1600, 1000);
   w->ShowNonModal();
@@ -411,7 +411,7 @@ BuiltWindow Statistic(WindowContext& c) {
   };
   // The report names the findings from the rule base and heads its page with the program's caption.
   LoadRuleBase();
-  if (Startup().LongCaption.empty()) Startup().LongCaption = app::LongCaptionText(GetVersionText());
+  if (Startup().LongCaption.empty()) Startup().LongCaption = LongCaptionText(GetVersionText());
   auto parts = std::make_shared<Parts>();
   parts->katalog = std::make_unique<ui::TFKatalog>(c.db, Rules(), c.boxes);
   parts->progress = std::make_unique<ui::TFProgressControl>();

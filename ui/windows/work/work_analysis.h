@@ -4,9 +4,9 @@
 #include "archive/veltrum_ecg_db.h"
 #include "ui/windows/work/ecg_work.h"
 
-namespace veltrum::app {
+namespace veltrum::ui {
 
 /// Both calls run in db's data folder as it is when they are called.
-ui::TWorkAnalysis ProgramAnalysis(TVeltrumECG_DB& db);
+TWorkAnalysis ProgramAnalysis(TVeltrumECG_DB& db);
 
-}  // namespace veltrum::app
+}  // namespace veltrum::ui

@@ -1,10 +1,10 @@
-#include "app/work_analysis.h"
+#include "ui/windows/work/work_analysis.h"
 
 #include "archive/analysis_globals.h"
 #include "interpretation/conclusion/processing_order.h"
 #include "platform/status.h"
 
-namespace veltrum::app {
+namespace veltrum::ui {
 namespace {
 
 // 0, or the status of the conclusion file of a run that failed on it (a writer that failed without one
@@ -18,9 +18,9 @@ int FailureStatus(const ProcessingOutcome& out) {
 
 }  // namespace
 
-ui::TWorkAnalysis ProgramAnalysis(TVeltrumECG_DB& db) {
+TWorkAnalysis ProgramAnalysis(TVeltrumECG_DB& db) {
   return {[&db] { return FailureStatus(ProcessExamination(db, ProcessingCallsIn(db, db.DBPath()))); },
           [&db] { return FailureStatus(ProcessForModuleCheck(db, ProcessingCallsIn(db, db.DBPath()))); }};
 }
 
-}  // namespace veltrum::app
+}  // namespace veltrum::ui
