@@ -2,10 +2,11 @@
 // accuracy, statements: the conclusion of the rule base against the diagnosis labels of each record's
 // header (its comment lines). A label agrees with the conclusion when any statement of its set is
 // stated, weak or firm (level 2 or more after the conclusion writer). Per label of the mapping below:
-// the records labelled, the records stated, both, sensitivity and positive predictive value; then per
-// statement the records where it was stated without its label (and the labelled records it missed),
-// the labels no statement maps to, and the paced records, which are left out of the table since no
-// paced rhythm can be stated. The age and sex the measurement record holds are checked against the
+// the records labelled, the records stated, both, sensitivity and positive predictive value; the
+// supraventricular extrasystole row once more with how many of its stated records are labelled atrial
+// fibrillation or flutter; then per statement the records where it was stated without its label (and
+// the labelled records it missed), the labels no statement maps to, and the paced records, which are
+// left out of the table since no paced rhythm can be stated. The age and sex the measurement record holds are checked against the
 // header's "<age>" and "<sex>" lines (a record imported without them would read other limits).
 // Included by accuracy.cpp after its helpers (its includes at the top of accuracy.cpp).
 #include <sstream>
@@ -274,6 +275,33 @@ void PrintTable(const std::vector<Result>& rs) {
   }
 }
 
+const Mapping& MappingTitled(const char* title) {
+  const auto& ms = Mappings();
+  return *std::find_if(ms.begin(), ms.end(), [&](const Mapping& m) { return std::strcmp(m.title, title) == 0; });
+}
+
+// The supraventricular extrasystole row again, with the stated records that are labelled atrial fibrillation
+// or flutter: there no sinus P-P rhythm is left for a beat to be premature against.
+void PrintExtrasystoleUnderFibrillation(const std::vector<int>& records, const std::vector<Result>& rs) {
+  const Mapping& sv = MappingTitled("Atrial extrasystole (any)");
+  const Mapping& af = MappingTitled("Rhythm: Atrial fibrillation.");
+  const Mapping& afl = MappingTitled("Rhythm: Atrial flutter, typical.");
+  int labelled = 0, stated = 0, both = 0;
+  std::vector<int> onFibrillation;
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    const Result& r = rs[i];
+    if (r.paced) continue;
+    const bool l = Labelled(sv, r), s = StatedAny(sv.statements, r);
+    labelled += l;
+    stated += s;
+    both += l && s;
+    if (s && (Labelled(af, r) || Labelled(afl, r))) onFibrillation.push_back(records[i]);
+  }
+  std::printf("\n  %s (%s): stated %d, labelled %d, both %d; stated on fibrillation or flutter records %zu: %s\n",
+              sv.title, Join(sv.statements, ",").c_str(), stated, labelled, both, onFibrillation.size(),
+              Join(onFibrillation).c_str());
+}
+
 // Per label of the mapping: the labelled records where no statement of its set was stated; per
 // statement: the records where it was stated without the label.
 void PrintDisagreements(const std::vector<int>& records, const std::vector<Result>& rs) {
@@ -342,6 +370,7 @@ void PrintSummary(const std::vector<int>& records, const std::vector<Result>& rs
   if (!without.empty()) std::printf("  records without a conclusion (refused or not analysed): %s\n", Join(without).c_str());
   PrintPassportCheck(records, rs);
   PrintTable(rs);
+  PrintExtrasystoleUnderFibrillation(records, rs);
   PrintDisagreements(records, rs);
   PrintOtherStatements(records, rs);
   PrintUnmapped(records, rs);

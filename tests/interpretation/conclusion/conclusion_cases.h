@@ -44,6 +44,9 @@ inline const std::vector<ConclusionCase>& CheckedCases() {
       {"sinus_bradycardia_50", {"--hr", "50", "--qtc", "0.40", "--p-ms", "80"}},
       // 110/min (136 samples): 325 + 87.5 = 412 ms.
       {"sinus_tachycardia_110", {"--hr", "110", "--qtc", "0.44", "--p-ms", "80"}},
+      // Controlled rate of 80/min on average. Stage 4 codes a cycle after a shorter interval as a
+      // supraventricular extrasystole; under fibrillation the rule base states none.
+      {"atrial_fibrillation", {"--fib", "--hr", "80", "--qtc", "0.43"}},
       {"av_block_1", {"--pr-ms", "240", "--qtc", "0.43"}},
       {"left_bundle_branch_block", {"--bbb", "left", "--qrs-ms", "140", "--qtc", "0.43"}},
       {"right_bundle_branch_block", {"--bbb", "right", "--qrs-ms", "140", "--qtc", "0.43"}},
@@ -74,10 +77,6 @@ inline const std::vector<ConclusionCase>& MissedCases() {
   static const std::vector<ConclusionCase> cases = {
       // Flutter waves every 50 samples (300/min) conducted 2:1 (150/min): 253 + 157.5 = 410 ms.
       {"atrial_flutter_2_1", {"--flutter", "--flutter-period", "50", "--flutter-ratio", "2", "--qtc", "0.40"}},
-      // Controlled rate of 80/min on average. The fibrillation (12) is found, but the f waves are read as
-      // P waves, and stage 4 re-codes a cycle after a shorter interval as supraventricular:
-      // "Наджелудочковая экстрасистолия" (22) is added.
-      {"atrial_fibrillation", {"--fib", "--hr", "80", "--qtc", "0.43"}},
   };
   return cases;
 }

@@ -137,17 +137,43 @@ TEST_F(DefaultRules, NormalRecordStatesSinusRhythmAndAxisWithTheNormLine) {
   EXPECT_EQ(Glob().CurZaklu.cito, 0);
 }
 
-TEST_F(DefaultRules, RhythmAtrialFibrillationRate) {
-  auto af = [](double hr) {
-    // No PQ under fibrillation; a QT whose Hodges value stays normal at these rates.
-    return [hr](MeasBuilder& m) {
-      m.Set("ftRhythm", 9).Set("pmHR", hr).Set("ftBradyTachy", 3).Set("pmPQ", 0).Set("pmQT", 0.340);
-    };
+// An atrial rhythm without P waves at `hr`/min: `rhythm` 9 fibrillation, 12 regular flutter. No PQ; a
+// QT whose Hodges value stays normal at these rates.
+std::function<void(MeasBuilder&)> NoSinusP(int rhythm, double hr) {
+  return [=](MeasBuilder& m) {
+    m.Set("ftRhythm", rhythm).Set("pmHR", hr).Set("ftBradyTachy", 3).Set("pmPQ", 0).Set("pmQT", 0.340);
   };
+}
+
+TEST_F(DefaultRules, RhythmAtrialFibrillationRate) {
   Check({
       {"sinus rhythm at 70/min", Same, {2, 61}, {}, 0},
-      {"AF at 100/min: controlled rate", af(100), {12, 61, 105}, {}, 3},
-      {"AF at 101/min: rapid ventricular response", af(101), {15, 61, 105}, {}, 4},
+      {"AF at 100/min: controlled rate", NoSinusP(9, 100), {12, 61, 105}, {}, 3},
+      {"AF at 101/min: rapid ventricular response", NoSinusP(9, 101), {15, 61, 105}, {}, 4},
+  });
+}
+
+// An early cycle is an extrasystole only against a sinus P-P rhythm: under fibrillation or flutter it is
+// the irregular conduction itself, so the rhythm alone is stated.
+TEST_F(DefaultRules, SupraventricularExtrasystoleOnlyOutsideFibrillationAndFlutter) {
+  auto with = [](std::function<void(MeasBuilder&)> rhythm, const char* finding, int code) {
+    return [=](MeasBuilder& m) {
+      rhythm(m);
+      m.Set(finding, code);
+    };
+  };
+  const auto early = [&](auto rhythm) { return with(rhythm, "ftSvExtrasystole", 2); };
+  const auto couplet = [&](auto rhythm) { return with(rhythm, "ftSvExtrasystole", 5); };
+  const auto aberrant = [&](auto rhythm) { return with(rhythm, "ftAberrant", 2); };
+  Check({
+      {"sinus, an early narrow cycle", early(Same), {2, 22, 61}, {}, 1},
+      {"sinus, a couplet", couplet(Same), {2, 30, 61, 112}, {}, 2},
+      {"sinus, an early aberrant cycle", aberrant(Same), {2, 31, 61}, {}, 2},
+      {"AF at 80/min, an early narrow cycle", early(NoSinusP(9, 80)), {12, 61, 105}, {}, 3},
+      {"AF at 120/min, a couplet", couplet(NoSinusP(9, 120)), {15, 61, 105}, {}, 4},
+      {"AF at 80/min, an early aberrant cycle", aberrant(NoSinusP(9, 80)), {12, 61, 105}, {}, 3},
+      {"flutter at 120/min, an early narrow cycle", early(NoSinusP(12, 120)), {48, 61, 105}, {}, 4},
+      {"flutter at 120/min, an early aberrant cycle", aberrant(NoSinusP(12, 120)), {48, 61, 105}, {}, 4},
   });
 }
 

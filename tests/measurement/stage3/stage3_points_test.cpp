@@ -114,10 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         SynthCase{"IntermittentWide", [](synth::SynthOptions& o) { o.WideEvery = 3; }},
         SynthCase{"Block21", [](synth::SynthOptions& o) { o.Block21 = true; o.HeartRate = 50; }},
         SynthCase{"Flutter", [](synth::SynthOptions& o) { o.Flutter = true; }, 8, 5, 20},
-        // The worst errors of the fibrillation record: an f wave on the J of one cycle, and in the first
-        // an f wave that leaves the T's end below the QRS onset's level while the U wave returns to it,
-        // so the T end is read at the U's end, 27 samples late.
-        SynthCase{"Fibrillation", [](synth::SynthOptions& o) { o.Fibrillation = true; }, 4, 6, 27},
+        // The worst errors of the fibrillation record, each limit what the record gives: an f wave on the
+        // J of the third cycle (6 late), and in the first an f wave that leaves the T's end in II below the
+        // QRS onset's level (-6 against -2 units) while the U wave returns to it, so II reads the T end at
+        // the U's end, sample 208 for the drawn 181 (U drawn 187..211); the row's agreed T end is 183.
+        SynthCase{"Fibrillation", [](synth::SynthOptions& o) { o.Fibrillation = true; }, 3, 6, 27},
         SynthCase{"Rsr", [](synth::SynthOptions& o) { o.QrsShape = synth::QrsForm::kRsr; }},
         SynthCase{"Qs", [](synth::SynthOptions& o) { o.QrsShape = synth::QrsForm::kQs; o.QrsFormLeads = {7, 8}; }},
         SynthCase{"Notched", [](synth::SynthOptions& o) { o.QrsShape = synth::QrsForm::kNotched; }},
