@@ -96,13 +96,14 @@ TEST(ForeignJournal, AKilledFillArchivesJournalRollsBackItsOwnFolderAndChangesNo
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("не относится к этому архиву"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Архив возвращён"), std::string::npos) << r.err;
-  EXPECT_EQ(BesidesSlot(test_support::FolderBytes(y, journals), 11), BesidesSlot(yBefore, 11));
+  const bool unchanged = BesidesSlot(test_support::FolderBytes(y, journals), 11) == BesidesSlot(yBefore, 11);
+  EXPECT_TRUE(unchanged);
   EXPECT_EQ(FileBytes(y / kSetAsideJournalName), journal);
   EXPECT_FALSE(fs::exists(fs::symlink_status(y / kStoreJournalName)));
-  const std::string told = r.err.substr(0, r.err.find('\n'));
   std::cout << "| another folder's fill-archive journal cut after its first ECG write, the same ECG here under another "
-               "passport | nothing (examination 11 stored as asked) | "
-            << told << " |\n";
+               "passport | "
+            << (unchanged ? "nothing (but examination 11, stored as asked)" : "CHANGED") << " | "
+            << r.err.substr(0, r.err.find('\n')) << " |\n";
   fs::remove_all(scratch);
 }
 
