@@ -36,7 +36,8 @@
 //     digest (after 2);
 //   kind 3 (a whole file's change made): u8 after (0 or 2) with its size and digest, as in kind 2;
 //   kind 4 (a slot before the store's first change of it): i64 number, u8 part count (10), then per part
-//     (dan, dan2, kat, Otv, dgncodes, ekg2, ekgd, ekgp, d<N>, Travon<N>) u8 state, u64 size, u64 digest;
+//     (dan, dan2, kat, Otv, dgncodes, ekg2, ekgd, ekgp, d<N>, Travon<N>) u8 state (JournalPart), u64 size,
+//     u64 digest (ContentDigest) of its bytes;
 //   kind 5 (the last-number files when the store began; the first entry): i64 0, u8 part count (3), then
 //     pos.dta, pos_1.dta and pos_2.dta as the parts of kind 4.
 // A last entry cut short or with a wrong checksum ends the journal (a change is made only after its
@@ -60,7 +61,8 @@ inline constexpr std::uint32_t kMaxJournalPayload = 64u << 20;
 /// its bytes and their digest.
 struct JournalPart {
   enum State : std::uint8_t { kMissing = 0, kFile = 1, kOther = 2, kUnreadable = 3 };
-  State state = kMissing;  ///< kOther: no regular file (a folder, a link) or far too large
+  /// kOther: no regular file (a folder, a link) or far too large; kUnreadable: not compared by the proof
+  State state = kMissing;
   std::uint64_t size = 0;
   std::uint64_t digest = 0;
   friend bool operator==(const JournalPart&, const JournalPart&) = default;
