@@ -86,6 +86,7 @@ struct TExaminationStore::State {
   int journalFd = -1;
   bool journalMade = false;  ///< this store created veltrum.jnl
   std::set<fs::path> touched;
+  std::set<std::int64_t> slotsJournalled;  ///< slots whose parts the journal holds as they were
   int status = 0;
   std::string failedFile;
   int writes = 0;
@@ -113,6 +114,7 @@ struct TExaminationStore::State {
   int Refusal() const { return status != 0 ? status : status::kWriteError; }
   bool InFolder(const fs::path& file, std::string& name);
   bool Journal(const JournalEntry& e);
+  bool Append(const JournalEntry& e);
   bool JournalWholeFile(const fs::path& file, const std::string& name, JournalEntry& e);
   void RollBack();
   int Finish();
@@ -145,17 +147,28 @@ bool TExaminationStore::State::InFolder(const fs::path& file, std::string& name)
   return Fail(status::kAccessDenied, file.string());
 }
 
+// A change goes into the journal after what the folder held that it changes: the last-number files
+// when the journal is made, a slot before its first change (so that a journal proves the folder it
+// belongs to by more than the bytes written so far). The change's entry reaches the disk with them.
 bool TExaminationStore::State::Journal(const JournalEntry& e) {
   if (journalFd < 0) {
     const fs::path journal = folder / kStoreJournalName;
     journalFd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (journalFd < 0) return Fail(status::FromErrno(errno), kStoreJournalName);
     journalMade = true;
-    if (const int s = WriteAll(journalFd, JournalSignature())) return Fail(s, kStoreJournalName);
+    if (const int s = WriteAll(journalFd, JournalHeader())) return Fail(s, kStoreJournalName);
     SyncToDisk(folder, true);  // the journal's name reaches the disk before any change it guards
+    if (!Append(LastNumbersAsTheyAre(folder))) return false;
   }
-  if (const int s = WriteAll(journalFd, EncodeJournalEntry(e))) return Fail(s, kStoreJournalName);
+  if (const std::int64_t slot = SlotOfChange(e); slot > 0 && slotsJournalled.insert(slot).second && !Append(SlotAsItIs(folder, slot)))
+    return false;
+  if (!Append(e)) return false;
   if (::fdatasync(journalFd) != 0) return Fail(status::kWriteError, kStoreJournalName);
+  return true;
+}
+
+bool TExaminationStore::State::Append(const JournalEntry& e) {
+  if (const int s = WriteAll(journalFd, EncodeJournalEntry(e))) return Fail(s, kStoreJournalName);
   return true;
 }
 

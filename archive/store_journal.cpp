@@ -10,10 +10,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "archive/blank_records.h"
-#include "archive/glob.h"
 #include "archive/records.h"
+#include "archive/store_journal_folder.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/record_file.h"
@@ -23,11 +24,19 @@ namespace veltrum {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using journal::Bytes;
+using journal::FileNow;
+using journal::FolderView;
+using journal::ReadAt;
+using journal::StatOf;
+using journal::Target;
 
-constexpr std::array<std::uint8_t, 8> kSignature = {'V', 'L', 'T', 'J', 'N', 'L', '2', '\n'};
-// No entry of a real store comes near this; a larger size is damage, not something to allocate.
-constexpr std::uint32_t kMaxPayload = 64u << 20;
+// The signature and the state byte after it.
+constexpr std::array<std::uint8_t, 9> kHeader = {'V', 'L', 'T', 'J', 'N', 'L', '3', '\n', 0};
+constexpr std::size_t kStateAt = 8;
+enum JournalState : std::uint8_t { kStoring = 0, kRollingBack = 1 };
+constexpr std::uint32_t kMaxPayload = kMaxJournalPayload;
+constexpr std::size_t kSlotPartCount = 10, kLastNumberPartCount = 3;
 // The last-number files hold one 10-byte record; anything much larger is no such file.
 constexpr std::size_t kMaxPosFile = 4096;
 
@@ -70,6 +79,9 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// An entry that says what the folder held rather than a change.
+bool IsSnapshot(const JournalEntry& e) { return e.kind == JournalEntry::kSlot || e.kind == JournalEntry::kLastNumbers; }
+
 bool PlainFileName(const std::string& n) {
   if (n.empty() || n.size() > 255 || n == "." || n == "..") return false;
   return std::none_of(n.begin(), n.end(), [](char c) { return c == '/' || c == '\0'; });
@@ -90,6 +102,32 @@ bool GetAfter(Reader& r, JournalEntry& e) {
   e.after = static_cast<JournalEntry::After>(after);
   if (e.after == JournalEntry::kBytes) return r.Sized(e.now);
   if (e.after == JournalEntry::kDigest) return r.U(e.nowSize, 8) && r.U(e.nowDigest, 8);
+  return true;
+}
+
+void PutParts(Bytes& p, const JournalEntry& e) {
+  PutU(p, static_cast<std::uint64_t>(e.slot), 8);
+  PutU(p, e.parts.size(), 1);
+  for (const JournalPart& part : e.parts) {
+    PutU(p, part.state, 1);
+    PutU(p, part.size, 8);
+    PutU(p, part.digest, 8);
+  }
+}
+
+// The parts of a slot or of the last-number files, as many as the kind has.
+bool GetParts(Reader& r, JournalEntry& e) {
+  std::uint64_t slot = 0, count = 0;
+  if (!r.U(slot, 8) || !r.U(count, 1)) return false;
+  e.slot = static_cast<std::int64_t>(slot);
+  const bool isSlot = e.kind == JournalEntry::kSlot;
+  if (count != (isSlot ? kSlotPartCount : kLastNumberPartCount) || (isSlot ? e.slot < 1 : e.slot != 0)) return false;
+  e.parts.resize(count);
+  for (JournalPart& part : e.parts) {
+    std::uint64_t state = 0;
+    if (!r.U(state, 1) || state > JournalPart::kUnreadable || !r.U(part.size, 8) || !r.U(part.digest, 8)) return false;
+    part.state = static_cast<JournalPart::State>(state);
+  }
   return true;
 }
 
@@ -117,6 +155,9 @@ bool DecodePayload(std::span<const std::uint8_t> p, JournalEntry& e) {
   } else if (kind == JournalEntry::kMade) {
     e.kind = JournalEntry::kMade;
     if (!GetAfter(rest, e) || (e.after != JournalEntry::kGone && e.after != JournalEntry::kDigest)) return false;
+  } else if (kind == JournalEntry::kSlot || kind == JournalEntry::kLastNumbers) {
+    e.kind = static_cast<JournalEntry::Kind>(kind);
+    if (!e.name.empty() || !GetParts(rest, e)) return false;
   } else {
     return false;
   }
@@ -148,164 +189,25 @@ EntryRead ReadEntryAt(const ReadFn& read, std::uint64_t total, std::uint64_t at,
   // with more after it, damage.
   if (Fnv1a(body) != sum) return end == total ? EntryRead::kEnd : EntryRead::kDamaged;
   e = JournalEntry{};
-  if (!DecodePayload(body, e) || !PlainFileName(e.name)) return EntryRead::kDamaged;
+  if (!DecodePayload(body, e) || (!IsSnapshot(e) && !PlainFileName(e.name))) return EntryRead::kDamaged;
   next = end;
   return EntryRead::kEntry;
 }
 
-// Whether bytes start a journal: kWhole for ours, kForeign for anything else, and `empty` when they
-// end inside the signature (a store that died as it made the journal).
-JournalEnd SignatureOf(std::span<const std::uint8_t> head, std::uint64_t total, bool& empty) {
-  empty = total < kSignature.size() && std::equal(head.begin(), head.end(), kSignature.begin());
+// Whether bytes start a journal: kWhole for ours (`rollingBack` from its state byte), kForeign for
+// anything else, kDamaged for a state byte of no meaning; `empty` when they end inside the header (a
+// store that died as it made the journal).
+JournalEnd HeaderOf(std::span<const std::uint8_t> head, std::uint64_t total, bool& empty, bool& rollingBack) {
+  const std::size_t sig = kStateAt;
+  empty = total < kHeader.size() && std::equal(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(std::min(head.size(), sig)), kHeader.begin());
+  rollingBack = false;
   if (empty) return JournalEnd::kWhole;
-  if (head.size() < kSignature.size() || !std::equal(kSignature.begin(), kSignature.end(), head.begin()))
+  if (head.size() < kHeader.size() || !std::equal(kHeader.begin(), kHeader.begin() + sig, head.begin()))
     return JournalEnd::kForeign;
+  if (head[kStateAt] > kRollingBack) return JournalEnd::kDamaged;
+  rollingBack = head[kStateAt] == kRollingBack;
   return JournalEnd::kWhole;
 }
-
-// ---- What a store writes, and how.
-
-struct Target {
-  enum Kind { kRecordFile, kPosFile, kNumberedFile } kind;
-  std::size_t recordSize = 0;  ///< kRecordFile
-  std::int64_t number = 0;     ///< kNumberedFile: the examination it belongs to
-};
-
-std::string Lower(const std::string& s) {
-  std::string r = s;
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
-// A file name "<prefix><N>.dta" with N a number without leading zeros; N, or 0.
-std::int64_t NumberedName(const std::string& lower, std::string_view prefix) {
-  if (lower.size() <= prefix.size() + 4 || lower.compare(0, prefix.size(), prefix) != 0 ||
-      lower.compare(lower.size() - 4, 4, ".dta") != 0)
-    return 0;
-  const std::string digits = lower.substr(prefix.size(), lower.size() - prefix.size() - 4);
-  if (digits.size() > 7 || digits[0] == '0' || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return 0;
-  return std::stoll(digits);
-}
-
-std::optional<Target> TargetOf(const std::string& name) {
-  static const std::array<std::pair<std::string_view, std::size_t>, 8> kRecordFiles = {{
-      {files::kDan, Ishod::kSize},
-      {files::kDan2, ishod_d::kSize},
-      {files::kKat, katal::kSize},
-      {files::kOtv, Otved::kSize},
-      {files::kDgnCodes, Zaklu::kSize},
-      {files::kEkg2, sizeof(tarr3)},
-      {files::kEkgd, sizeof(tarrd)},
-      {files::kEkgp, sizeof(tarrp)},
-  }};
-  const std::string lower = Lower(name);
-  for (const auto& [file, size] : kRecordFiles)
-    if (lower == Lower(std::string(file))) return Target{Target::kRecordFile, size, 0};
-  for (const std::string_view pos : {files::kPos, files::kPos1, files::kPos2})
-    if (lower == pos) return Target{Target::kPosFile, 0, 0};
-  for (const std::string_view prefix : {"d", "travon"})
-    if (const std::int64_t n = NumberedName(lower, prefix); n > 0) return Target{Target::kNumberedFile, 0, n};
-  return std::nullopt;
-}
-
-// ---- The files as they are now, or as they would be once the later entries are put back.
-
-struct FileNow {
-  bool exists = false;
-  bool regular = true;
-  std::int64_t size = 0;
-};
-
-FileNow StatOf(const fs::path& file) {
-  struct stat st {};
-  FileNow f;
-  if (::lstat(file.c_str(), &st) != 0) return f;
-  f.exists = true;
-  f.regular = S_ISREG(st.st_mode);
-  f.size = st.st_size;
-  return f;
-}
-
-// Reads `size` bytes at `offset` (fewer where the file ends), never through a link.
-int ReadAt(const fs::path& file, std::int64_t offset, std::size_t size, Bytes& out) {
-  out.clear();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return status::FromErrno(errno);
-  out.resize(size);
-  std::size_t done = 0;
-  int s = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) s = status::kReadError;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  out.resize(done);
-  ::close(fd);
-  return s;
-}
-
-// Every byte is the old or the new one (a write, or a putting back, cut short mixes the two).
-bool OldOrNew(const Bytes& present, const Bytes& old, const Bytes& now) {
-  for (std::size_t i = 0; i < present.size(); ++i) {
-    const bool isOld = i < old.size() && present[i] == old[i];
-    const bool isNew = i < now.size() && present[i] == now[i];
-    if (!isOld && !isNew) return false;
-  }
-  return true;
-}
-
-// The view of the folder during the proof, walked from the last entry to the first: where a later
-// entry touches the same file, the file is taken as it will be once that entry is put back.
-class FolderView {
- public:
-  explicit FolderView(fs::path folder) : folder_(std::move(folder)) {}
-
-  FileNow Stat(const std::string& name) {
-    FileNow f = StatOf(folder_ / name);
-    if (const auto it = sizes_.find(name); it != sizes_.end() && f.exists) f.size = std::min(f.size, it->second);
-    if (const auto it = wholes_.find(name); it != wholes_.end()) {
-      f.exists = it->second.has_value();
-      f.regular = true;
-      f.size = f.exists ? static_cast<std::int64_t>(it->second->size()) : 0;
-    }
-    return f;
-  }
-  int Region(const std::string& name, std::int64_t offset, std::size_t size, std::int64_t fileSize, Bytes& out) {
-    if (const auto it = regions_.find({name, offset}); it != regions_.end()) {
-      out = it->second;
-      out.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(fileSize - offset, 0, static_cast<std::int64_t>(size))));
-      return 0;
-    }
-    if (offset >= fileSize) {
-      out.clear();
-      return 0;
-    }
-    return ReadAt(folder_ / name, offset, static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), fileSize - offset)), out);
-  }
-  int Whole(const std::string& name, Bytes& out) {
-    if (const auto it = wholes_.find(name); it != wholes_.end()) {
-      out = it->second.value_or(Bytes{});
-      return 0;
-    }
-    return ReadAt(folder_ / name, 0, static_cast<std::size_t>(StatOf(folder_ / name).size), out);
-  }
-  void PutRegion(const std::string& name, std::int64_t offset, const Bytes& old, std::int64_t sizeBefore) {
-    regions_[{name, offset}] = old;
-    auto [it, made] = sizes_.emplace(name, sizeBefore);
-    if (!made) it->second = std::min(it->second, sizeBefore);
-  }
-  void PutWhole(const std::string& name, std::optional<Bytes> content) { wholes_[name] = std::move(content); }
-
- private:
-  fs::path folder_;
-  std::map<std::string, std::int64_t> sizes_;
-  std::map<std::pair<std::string, std::int64_t>, Bytes> regions_;
-  std::map<std::string, std::optional<Bytes>> wholes_;
-};
 
 // ---- One journal on disk.
 
@@ -358,18 +260,14 @@ class JournalOnDisk {
 
 // Where each entry of a journal starts, and what was made of each whole file announced for later.
 struct JournalIndex {
-  struct Item {
-    std::uint64_t at = 0;
-    JournalEntry::Kind kind = JournalEntry::kRegion;
-    std::string key;  ///< the file, and for a record its offset
-  };
-  std::vector<Item> items;
-  std::map<std::size_t, JournalEntry> made;  ///< index of a kLater whole-file entry → its kMade entry
-  std::map<std::string, int> uses;           ///< entries per key
+  std::vector<std::uint64_t> at;              ///< every entry but kMade
+  std::map<std::size_t, JournalEntry> made;   ///< index of a kLater whole-file entry → its kMade entry
+  std::size_t changes = 0;                    ///< entries that put something back
+  bool rollingBack = false;                   ///< the state byte: a rollback of it began
 };
 
 std::string KeyOf(const JournalEntry& e) {
-  return Lower(e.name) + (e.kind == JournalEntry::kRegion ? "@" + std::to_string(e.offset) : std::string());
+  return journal::Lower(e.name) + (e.kind == JournalEntry::kRegion ? "@" + std::to_string(e.offset) : std::string());
 }
 
 struct Verdict {
@@ -382,26 +280,42 @@ struct Verdict {
   }
 };
 
+// What the journal says it held comes before what it changes: the last-number files first, a slot
+// before its first change.
+bool InOrder(const JournalEntry& e, bool first, std::set<std::int64_t>& slots, Verdict& v) {
+  if (first != (e.kind == JournalEntry::kLastNumbers))
+    return first ? v.Fail("журнал не говорит, что хранили файлы номера последнего исследования")
+                 : v.Fail("запись журнала повреждена");
+  if (e.kind == JournalEntry::kSlot) slots.insert(e.slot);
+  const std::int64_t slot = SlotOfChange(e);
+  if (slot > 0 && slots.count(slot) == 0)
+    return v.Fail("журнал не говорит, что хранило исследование " + std::to_string(slot) + " до сохранения");
+  return true;
+}
+
 // Reads the whole journal once: its entries' places, and whether it ends as a journal of ours does.
 JournalEnd IndexJournal(const ReadFn& read, std::uint64_t total, JournalIndex& index, Verdict& v) {
-  std::uint8_t head[kSignature.size()] = {};
-  const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(total, kSignature.size()));
+  std::uint8_t head[kHeader.size()] = {};
+  const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(total, kHeader.size()));
   const auto fail = [&v](const char* why, JournalEnd end) {
     v.Fail(why);
     return end;
   };
   if (!read(0, headSize, head)) return fail("журнал не читается", JournalEnd::kDamaged);
   bool empty = false;
-  if (SignatureOf(std::span(head, headSize), total, empty) == JournalEnd::kForeign)
-    return fail("это не журнал этой версии программы", JournalEnd::kForeign);
+  const JournalEnd start = HeaderOf(std::span(head, headSize), total, empty, index.rollingBack);
+  if (start == JournalEnd::kForeign) return fail("это не журнал этой версии программы", JournalEnd::kForeign);
+  if (start == JournalEnd::kDamaged) return fail("запись журнала повреждена", JournalEnd::kDamaged);
   if (empty) return JournalEnd::kWhole;
   std::map<std::string, std::size_t> later;  // a whole file announced for later → its entry
-  for (std::uint64_t at = kSignature.size();;) {
+  std::set<std::int64_t> slots;
+  for (std::uint64_t at = kHeader.size();;) {
     JournalEntry e;
     std::uint64_t next = 0;
     const EntryRead r = ReadEntryAt(read, total, at, e, next);
     if (r == EntryRead::kEnd) return JournalEnd::kWhole;
     if (r == EntryRead::kDamaged) return fail("запись журнала повреждена", JournalEnd::kDamaged);
+    if (!InOrder(e, index.at.empty(), slots, v)) return JournalEnd::kDamaged;
     const std::string key = KeyOf(e);
     if (e.kind == JournalEntry::kMade) {
       const auto it = later.find(key);
@@ -409,9 +323,9 @@ JournalEnd IndexJournal(const ReadFn& read, std::uint64_t total, JournalIndex& i
       index.made[it->second] = e;
       later.erase(it);
     } else {
-      if (e.kind == JournalEntry::kWholeFile && e.after == JournalEntry::kLater) later[key] = index.items.size();
-      index.items.push_back({at, e.kind, key});
-      ++index.uses[key];
+      if (e.kind == JournalEntry::kWholeFile && e.after == JournalEntry::kLater) later[key] = index.at.size();
+      if (!IsSnapshot(e)) ++index.changes;
+      index.at.push_back(at);
     }
     at = next;
   }
@@ -425,7 +339,56 @@ std::int64_t ArchiveSize(const fs::path& folder) {
   return count;
 }
 
-bool ProveRegion(FolderView& view, const JournalEntry& e, const Target& t, Verdict& v) {
+// Every byte is the old or the new one (a write, or a putting back, cut short mixes the two).
+bool OldOrNew(const Bytes& present, const Bytes& old, const Bytes& now) {
+  for (std::size_t i = 0; i < present.size(); ++i) {
+    const bool isOld = i < old.size() && present[i] == old[i];
+    const bool isNew = i < now.size() && present[i] == now[i];
+    if (!isOld && !isNew) return false;
+  }
+  return true;
+}
+
+// Whether an entry's change is there, as the folder will be once the later entries are put back.
+enum class Change {
+  kUndone,  ///< the old bytes: not made yet, or put back already
+  kCut,     ///< a mix of the two: a write or a putting back cut short
+  kMade,    ///< the new bytes
+  kEither,  ///< no telling (the change left the bytes as they were; the last-number files' rotation)
+};
+
+Change ChangeOf(bool isOld, bool isNew) {
+  if (isOld && isNew) return Change::kEither;
+  return isOld ? Change::kUndone : isNew ? Change::kMade : Change::kCut;
+}
+
+// A store makes its changes one after another and dies at one of them; putting back runs from the
+// last change to the first. So, from the last entry to the first: changes not there, at most one cut
+// short, then changes that are there.
+class ChangeOrder {
+ public:
+  explicit ChangeOrder(bool asked) : asked_(asked) {}
+  bool Step(Change c) {
+    if (!asked_ || c == Change::kEither) return true;
+    if (c == Change::kMade) {
+      phase_ = kMadeSeen;
+      return true;
+    }
+    if (phase_ != kUndoneOnly) return false;
+    if (c == Change::kCut) phase_ = kCutSeen;
+    return true;
+  }
+
+ private:
+  enum { kUndoneOnly, kCutSeen, kMadeSeen } phase_ = kUndoneOnly;
+  bool asked_;
+};
+
+std::string SlotMismatch(std::int64_t slot, const std::string& file) {
+  return "исследование " + std::to_string(slot) + " в файле " + file + " не совпадает с журналом";
+}
+
+bool ProveRegion(const FolderView& view, const JournalEntry& e, const Target& t, Verdict& v, Change& c) {
   const auto R = static_cast<std::int64_t>(t.recordSize);
   const std::size_t oldSize = static_cast<std::size_t>(std::clamp<std::int64_t>(e.sizeBefore - e.offset, 0, R));
   if (t.kind != Target::kRecordFile || e.now.size() != t.recordSize || e.offset % R != 0 || e.old.size() != oldSize)
@@ -435,8 +398,9 @@ bool ProveRegion(FolderView& view, const JournalEntry& e, const Target& t, Verdi
   if (e.sizeBefore > f.size || f.size > std::max(e.sizeBefore, e.offset + R))
     return v.Fail("запись журнала выходит за пределы файла " + e.name);
   Bytes present;
-  if (view.Region(e.name, e.offset, t.recordSize, f.size, present) != 0) return v.Fail("файл " + e.name + " не читается");
+  if (view.Region(e.name, e.offset, t.recordSize, present) != 0) return v.Fail("файл " + e.name + " не читается");
   if (!OldOrNew(present, e.old, e.now)) return v.Fail("файл " + e.name + " не совпадает с журналом");
+  c = e.old == e.now ? Change::kEither : ChangeOf(present == e.old, present == e.now);
   return true;
 }
 
@@ -453,49 +417,104 @@ bool IsAfter(const JournalEntry& e, const std::optional<JournalEntry>& made, boo
 }
 
 // Every record of the file is the blank one a new record file is made of.
-bool BlankRecordFile(FolderView& view, const std::string& name, std::size_t recordSize, std::int64_t size) {
+bool BlankRecordFile(const FolderView& view, const std::string& name, std::size_t recordSize, std::int64_t size) {
   if (size % static_cast<std::int64_t>(recordSize) != 0) return false;
   Bytes blank(recordSize), rec;
   for (std::int64_t n = 1; n * static_cast<std::int64_t>(recordSize) <= size; ++n) {
-    if (view.Region(name, (n - 1) * static_cast<std::int64_t>(recordSize), recordSize, size, rec) != 0) return false;
+    if (view.Region(name, (n - 1) * static_cast<std::int64_t>(recordSize), recordSize, rec) != 0) return false;
     BlankRecord(name, static_cast<std::int32_t>(n), blank);
     if (rec != blank) return false;
   }
   return true;
 }
 
-bool ProveWholeFile(FolderView& view, const JournalEntry& e, const std::optional<JournalEntry>& made, const Target& t,
-                    std::int64_t archiveSize, Verdict& v) {
-  const std::string bounds = "запись журнала выходит за пределы файла " + e.name;
-  if (t.kind == Target::kNumberedFile && archiveSize > 0 && t.number > archiveSize) return v.Fail(bounds);
-  if (t.kind == Target::kPosFile && (e.old.size() > kMaxPosFile || e.now.size() > kMaxPosFile)) return v.Fail(bounds);
-  const FileNow f = view.Stat(e.name);
-  if (f.exists && !f.regular) return v.Fail("файл " + e.name + " не является обычным файлом");
-  if (t.kind == Target::kRecordFile) {
-    // A store never removes, cuts or grows a record file by a whole-file change. One it made (a blank
-    // record file of a new destination) is removed again only while it holds nothing but blank records.
-    if (!e.existed) {
-      if (!f.exists || BlankRecordFile(view, e.name, t.recordSize, f.size)) return true;
-      return v.Fail("файл " + e.name + " не совпадает с журналом");
-    }
+// The bounds of a whole-file entry: a store never removes, cuts or grows a record file by a whole-file
+// change; a last-number file holds one small record; an examination's own file belongs to the archive.
+bool WholeFileInBounds(const JournalEntry& e, const Target& t, const FileNow& f, std::int64_t archiveSize) {
+  if (t.kind == Target::kNumberedFile && archiveSize > 0 && t.number > archiveSize) return false;
+  if (t.kind == Target::kPosFile && (e.old.size() > kMaxPosFile || e.now.size() > kMaxPosFile)) return false;
+  if (t.kind == Target::kRecordFile && e.existed) {
     const bool sameSize = e.after == JournalEntry::kBytes ? e.now.size() == e.old.size()
                           : e.after == JournalEntry::kDigest ? e.nowSize == e.old.size()
                                                              : e.after == JournalEntry::kLater;
     if (!sameSize || e.old.size() % t.recordSize != 0 || !f.exists || f.size != static_cast<std::int64_t>(e.old.size()))
-      return v.Fail(bounds);
+      return false;
   }
-  if (f.size > static_cast<std::int64_t>(kMaxPayload)) return v.Fail(bounds);
+  return f.size <= static_cast<std::int64_t>(kMaxPayload);
+}
+
+bool ProveWholeFile(const FolderView& view, const JournalEntry& e, const std::optional<JournalEntry>& made, const Target& t,
+                    std::int64_t archiveSize, Verdict& v, Change& c) {
+  const FileNow f = view.Stat(e.name);
+  const std::string mismatch = "файл " + e.name + " не совпадает с журналом";
+  if (f.exists && !f.regular) return v.Fail("файл " + e.name + " не является обычным файлом");
+  // A record file a store made (a blank record file of a new destination) is removed again only while it
+  // holds nothing but blank records.
+  if (t.kind == Target::kRecordFile && !e.existed) {
+    if (f.exists && !BlankRecordFile(view, e.name, t.recordSize, f.size)) return v.Fail(mismatch);
+    c = f.exists ? Change::kMade : Change::kUndone;
+    return true;
+  }
+  if (!WholeFileInBounds(e, t, f, archiveSize)) return v.Fail("запись журнала выходит за пределы файла " + e.name);
   Bytes present;
   if (f.exists && view.Whole(e.name, present) != 0) return v.Fail("файл " + e.name + " не читается");
-  if (f.exists == e.existed && (!f.exists || present == e.old)) return true;  // not changed, or put back
-  if (IsAfter(e, made, f.exists, present)) return true;
-  // The last-number files go away for a moment while they are rotated.
-  if (t.kind == Target::kPosFile && !f.exists) return true;
+  const bool isOld = f.exists == e.existed && (!f.exists || present == e.old);
+  const bool isNew = IsAfter(e, made, f.exists, present);
   // Put back in place and cut short: each byte old or new.
-  if (e.existed && f.exists && e.after == JournalEntry::kBytes &&
-      (present.size() == e.old.size() || present.size() == e.now.size()) && OldOrNew(present, e.old, e.now))
-    return true;
-  return v.Fail("файл " + e.name + " не совпадает с журналом");
+  const bool cut = e.existed && f.exists && e.after == JournalEntry::kBytes &&
+                   (present.size() == e.old.size() || present.size() == e.now.size()) && OldOrNew(present, e.old, e.now);
+  // The last-number files go away for a moment while they are rotated, in an order of their own.
+  const bool pos = t.kind == Target::kPosFile;
+  if (!isOld && !isNew && !cut && !(pos && !f.exists)) return v.Fail(mismatch);
+  c = pos ? Change::kEither : ChangeOf(isOld, isNew);
+  return true;
+}
+
+// A slot, or the last-number files, as they will be once the later entries are put back, hold what the
+// entry says they held before the store.
+bool ProveParts(const FolderView& view, const JournalEntry& e, Verdict& v) {
+  const bool slot = e.kind == JournalEntry::kSlot;
+  const std::vector<JournalPart> now = slot ? view.SlotParts(e.slot) : view.LastNumberParts();
+  const std::vector<std::string> names = slot ? FolderView::SlotPartNames(e.slot) : FolderView::LastNumberNames();
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (e.parts[i].state == JournalPart::kUnreadable) continue;  // what could not be read then tells nothing
+    if (now[i].state == JournalPart::kUnreadable) return v.Fail("файл " + names[i] + " не читается");
+    if (now[i] != e.parts[i]) return v.Fail(slot ? SlotMismatch(e.slot, names[i]) : "файл " + names[i] + " не совпадает с журналом");
+  }
+  return true;
+}
+
+bool EntryAt(const ReadFn& read, std::uint64_t total, std::uint64_t at, JournalEntry& e) {
+  std::uint64_t next = 0;
+  return ReadEntryAt(read, total, at, e, next) == EntryRead::kEntry;
+}
+
+// One change entry: proven, in its place in the order, then put into the view.
+bool ProveChange(FolderView& view, const JournalEntry& e, const std::optional<JournalEntry>& made, std::int64_t archiveSize,
+                 ChangeOrder& order, Verdict& v) {
+  const std::optional<Target> t = journal::TargetOf(e.name);
+  if (!t) return v.Fail("журнал называет файл " + e.name + ", который сохранение не пишет");
+  const bool region = e.kind == JournalEntry::kRegion;
+  Change c = Change::kEither;
+  if (!(region ? ProveRegion(view, e, *t, v, c) : ProveWholeFile(view, e, made, *t, archiveSize, v, c))) return false;
+  if (!order.Step(c)) return v.Fail(region ? SlotMismatch(SlotOfChange(e), e.name) : "файл " + e.name + " не совпадает с журналом");
+  if (region) view.PutRegion(e.name, e.offset, e.old, e.sizeBefore);
+  else view.PutWhole(e.name, e.existed ? std::optional(e.old) : std::nullopt);
+  return true;
+}
+
+// The proof, from the last entry to the first.
+bool ProveJournal(const fs::path& folder, const ReadFn& read, std::uint64_t total, const JournalIndex& index, Verdict& v) {
+  const std::int64_t archiveSize = ArchiveSize(folder);
+  FolderView view(folder);
+  ChangeOrder order(!index.rollingBack);
+  for (std::size_t i = index.at.size(); i-- > 0;) {
+    JournalEntry e;
+    if (!EntryAt(read, total, index.at[i], e)) return v.Fail("журнал не читается");
+    const auto made = index.made.count(i) != 0 ? std::optional(index.made.at(i)) : std::nullopt;
+    if (!(IsSnapshot(e) ? ProveParts(view, e, v) : ProveChange(view, e, made, archiveSize, order, v))) return false;
+  }
+  return true;
 }
 
 // ---- Putting back.
@@ -555,6 +574,31 @@ std::string SetAside(const fs::path& folder) {
   return {};
 }
 
+// Marks the journal as one whose rollback began (its state byte, in place: no free space needed), so
+// that a putting back that fails half way, and leaves changes out of order, is still proven next time.
+// A mark that cannot be written leaves that to a putting back that does not fail.
+void MarkRollingBack(const fs::path& journal) {
+  const int fd = ::open(journal.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::uint8_t state = kRollingBack;
+  if (::pwrite(fd, &state, 1, static_cast<off_t>(kStateAt)) == 1) ::fdatasync(fd);
+  ::close(fd);
+}
+
+// Puts every change back, from the last entry to the first. A failure is told; the rest are still put
+// back.
+StoreRecovery PutEveryChangeBack(const fs::path& folder, const ReadFn& read, std::uint64_t total, const JournalIndex& index) {
+  StoreRecovery r{StoreRecovery::kRolledBack, 0, {}, {}};
+  for (std::size_t i = index.at.size(); i-- > 0;) {
+    JournalEntry e;
+    int s = EntryAt(read, total, index.at[i], e) ? 0 : status::kReadError;
+    if (s == 0 && IsSnapshot(e)) continue;
+    if (s == 0) s = PutBack(folder, e);
+    if (s != 0 && r.status == 0) r = {StoreRecovery::kFailed, s, s == status::kReadError ? kStoreJournalName : e.name, {}};
+  }
+  return r;
+}
+
 StoreRecovery SetAsideResult(const fs::path& folder, const std::string& reason) {
   StoreRecovery r;
   r.reason = reason;
@@ -577,7 +621,7 @@ std::uint64_t ContentDigest(std::span<const std::uint8_t> bytes) {
   return h;
 }
 
-std::span<const std::uint8_t> JournalSignature() { return kSignature; }
+std::span<const std::uint8_t> JournalHeader() { return kHeader; }
 
 std::vector<std::uint8_t> EncodeJournalEntry(const JournalEntry& e) {
   Bytes p;
@@ -593,8 +637,10 @@ std::vector<std::uint8_t> EncodeJournalEntry(const JournalEntry& e) {
     PutU(p, e.existed ? 1 : 0, 1);
     PutBytes(p, e.old);
     PutAfter(p, e);
-  } else {
+  } else if (e.kind == JournalEntry::kMade) {
     PutAfter(p, e);
+  } else {
+    PutParts(p, e);
   }
   Bytes out;
   out.reserve(p.size() + 8);
@@ -611,11 +657,10 @@ JournalEnd DecodeJournal(std::span<const std::uint8_t> bytes, std::vector<Journa
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, out);
     return true;
   };
-  bool empty = false;
-  if (SignatureOf(bytes.first(std::min(bytes.size(), kSignature.size())), bytes.size(), empty) == JournalEnd::kForeign)
-    return JournalEnd::kForeign;
-  if (empty) return JournalEnd::kWhole;
-  for (std::uint64_t at = kSignature.size();;) {
+  bool empty = false, rollingBack = false;
+  const JournalEnd start = HeaderOf(bytes.first(std::min(bytes.size(), kHeader.size())), bytes.size(), empty, rollingBack);
+  if (start != JournalEnd::kWhole || empty) return start;
+  for (std::uint64_t at = kHeader.size();;) {
     JournalEntry e;
     std::uint64_t next = 0;
     const EntryRead r = ReadEntryAt(read, bytes.size(), at, e, next);
@@ -626,56 +671,48 @@ JournalEnd DecodeJournal(std::span<const std::uint8_t> bytes, std::vector<Journa
   }
 }
 
+std::int64_t SlotOfChange(const JournalEntry& e) {
+  if (e.kind != JournalEntry::kRegion && e.kind != JournalEntry::kWholeFile) return 0;
+  const std::optional<Target> t = journal::TargetOf(e.name);
+  if (!t) return 0;
+  if (t->kind == Target::kNumberedFile) return t->number;
+  if (t->kind == Target::kRecordFile && e.kind == JournalEntry::kRegion) return e.offset / static_cast<std::int64_t>(t->recordSize) + 1;
+  return 0;
+}
+
+JournalEntry SlotAsItIs(const fs::path& folder, std::int64_t number) {
+  JournalEntry e{JournalEntry::kSlot};
+  e.slot = number;
+  e.parts = FolderView(folder).SlotParts(number);
+  return e;
+}
+
+JournalEntry LastNumbersAsTheyAre(const fs::path& folder) {
+  JournalEntry e{JournalEntry::kLastNumbers};
+  e.parts = FolderView(folder).LastNumberParts();
+  return e;
+}
+
 StoreRecovery RecoverUnfinishedStore(const fs::path& folder) {
-  StoreRecovery none;
   const fs::path journal = folder / kStoreJournalName;
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(journal, ec))) return none;
-  JournalIndex index;
-  Verdict v;
-  StoreRecovery r{StoreRecovery::kRolledBack, 0, {}, {}};
+  if (!fs::exists(fs::symlink_status(journal, ec))) return {};
+  StoreRecovery r;
   {
     const JournalOnDisk file(journal);
     if (!file.Regular()) return SetAsideResult(folder, "журнал не является обычным файлом");
     if (file.Status() == status::kAccessDenied) return SetAsideResult(folder, "журнал не читается");
     if (file.Status() != 0) return {StoreRecovery::kFailed, file.Status(), kStoreJournalName, {}};
     const ReadFn read = file.Reader();
-    if (IndexJournal(read, file.Size(), index, v) != JournalEnd::kWhole) return SetAsideResult(folder, v.reason);
-    // The proof, from the last entry to the first.
-    const std::int64_t archiveSize = ArchiveSize(folder);
-    FolderView view(folder);
-    std::map<std::string, int> left = index.uses;
-    for (std::size_t i = index.items.size(); i-- > 0 && v.ok;) {
-      JournalEntry e;
-      std::uint64_t next = 0;
-      if (ReadEntryAt(read, file.Size(), index.items[i].at, e, next) != EntryRead::kEntry) {
-        v.Fail("журнал не читается");
-        break;
-      }
-      const std::optional<Target> t = TargetOf(e.name);
-      if (!t) {
-        v.Fail("журнал называет файл " + e.name + ", который сохранение не пишет");
-        break;
-      }
-      const auto made = index.made.count(i) != 0 ? std::optional(index.made.at(i)) : std::nullopt;
-      const bool proven = e.kind == JournalEntry::kRegion ? ProveRegion(view, e, *t, v)
-                                                          : ProveWholeFile(view, e, made, *t, archiveSize, v);
-      if (!proven) break;
-      if (--left[index.items[i].key] == 0) continue;  // no earlier entry looks at this file again
-      if (e.kind == JournalEntry::kRegion) view.PutRegion(e.name, e.offset, e.old, e.sizeBefore);
-      else view.PutWhole(e.name, e.existed ? std::optional(e.old) : std::nullopt);
+    JournalIndex index;
+    Verdict v;
+    if (IndexJournal(read, file.Size(), index, v) != JournalEnd::kWhole || !ProveJournal(folder, read, file.Size(), index, v))
+      return SetAsideResult(folder, v.reason);
+    if (index.changes != 0) {
+      if (!index.rollingBack) MarkRollingBack(journal);
+      r = PutEveryChangeBack(folder, read, file.Size(), index);
+      if (r.result == StoreRecovery::kFailed) return r;
     }
-    if (!v.ok) return SetAsideResult(folder, v.reason);
-    // Putting back, from the last entry to the first. A failure is told; the rest are still put back.
-    for (std::size_t i = index.items.size(); i-- > 0;) {
-      JournalEntry e;
-      std::uint64_t next = 0;
-      int s = ReadEntryAt(read, file.Size(), index.items[i].at, e, next) == EntryRead::kEntry ? 0 : status::kReadError;
-      if (s == 0) s = PutBack(folder, e);
-      if (s != 0 && r.status == 0) r = {StoreRecovery::kFailed, s, s == status::kReadError ? kStoreJournalName : e.name, {}};
-    }
-    if (r.result == StoreRecovery::kFailed) return r;
-    if (index.items.empty()) r.result = StoreRecovery::kNone;
   }
   if (const int s = DeleteFileIfExists(journal); s != 0) return {StoreRecovery::kFailed, s, kStoreJournalName, {}};
   SyncToDisk(folder, true);

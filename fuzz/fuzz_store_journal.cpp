@@ -1,6 +1,6 @@
 // Fuzz target: the rollback journal a crashed store leaves in the data folder. Input: the bytes of
 // veltrum.jnl. The folder holds one passport record file, dan.dta, made anew for each input. Decoding
-// never names anything outside the folder, a recovery that reports success leaves no journal behind, and
+// never names anything outside the folder (an entry that says what the folder held names no file), a recovery that reports success leaves no journal behind, and
 // one that sets the journal aside leaves dan.dta as it was.
 #include <cstdint>
 #include <filesystem>
@@ -27,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   std::vector<JournalEntry> entries;
   DecodeJournal(bytes, entries);
-  for (const JournalEntry& e : entries)
-    fuzz::Check(!e.name.empty() && e.name.find('/') == std::string::npos && e.name != "..", "a plain name");
+  for (const JournalEntry& e : entries) {
+    const bool snapshot = e.kind == JournalEntry::kSlot || e.kind == JournalEntry::kLastNumbers;
+    fuzz::Check(snapshot ? e.name.empty() : !e.name.empty() && e.name.find('/') == std::string::npos && e.name != "..",
+                "a plain name");
+  }
   fuzz::Put(dir / kStoreJournalName, bytes);
   const StoreRecovery r = RecoverUnfinishedStore(dir);
   if (r.result == StoreRecovery::kRolledBack)

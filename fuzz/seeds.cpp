@@ -417,23 +417,32 @@ std::vector<Bytes> TeleDataBinSeeds() {
   return {sim::DataBinBytes(*ecg, 8, 40), sim::DataBinBytes(*ecg, 9, 30, 5), sim::DataBinBytes(*ecg, 7, 3)};
 }
 
-// ---- store_journal: the bytes of a journal a store left.
+// ---- store_journal: the bytes of a journal a store left. The target's folder holds dan.dta of two
+// records of 7s and nothing else; the whole journal proves it belongs there (what the last-number files
+// and slot 1 held, the passport the store wrote, a conclusion it was about to make) and is rolled back.
 std::vector<Bytes> StoreJournalSeeds() {
-  Bytes j(JournalSignature().begin(), JournalSignature().end());
-  JournalEntry r{JournalEntry::kRegion, "dan.dta", 0, 142, true, Bytes(142, 1)};
-  r.now = Bytes(142, 2);
+  const Bytes before(142, 1), stored(142, 7);
+  JournalEntry numbers{JournalEntry::kLastNumbers};
+  numbers.parts.resize(3);
+  JournalEntry slot{JournalEntry::kSlot};
+  slot.slot = 1;
+  slot.parts.resize(10);
+  slot.parts[0] = {JournalPart::kFile, before.size(), ContentDigest(before)};
+  JournalEntry r{JournalEntry::kRegion, "dan.dta", 0, 2 * 142, true, before};
+  r.now = stored;
   JournalEntry w{JournalEntry::kWholeFile, "d1.dta", 0, 0, false, {}};
   w.after = JournalEntry::kDigest;
   w.nowSize = 3;
   w.nowDigest = ContentDigest(Bytes{1, 2, 3});
-  const Bytes region = EncodeJournalEntry(r);
-  const Bytes file = EncodeJournalEntry(w);
-  Bytes both = j;
-  both.insert(both.end(), region.begin(), region.end());
-  both.insert(both.end(), file.begin(), file.end());
-  Bytes cut = both;
+  const Bytes header(JournalHeader().begin(), JournalHeader().end());
+  Bytes all = header;
+  for (const JournalEntry& e : {numbers, slot, r, w}) {
+    const Bytes one = EncodeJournalEntry(e);
+    all.insert(all.end(), one.begin(), one.end());
+  }
+  Bytes cut = all;
   cut.resize(cut.size() - 3);
-  return {j, both, cut};
+  return {header, all, cut};
 }
 
 }  // namespace

@@ -22,12 +22,15 @@
 #include "archive/new_examination.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
+#include "platform/folder_lock.h"
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "tests/archive/file_faults.h"
 #include "tests/archive/message_capture.h"
 #include "tests/archive/temp_archive.h"
 #include "tests/support/folder_bytes.h"
+#include "tests/support/fresh_temp_dir.h"
+#include "tests/support/journal_cut.h"
 
 namespace veltrum {
 namespace {
@@ -40,12 +43,24 @@ using test_support::ChangedFiles;
 using test_support::FolderBytes;
 
 Bytes Journal(const std::vector<JournalEntry>& entries) {
-  Bytes b(JournalSignature().begin(), JournalSignature().end());
+  Bytes b(JournalHeader().begin(), JournalHeader().end());
   for (const JournalEntry& e : entries) {
     const Bytes one = EncodeJournalEntry(e);
     b.insert(b.end(), one.begin(), one.end());
   }
   return b;
+}
+
+// A journal that says what `dir` holds now, as a store journals it before its first change of each
+// slot, then announces `changes`: so that what fails in it is the change itself.
+Bytes JournalOf(const fs::path& dir, const std::vector<JournalEntry>& changes) {
+  std::vector<JournalEntry> all{LastNumbersAsTheyAre(dir)};
+  std::set<std::int64_t> slots;
+  for (const JournalEntry& e : changes) {
+    if (const std::int64_t slot = SlotOfChange(e); slot > 0 && slots.insert(slot).second) all.push_back(SlotAsItIs(dir, slot));
+    all.push_back(e);
+  }
+  return Journal(all);
 }
 
 JournalEntry Region(const std::string& name, std::int64_t offset, std::int64_t sizeBefore, Bytes old, Bytes now) {
@@ -63,31 +78,37 @@ JournalEntry WholeFile(const std::string& name, bool existed, Bytes old, const B
 }
 
 TEST(StoreJournal, EntriesComeBackAndOnlyACutOrTornLastEntryEndsThemQuietly) {
+  JournalEntry numbers{JournalEntry::kLastNumbers};
+  numbers.parts = {{JournalPart::kFile, 10, 77}, {}, {JournalPart::kOther, 0, 0}};
+  JournalEntry slot{JournalEntry::kSlot};
+  slot.slot = 3;
+  slot.parts.assign(10, {JournalPart::kFile, 142, 5});
+  slot.parts[9] = {JournalPart::kUnreadable, 0, 0};
   const JournalEntry region = Region("dan.dta", 284, 710, {1, 2, 3}, {4, 5, 6});
   const JournalEntry file = WholeFile("d2.dta", false, {}, {7, 8});
   JournalEntry made{JournalEntry::kMade, "d2.dta"};
   made.after = JournalEntry::kGone;
-  const Bytes bytes = Journal({region, file, made});
+  const Bytes bytes = Journal({numbers, slot, region, file, made});
   std::vector<JournalEntry> entries;
   ASSERT_EQ(DecodeJournal(bytes, entries), JournalEnd::kWhole);
-  EXPECT_EQ(entries, (std::vector<JournalEntry>{region, file, made}));
+  EXPECT_EQ(entries, (std::vector<JournalEntry>{numbers, slot, region, file, made}));
   // A store killed while it wrote its last entry never made the change the entry announces.
   const std::size_t lastStart = bytes.size() - EncodeJournalEntry(made).size();
   for (const std::size_t cut : {bytes.size() - 1, lastStart + 5, lastStart}) {
     ASSERT_EQ(DecodeJournal(std::span(bytes).first(cut), entries), JournalEnd::kWhole) << cut;
-    EXPECT_EQ(entries.size(), 2u) << cut;
+    EXPECT_EQ(entries.size(), 4u) << cut;
   }
   Bytes torn = bytes;
   torn.back() ^= 1;
   EXPECT_EQ(DecodeJournal(torn, entries), JournalEnd::kWhole);
-  EXPECT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries.size(), 4u);
   // The same damage with entries after it is no cut: the journal is damaged.
   Bytes damaged = bytes;
   damaged[lastStart - 1] ^= 1;
   EXPECT_EQ(DecodeJournal(damaged, entries), JournalEnd::kDamaged);
   for (const char* name : {"../dan.dta", "/etc/passwd", "..", ""})
     EXPECT_EQ(DecodeJournal(Journal({WholeFile(name, false, {}, {})}), entries), JournalEnd::kDamaged) << name;
-  const Bytes earlier = {'V', 'L', 'T', 'J', 'N', 'L', '1', '\n'};
+  const Bytes earlier = {'V', 'L', 'T', 'J', 'N', 'L', '2', '\n', 0};
   EXPECT_EQ(DecodeJournal(earlier, entries), JournalEnd::kForeign);
 }
 
@@ -137,6 +158,11 @@ Bytes FileBytes(const fs::path& f) {
 
 void Plant(const fs::path& dir, const Bytes& journal) { ASSERT_EQ(RewriteFile(dir / kStoreJournalName, journal), 0); }
 
+// A row of the table of hostile journals the closing notes give.
+void TableRow(const std::string& kind, bool unchanged, const std::string& told) {
+  std::cout << "| " << kind << " | " << (unchanged ? "nothing" : "CHANGED") << " | " << (told.empty() ? "nothing" : told) << " |\n";
+}
+
 struct Hostile {
   const char* kind;
   std::function<void(const fs::path& dir)> plant;
@@ -151,28 +177,42 @@ const Hostile kHostile[] = {
        Plant(dir, CrashedRenameJournal(other.Dir()));
      },
      true},
-    {"a removal of dan.dta", [](const fs::path& dir) { Plant(dir, Journal({WholeFile("dan.dta", false, {}, FileBytes(dir / "dan.dta"))})); },
+    {"a removal of dan.dta", [](const fs::path& dir) { Plant(dir, JournalOf(dir, {WholeFile("dan.dta", false, {}, FileBytes(dir / "dan.dta"))})); },
      true},
     {"ekg2.dta cut to 0 bytes",
-     [](const fs::path& dir) { Plant(dir, Journal({WholeFile("ekg2.dta", true, {}, FileBytes(dir / "ekg2.dta"))})); }, true},
+     [](const fs::path& dir) { Plant(dir, JournalOf(dir, {WholeFile("ekg2.dta", true, {}, FileBytes(dir / "ekg2.dta"))})); }, true},
     {"dan.dta grown to 1 TB",
      [](const fs::path& dir) {
        const std::int64_t tb = std::int64_t{1} << 40;
-       Plant(dir, Journal({Region("dan.dta", tb, tb, {}, Bytes(142, 0))}));
+       Plant(dir, JournalOf(dir, {Region("dan.dta", tb, tb, {}, Bytes(142, 0))}));
      },
      true},
     {"a record past the end of dan.dta",
      [](const fs::path& dir) {
        const auto size = static_cast<std::int64_t>(fs::file_size(dir / "dan.dta"));
-       Plant(dir, Journal({Region("dan.dta", std::int64_t{1} << 40, size, {}, Bytes(142, 0))}));
+       Plant(dir, JournalOf(dir, {Region("dan.dta", std::int64_t{1} << 40, size, {}, Bytes(142, 0))}));
      },
      true},
     {"old bytes of a record that holds something else",
-     [](const fs::path& dir) { Plant(dir, Journal({Region("dan.dta", 142, 426, Bytes(142, 'A'), Bytes(142, 'B'))})); }, true},
+     [](const fs::path& dir) { Plant(dir, JournalOf(dir, {Region("dan.dta", 142, 426, Bytes(142, 'A'), Bytes(142, 'B'))})); }, true},
     {"a file no store writes",
-     [](const fs::path& dir) { Plant(dir, Journal({WholeFile("run.sh", false, {}, {})})); }, true},
+     [](const fs::path& dir) { Plant(dir, JournalOf(dir, {WholeFile("run.sh", false, {}, {})})); }, true},
+    {"no word of what the last-number files held",
+     [](const fs::path& dir) { Plant(dir, Journal({Region("dan.dta", 142, 426, Bytes(142, 0), Bytes(142, 'B'))})); }, true},
+    {"no word of what the slot held",
+     [](const fs::path& dir) {
+       Plant(dir, Journal({LastNumbersAsTheyAre(dir), Region("dan.dta", 142, 426, Bytes(142, 0), Bytes(142, 'B'))}));
+     },
+     true},
+    {"the last-number files held something else",
+     [](const fs::path& dir) {
+       JournalEntry numbers = LastNumbersAsTheyAre(dir);
+       numbers.parts[0].digest ^= 1;
+       Plant(dir, Journal({numbers}));
+     },
+     true},
     {"a journal of the earlier version",
-     [](const fs::path& dir) { Plant(dir, Bytes{'V', 'L', 'T', 'J', 'N', 'L', '1', '\n', 0, 0, 0, 0}); }, true},
+     [](const fs::path& dir) { Plant(dir, Bytes{'V', 'L', 'T', 'J', 'N', 'L', '2', '\n', 0, 0, 0, 0}); }, true},
     {"huge and sparse (8 GiB)",
      [](const fs::path& dir) {
        Plant(dir, Journal({}));
@@ -223,11 +263,60 @@ TEST_P(HostileJournal, ChangesNothingAndIsToldOnce) {
   if (h.told) {
     EXPECT_NE(text.find("Архив не изменён"), std::string::npos) << h.kind << ": " << text;
   }
-  std::cout << "| " << h.kind << " | " << (after == before ? "nothing" : "CHANGED") << " | "
-            << (text.empty() ? "nothing" : text) << " |\n";
+  TableRow(h.kind, after == before, text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HostileJournal, ::testing::ValuesIn(kHostile));
+
+// Every file of `from` into `to`, as an administrator copies a data folder (or puts a backup back).
+void CopyFolder(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  for (const auto& e : fs::directory_iterator(from))
+    if (e.path().filename() != kFolderLockName) fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
+}
+
+// The journal of a new examination (as `record` and `import-wfdb` store it) cut after its ECG write,
+// copied into a folder that holds that ECG in that slot under the passport the slot held before: every
+// record the journal names holds its old or its new bytes there, yet the passport it wrote is not there.
+TEST(ForeignJournal, ANewExaminationCutAfterItsEcgWriteLeavesTheSameEcgUnderAnotherPassportAlone) {
+  TempArchive x(2);  // full: the next examination takes number 1
+  FillArchive(x.Dir(), "BELOUSOVA", "KALININ");
+  const fs::path z = test_support::FreshTempDir("veltrum_jz_");
+  CopyFolder(x.Dir(), z);
+  auto ecg = std::make_unique<tarr>();
+  for (int lead = 1; lead <= 12; ++lead)
+    for (int i = 1; i <= 2500; ++i) (*ecg)[lead][i] = static_cast<std::int16_t>(lead * 30 + i % 11);
+  {  // in z, examination 1's ECG is the one x's next recording brings
+    auto db = OpenDB(z.string());
+    db->Pacient().SetPacientNum(1);
+    db->Pacient().SetT_WithOut_Filter(*ecg);
+    ASSERT_EQ(db->Pacient().SaveECG(), 0);
+  }
+  {
+    auto db = OpenDB(x.Dir());
+    TExaminationStore crash(x.Dir());
+    crash.SimulateCrashAfter(7);  // every record of the slot but one, never the last number
+    int n = 0;
+    EXPECT_NE(StoreNewExamination(*db, *ecg, PassportInput{"NEW", 1970, sFemale, Today(), 700}, n), 0);
+  }
+  const Bytes journal = test_support::CutAfterFirstChangeOf(FileBytes(fs::path(x.Dir()) / kStoreJournalName), "ekg2.dta");
+  ASSERT_FALSE(journal.empty());
+  const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
+  const auto before = FolderBytes(z, journals);
+  Plant(z, journal);
+  MessageCapture messages;
+  OpenDB(z.string());
+  const auto after = FolderBytes(z, journals);
+  EXPECT_EQ(after, before) << ::testing::PrintToString(ChangedFiles(before, after));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(z / kStoreJournalName)));
+  EXPECT_EQ(FileBytes(z / kSetAsideJournalName), journal);
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  const std::string text = codepage::Ansi1251ToUtf8(messages.Shown()[0].text);
+  EXPECT_NE(text.find("не относится к этому архиву"), std::string::npos) << text;
+  TableRow("another folder's new examination cut after its ECG write, that ECG here under the slot's earlier passport",
+           after == before, text);
+  fs::remove_all(z);
+}
 
 // A journal read with little memory: an 8 GiB one is never read whole.
 TEST(HostileJournalMemory, AHugeJournalIsNotReadWhole) {
@@ -264,10 +353,67 @@ TEST(OwnJournal, ACrashedStoreAndATornWriteAreRolledBack) {
   const fs::path dan = fs::path(a.Dir()) / "dan.dta";
   Bytes old(142), now(142, 'N');
   ASSERT_EQ(ReadRecord(dan, 1, old), 0);
+  Plant(a.Dir(), JournalOf(a.Dir(), {Region("dan.dta", 142, static_cast<std::int64_t>(fs::file_size(dan)), old, now)}));
   Bytes torn = old;
   std::copy(now.begin(), now.begin() + 60, torn.begin());
   ASSERT_EQ(WriteRecord(dan, 1, torn), 0);
-  Plant(a.Dir(), Journal({Region("dan.dta", 142, static_cast<std::int64_t>(fs::file_size(dan)), old, now)}));
+  EXPECT_EQ(RecoverUnfinishedStore(a.Dir()).result, StoreRecovery::kRolledBack);
+  EXPECT_EQ(FolderBytes(a.Dir()), before);
+}
+
+// A backup of the folder taken while a store was half way (the store stopped or killed) and put back
+// later, over the folder as it went on, rolls back as the folder itself would have.
+TEST(OwnJournal, ABackupTakenMidStoreIsRolledBackWhenPutBack) {
+  TempArchive a(3);
+  FillArchive(a.Dir(), "BELOUSOVA", "KALININ");
+  const auto before = FolderBytes(a.Dir());
+  CrashedRenameJournal(a.Dir());
+  const fs::path backup = test_support::FreshTempDir("veltrum_jb_");
+  CopyFolder(a.Dir(), backup);
+  MessageCapture messages;
+  {
+    auto db = OpenDB(a.Dir());  // the folder goes on: rolled back, then a new examination
+    int n = 0;
+    ASSERT_EQ(StoreNewExamination(*db, *std::make_unique<tarr>(), PassportInput{"LATER", 1980, sMale, Today(), 800}, n), 0);
+  }
+  for (const auto& e : fs::directory_iterator(a.Dir())) fs::remove_all(e.path());
+  CopyFolder(backup, a.Dir());
+  const std::size_t told = messages.Shown().size();
+  OpenDB(a.Dir());
+  EXPECT_EQ(FolderBytes(a.Dir()), before);
+  ASSERT_EQ(messages.Shown().size(), told + 1);
+  EXPECT_NE(codepage::Ansi1251ToUtf8(messages.Shown().back().text).find("Архив возвращён"), std::string::npos);
+  fs::remove_all(backup);
+}
+
+// A rollback that could not put one file back leaves the journal; once the file can be written it is
+// finished, though the files it did put back now stand out of the order the store wrote them in.
+TEST(OwnJournal, ARollbackThatFailedHalfWayIsFinishedNextTime) {
+  TempArchive a(3);
+  FillArchive(a.Dir(), "BELOUSOVA", "KALININ");
+  const auto before = FolderBytes(a.Dir());
+  {  // a store of examination 2 killed after its name and result codes were written
+    auto db = OpenDB(a.Dir());
+    TPacientInfo& p = db->Pacient();
+    p.SetPacientNum(2);
+    p.SetFIO("RENAMED");
+    p.FZaklu().zakl[1] = 77;
+    TExaminationStore crash(a.Dir());
+    crash.SimulateCrashAfter(4);
+    p.SaveInfo(false, false);
+  }
+  // Put back last first: dgncodes.dta, which cannot be written, then the name in dan.dta.
+  const fs::path codes = fs::path(a.Dir()) / "dgncodes.dta";
+  fs::permissions(codes, fs::perms::owner_read | fs::perms::group_read);
+  StoreRecovery r;
+  {
+    const testing::WithoutFileOverride asUser;
+    r = RecoverUnfinishedStore(a.Dir());
+  }
+  fs::permissions(codes, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(r.result, StoreRecovery::kFailed);
+  EXPECT_EQ(r.file, "dgncodes.dta");
+  EXPECT_NE(FolderBytes(a.Dir()), before);
   EXPECT_EQ(RecoverUnfinishedStore(a.Dir()).result, StoreRecovery::kRolledBack);
   EXPECT_EQ(FolderBytes(a.Dir()), before);
 }
