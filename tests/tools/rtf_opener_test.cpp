@@ -63,6 +63,11 @@ const OpenerCase kCases[] = {
        return {"PATH=/usr/bin:/bin", "XDG_DATA_DIRS=" + f.writerData.string()};
      },
      "", "Не задана домашняя папка (HOME): программа для файлов RTF не назначена", {}},
+    {"no home folder, a configuration folder given",
+     [](const Folders& f) -> std::vector<std::string> {
+       return {"PATH=/usr/bin:/bin", "XDG_CONFIG_HOME=" + f.config.string(), "XDG_DATA_DIRS=" + f.writerData.string()};
+     },
+     "", "", {"application/rtf=libreoffice-writer.desktop", "text/rtf=libreoffice-writer.desktop"}},
     {"data folders without Writer",
      [](const Folders& f) -> std::vector<std::string> {
        return {"PATH=/usr/bin:/bin", "HOME=" + f.home.string(), "XDG_CONFIG_HOME=" + f.config.string(),
