@@ -1,11 +1,13 @@
 // Qt's own Russian, installed as the program starts: the standard buttons of a message box, the settings'
-// colour chooser and the group copy's folder chooser, opened as those windows open them, and a text
+// colour chooser and the group copy's folder chooser, opened by those windows' own buttons, and a text
 // field's menu read Russian. Each chooser is read while it is up, kept as a picture in the test's folder
 // (qt-russian-*.png) and closed by Esc.
 #include <QtTest>
 
 #include <functional>
 
+#include "archive/setup_colors.h"
+#include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
 #include "recording_message_boxes.h"
 #include "ui/windows/archive/copy_ecg_form.h"
@@ -40,7 +42,7 @@ Shown Read(QWidget& dialog) {
 }
 
 // Runs `open`, which opens a modal chooser and waits for it; the chooser is read, pictured into `png` and
-// closed by Esc once it is up.
+// closed by Esc once it is up. Nothing is read (an empty caption) when no chooser opened.
 Shown ReadChooser(const std::function<void()>& open, const QString& png) {
   Shown shown;
   bool seen = false;
@@ -57,7 +59,6 @@ Shown ReadChooser(const std::function<void()>& open, const QString& png) {
   poll.start();
   open();
   poll.stop();
-  if (!seen) qWarning("the chooser did not open");
   return shown;
 }
 
@@ -90,36 +91,41 @@ class QtRussianTest : public QObject {
     QCOMPARE(box.button(button)->text(), text);
   }
 
-  // The settings' colour button opens this chooser; Esc gives no colour.
+  // A colour button of the settings opens this chooser; Esc leaves the button's colour as it was.
   void colourChooser() {
-    QWidget parent;
-    parent.show();
-    TQtColorPicker picker;
-    std::optional<TColor> picked = RGBColor(1, 2, 3);
-    const Shown shown = ReadChooser([&] { picked = picker.PickColor(parent, RGBColor(200, 10, 10)); },
-                                    QStringLiteral("qt-russian-colour-chooser.png"));
+    TempRoot root;
+    const fs::path dir = root / "a";
+    QVERIFY(MakeTestArchive(dir, 5));
+    TVeltrumECG_DB db;
+    db.SetDBPath(dir.string());
+    SetMainDB(&db);
+    SetupColors() = DefaultColors();
+    RecordingMessageBoxes boxes;
+    TFSetup setup(db, boxes);
+    setup.show();
+    const Shown shown = ReadChooser([&] { setup.ColorButtons[5]->click(); }, QStringLiteral("qt-russian-colour-chooser.png"));
+    SetMainDB(nullptr);
     QCOMPARE(shown.title, QStringLiteral("Выбор цвета"));
     QCOMPARE(shown.buttons, (QStringList{"&Взять цвет с экрана", "&Добавить к пользовательским цветам", "OK", "Отмена"}));
     QCOMPARE(shown.labels, (QStringList{"&Основные цвета", "&Пользовательские цвета", "&Тон:", "&Нас:", "&Ярк:",
                                         "&Красный:", "&Зелёный:", "С&иний:", "&HTML:"}));
-    QVERIFY(!picked.has_value());
+    QCOMPARE(setup.ColorButtons[5]->Color(), DefaultColors()[5]);
   }
 
-  // The group copy's folder chooser, with the window's own caption; Esc gives no folder.
+  // The folder button of the group copy's source field opens this chooser with the window's own caption;
+  // Esc leaves the field as it was.
   void folderChooser() {
     TempRoot root;
     RecordingMessageBoxes boxes;
     TFCopyECG form(root.Dir().string(), boxes);
     form.show();
-    std::optional<QString> chosen = QStringLiteral("x");
-    const QString caption = QStringLiteral("Выбрать путь откуда копировать ЭКГ...");
-    const Shown shown = ReadChooser([&] { chosen = form.SelectFolder(caption, QString::fromStdString(root.Dir().string())); },
-                                    QStringLiteral("qt-russian-folder-chooser.png"));
-    QCOMPARE(shown.title, caption);
+    form.eInFolder->setText(QString::fromStdString(root.Dir().string()));
+    const Shown shown = ReadChooser([&] { form.aInFolder->trigger(); }, QStringLiteral("qt-russian-folder-chooser.png"));
+    QCOMPARE(shown.title, QStringLiteral("Выбрать путь откуда копировать ЭКГ..."));
     QCOMPARE(shown.buttons, (QStringList{"Назад", "Вперёд", "Родительский каталог", "Создать папку", "Список",
                                          "Подробный вид", "&Выбрать", "Отмена"}));
     QCOMPARE(shown.labels, (QStringList{"Перейти к:", "Каталог:", "Типы файлов:"}));
-    QVERIFY(!chosen.has_value());
+    QCOMPARE(form.eInFolder->text(), QString::fromStdString(root.Dir().string()));
   }
 
   void textFieldMenu() {
