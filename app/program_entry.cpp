@@ -26,8 +26,9 @@ int RunWorkstation(QApplication& app, const std::string& programDir, const std::
   // 3.
   Startup().ShortCaption = ShortCaptionText(GetVersionText());
   Startup().LongCaption = LongCaptionText(GetVersionText());
-  // 4. Qt's own dialogs, buttons and menus speak Russian too.
+  // 4.
   QApplication::setApplicationName(QStringLiteral("Veltrum12"));
+  // Qt's own dialogs, buttons and menus speak Russian too.
   ui::InstallQtRussian(app);
   ui::MessageBoxSink sink(boxes);
   MessageSink* previous = SetMessages(&sink);
