@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "ui/document/print_service.h"
 #include "ui/windows/lock_wait.h"
+#include "ui/windows/qt_russian.h"
 
 namespace veltrum::app {
 
@@ -20,6 +21,8 @@ int RunWorkstation(QApplication& app, const std::string& programDir, const std::
   Startup().LongCaption = LongCaptionText(GetVersionText());
   // 4.
   QApplication::setApplicationName(QStringLiteral("Veltrum12"));
+  // Qt's own dialogs, buttons and menus speak Russian too.
+  ui::InstallQtRussian(app);
   ui::MessageBoxSink sink(boxes);
   MessageSink* previous = SetMessages(&sink);
   // A wait for the data folder's lock another program holds is shown, and the user may cancel it.

@@ -2,6 +2,9 @@
 add_library(veltrum_build_options INTERFACE)
 target_compile_options(veltrum_build_options INTERFACE -Wall -Wextra -Wpedantic
   $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wno-missing-field-initializers)
+if(VELTRUM_FUZZ AND NOT VELTRUM_SANITIZE)
+  message(FATAL_ERROR "VELTRUM_FUZZ builds on the sanitizer build: add -DVELTRUM_SANITIZE=ON (scripts/sanitize-build.sh)")
+endif()
 if(VELTRUM_SANITIZE)
   target_compile_options(veltrum_build_options INTERFACE
     -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=all
@@ -11,14 +14,13 @@ if(VELTRUM_SANITIZE)
   # GCC's "undefined" leaves out float-cast-overflow: a double too large for its integer is caught too.
   target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
-# The fuzz build: every library instrumented for libFuzzer's coverage, under ASan and UBSan.
+# The fuzz targets (clang) in the sanitizer build: every object instrumented for libFuzzer's coverage too,
+# so the libFuzzer programs link the same objects the tests run, and nothing is compiled twice.
 if(VELTRUM_FUZZ)
-  target_compile_options(veltrum_build_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
-    -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
-  target_link_options(veltrum_build_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+  target_compile_options(veltrum_build_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 # Out-of-range access of the checked arrays traps in every build but Release without sanitizers.
-if(VELTRUM_SANITIZE OR VELTRUM_FUZZ OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+if(VELTRUM_SANITIZE OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
   target_compile_definitions(veltrum_build_options INTERFACE VELTRUM_CHECKED_ARRAYS=1)
 endif()
 

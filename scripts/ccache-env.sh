@@ -1,4 +1,4 @@
-# Sourced by test.sh, .ci/run and scripts/fuzz.sh from the clone's top folder. When ccache is installed the
+# Sourced by test.sh and scripts/sanitize-build.sh from the clone's top folder. When ccache is installed the
 # builds compile through it; its cache stays outside the clone (ccache's own folder, or CCACHE_DIR), so a
 # later run on the same machine reuses the objects, from another clone too: paths are hashed relative to
 # the clone (CCACHE_BASEDIR) and the build folder is left out of the hash of objects with debug information

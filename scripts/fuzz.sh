@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes every reader of outside bytes: builds the libFuzzer targets of fuzz/ with clang under ASan and
-# UBSan (float-cast-overflow included) in build/fuzz, writes their seed inputs with the system's own
-# writers (the RTF reader's are the documents of fuzz/rtf/corpus), and runs the targets side by side for
-# SECONDS each. The corpus grown by a run is kept in build/fuzz/corpus for the next one. An input that
-# crashes, leaks, hangs or breaks a target's rule is left in fuzz/crashes/<target>/: keep it there, the
-# replay tests of the ordinary build run it.
+# Fuzzes every reader of outside bytes: builds the libFuzzer targets of fuzz/ in the sanitizer build
+# (build/sanitize: clang under ASan and UBSan, float-cast-overflow included; scripts/sanitize-build.sh),
+# writes their seed inputs with the system's own writers (the RTF reader's are the documents of
+# fuzz/rtf/corpus), and runs the targets side by side for SECONDS each. The corpus grown by a run is kept
+# in build/sanitize/corpus for the next one. An input that crashes, leaks, hangs or breaks a target's rule
+# is left in fuzz/crashes/<target>/: keep it there, the replay tests of the ordinary and the sanitizer
+# builds run it.
 # Usage: scripts/fuzz.sh SECONDS [TARGET...]      Exit 1 when any target found something.
 # FUZZ_JOBS=N runs at most N targets at a time (default: all at once), for a machine shared with others.
 set -euo pipefail
@@ -20,20 +21,19 @@ fi
 SECONDS_EACH=$1
 shift
 ./scripts/install-deps.sh
-. scripts/ccache-env.sh
-BUILD=build/fuzz
-cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRUM_FUZZ=ON \
-  -DVELTRUM_BUILD_BENCHMARKS=OFF "${VELTRUM_LAUNCHER[@]}" >/dev/null
-# At most 6 compile jobs: the machine may be shared.
+# The libFuzzer programs of the sanitizer build; at most 6 compile jobs, the machine may be shared.
 jobs=$(nproc)
 [ "$jobs" -le 6 ] || jobs=6
-cmake --build "$BUILD" -j"$jobs" --target fuzz_targets >/dev/null
+SANITIZE_JOBS=${SANITIZE_JOBS:-$jobs} ./scripts/sanitize-build.sh fuzz_targets >/dev/null
+BUILD=build/sanitize
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
+  # The libFuzzer programs, not the replay tests beside them.
   for f in "$BUILD"/fuzz/fuzz_*; do
     name=$(basename "$f")
-    [ "$name" = fuzz_make_seeds ] || targets+=("${name#fuzz_}")
+    [ -f "$f" ] && [ -x "$f" ] || continue
+    [[ $name == fuzz_make_seeds || $name == *_replay ]] || targets+=("${name#fuzz_}")
   done
 fi
 rm -rf "$BUILD/seeds" "$BUILD/logs"

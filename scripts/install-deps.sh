@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are absent, then makes the word
-# processor the user's program for RTF files (scripts/rtf-opener.sh), where the user has none.
+# processor the user's program for RTF files (scripts/rtf-opener.sh), where the user has none; where that
+# cannot be done it says so in one line and the step still succeeds.
 # Works as root or through sudo, with no standard input.
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -11,6 +12,8 @@ PACKAGES=(
   libcli11-dev nlohmann-json3-dev libsamplerate0-dev
   libyaml-cpp-dev libpugixml-dev
   qt6-base-dev fonts-liberation2 poppler-utils
+  # Qt's own Russian: the standard dialogs, buttons and context menus of the Russian program.
+  qt6-translations-l10n
   # The word processor with its windows: it opens the saved reports for the staff ("Да" after
   # "Сохранить"), and its headless mode converts documents for the tests. It replaces the build
   # without windows (libreoffice-writer-nogui), which cannot be installed beside it.

@@ -26,6 +26,7 @@
 #include "tools/commands.h"
 #include "tools/window_builders.h"
 #include "ui/windows/message_boxes.h"
+#include "ui/windows/qt_russian.h"
 
 namespace veltrum::tool {
 namespace {
@@ -113,6 +114,8 @@ int RunWindow(const WindowArgs& args) {
   static char name[] = "veltrum-tool";
   static char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
+  // Qt's own parts of the windows in Russian, as the program shows them.
+  ui::InstallQtRussian(app);
 
   DefaultAnswerBoxes boxes;
   ui::MessageBoxSink sink(boxes);
