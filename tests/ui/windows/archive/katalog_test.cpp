@@ -494,6 +494,24 @@ class KatalogTest : public QObject {
     QVERIFY(!w.katalog->eBirthYear->isEnabled());
   }
 
+  // The window shown again counts what the folder holds now: another program stored a second
+  // examination meanwhile (the title kept the count it read first).
+  void countAfterAnotherProgramStored() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 10, error), kMakeArchiveOk);
+    QCOMPARE(StoreNewElsewhere(Dir(), "ПЕРВЫЙ П.П."), 0);
+    Windows w(Dir());
+    w.db.LastNum().Load();
+    w.Show();
+    QCOMPARE(w.katalog->LblCount->text(), QString("Список пациентов. Найдено записей - 1"));
+    QCOMPARE(StoreNewElsewhere(Dir(), "НОВЫЙ Н.Н."), 0);
+    w.katalog->hide();
+    w.Show();
+    QCOMPARE(w.katalog->LblCount->text(), QString("Список пациентов. Найдено записей - 2"));
+    QCOMPARE(w.katalog->windowTitle(), w.katalog->LblCount->text());
+    QCOMPARE(w.katalog->Model->CellText(RowOf(*w.katalog, 2), 1), QString("НОВЫЙ Н.Н."));
+  }
+
   // A filter that finds nothing leaves the number box empty, and "Выбрать" (a click, or Enter in the box)
   // then does nothing; the next filter that finds someone fills the box again.
   void emptyResultLeavesNothingToChoose() {
