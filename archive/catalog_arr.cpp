@@ -5,12 +5,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include "archive/archive_reading.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/file_names.h"
 #include "platform/ini_profile.h"
 #include "platform/message_box.h"
 #include "platform/record_file.h"
+#include "platform/status.h"
 
 namespace veltrum {
 namespace {
@@ -108,6 +110,13 @@ const char* const kMessagePrefix = "CatalogArr.Load: ";
 
 void ShowOpenError(const std::string& what) {
   Messages().Show(MessageKind::Error, Ansi(kMessagePrefix) + Ansi("Ошибка при открытии файла <") + what + ">");
+}
+
+// The archive could not be read (another program stores into it): the catalogue keeps what it held.
+void ShowReadRefused(const TArchiveReading& reading) {
+  const std::string file = std::filesystem::path(reading.FailedFile()).filename().string();
+  Messages().Show(MessageKind::Error, Ansi(kMessagePrefix) + Ansi(status::TextAboutFile(reading.Status(), file)) +
+                                          Ansi(". Список пациентов не прочитан."));
 }
 
 struct CatalogFiles {
@@ -391,6 +400,8 @@ void TCatalogArr::ResizeEntries(std::uint32_t count) {
 }
 
 void TCatalogArr::Load() {
+  const TArchiveReading reading(FDBPath);
+  if (!reading.Held()) return ShowReadRefused(reading);
   FDoctorList.clear();
   FAreaList.clear();
   FDoctorListCount = 0;
@@ -424,6 +435,8 @@ void TCatalogArr::Load() {
 }
 
 void TCatalogArr::LoadOnePacientRec(std::int32_t pacientNum) {
+  const TArchiveReading reading(FDBPath);
+  if (!reading.Held()) return ShowReadRefused(reading);
   const CatalogFiles f = FilesOf(FDBPath);
   std::int64_t danCount = 0, katCount = 0, dgnCount = 0;
   if (RecordCount(f.dan, Ishod::kSize, danCount) != 0) return ShowOpenError("dan.dta");

@@ -1,11 +1,13 @@
 #include "archive/exam_store.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -91,6 +93,7 @@ struct TExaminationStore::State {
   std::string failedFile;
   int writes = 0;
   int crashAt = -1;
+  int pauseAfter = 0;  ///< VELTRUM_STORE_PAUSE_AFTER (see the header); 0: none
   bool crashed = false;
   bool finished = false;  ///< committed or rolled back: no change may follow
   bool putBackFailed = false;
@@ -112,6 +115,11 @@ struct TExaminationStore::State {
     return true;
   }
   int Refusal() const { return status != 0 ? status : status::kWriteError; }
+  // A change made: the process stops here when it was asked to stop after this many changes.
+  int Made() const {
+    if (pauseAfter > 0 && writes == pauseAfter) ::raise(SIGSTOP);
+    return 0;
+  }
   bool InFolder(const fs::path& file, std::string& name);
   bool Journal(const JournalEntry& e);
   bool Append(const JournalEntry& e);
@@ -232,6 +240,7 @@ TExaminationStore::TExaminationStore(const fs::path& folder) {
   }
   state_ = std::make_shared<State>();
   state_->folder = dir;
+  if (const char* pause = std::getenv("VELTRUM_STORE_PAUSE_AFTER")) state_->pauseAfter = std::atoi(pause);
   state_->lock = std::make_unique<FolderLock>(dir);
   OpenStores()[dir.string()] = state_;
   if (const int s = state_->lock->Status()) {
@@ -271,7 +280,7 @@ int TExaminationStore::WriteRecord(const fs::path& file, std::int64_t index, std
     st.Fail(s, file.string());
     return s;
   }
-  return 0;
+  return st.Made();
 }
 
 int TExaminationStore::WriteWholeFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
@@ -287,7 +296,7 @@ int TExaminationStore::WriteWholeFile(const fs::path& file, std::span<const std:
     st.Fail(s, file.string());
     return s;
   }
-  return 0;
+  return st.Made();
 }
 
 int TExaminationStore::RemoveFile(const fs::path& file) {
@@ -305,7 +314,7 @@ int TExaminationStore::RemoveFile(const fs::path& file) {
     st.Fail(s, file.string());
     return s;
   }
-  return 0;
+  return st.Made();
 }
 
 int TExaminationStore::ChangeFilesBy(std::span<const fs::path> files, const std::function<int()>& change) {
@@ -381,7 +390,7 @@ int TExaminationStore::SaveLastNum(TPosObj& pos) {
     if (!st.Journal(e)) return st.status;
   ++st.writes;
   if (const int s = pos.Save()) {
-    st.Fail(s, ResolveInFolder(st.folder, files::kPos).string());
+    st.Fail(s, ResolveInFolder(st.folder, pos.FailedFile()).string());
     return s;
   }
   return 0;

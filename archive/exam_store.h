@@ -14,6 +14,10 @@
 // Stores of one folder nest within a process: a store opened while another of the same folder is open
 // joins it, and only the outermost one commits or rolls back. So a caller can make several saves (the
 // passport, the ECG, the analysis result, the last number) one store.
+//
+// For the tests of the readers against a store under way: with VELTRUM_STORE_PAUSE_AFTER=N in its
+// environment a program stops itself (SIGSTOP) once a store of it has made N changes, as a program hung
+// in the middle of a store with the lock held; SIGCONT lets it go on.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

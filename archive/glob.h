@@ -62,10 +62,10 @@ constexpr std::int16_t ECGBufLen = 2700;
 constexpr std::int16_t LeadParamCount = 44;
 constexpr std::int16_t RWindow = 20;
 constexpr std::int32_t TestECGLen = 1248;
-/// The fewest samples per lead a delivered ECG must hold to be stored and analysed. A shorter one is
-/// padded with its last sample, and the preparation sees nothing of it: the R-peak scan's first trigger
-/// compares samples 22 and 27 of the smoothed lead, and the 5- and 4-point means reach back to sample 18,
-/// so below 19 samples that lead is flat from sample 18 on and no candidate can be found.
+/// The fewest samples per lead the preparation sees anything in (what is stored: archive/shortest_ecg.h).
+/// A shorter lead is padded with its last sample: the R-peak scan's first trigger compares samples 22
+/// and 27 of the smoothed lead, and the 5- and 4-point means reach back to sample 18, so below 19
+/// samples that lead is flat from sample 18 on and no candidate can be found.
 constexpr int kMinAnalysedSamples = 19;
 extern const CheckedArray<std::uint8_t, 1, 8> BitMask;
 extern const CheckedArray<std::int16_t, 1, 10> StoredLeadNums;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 
+#include "archive/archive_reading.h"
 #include "archive/delta_code.h"
 #include "archive/exam_store.h"
 #include "archive/slot_records.h"
@@ -255,7 +256,7 @@ int TPacientInfo::LoadInfo(bool ReladMainECG) {
   TSlotRecords r;
   r.number = FPacientNum;
   for (TSlotPartBytes& part : r.parts) part.status = status::kFileNotFound;
-  if (FPacientNum >= 1 && !FDBPath.empty()) r = ReadSlotRecords(FDBPath, FPacientNum);
+  if (FPacientNum >= 1 && !FDBPath.empty()) r = ReadSlotRecordsShared(FDBPath, FPacientNum);
   int result = LoadPassport(r[TSlotPart::Passport]);
   LoadPassportEx(r[TSlotPart::PassportEx]);
   LoadCatalogueEntry(r[TSlotPart::Catalogue]);
@@ -377,7 +378,7 @@ void TPacientInfo::ClearECGData() {
 
 TSlotPartBytes TPacientInfo::ReadPart(TSlotPart part) const {
   if (FPacientNum < 1 || FDBPath.empty()) return {status::kFileNotFound, {}};
-  return ReadSlotPart(FDBPath, FPacientNum, part);
+  return ReadSlotPartShared(FDBPath, FPacientNum, part);
 }
 
 void TPacientInfo::LoadLongECG() { LoadLongECG(ReadPart(TSlotPart::LongECG)); }

@@ -1,6 +1,10 @@
 #include "archive/pos_obj.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 
@@ -39,16 +43,40 @@ int TPosObj::Load() {
 
 int TPosObj::Save() {
   saved_ = false;
-  int result = WriteTemp();
+  int result = CheckWritable();
+  if (result == status::kOk) {
+    failedFile_ = files::kPosTmp;
+    result = WriteTemp();
+  }
   if (result == status::kOk) result = VerifyTemp();
   if (result == status::kOk) {
+    failedFile_ = files::kPos;
     RotateBackups();
     result = MoveTempToMain();
   }
+  if (result == status::kOk) failedFile_.clear();
   if (saved_) loaded_ = lsLoaded;
   // A failed save leaves no pos.tmp behind (an empty one is what a full disk leaves).
   if (result != status::kOk) DeleteFileIfExists(ResolveInFolder(path_, files::kPosTmp));
   return result;
+}
+
+// Step 0: each last-number file there is one the save may write (the rotation replaces them by renames,
+// which a read-only or immutable file would not stop), so that a file the user made read-only is never
+// replaced, as a read-only record file is never written.
+int TPosObj::CheckWritable() {
+  for (const std::string_view name : kLoadOrder) {
+    const std::filesystem::path file = ResolveInFolder(path_, name);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;  // a folder or a link too
+    const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      failedFile_ = name;
+      return errno == ELOOP ? status::kAccessDenied : status::FromErrno(errno);
+    }
+    ::close(fd);
+  }
+  return status::kOk;
 }
 
 // Step 1: pos.tmp made anew with the record. One left behind, or a link planted under its name, is

@@ -27,8 +27,12 @@ class TPosObj {
   int Load();
   /// Writes the record through pos.tmp. Result 0, an I/O status, or status::kPosVerifyFailed,
   /// kPosRotateFailed, kPosRenameFailed; never 0 unless pos.dta holds the new record. A failed save
-  /// leaves no pos.tmp.
+  /// leaves no pos.tmp. The last-number files are refused as the record files are: when one of them
+  /// cannot be opened for writing (read-only, immutable, no regular file) nothing is written and the
+  /// save gives that open's status.
   int Save();
+  /// The name of the file the last failed save concerns (pos.dta, pos_1.dta, pos_2.dta or pos.tmp).
+  const std::string& FailedFile() const { return failedFile_; }
   /// Keeps a valid stored date (else takes today's), advances the number, wraps above MaxNum to 1.
   void IncLastNum();
 
@@ -55,6 +59,7 @@ class TPosObj {
   const Tpos& Record() const { return pos_; }
 
  private:
+  int CheckWritable();
   int WriteTemp() const;
   int VerifyTemp() const;
   void RotateBackups() const;
@@ -65,6 +70,7 @@ class TPosObj {
   bool saved_ = false;
   std::string path_;
   std::int32_t maxLastNum_ = 0;
+  std::string failedFile_;
 };
 
 }  // namespace veltrum

@@ -292,8 +292,9 @@ int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
   if (s != 0) {
     FPosObj.Load();  // the number was not taken
     // Put back, the examination shows what the archive holds; inside a caller's store that is put
-    // back only when the caller's store ends, and the caller reads it again then.
-    if (!joined) p.LoadInfo(true);
+    // back only when the caller's store ends, and the caller reads it again then. Nothing was written
+    // when another program kept the archive (its wait cancelled): no second wait for it to read.
+    if (!joined && s != status::kFolderBusy) p.LoadInfo(true);
     return s;
   }
   FUnsavedLastNum = 0;
@@ -324,6 +325,12 @@ int TVeltrumECG_DB::UndoNewRecord(TPacientInfo& p) {
   FPosObj.Load();
   if (s == 0) FNewRecordUndo = NewRecordUndo{};
   return s;
+}
+
+std::int32_t TVeltrumECG_DB::LastNumOnDisk() const {
+  TPosObj onDisk;
+  onDisk.SetPath(FDBPath);
+  return onDisk.Loaded() != lsNotLoaded ? onDisk.Num() : FPosObj.Num();
 }
 
 int TVeltrumECG_DB::SaveLastNum(std::int32_t readNum) {

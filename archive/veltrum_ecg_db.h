@@ -69,6 +69,9 @@ class TVeltrumECG_DB {
   /// The examination compared in dynamics; number 0 means no comparison.
   TPacientInfo& Pacient4Di() { return *FPacient4Di; }
   TPosObj& LastNum() { return FPosObj; }
+  /// The last number as pos.dta (else a backup) holds it now, for a window that shows it or asks about
+  /// it: another program may have stored since LastNum was read. LastNum's when no file can be read.
+  std::int32_t LastNumOnDisk() const;
   Nas& Na() { return FNA; }
   tuc& Areas() { return FAreas; }
   twrac& Doctors() { return FDoctors; }

@@ -1,9 +1,17 @@
 #pragma once
-// The lock of a data folder: an exclusive flock on the file veltrum.lck in it, held by every run that
-// writes the folder's shared files (the conclusion file t_zakl.txt, t_dom.txt, the records): a tool run
-// for its whole length, the workstation while it analyses and stores. The kernel releases the lock when
-// a process ends in any way. Nested locks of one folder in one process share the first one (flock would
-// otherwise block on the process's own lock).
+// The lock of a data folder: a flock on the file veltrum.lck in it. Every run that writes the folder's
+// shared files (the conclusion file t_zakl.txt, t_dom.txt, the records) holds it exclusive: a tool run for
+// its whole length, the workstation while it analyses and stores. Every reader of the records holds it
+// shared while it reads (archive/archive_reading.h), so that no reader sees a store half made: readers
+// read side by side, a writer waits for them and they for it. The kernel releases the lock when a
+// process ends in any way.
+//
+// Nested locks of one folder in one process share the first one (flock locks belong to the open file,
+// so a second open of the lock file would wait for the process's own lock): a shared lock asked for
+// while the process holds the folder joins whatever it holds; an exclusive one asked for while it holds
+// the folder shared converts the lock, and the folder stays exclusive until the last nested lock ends.
+// flock converts by letting the shared lock go and taking the exclusive one, so another writer may store
+// in between: the readers of the process that span a store of their own read again afterwards.
 //
 // The wait for a lock another program holds is bounded: a program that hangs while it holds the lock (a
 // stopped process, a stuck network share) must not freeze every other one. The wait goes through the
@@ -34,10 +42,12 @@ LockWaiter* SetLockWaiter(LockWaiter* waiter);
 std::chrono::milliseconds LockTimeout();
 void SetLockTimeout(std::chrono::milliseconds timeout);
 
+enum class LockMode { Exclusive, Shared };
+
 class FolderLock {
  public:
   /// Takes the lock of `folder`, waiting through the waiter (the lock file is created when missing).
-  explicit FolderLock(const std::filesystem::path& folder);
+  explicit FolderLock(const std::filesystem::path& folder, LockMode mode = LockMode::Exclusive);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
@@ -49,11 +59,14 @@ class FolderLock {
   int Status() const { return status_; }
   /// The lock file, for the user's message.
   std::filesystem::path File() const;
+  /// True when this process held the folder's lock already and this one joined it.
+  bool Joined() const { return joined_; }
 
  private:
   std::filesystem::path folder_;
   std::string key_;
   int status_ = 0;
+  bool joined_ = false;
 };
 
 }  // namespace veltrum

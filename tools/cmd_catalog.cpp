@@ -20,6 +20,7 @@
 #include "platform/ini_profile.h"
 #include "platform/status.h"
 #include "tools/commands.h"
+#include "tools/tool_lock.h"
 
 namespace veltrum::tool {
 namespace {
@@ -141,7 +142,7 @@ void AddCatalogCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--birth-year", args->BirthYear, "four-digit birth year (used from 1915)");
   cmd->add_option("--sex", args->Sex, "M or F");
   cmd->add_option("--exclude", args->Exclude, "examination number left out");
-  cmd->callback([args, &exitCode] { RunCatalog(*args, exitCode); });
+  cmd->callback([args, &exitCode] { RunReadingFolder(args->Dir, exitCode, [&] { RunCatalog(*args, exitCode); }); });
 }
 
 }  // namespace veltrum::tool

@@ -111,6 +111,9 @@ int RunDump(const DumpArgs& a) {
   const std::optional<Dump> dump = ParseTable(a.Table, why);
   if (!dump) return Refuse(why);
   if (!TVeltrumECG_DB::CheckDB(a.Dir)) return Refuse("В папке " + a.Dir + " нет архива ЭКГ");
+  // Held from the read on, so that the examination analysed is the one read, never a store half made.
+  const FolderLock lock(a.Dir);
+  if (LockRefused(lock)) return kExitLockNotHeld;
   auto db = std::make_unique<TVeltrumECG_DB>();
   db->SetDBPath(a.Dir);
   TPacientInfo& pat = db->Pacient();
@@ -125,8 +128,6 @@ int RunDump(const DumpArgs& a) {
   const nlohmann::ordered_json ruleBase = PrepareConclusion(ConclusionArgs{a.Rules, false});
   if (!a.Rules.empty() && ruleBase["rule_load_error"].get<int>() != 0)
     return Refuse("Ошибка загрузки базы правил из папки " + a.Rules);
-  const FolderLock lock(a.Dir);
-  if (LockRefused(lock)) return kExitLockNotHeld;
   SetMainDB(db.get());
   const int io = AnalyseForDumps(*db, a.Num, ruleBase);
   int result = 0;

@@ -51,7 +51,7 @@ bool TellRefusedECGs(const TOrlixEntries& entries) {
   bool any = false;
   for (const cardiograph::TOrlixEntry& e : entries) {
     if (e.ReadOk) continue;
-    std::cerr << "ЭКГ " << e.Id << " не сохранена: Ошибка при чтении ЭКГ!\n";
+    std::cerr << "ЭКГ " << e.Id << " не сохранена: " << codepage::Ansi1251ToUtf8(e.Error) << "\n";
     any = true;
   }
   return any;
@@ -112,7 +112,7 @@ nlohmann::ordered_json EntriesJson(const TOrlixEntries& entries) {
     j["samples"] = e.Samples;
     j["ecg_type"] = e.ReadOk ? e.Pacient->ECG().ekgtype : 0;
     j["number"] = e.Number;
-    j["error"] = e.ReadOk ? nlohmann::ordered_json() : nlohmann::ordered_json("Ошибка при чтении ЭКГ!");
+    j["error"] = e.ReadOk ? nlohmann::ordered_json() : nlohmann::ordered_json(codepage::Ansi1251ToUtf8(e.Error));
     list.push_back(j);
   }
   return list;

@@ -11,6 +11,7 @@
 #include "platform/status.h"
 #include "tools/commands.h"
 #include "tools/exam_report.h"
+#include "tools/tool_lock.h"
 #include "ui/document/rtf_reader.h"
 #include "ui/document/style_sheet.h"
 
@@ -111,7 +112,7 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("DIR", args->Dir, "data folder of the archive")->required();
   cmd->add_option("N", args->Number, "examination number")->required();
   cmd->add_flag("--samples", args->Samples, "add the 12 leads' samples 1..2500");
-  cmd->callback([args, &exitCode] { RunShow(*args, exitCode); });
+  cmd->callback([args, &exitCode] { RunReadingFolder(args->Dir, exitCode, [&] { RunShow(*args, exitCode); }); });
 }
 
 }  // namespace veltrum::tool

@@ -89,7 +89,6 @@ int Run(const StatsArgs& args, TVeltrumECG_DB& db) {
     db.Pacient().SetPacientNum(args.Add);
     if (AddStatInfo(dir, StatEntryOf(db.Pacient())) != 0) return 1;
   }
-  cat.Load();  // the findings a new interpretation stored
   Json years;
   Json records = YearRecords(dir, years);
   const int year = args.Year > 0 ? args.Year : (years.empty() ? 0 : years.back().get<int>());
@@ -102,13 +101,12 @@ int Run(const StatsArgs& args, TVeltrumECG_DB& db) {
   in.Filter.TodayYear = CurrentYear();
   in.Filter.D1 = year > 0 ? EncodeDate(year, 1, 1) : 0;
   in.Filter.D2 = year > 0 ? EncodeDate(year, 12, 31) : 0;
-  const std::vector<ui::TRes> findings = ui::BuildResultsMenu(Rules(), cat.RegistredResults()).Res;
-  in.Count = ui::TStatCounter(in.Filter, findings).Result();
+  in.Count = ui::TStatCounter(in.Filter, {}).Result();
   // The records are counted as they are read, never held whole.
   const std::int64_t size = GetFileSize64(file);
   const bool readable = year > 0 && size >= kStatCaptionSize && ReadStatCaption(file, caption) == 0;
   const bool anyRecords = readable && StatRecordCount(size) > 0;
-  if (anyRecords && ui::CountStatFile(file, in.Filter, findings, in.Count) != 0)
+  if (anyRecords && ui::CountStatFileFindings(file, in.Filter, Rules(), in.Count) != 0)
     return std::cerr << "Файл статистики " << file.string() << " не прочитан\n", 1;
   in.Areas = ui::StatNameList(caption.Area);
   in.Doctors = ui::StatNameList(caption.Doctor);

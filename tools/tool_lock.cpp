@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "archive/archive_reading.h"
+#include "archive/exam_store.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/status.h"
 
@@ -31,9 +33,10 @@ void AddLockTimeoutOption(CLI::App& app) {
   for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) AddLockTimeoutOption(*sub);
 }
 
-std::string LockRefusal(const FolderLock& lock) {
-  const std::filesystem::path file = lock.File();
-  switch (lock.Status()) {
+std::string LockRefusal(const FolderLock& lock) { return LockRefusal(lock.Status(), lock.File()); }
+
+std::string LockRefusal(int status, const std::filesystem::path& file) {
+  switch (status) {
     case status::kOk: return {};
     case status::kFolderBusy:
       return status::Text(status::kFolderBusy) + " (папка " + file.parent_path().string() +
@@ -60,6 +63,18 @@ void RunUnderFolderLock(const std::string& dir, int& exitCode, const std::functi
     return;
   }
   run();
+}
+
+void RunReadingFolder(const std::string& dir, int& exitCode, const std::function<void()>& run) {
+  const TArchiveReading reading(dir);
+  if (reading.Held()) return run();
+  if (reading.LockRefused()) {
+    std::cerr << LockRefusal(reading.Status(), reading.FailedFile()) << "\n";
+    exitCode = kExitLockNotHeld;
+    return;
+  }
+  std::cerr << "Архив не прочитан: " << StoreFailureText(reading.Status(), reading.FailedFile()) << "\n";
+  exitCode = 1;
 }
 
 }  // namespace veltrum::tool

@@ -14,6 +14,7 @@ void TCardioRecorder::RecordDataCallback(void* user, const cm_lead* leads) {
   // Nothing may leave through the library's frames.
   try {
     self->stored_ = StoreDelivery(self->RegMode, self->LS, self->TestECGNum, leads, self->Buffers);
+    self->tooShort_ = self->stored_ ? std::nullopt : TooShortLead(self->RegMode, self->LS, leads);
   } catch (...) {
     self->stored_ = false;
   }
@@ -26,6 +27,7 @@ void TCardioRecorder::StartRecord(std::uint8_t Mode, std::uint16_t LeadMask, std
   LS = RecordLeadSet(Mode, LeadMask);
   mr = 2;
   delivery_ = stored_ = noData_ = simulated_ = false;
+  tooShort_.reset();
   delivered_.fill(0);
   // 2. to 4.; the library is closed when `dll` goes (7.).
   const std::filesystem::path file = Module ? CommDllPath(programDir_, *Module) : CommDllPath(programDir_);

@@ -34,6 +34,8 @@ class TCardioRecorder {
 
   /// The last monitor ended with OK but delivered nothing usable.
   bool NoData() const { return noData_; }
+  /// With NoData: the samples of the shortest lead when the delivery was too short to store (TooShortLead).
+  std::optional<std::int32_t> TooShort() const { return tooShort_; }
   /// The library of the last recording is a simulated module.
   bool Simulated() const { return simulated_; }
   /// The per-lead counts of the last delivery (all 0 when none came).
@@ -47,6 +49,7 @@ class TCardioRecorder {
   bool stored_ = false;    ///< the last delivery was stored
   bool noData_ = false;
   bool simulated_ = false;
+  std::optional<std::int32_t> tooShort_;
   std::array<std::int32_t, 12> delivered_{};
 };
 

@@ -6,6 +6,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
 #include "archive/records.h"
+#include "archive/shortest_ecg.h"
 #include "archive/simulator_mark.h"
 #include "archive/store_conflicts.h"
 #include "archive/exam_store.h"
@@ -94,7 +95,10 @@ TRegResult StartRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink&
     RecordGroups(rec, messages, SelectedRegMode);
     // 7.
     if (rec.mr != 1) {
-      if (rec.NoData()) messages.Show(MessageKind::Warning, Ansi("Кардиомодуль не передал ЭКГ. Повторите регистрацию."));
+      if (rec.NoData())
+        messages.Show(MessageKind::Warning, (rec.TooShort() ? ShortECGText(*rec.TooShort()) + " "
+                                                            : Ansi("Кардиомодуль не передал ЭКГ. ")) +
+                                                Ansi("Повторите регистрацию."));
       return TRegResult::NotRecorded;
     }
     if (const int st = StoreRecording(rec, db, SelectedRegMode, s); st != status::kOk) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "archive/shortest_ecg.h"
+
 namespace veltrum::cm {
 
 namespace {
@@ -110,13 +112,25 @@ std::int16_t LimitSample(std::int16_t x) {
   return x;
 }
 
+std::optional<std::int32_t> TooShortLead(std::uint8_t mode, std::uint16_t LS, const cm_lead* delivery) {
+  if (delivery == nullptr) return std::nullopt;
+  std::optional<std::int32_t> shortest;
+  for (int lead : StoredLeads(mode, LS)) {
+    const std::int32_t n = CountOf(delivery[lead - 1]);
+    if (n == 0) return std::nullopt;  // a lead not delivered at all: no ECG, not a short one
+    if (n < kMinStoredSamples && (!shortest || n < *shortest)) shortest = n;
+  }
+  return shortest;
+}
+
 bool StoreDelivery(std::uint8_t mode, std::uint16_t LS, std::uint8_t TestECGNum, const cm_lead* delivery,
                    TRecordBuffers& buffers) {
   if (delivery == nullptr) return false;
   const std::vector<int> leads = StoredLeads(mode, LS);
-  // A lead too short for the analysis to see anything in it (archive/glob.h) is no recording either.
+  // A lead shorter than any finding of the analysis needs (archive/shortest_ecg.h), or not delivered, is
+  // no recording worth a slot.
   for (int lead : leads)
-    if (CountOf(delivery[lead - 1]) < kMinAnalysedSamples) return false;
+    if (CountOf(delivery[lead - 1]) < kMinStoredSamples) return false;
   if (mode >= 6 && mode <= 11 && (TestECGNum < 1 || TestECGNum > 3)) return false;
   if (mode <= 2) {
     StoreTenSeconds(leads, delivery, buffers.FT);

@@ -14,6 +14,7 @@
 //   7,8,9    896 (V1, V2, V3)                              three leads of LS, 1..1250
 //   above    the caller's set                            nothing
 #include <cstdint>
+#include <optional>
 
 #include "acquisition/cardio_module/cardio_module_abi.h"
 #include "archive/glob.h"
@@ -43,11 +44,16 @@ std::int32_t DeliveryLength(std::uint8_t mode);
 /// |x| >= 1000 becomes 1000 with the sign of x.
 std::int16_t LimitSample(std::int16_t x);
 
+/// The samples of the shortest lead `mode` stores when it holds some, but fewer than the analysis needs
+/// for any finding (kMinStoredSamples); none when every stored lead is long enough, or one of them was
+/// not delivered at all (empty, a null array), or there is no delivery.
+std::optional<std::int32_t> TooShortLead(std::uint8_t mode, std::uint16_t LS, const cm_lead* delivery);
+
 /// Copies one delivery (twelve leads, lead I first) into the buffers of `mode`. Each lead is read up to
 /// its own count; a row longer than its lead is filled with the lead's last stored sample, samples
 /// beyond the row are ignored. False, with nothing stored, when a lead the mode stores is empty or too
-/// short to analyse (a null array or a count below kMinAnalysedSamples), or when a test recording names
-/// no test buffer (TestECGNum outside 1..3).
+/// short (below kMinStoredSamples), or when a test recording names no test buffer (TestECGNum outside
+/// 1..3).
 bool StoreDelivery(std::uint8_t mode, std::uint16_t LS, std::uint8_t TestECGNum, const cm_lead* delivery,
                    TRecordBuffers& buffers);
 

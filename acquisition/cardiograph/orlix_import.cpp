@@ -8,6 +8,7 @@
 #include "archive/glob.h"
 #include "archive/exam_store.h"
 #include "archive/records.h"
+#include "archive/shortest_ecg.h"
 #include "archive/simulator_mark.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
@@ -59,11 +60,12 @@ void Converted(TOrlixEntry& e, const TECG& ecg, int samples) {
   e.Samples = samples;
 }
 
-// A read error: the entry stays listed, unticked, and is never stored.
-void ReadFailed(TOrlixEntry& e, const TOrlixLoadView& view) {
+// A read error: the entry stays listed, unticked, and is never stored; the user is told why.
+void ReadFailed(TOrlixEntry& e, const TOrlixLoadView& view, std::string error = Ansi("Ошибка при чтении ЭКГ!")) {
   e.ReadOk = false;
   e.Checked = false;
-  if (view.ReadError) view.ReadError();
+  e.Error = std::move(error);
+  if (view.ReadError) view.ReadError(e.Error);
 }
 
 void Label(const TOrlixLoadView& view, long long k, std::size_t i, long long n) {
@@ -76,14 +78,18 @@ void Label(const TOrlixLoadView& view, long long k, std::size_t i, long long n) 
 constexpr int kOrlix03SampleBytes = 36;
 constexpr int kOrlix06SampleBytes = 32;
 
-// Fewer samples than the analysis can see anything in (archive/glob.h) are no ECG: padded with the last
-// sample they would be stored as a flat line, analysed as a refusal.
-constexpr int kMinOrlix03Bytes = kMinAnalysedSamples * kOrlix03SampleBytes;
-constexpr int kMinOrlix06Bytes = kMinAnalysedSamples * kOrlix06SampleBytes;
+// Fewer samples than the analysis needs for any finding (archive/shortest_ecg.h) are no ECG worth a slot: told
+// as too short, with their length, and never stored.
+bool TooShort(TOrlixEntry& e, const TOrlixLoadView& view, std::int64_t bytes, int sampleBytes) {
+  if (bytes < 0 || bytes >= std::int64_t{kMinStoredSamples} * sampleBytes) return false;
+  ReadFailed(e, view, ShortECGText(static_cast<int>(bytes / sampleBytes)));
+  return true;
+}
 
 void ReadOrlix03Entry(IOrlixComm& comm, TOrlixEntry& e, const TOrlixLoadView& view) {
   const int size = comm.ECGSize(e.Id);
-  if (size < kMinOrlix03Bytes || size > kMaxOrlix03ECGBytes) return ReadFailed(e, view);
+  if (TooShort(e, view, size, kOrlix03SampleBytes)) return;
+  if (size < 0 || size > kMaxOrlix03ECGBytes) return ReadFailed(e, view);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
   if (comm.ReadECG(e.Id, buffer.data(), size) > 0) return ReadFailed(e, view);
   const int N = size / kOrlix03SampleBytes;
@@ -94,9 +100,9 @@ void ReadOrlix06Entry(IOrlix06Control& comm, TOrlixEntry& e, const TOrlixLoadVie
   std::vector<std::uint8_t> data;
   std::int16_t ok = 0;
   const int r = comm.ReadECG(e.Id, data, ok);
-  if (r != 0 || ok == 0 || data.size() < static_cast<std::size_t>(kMinOrlix06Bytes) ||
-      data.size() > static_cast<std::size_t>(kMaxOrlix06ECGBytes))
-    return ReadFailed(e, view);
+  if (r != 0 || ok == 0) return ReadFailed(e, view);
+  if (TooShort(e, view, static_cast<std::int64_t>(data.size()), kOrlix06SampleBytes)) return;
+  if (data.size() > static_cast<std::size_t>(kMaxOrlix06ECGBytes)) return ReadFailed(e, view);
   const int N = static_cast<int>(data.size() / kOrlix06SampleBytes);
   Converted(e, ConvertOrlix06ECG(data, N), std::min(N, static_cast<int>(ECGLen)));
 }

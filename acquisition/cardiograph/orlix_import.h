@@ -6,10 +6,11 @@
 //
 // Mends of what the import used to do (kept formats, callers unchanged):
 //   - a device's sizes are bounded before anything is allocated (orlix_devices.h): an ECG above the
-//     bound, of a negative size or with fewer samples than the analysis can use (kMinAnalysedSamples of
-//     archive/glob.h: under 19 * 36 bytes for the Orlix-03, under 19 * 32 for the Orlix-06) is a read
-//     error of that entry, so nothing of it is stored; more than 1000 ECGs, MinIndex above MaxIndex or a
-//     directory above 1000 entries is a list that cannot be read, told as such, not an empty device;
+//     bound or of a negative size is a read error of that entry, one with fewer samples than the
+//     analysis needs for any finding (kMinStoredSamples of archive/shortest_ecg.h: under that many times
+//     36 bytes for the Orlix-03, 32 for the Orlix-06) is refused as too short, with its length; nothing
+//     of either is stored; more than 1000 ECGs, MinIndex above MaxIndex or a directory above 1000 entries
+//     is a list that cannot be read, told as such, not an empty device;
 //   - an entry whose read failed stays listed, unticked, and is never stored;
 //   - the Orlix-06 entries are added one by one, so a duplicated identifier adds an entry;
 //   - a recording time that is no valid date gives today and no ECG time;
@@ -41,6 +42,7 @@ struct TOrlixEntry {
   std::string Text;          ///< the list text
   bool Checked = true;       ///< ticked: to be stored
   bool ReadOk = false;       ///< the ECG was read and converted
+  std::string Error;         ///< why it was not read (the user's text): a read error, or too short
   int Samples = 0;           ///< averaged samples taken before the padding (0 when not read)
   /// The frame stored a birth year that passed its check / a constitution (TPacientInfo has no value for
   /// "not entered").
@@ -72,8 +74,8 @@ struct TOrlixLoadView {
   std::function<void(const std::string&)> Label;
   /// Entry i (0-based) was added and read (or failed): select, tick and show it, update the screen.
   std::function<void(int)> EntryDone;
-  /// "Ошибка при чтении ЭКГ!".
-  std::function<void()> ReadError;
+  /// An entry was not read: "Ошибка при чтении ЭКГ!", or the ECG too short to analyse (ShortECGText).
+  std::function<void(const std::string&)> ReadError;
 };
 
 enum class TOrlixLoadResult {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,12 @@ std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const std::string& 
     files[name] = std::move(b);
   }
   return files;
+}
+
+// The inode of a file: a file replaced by a rename has another one.
+ino_t FileId(const fs::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 std::unique_ptr<TVeltrumECG_DB> OpenDB(const std::string& dir) {
@@ -98,7 +105,8 @@ const StorePath kPaths[] = {
        int n = 0;
        return Store(db, "THIRD", 300, n);
      },
-     {"dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta", "ekg2.dta", "Otv.dta", "ekgd.dta", "ekgp.dta"}},
+     {"dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta", "ekg2.dta", "Otv.dta", "ekgd.dta", "ekgp.dta", "pos.dta",
+      "pos_1.dta", "pos_2.dta"}},
     {"passport edit", [](TVeltrumECG_DB& db) {  // the patient dialog's "Запомнить"
        TPacientInfo& p = db.Pacient();
        p.SetPacientNum(2);
@@ -135,14 +143,22 @@ const StorePath kPaths[] = {
 
 class FailingFile : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
 
+// A file the store writes, made read-only, refuses the store: nothing changes, the file is not replaced
+// (the last-number files are renamed into place, which a read-only file would not stop), and the
+// failure names that file.
 TEST_P(FailingFile, LeavesTheFolderAsItWas) {
   const StorePath& path = kPaths[std::get<0>(GetParam())];
   const std::string file = std::get<1>(GetParam());
   Archive arch;
   auto db = OpenDB(arch.a.Dir());
+  if (file == "pos_2.dta") {  // a third save gives the oldest backup
+    int n = 0;
+    ASSERT_EQ(Store(*db, "THIRD", 300, n), 0);
+  }
   const auto before = FolderBytes(arch.a.Dir());
   const fs::path target = fs::path(arch.a.Dir()) / file;
   if (!fs::exists(target)) GTEST_SKIP() << file << " is not in this archive";
+  const ino_t inode = FileId(target);
   fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
   int s = 0;
   {
@@ -157,13 +173,16 @@ TEST_P(FailingFile, LeavesTheFolderAsItWas) {
   }
   EXPECT_NE(s, 0) << path.name << ", " << file << " read-only";
   EXPECT_EQ(FolderBytes(arch.a.Dir()), before) << path.name << ", " << file << " read-only";
+  EXPECT_EQ(FileId(target), inode) << path.name << ", " << file << " replaced";
   EXPECT_FALSE(fs::exists(fs::path(arch.a.Dir()) / kStoreJournalName));
+  if (std::get<0>(GetParam()) == 0) EXPECT_EQ(fs::path(db->StoreFailedFile()).filename(), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, FailingFile,
                          ::testing::Combine(::testing::Range(0, 4),
                                             ::testing::Values("dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta",
-                                                              "ekg2.dta", "Otv.dta", "ekgd.dta", "ekgp.dta")));
+                                                              "ekg2.dta", "Otv.dta", "ekgd.dta", "ekgp.dta",
+                                                              "pos.dta", "pos_1.dta", "pos_2.dta")));
 
 // A full disk at every point of a store: the store is whole, or the folder is as it was.
 TEST(FullDisk, EveryStorePathIsAllOrNothing) {

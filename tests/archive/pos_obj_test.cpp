@@ -234,12 +234,15 @@ struct SaveFailure {
   int result;
   std::optional<std::int32_t> pos, pos1;  ///< numbers in the files afterwards (before: pos 20, pos_1 10)
   TLoadState reloaded;                    ///< what the next load reads: always the previous number 20
+  const char* failed;                     ///< the file the failure names
 };
 
 class PosSaveFailure : public PosFiles, public ::testing::WithParamInterface<SaveFailure> {};
 
 // Each failure is made by the system itself: a full disk refuses the write, a temporary file made
-// write-only does not read back, a folder in the way stops a rename.
+// write-only does not read back, a folder in the way stops a rename, a last-number file made read-only
+// (as the user may make one) is refused as a read-only record file is, and neither replaced nor given
+// another mode.
 TEST_P(PosSaveFailure, ReportsItsStatusAndKeepsALoadableNumber) {
   const SaveFailure& c = GetParam();
   WritePos("pos.dta", 20);
@@ -249,23 +252,31 @@ TEST_P(PosSaveFailure, ReportsItsStatusAndKeepsALoadableNumber) {
   if (name == "WriteFails") fullDisk.emplace(Tpos::kSize / 2);
   const testing::WithoutFileOverride asUser;
   const mode_t umaskBefore = ::umask(name == "ReadBackFails" ? 0444 : 022);
-  if (name == "MainCannotMove") {
+  if (name == "BackupIsAFolder") {
     fs::remove(dir_ / "pos_1.dta");
     fs::create_directories(dir_ / "pos_1.dta" / "x");
   }
   // Another spelling of pos.dta, a folder: pos.dta itself is found first, but the final rename meets the folder.
   if (name == "TempCannotMove") fs::create_directories(dir_ / "POS.DTA" / "x");
+  const fs::path readOnly = dir_ / (name == "MainReadOnly" ? "pos.dta" : "pos_1.dta");
+  const bool makeReadOnly = name == "MainReadOnly" || name == "BackupReadOnly";
+  if (makeReadOnly) fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   TPosObj p;
   p.SetPath(dir_.string());
   ASSERT_EQ(p.Loaded(), lsLoaded);
   p.SetNum(21);
   EXPECT_EQ(p.Save(), c.result);
+  EXPECT_EQ(p.FailedFile(), c.failed);
   ::umask(umaskBefore);
   fullDisk.reset();
   EXPECT_FALSE(p.Saved());
   EXPECT_FALSE(Exists("pos.tmp"));  // a failed save leaves no temporary file
   EXPECT_EQ(NumIn("pos.dta"), c.pos);
   EXPECT_EQ(NumIn("pos_1.dta"), c.pos1);
+  if (makeReadOnly) {
+    EXPECT_EQ(fs::status(readOnly).permissions(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_write);
+  }
 
   fs::remove_all(dir_ / "POS.DTA");
   TPosObj next;
@@ -276,10 +287,12 @@ TEST_P(PosSaveFailure, ReportsItsStatusAndKeepsALoadableNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PosSaveFailure,
-    ::testing::Values(SaveFailure{"WriteFails", status::kWriteError, 20, 10, lsLoaded},
-                      SaveFailure{"ReadBackFails", status::kPosVerifyFailed, 20, 10, lsLoaded},
-                      SaveFailure{"MainCannotMove", status::kPosRotateFailed, 20, std::nullopt, lsLoaded},
-                      SaveFailure{"TempCannotMove", status::kPosRenameFailed, std::nullopt, 20, lsOldLoaded}),
+    ::testing::Values(SaveFailure{"WriteFails", status::kWriteError, 20, 10, lsLoaded, "pos.tmp"},
+                      SaveFailure{"ReadBackFails", status::kPosVerifyFailed, 20, 10, lsLoaded, "pos.tmp"},
+                      SaveFailure{"BackupIsAFolder", status::kAccessDenied, 20, std::nullopt, lsLoaded, "pos_1.dta"},
+                      SaveFailure{"TempCannotMove", status::kPosRenameFailed, std::nullopt, 20, lsOldLoaded, "pos.dta"},
+                      SaveFailure{"MainReadOnly", status::kAccessDenied, 20, 10, lsLoaded, "pos.dta"},
+                      SaveFailure{"BackupReadOnly", status::kAccessDenied, 20, 10, lsLoaded, "pos_1.dta"}),
     [](const ::testing::TestParamInfo<SaveFailure>& p) { return std::string(p.param.name); });
 
 // A link planted as pos.tmp (to a device or to a file outside the folder) is removed, never written

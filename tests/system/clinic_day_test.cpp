@@ -545,7 +545,7 @@ class ClinicDayTest : public QObject {
                               .arg(first - 1)
                               .arg(first - 2),
                           kElectrodes, QStringLiteral("Нет связи с кардиомодулем!"), kElectrodes,
-                          QStringLiteral("ЭКГ не сохранена: Нет доступа к файлу veltrum.lck"), kCloseQuestion}));
+                          QStringLiteral("ЭКГ не сохранена: Нет доступа к файлу veltrum.jnl"), kCloseQuestion}));
     QCOMPARE(s.boxes.pending(), 0);
     // The archive's last examination before the day is untouched; the day's one follows it.
     QCOMPARE(Show(s.data, first - 1).value("name").toString(), QStringLiteral("Пациент %1").arg(first - 1));

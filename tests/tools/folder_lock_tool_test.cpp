@@ -12,12 +12,15 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/folder_bytes.h"
 #include "tests/support/foreign_lock.h"
+#include "tests/support/stopped_writer.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
@@ -26,6 +29,7 @@ using namespace veltrum::tooltest;
 using veltrum::test_support::FolderBytes;
 using veltrum::test_support::ForeignLock;
 using veltrum::test_support::HoldsLock;
+using veltrum::test_support::StoppedWriter;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kExitLockNotHeld = 3;
@@ -186,6 +190,85 @@ TEST_F(FolderLockTool, TheWorkstationsWaitWindowIsShownAndCancelled) {
   EXPECT_EQ(j["status"], 1003);
   EXPECT_GT(fs::file_size(png), 0u);
   EXPECT_EQ(FolderBytes(archive_), before);
+}
+
+// The last number pos.dta holds (day, month, year as words, then the number).
+int LastNumber(const fs::path& dir) {
+  const std::string bytes = ReadFileBytes(dir / "pos.dta");
+  if (bytes.size() < 10) return 0;
+  std::uint32_t n = 0;
+  for (int i = 9; i >= 6; --i) n = n << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+  return static_cast<int>(n);
+}
+
+// The readers never show a store half made. A full ring of 5; another run of the tool stores a new
+// examination into the next slot (the oldest one's) and is stopped after each of its changes in turn, the
+// lock held and the examination half written. Meanwhile `catalog` and `show` of that slot either give what
+// the archive held before the store, or wait their --lock-timeout and give up, busy, exit 3, printing
+// nothing; run with a long wait and the writer let go meanwhile, they give the new examination whole.
+TEST_F(FolderLockTool, CatalogAndShowNeverShowAStoreHalfMade) {
+  const fs::path ring = root_ / "ring";
+  ASSERT_EQ(Run({"make-archive", ring.string(), "--size", "5"}).exitCode, 0);
+  ASSERT_EQ(Run({"fill-archive", ring.string(), "--count", "5", "--seed", "21"}).exitCode, 0);
+  int attempts = 0, refused = 0, sameAsBefore = 0, whole = 0;
+  for (int changes = 1;; ++changes) {
+    const int slot = LastNumber(ring) % 5 + 1;
+    const std::string name = "ПОЛУ" + std::to_string(changes) + " П.П.";
+    const std::vector<std::string> catalog = {"catalog", ring.string()};
+    const std::vector<std::string> show = {"show", ring.string(), std::to_string(slot)};
+    const RunResult catalogBefore = Run(catalog), showBefore = Run(show);
+    ASSERT_EQ(catalogBefore.exitCode, 0) << catalogBefore.err;
+    StoppedWriter writer(changes, [&] { return SpawnQuietTool({"synth", ring.string(), "--name", name}); });
+    if (!writer.Stopped()) {
+      ASSERT_EQ(writer.ExitCode(), 0);
+      ASSERT_GT(changes, 2) << "the store stopped after none of its changes";
+      break;  // the store makes fewer changes: every one has been tried
+    }
+    for (const auto& [reader, before] : {std::pair{catalog, catalogBefore}, std::pair{show, showBefore}}) {
+      const RunResult r = Run(With(reader, "0.2"));
+      ++attempts;
+      SCOPED_TRACE(Joined(reader) + "after " + std::to_string(changes) + " changes");
+      if (r.exitCode == kExitLockNotHeld) {
+        ++refused;
+        EXPECT_NE(r.err.find(kBusy + " (папка " + fs::canonical(ring).string() + ")"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+      } else {
+        ++sameAsBefore;
+        EXPECT_EQ(r.exitCode, before.exitCode) << r.err;
+        EXPECT_EQ(r.out, before.out);
+      }
+    }
+    // Both again, waiting, started while the store is stopped and let go after 0.3 s: each reads it whole.
+    const std::vector<std::string> readers[2] = {catalog, show};
+    RunResult waited[2];
+    std::thread runs[2];
+    for (int k = 0; k < 2; ++k) {
+      const fs::path scratch = root_ / ("reader" + std::to_string(k));
+      fs::create_directories(scratch);
+      runs[k] = std::thread([&, k, scratch] { waited[k] = RunTool(With(readers[k], "60"), scratch); });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int writerExit = writer.Resume();
+    for (std::thread& t : runs) t.join();
+    ASSERT_EQ(writerExit, 0);
+    for (int k = 0; k < 2; ++k) {
+      ++attempts;
+      SCOPED_TRACE(Joined(readers[k]) + "waiting, after " + std::to_string(changes) + " changes");
+      const RunResult after = Run(readers[k]);
+      EXPECT_EQ(waited[k].exitCode, 0) << waited[k].err;
+      EXPECT_EQ(waited[k].out, after.out);
+      if (waited[k].exitCode == 0 && waited[k].out == after.out) ++whole;
+    }
+    const RunResult shown = Run(show);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"name\":\"" + name + "\""), std::string::npos) << shown.out;
+    EXPECT_NE(Run(catalog).out.find("\"number\":" + std::to_string(slot) + ",\"name\":\"" + name + "\""),
+              std::string::npos);
+  }
+  std::cout << "catalog and show during a stopped store: " << attempts << " attempts, " << refused
+            << " waited 0.2 s and refused busy, " << whole << " waited and read the store whole, " << sameAsBefore
+            << " as before the store, 0 half written\n";
+  EXPECT_EQ(refused + whole, attempts);  // a stopped store holds the lock: every reader waits for it
 }
 
 TEST_F(FolderLockTool, TheWaitIsGivenInSecondsFrom0To86400) {

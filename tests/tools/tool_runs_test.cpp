@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "archive/glob.h"
+#include "archive/shortest_ecg.h"
+#include "platform/codepage.h"
 #include "tests/support/folder_bytes.h"
 #include "tests/tools/tool_runner.h"
 
@@ -271,15 +273,17 @@ TEST_F(ToolRuns, ImportFromACardiographThatStopsAnsweringStoresNothing) {
   }
 }
 
-// ECGs with fewer samples than the analysis can use, from the simulated cardio module (a short delivery)
-// and from both cardiographs ("samples" 0, 1, 2 and the minimum - 1): refused before anything is stored,
-// the folder byte for byte as before, and the tool exits non-zero (import-orlix exited 0 after refusing
-// them, `record` stored a flat line). Beside a full ECG, import-orlix stores that one and exits 4.
+// ECGs shorter than the analysis needs for any finding, from the simulated cardio module (a short
+// delivery) and from both cardiographs ("samples" 0, 1, 2, 19 and the minimum - 1): refused before
+// anything is stored, the folder byte for byte as before, told as too short with their length, and the
+// tool exits non-zero (import-orlix exited 0 after refusing them, `record` stored a flat line, and once
+// 19 samples, 76 ms, were stored and analysed as "Отказ"). Beside a full ECG, import-orlix stores that
+// one and exits 4.
 TEST_F(ToolRuns, ECGsTooShortToAnalyseAreRefusedBeforeAnythingIsStored) {
   const fs::path script = root_ / "script.json";
   Run({"catalog", archive_.string()});  // the start-up's own files made first
   const auto before = FolderBytes(archive_);
-  for (const int samples : {0, 1, 2, veltrum::kMinAnalysedSamples - 1}) {
+  for (const int samples : {0, 1, 2, 19, veltrum::kMinStoredSamples - 1}) {
     for (const std::string cmd : {"record", "import-orlix 03", "import-orlix 06"}) {
       SCOPED_TRACE(cmd + ", " + std::to_string(samples) + " samples");
       std::vector<std::string> args = {cmd.substr(0, cmd.find(' ')), archive_.string(), "--fio", "ТЕСТ",
@@ -292,7 +296,11 @@ TEST_F(ToolRuns, ECGsTooShortToAnalyseAreRefusedBeforeAnythingIsStored) {
       }
       const RunResult r = Run(args);
       EXPECT_EQ(r.exitCode, cmd == "record" ? 1 : 4) << r.err;
-      if (cmd != "record") EXPECT_NE(r.err.find(" не сохранена: Ошибка при чтении ЭКГ!"), std::string::npos) << r.err;
+      // The module delivering no sample at all delivered no ECG.
+      const std::string told = cmd == "record" && samples == 0
+                                   ? "Кардиомодуль не передал ЭКГ. Повторите регистрацию."
+                                   : veltrum::codepage::Ansi1251ToUtf8(veltrum::ShortECGText(samples));
+      EXPECT_NE(r.err.find(told), std::string::npos) << r.err;
       EXPECT_EQ(ChangedFiles(before, FolderBytes(archive_, {"t_zakl.txt", "t_dom.txt"})), std::set<std::string>{});
     }
   }

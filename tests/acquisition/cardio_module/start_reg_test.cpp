@@ -11,6 +11,7 @@
 #include "archive/archive_maker.h"
 #include "archive/glob.h"
 #include "archive/pacient_info.h"
+#include "archive/shortest_ecg.h"
 #include "archive/simulator_mark.h"
 #include "archive/veltrum_ecg_db.h"
 #include "cm_test_folders.h"
@@ -213,12 +214,17 @@ TEST_F(StartRegSimTest, VerificationStoresNothing) {
   EXPECT_TRUE(rows_.empty());
 }
 
+// A delivery of `count` samples in every lead.
+std::string ShortScript(int count) {
+  return R"({"faults": {"short": {"count": )" + std::to_string(count) + "}}}";
+}
+
 // Every fault of the module: what is told, whether anything is stored, and the delivery.
 TEST_F(StartRegSimTest, FaultsTable) {
   const std::string noData = Ansi("Кардиомодуль не передал ЭКГ. Повторите регистрацию.");
   struct Case {
     const char* name;
-    const char* script;
+    std::string script;
     TRegResult result;
     std::string told;  // after the electrodes box; empty: nothing
     int deliveredI;    // lead I's count of the last delivery
@@ -231,7 +237,14 @@ TEST_F(StartRegSimTest, FaultsTable) {
       {"empty", R"({"faults": {"short": {"count": 0}}})", TRegResult::NotRecorded, noData, 0},
       {"checksum, too many", R"({"faults": {"checksum": {"bad_frames": 11}}})", TRegResult::NotRecorded, "", 0},
       {"checksum, a few", R"({"faults": {"checksum": {"bad_frames": 3}}})", TRegResult::Stored, "", 2425},
-      {"short", R"({"faults": {"short": {"count": 1000, "lead": 12, "lead_count": 900}}})", TRegResult::Stored, "", 1000},
+      {"short", R"({"faults": {"short": {"count": 1400, "lead": 12, "lead_count": 1300}}})", TRegResult::Stored, "", 1400},
+      {"19 samples, 76 ms", R"({"faults": {"short": {"count": 19}}})", TRegResult::NotRecorded,
+       ShortECGText(19) + Ansi(" Повторите регистрацию."), 19},
+      {"one lead too short", R"({"faults": {"short": {"lead": 9, "lead_count": 5}}})", TRegResult::NotRecorded,
+       ShortECGText(5) + Ansi(" Повторите регистрацию."), 2500},
+      {"the minimum", ShortScript(kMinStoredSamples), TRegResult::Stored, "", kMinStoredSamples},
+      {"below the minimum", ShortScript(kMinStoredSamples - 1), TRegResult::NotRecorded,
+       ShortECGText(kMinStoredSamples - 1) + Ansi(" Повторите регистрацию."), kMinStoredSamples - 1},
       {"saturate", R"({"faults": {"saturate": true}})", TRegResult::Stored, "", 2500},
   };
   for (const Case& c : cases) {
@@ -260,13 +273,13 @@ TEST_F(StartRegSimTest, FaultsTable) {
 // The rows of short and saturated deliveries as stored (the saturated one as the recording holds it:
 // the archive's delta code clips steps of more than 255).
 TEST_F(StartRegSimTest, ShortAndSaturatedDeliveriesAsStored) {
-  Script(R"({"faults": {"short": {"count": 1000, "lead": 12, "lead_count": 900}}})");
+  Script(R"({"faults": {"short": {"count": 1400, "lead": 12, "lead_count": 1300}}})");
   ASSERT_EQ(Record(1), TRegResult::Stored);
   const tarr& ft = db_.Pacient().T_WithOut_Filter();
-  EXPECT_EQ(rec_.Delivered()[11], 900);
-  EXPECT_EQ(ft[1][2500], ft[1][1000]);
-  EXPECT_EQ(ft[12][901], ft[12][900]);
-  EXPECT_EQ(ft[12][2500], ft[12][900]);
+  EXPECT_EQ(rec_.Delivered()[11], 1300);
+  EXPECT_EQ(ft[1][2500], ft[1][1400]);
+  EXPECT_EQ(ft[12][1301], ft[12][1300]);
+  EXPECT_EQ(ft[12][2500], ft[12][1300]);
   ASSERT_EQ(db_.LastNum().Save(), 0);
   Script(R"({"faults": {"saturate": true}})");
   ASSERT_EQ(Record(1), TRegResult::Stored);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "acquisition/cardio_module/store_delivery.h"
+#include "archive/shortest_ecg.h"
 #include "delivery_fixture.h"
 
 namespace veltrum::cm {
@@ -80,18 +81,18 @@ TEST(StoreDelivery, GroupsFillTheirLeadsAndTogetherAllTwelve) {
 }
 
 TEST(StoreDelivery, ShortDeliveryIsPaddedWithTheLeadsOwnLastValueAndLongOneCut) {
-  TestDelivery d(1000);
-  d.SetCount(12, 900);  // V6 shorter than lead I
+  TestDelivery d(1400);
+  d.SetCount(12, 1300);  // V6 shorter than lead I
   d.SetCount(5, 3000);  // aVL longer than the row
-  d.samples[0][999] = 1500;  // the last value of lead I, limited before it is repeated
+  d.samples[0][1399] = 1500;  // the last value of lead I, limited before it is repeated
   auto b = Filled();
   ASSERT_TRUE(StoreDelivery(0, kAllLeads, 1, d.Leads(), *b));
-  EXPECT_EQ(b->FT[1][1000], 1000);
-  EXPECT_EQ(b->FT[1][1001], 1000);
+  EXPECT_EQ(b->FT[1][1400], 1000);
+  EXPECT_EQ(b->FT[1][1401], 1000);
   EXPECT_EQ(b->FT[1][2500], 1000);
-  EXPECT_EQ(b->FT[12][900], LeadValue(12, 899));
-  EXPECT_EQ(b->FT[12][901], LeadValue(12, 899));
-  EXPECT_EQ(b->FT[12][2500], LeadValue(12, 899));
+  EXPECT_EQ(b->FT[12][1300], LeadValue(12, 1299));
+  EXPECT_EQ(b->FT[12][1301], LeadValue(12, 1299));
+  EXPECT_EQ(b->FT[12][2500], LeadValue(12, 1299));
   EXPECT_TRUE(RowIsDelivered(b->FT, 5));
   EXPECT_EQ(b->FT[5][2501], 7);
 }
@@ -121,25 +122,28 @@ TEST(StoreDelivery, EmptyStoredLeadIsNoRecording) {
   EXPECT_FALSE(StoreDelivery(0, kAllLeads, 1, nullptr, *b));
 }
 
-// A lead the mode stores delivered with fewer samples than the analysis can use (1, 2, the minimum - 1)
-// is no recording either: padded with its last sample it would be stored as a flat line; from the
-// minimum on it is stored.
+// A lead the mode stores delivered with fewer samples than the analysis needs for any finding (1, 2, the
+// 19 that were once stored, the minimum - 1) is no recording worth a slot: nothing is stored, and the
+// shortest lead's count is what the recording tells; from the minimum on it is stored.
 TEST(StoreDelivery, StoredLeadTooShortToAnalyseIsNoRecording) {
   struct Case {
     int mode, ls, lead, count;
     bool stored;
   } cases[] = {{0, kAllLeads, 1, 1, false},
                {0, kAllLeads, 12, 2, false},
-               {0, kAllLeads, 7, kMinAnalysedSamples - 1, false},
-               {0, kAllLeads, 7, kMinAnalysedSamples, true},
-               {1, kGroup1Leads, 9, kMinAnalysedSamples - 1, false},
+               {0, kAllLeads, 7, 19, false},
+               {0, kAllLeads, 7, kMinStoredSamples - 1, false},
+               {0, kAllLeads, 7, kMinStoredSamples, true},
+               {1, kGroup1Leads, 9, kMinStoredSamples - 1, false},
                {2, kGroup2Leads, 12, 1, false},
-               {6, 896, 8, kMinAnalysedSamples - 1, false}};
+               {6, 896, 8, kMinStoredSamples - 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.lead) + ": " + std::to_string(c.count));
     TestDelivery d(2500);
     d.SetCount(c.lead, c.count);
     auto b = Filled();
+    EXPECT_EQ(TooShortLead(static_cast<std::uint8_t>(c.mode), static_cast<std::uint16_t>(c.ls), d.Leads()),
+              c.stored ? std::nullopt : std::optional<std::int32_t>(c.count));
     EXPECT_EQ(StoreDelivery(static_cast<std::uint8_t>(c.mode), static_cast<std::uint16_t>(c.ls), 1, d.Leads(), *b),
               c.stored);
     for (int lead = 1; lead <= 12; ++lead) EXPECT_EQ(RowIsUntouched(b->FT, lead), !c.stored || c.mode > 2) << lead;

@@ -17,6 +17,7 @@
 #include "archive/exam_store.h"
 #include "archive/pos_obj.h"
 #include "archive/records.h"
+#include "archive/shortest_ecg.h"
 #include "platform/folder_lock.h"
 #include "archive/simulator_mark.h"
 #include "platform/codepage.h"
@@ -41,10 +42,15 @@ struct Shown {
   std::vector<std::string> labels;
   std::vector<int> done;
   int readErrors = 0;
+  std::vector<std::string> errors;  ///< the texts shown, UTF-8
   int connected = 0;
   TOrlixLoadView View() {
     return {[this] { ++connected; }, [this](const std::string& t) { labels.push_back(U(t)); },
-            [this](int i) { done.push_back(i); }, [this] { ++readErrors; }};
+            [this](int i) { done.push_back(i); },
+            [this](const std::string& t) {
+              ++readErrors;
+              errors.push_back(U(t));
+            }};
   }
 };
 
@@ -160,7 +166,7 @@ std::vector<TOrlixListItem> Items(TOrlix06Simulator& d) {
 // ---- Orlix-03 loads.
 
 TEST(Orlix03Load, SecondReadFailingStaysUnticked) {
-  TOrlix03Simulator d(Script(R"({"ecgs": [{}, {"bad_checksum": true}, {"samples": 1000}]})"));
+  TOrlix03Simulator d(Script(R"({"ecgs": [{}, {"bad_checksum": true}, {"samples": 1300}]})"));
   TOrlixEntries entries;
   Shown shown;
   int minIndex = 0, maxIndex = 0;
@@ -174,7 +180,7 @@ TEST(Orlix03Load, SecondReadFailingStaysUnticked) {
   EXPECT_TRUE(entries[0].ReadOk && entries[0].Checked);
   EXPECT_FALSE(entries[1].ReadOk);
   EXPECT_FALSE(entries[1].Checked);
-  EXPECT_EQ(entries[2].Samples, 1000);
+  EXPECT_EQ(entries[2].Samples, 1300);
   EXPECT_EQ(U(entries[1].Text), "2. <нет имени>");
   EXPECT_EQ(U(entries[0].Pacient->FIO()), "<нет имени>");
   EXPECT_EQ(entries[0].Pacient->ECG().ekgtype, 2);
@@ -184,7 +190,7 @@ TEST(Orlix03Load, SecondReadFailingStaysUnticked) {
 
 TEST(Orlix03Load, SizesAreBoundedBeforeAllocating) {
   TOrlix03Simulator d(Script(
-      R"({"ecgs": [{"bytes": 360001}, {"bytes": -1}, {"bytes": 360000, "samples": 2500}, {"bytes": 3605, "samples": 100}]})"));
+      R"({"ecgs": [{"bytes": 360001}, {"bytes": -1}, {"bytes": 360000, "samples": 2500}, {"bytes": 46805, "samples": 1300}]})"));
   TOrlixEntries entries;
   Shown shown;
   int minIndex = 0, maxIndex = 0;
@@ -195,8 +201,8 @@ TEST(Orlix03Load, SizesAreBoundedBeforeAllocating) {
   EXPECT_EQ(d.Count("ReadECG(1)") + d.Count("ReadECG(2)"), 0);  // refused before reading
   EXPECT_TRUE(entries[2].ReadOk);
   EXPECT_EQ(entries[2].Samples, 2500);
-  EXPECT_TRUE(entries[3].ReadOk);  // a short frame: 3605 bytes are 100 samples
-  EXPECT_EQ(entries[3].Samples, 100);
+  EXPECT_TRUE(entries[3].ReadOk);  // a short frame: 46805 bytes are 1300 samples
+  EXPECT_EQ(entries[3].Samples, 1300);
 }
 
 TEST(Orlix03Load, NotConnectedEmptyAndUnreadableLists) {
@@ -222,18 +228,19 @@ TEST(Orlix03Load, NotConnectedEmptyAndUnreadableLists) {
   }
 }
 
-// ECGs the device reports with fewer samples than the analysis can use (kMinAnalysedSamples, 19: under
-// 19 * 36 bytes for the Orlix-03, under 19 * 32 for the Orlix-06), among them none or a part of one, or of
-// a negative size, are refused as unreadable: the entry stays listed, unticked, and nothing of it is
-// stored, the data folder byte for byte as before (once a 1-sample ECG was stored as a flat "отказ",
-// over the oldest examinations of a full ring); from the minimum on each is read and stored.
+// ECGs the device reports with fewer samples than the analysis needs for any finding (kMinStoredSamples:
+// under that many times 36 bytes for the Orlix-03, 32 for the Orlix-06), among them none or a part of
+// one, are refused as too short, the text saying how long they were; one of a negative size as
+// unreadable. The entry stays listed, unticked, and nothing of it is stored, the data folder byte for
+// byte as before (once a 1-sample ECG, and then one of 19 samples, 76 ms, was stored as a flat "отказ"
+// over the oldest examination of a full ring); from the minimum on each is read and stored.
 struct ShortCase {
   int bytes;
   int samples;  ///< the samples read; 0: refused
 };
 
 template <class Device, class Load>
-void ExpectShortECGs(const std::vector<ShortCase>& cases, Load&& load) {
+void ExpectShortECGs(const std::vector<ShortCase>& cases, int sampleBytes, Load&& load) {
   std::string ecgs;
   for (const ShortCase& c : cases) ecgs += (ecgs.empty() ? "" : ", ") + std::string(R"({"bytes": )") + std::to_string(c.bytes) + "}";
   Device d(Script(R"({"ecgs": [)" + ecgs + "]}"));
@@ -241,16 +248,20 @@ void ExpectShortECGs(const std::vector<ShortCase>& cases, Load&& load) {
   Shown shown;
   ASSERT_EQ(load(d, entries, shown), TOrlixLoadResult::Loaded);
   ASSERT_EQ(entries.size(), cases.size());
-  int refused = 0;
+  std::vector<std::string> told;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].bytes);
     const bool read = cases[i].samples > 0;
     EXPECT_EQ(entries[i].ReadOk, read);
     EXPECT_EQ(entries[i].Checked, read);
     EXPECT_EQ(entries[i].Samples, cases[i].samples);
-    refused += read ? 0 : 1;
+    if (read) continue;
+    const int bytes = cases[i].bytes;
+    told.push_back(bytes < 0 ? "Ошибка при чтении ЭКГ!" : U(ShortECGText(bytes / sampleBytes)));
+    EXPECT_EQ(U(entries[i].Error), told.back());
   }
-  EXPECT_EQ(shown.readErrors, refused);
+  EXPECT_EQ(shown.errors, told);
+  const int refused = static_cast<int>(told.size());
   testing::TempArchive archive(20);
   TVeltrumECG_DB db;
   db.SetDBPath(archive.Dir());
@@ -275,22 +286,22 @@ void ExpectShortECGs(const std::vector<ShortCase>& cases, Load&& load) {
 }
 
 TEST(OrlixShortECG, Orlix03Table) {
-  constexpr int kMin = kMinAnalysedSamples;
+  constexpr int kMin = kMinStoredSamples;
   ExpectShortECGs<TOrlix03Simulator>(
-      {{0, 0}, {1, 0}, {35, 0}, {-36, 0}, {36, 0}, {71, 0}, {72, 0}, {(kMin - 1) * 36, 0}, {kMin * 36 - 1, 0},
-       {kMin * 36, kMin}, {kMin * 36 + 35, kMin}, {(kMin + 1) * 36, kMin + 1}},
-      [](TOrlix03Simulator& d, TOrlixEntries& entries, Shown& shown) {
+      {{0, 0}, {1, 0}, {35, 0}, {-36, 0}, {36, 0}, {71, 0}, {72, 0}, {19 * 36, 0}, {(kMin - 1) * 36, 0},
+       {kMin * 36 - 1, 0}, {kMin * 36, kMin}, {kMin * 36 + 35, kMin}, {(kMin + 1) * 36, kMin + 1}},
+      36, [](TOrlix03Simulator& d, TOrlixEntries& entries, Shown& shown) {
         int minIndex = 0, maxIndex = 0;
         return LoadOrlix03(d, 1, entries, minIndex, maxIndex, shown.View());
       });
 }
 
 TEST(OrlixShortECG, Orlix06Table) {
-  constexpr int kMin = kMinAnalysedSamples;
+  constexpr int kMin = kMinStoredSamples;
   ExpectShortECGs<TOrlix06Simulator>(
-      {{0, 0}, {2, 0}, {16, 0}, {31, 0}, {32, 0}, {35, 0}, {64, 0}, {(kMin - 1) * 32, 0}, {kMin * 32 - 1, 0},
-       {kMin * 32, kMin}, {kMin * 32 + 31, kMin}, {(kMin + 1) * 32, kMin + 1}},
-      [](TOrlix06Simulator& d, TOrlixEntries& entries, Shown& shown) {
+      {{0, 0}, {2, 0}, {16, 0}, {31, 0}, {32, 0}, {35, 0}, {64, 0}, {19 * 32, 0}, {(kMin - 1) * 32, 0},
+       {kMin * 32 - 1, 0}, {kMin * 32, kMin}, {kMin * 32 + 31, kMin}, {(kMin + 1) * 32, kMin + 1}},
+      32, [](TOrlix06Simulator& d, TOrlixEntries& entries, Shown& shown) {
         const std::vector<TOrlixListItem> items = Items(d);
         int minIndex = 0, maxIndex = 0;
         return LoadOrlix06(d, 1, items, entries, minIndex, maxIndex, shown.View());
@@ -369,7 +380,7 @@ TEST(Orlix06Load, FaultsOfTheDevice) {
     EXPECT_EQ(entries[1].Id, 9);
   }
   {  // bad checksum, short frame, oversized data
-    TOrlix06Simulator d(Script(R"({"ecgs": [{"id": 1, "bad_checksum": true}, {"id": 2, "samples": 100, "bytes": 3207},
+    TOrlix06Simulator d(Script(R"({"ecgs": [{"id": 1, "bad_checksum": true}, {"id": 2, "samples": 1300, "bytes": 41607},
                                             {"id": 3, "bytes": 320032}]})"));
     std::vector<TOrlixListItem> items = Items(d);
     TOrlixEntries entries;
@@ -380,7 +391,7 @@ TEST(Orlix06Load, FaultsOfTheDevice) {
     EXPECT_FALSE(entries[0].ReadOk);
     EXPECT_FALSE(entries[0].Checked);
     EXPECT_TRUE(entries[1].ReadOk);
-    EXPECT_EQ(entries[1].Samples, 100);
+    EXPECT_EQ(entries[1].Samples, 1300);
     EXPECT_EQ(entries[1].Pacient->ECG().ekgtype, 2);
     EXPECT_FALSE(entries[2].ReadOk);
     EXPECT_EQ(shown.readErrors, 2);

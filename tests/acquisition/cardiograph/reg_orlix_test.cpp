@@ -12,6 +12,7 @@
 #include "acquisition/cardiograph/orlix_simulator.h"
 #include "archive/analysis_globals.h"
 #include "archive/pos_obj.h"
+#include "archive/shortest_ecg.h"
 #include "archive/setup_keys.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
@@ -212,15 +213,20 @@ class RegOrlixTest : public QObject {
 
   void loadWithReadFailure() {
     Fixture f;
-    auto w = f.Orlix03(R"({"ecgs": [{}, {"bad_checksum": true}, {}]})");
+    // The third one 4 s long (1000 samples of 36 bytes): too short for the analysis, told with its length.
+    auto w = f.Orlix03(R"({"ecgs": [{}, {"bad_checksum": true}, {"bytes": 36000}]})");
     w->ShowAt({0, 0, 1200, 900});
     f.boxes.Answer(BoxResult::Ok);
-    w->BtnLoadECGsClick();
-    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Ошибка при чтении ЭКГ!")});
+    f.boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(w->BtnLoadECGs, Qt::LeftButton);
+    QCOMPARE(f.boxes.texts(), (QStringList{QStringLiteral("Ошибка при чтении ЭКГ!"),
+                                           QString::fromStdString(codepage::Ansi1251ToUtf8(ShortECGText(1000)))}));
+    QVERIFY(f.boxes.texts()[1].startsWith(QStringLiteral("ЭКГ слишком короткая: 4,00 с (число отсчётов 1000)")));
     f.ExpectRestored(QStringLiteral("Загружено с кардиографа 3 ЭКГ"), *w);
     QCOMPARE(Texts(*w->ECGList), (QStringList{"1. <нет имени>", "2. <нет имени>", "3. <нет имени>"}));
     QCOMPARE(w->ECGList->item(0)->checkState(), Qt::Checked);
     QCOMPARE(w->ECGList->item(1)->checkState(), Qt::Unchecked);
+    QCOMPARE(w->ECGList->item(2)->checkState(), Qt::Unchecked);
     QVERIFY(w->PIEdit->isVisible());
     QVERIFY(w->FrECG->isVisible());
     QVERIFY(!w->BtnLoadECGs->isVisible());

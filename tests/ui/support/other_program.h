@@ -30,19 +30,22 @@ inline tarr LevelECG(std::int16_t level) {
   return t;
 }
 
-/// Another program stores a new examination named `nameUtf8` with an ECG at `level`: the number after
-/// the one pos.dta holds (in a full ring a reused slot). 0 when stored.
+/// The store of a new examination named `nameUtf8` with an ECG at `level` into the folder, as another
+/// program makes it: the number after the one pos.dta holds (in a full ring a reused slot). 0 when stored.
+inline int StoreNewInto(const std::filesystem::path& dir, const std::string& nameUtf8, std::int16_t level) {
+  TVeltrumECG_DB db;
+  db.SetDBPath(dir.string());
+  PassportInput p;
+  p.name = codepage::Utf8ToAnsi1251(nameUtf8);
+  p.birthYear = 1970;
+  p.inputDate = EncodeDate(2026, 5, 4);
+  int number = 0;
+  return StoreNewExamination(db, LevelECG(level), p, number);
+}
+
+/// Another program stores that examination; the store's status.
 inline int StoreNewElsewhere(const std::filesystem::path& dir, const char* nameUtf8, std::int16_t level = 40) {
-  return InOtherProgram([&] {
-    TVeltrumECG_DB db;
-    db.SetDBPath(dir.string());
-    PassportInput p;
-    p.name = codepage::Utf8ToAnsi1251(nameUtf8);
-    p.birthYear = 1970;
-    p.inputDate = EncodeDate(2026, 5, 4);
-    int number = 0;
-    return StoreNewExamination(db, LevelECG(level), p, number);
-  });
+  return InOtherProgram([&] { return StoreNewInto(dir, nameUtf8, level); });
 }
 
 /// Another program renames examination n (its passport dialog). 0 when stored.

@@ -183,7 +183,7 @@ std::optional<TOrlixLoadResult> TFRegOrlixBase::RunLoad(Load&& load) {
     LblECGCount->setText(FromAnsi(text));
     UpdateScreen();
   };
-  view.ReadError = [&] { boxes_.Show(BoxKind::Error, QStringLiteral("Ошибка при чтении ЭКГ!")); };
+  view.ReadError = [&](const std::string& text) { boxes_.Show(BoxKind::Error, FromAnsi(text)); };
   view.EntryDone = [&](int i) {
     AddListEntry(i);
     if (Pacients[static_cast<std::size_t>(i)].ReadOk) FrECG->show();

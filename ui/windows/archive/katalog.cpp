@@ -396,13 +396,27 @@ void TFKatalog::Choose() {
   }
   FPacientNum = n;
   if (FDinMode) {
-    db_.Pacient4Di().SetPacientNum(n);
+    if (!ReadChosen(db_.Pacient4Di(), n)) return;
     CloseWith(QDialog::Accepted);
     return;
   }
-  db_.Pacient().SetPacientNum(n);
+  if (!ReadChosen(db_.Pacient(), n)) return;
   db_.Pacient4Di().SetPacientNum(0);
   if (OnWorkMode) OnWorkMode(vwmECGWork);
+}
+
+// The examination is read as the archive holds it now. While another program stores into the archive
+// the read waits for it ("Архив занят"); read nothing (the wait cancelled), no window opens on it.
+bool TFKatalog::ReadChosen(TPacientInfo& p, std::int32_t n) {
+  p.SetAutoLoadInfo(false);
+  p.SetPacientNum(n);
+  p.SetAutoLoadInfo(true);
+  const int s = p.LoadInfo(true);
+  if (s != status::kFolderBusy) return true;
+  boxes_.Show(BoxKind::Error, QStringLiteral("ЭКГ № %1 не открыта: %2").arg(n).arg(QString::fromStdString(status::Text(s))));
+  ePacientNum->setFocus();
+  ePacientNum->selectAll();
+  return false;
 }
 
 void TFKatalog::SetPacientNum(std::int32_t v) {
@@ -468,7 +482,7 @@ void TFKatalog::KeyPressed(int key) {
       if (ShowCopyECG) ShowCopyECG();
       break;
     case Qt::Key_F9:
-      ePacientNum->setText(QString::number(db_.LastNum().Num()));
+      ePacientNum->setText(QString::number(db_.LastNumOnDisk()));
       Choose();
       break;
     case Qt::Key_Escape:
@@ -556,27 +570,23 @@ bool TFKatalog::ClickResultsItem(const std::string& name) {
   return false;
 }
 
-// Written only over the last number the list shows: when another program stored since, pos.dta is left
-// as it is, the user told and the list read again. A number that leaves stored examinations after it
-// (the next recordings would replace them) is asked about first.
+// Written only over the last number the list shows, and only while pos.dta still holds it: when
+// another program stored (or set the number) since, pos.dta is left as it is, the user told and the list
+// read again. A number that leaves stored examinations after it (the next recordings would replace them)
+// is asked about first.
 void TFKatalog::MakeLast() {
   const int row = SelectedRow();
   if (row < 0) return;
   const std::int32_t n = RowNumber(row);
   const std::int32_t shown = Cat.DBLastNum();
+  if (const std::int32_t onDisk = db_.LastNumOnDisk(); onDisk != shown) return LastNumChanged(onDisk);
   if (db_.HidesStoredExaminations(shown, n) &&
       boxes_.Show(BoxKind::Confirmation, QString::fromStdString(HidesExaminationsQuestion(shown, n)),
                   BoxButtons::YesNo) != BoxResult::Yes)
     return;
   db_.LastNum().SetNum(n);
   if (const int st = db_.SaveLastNum(shown); st != 0) {  // the number on disk is read back into memory
-    if (st == status::kLastNumChanged) {
-      boxes_.Show(BoxKind::Warning, QString::fromStdString(LastNumChangedText(db_.LastNum().Num())));
-      FPacientNum = db_.LastNum().Num();
-      Cat.SetDBLastNum(FPacientNum);
-      ReloadDB();
-      return;
-    }
+    if (st == status::kLastNumChanged) return LastNumChanged(db_.LastNum().Num());
     boxes_.Show(BoxKind::Error, QString::fromStdString(StoreFailureText(st, db_.StoreFailedFile())));
     return;
   }
@@ -584,22 +594,38 @@ void TFKatalog::MakeLast() {
   FillList();
 }
 
+void TFKatalog::LastNumChanged(std::int32_t onDisk) {
+  db_.LastNum().Load();
+  boxes_.Show(BoxKind::Warning, QString::fromStdString(LastNumChangedText(onDisk)));
+  FPacientNum = onDisk;
+  Cat.SetDBLastNum(FPacientNum);
+  ReloadDB();
+}
+
 void TFKatalog::EditData() {
   const int row = SelectedRow();
   if (row < 0 || !PacientDialog) return;
-  db_.Pacient().SetPacientNum(RowNumber(row));
+  if (!ReadChosen(db_.Pacient(), RowNumber(row))) return;
   const int r = PacientDialog->ShowModalForPacient();
   if (r == QDialog::Accepted || r == kReadAgainResult) SetPacientNum(db_.Pacient().PacientNum());
 }
 
 void TFKatalog::FormShow() {
   ApplyColors();
-  // The menu offers what the archive holds now: examinations are stored while the program runs.
+  // The list, its title and the last number as the archive holds them now: other programs store while
+  // this one runs. A list that cannot be read now (the archive busy) stays as it was read before.
+  const std::int32_t chosen = FPacientNum;
+  const std::int32_t last = db_.LastNumOnDisk();
+  const bool newLast = last != Cat.DBLastNum();
+  Cat.SetDBLastNum(last);
+  Cat.Load();
+  // The menu offers what the archive holds now.
   BuildResultsMenu();
-  if (db_.LastNum().Num() != Cat.DBLastNum()) {
-    FPacientNum = db_.LastNum().Num();
-    Cat.SetDBLastNum(FPacientNum);
+  if (newLast) {
+    FPacientNum = last;
     FillList();
+  } else {
+    SetPacientNum(chosen);
   }
   ePacientNum->setFocus();
   ePacientNum->selectAll();

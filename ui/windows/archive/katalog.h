@@ -82,8 +82,8 @@ class TFKatalog : public Form, public TCatalogWindow {
   bool ClickResultsItem(const std::string& name);
   void MakeLast();
   void EditData();
-  /// Showing: colours, the findings menu built again from what the archive holds, the archive's last
-  /// number, the focus in the number edit.
+  /// Showing: colours, the list read again from the archive with the findings menu built from it, the
+  /// archive's last number from pos.dta, the focus in the number edit.
   void FormShow();
 
   TCatalogArr Cat;
@@ -138,6 +138,9 @@ class TFKatalog : public Form, public TCatalogWindow {
   void MaxErrsEdited(int v);
   void ResultsItemClicked(const TResultsMenuItem& item, const TResultsMenuItem* parent);
   void SetCaptions();
+  bool ReadChosen(TPacientInfo& p, std::int32_t n);
+  /// pos.dta holds `onDisk`, not the number shown: told, and the list read again.
+  void LastNumChanged(std::int32_t onDisk);
 
   TVeltrumECG_DB& db_;
   const RuleBase& rules_;

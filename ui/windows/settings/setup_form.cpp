@@ -235,9 +235,7 @@ void TFSetup::FormShow() {
   // 1. The last number and its range, as pos.dta holds it now: another program may have stored since
   // this one last read it.
   LblNumRange->setText("(1.." + QString::number(db_.DBSize()) + ")");
-  TPosObj onDisk;
-  onDisk.SetPath(db_.DBPath());
-  FShownLastNum = onDisk.Loaded() != lsNotLoaded ? onDisk.Num() : db_.LastNum().Num();
+  FShownLastNum = db_.LastNumOnDisk();
   ePosNum->setText(QString::number(FShownLastNum));
   // 2. The colours as they are in use.
   SetButtonColors(SetupColors());
@@ -317,6 +315,24 @@ int TFSetup::LastNumberStep(int num) {
   return s;
 }
 
+// The number as pos.dta holds it when the save asks about it or writes it: another program may have
+// stored since the dialog showed it. The edit shows it; a number the user typed over the one shown is
+// not written over it (told, nothing saved), an untouched one takes it.
+bool TFSetup::TakeLastNumOnDisk(int& num) {
+  const std::int32_t onDisk = db_.LastNumOnDisk();
+  if (onDisk == FShownLastNum) return true;
+  const bool typed = num != FShownLastNum;
+  FShownLastNum = onDisk;
+  ePosNum->setText(QString::number(onDisk));
+  if (!typed) {
+    num = onDisk;
+    return true;
+  }
+  boxes_.Show(BoxKind::Warning, QString::fromStdString(LastNumChangedText(onDisk)));
+  ePosNum->setFocus(Qt::OtherFocusReason);
+  return false;
+}
+
 bool TFSetup::SaveStep(int status, const std::string& file) {
   if (status == 0) return true;
   boxes_.Show(BoxKind::Error, QStringLiteral("Не удалось записать файл ") + QString::fromStdString(file) + ": " +
@@ -348,13 +364,14 @@ std::vector<ProfileValue> TFSetup::IniValues() const {
 bool TFSetup::SavePressed() {
   // 1. The last number must lie in the archive; otherwise nothing at all is saved.
   bool ok = false;
-  const int num = ePosNum->text().trimmed().toInt(&ok);
+  int num = ePosNum->text().trimmed().toInt(&ok);
   if (!ok || num < 1 || num > db_.DBSize()) {
     boxes_.Show(BoxKind::Warning,
                 QStringLiteral("Номер последний ЭКГ установлен неправильно! Пожалуйста, измените его"));
     ePosNum->setFocus(Qt::OtherFocusReason);
     return false;
   }
+  if (!TakeLastNumOnDisk(num)) return false;
   if (num != FShownLastNum && db_.HidesStoredExaminations(FShownLastNum, num) &&
       boxes_.Show(BoxKind::Confirmation, QString::fromStdString(HidesExaminationsQuestion(FShownLastNum, num)),
                   BoxButtons::YesNo) != BoxResult::Yes) {

@@ -131,6 +131,9 @@ class TFSetup : public Form {
   /// Step 2 of the save: pos.dta written only when the user changed the number shown, and only while
   /// pos.dta still holds that number (else status::kLastNumChanged and the edit shows what it holds).
   int LastNumberStep(int num);
+  /// Before the save: pos.dta read again; false when it no longer holds the number shown and the user
+  /// typed another one (told; the edit shows what it holds).
+  bool TakeLastNumOnDisk(int& num);
 
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;

@@ -118,6 +118,19 @@ int CountStatFile(const std::filesystem::path& file, const TStatFilter& f, const
   return s;
 }
 
+int CountStatFileFindings(const std::filesystem::path& file, const TStatFilter& f, const RuleBase& rules, TStatCount& out) {
+  TResults codes;
+  const int s = ForEachStatRecord(file, [&codes](const TStatistic& r) {
+    for (const std::uint8_t k : r.ResultCodes)
+      if (k != 0) codes.set(k);
+  });
+  if (s != 0) {
+    out = TStatCounter({}, {}).Result();
+    return s;
+  }
+  return CountStatFile(file, f, BuildResultsMenu(rules, codes).Res, out);
+}
+
 std::string StatPercentText(int v, int of) {
   return FormatFixedPrecision(of > 0 ? static_cast<double>(v) / of * 100 : 0.0, 4, 2);
 }

@@ -91,6 +91,11 @@ class TStatCounter {
 TStatCount CountStatistics(const std::vector<TStatistic>& records, const TStatFilter& f, const std::vector<TRes>& res);
 /// The count of a year's file, read by records (never whole into memory); 0 or the I/O status of the read.
 int CountStatFile(const std::filesystem::path& file, const TStatFilter& f, const std::vector<TRes>& res, TStatCount& out);
+/// The report's count of a year's file against the findings list of `rules` over every result code the
+/// file holds, whoever stored its records (an archive's list of findings knows only the examinations it
+/// loaded, and the ring of numbers replaces examinations whose records stay counted). 0 or the I/O status
+/// of the reads.
+int CountStatFileFindings(const std::filesystem::path& file, const TStatFilter& f, const RuleBase& rules, TStatCount& out);
 
 /// A part's or group's share as the report writes it: v / of × 100 in fixed 4.2; "0" parts give 0.
 std::string StatPercentText(int v, int of);

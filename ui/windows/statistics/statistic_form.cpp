@@ -332,10 +332,7 @@ void TFStatistic::MakeReport() {
   in.LongCaption = Startup().LongCaption;
   in.YearText = YearText().toStdString();
   in.Filter = f;
-  // The findings of the rule base over what the archive holds now: the archive window's list is built
-  // only when that window is shown, and examinations are stored while the program runs.
-  const std::vector<TRes> findings = BuildResultsMenu(rules_, katalog_.Cat.RegistredResults()).Res;
-  if (CountStatFile(LoadedFile_, f, findings, in.Count) != 0) {
+  if (CountStatFileFindings(LoadedFile_, f, rules_, in.Count) != 0) {
     FlagStatLoaded_ = false;
     return;
   }

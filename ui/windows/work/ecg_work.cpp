@@ -433,7 +433,7 @@ void TFECGWork::ShowTeleSender() {
   boxes_.Show(BoxKind::Information, TeleSenderText(file), BoxButtons::Ok);
 }
 
-void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
+bool TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
   const StartupGlobals& st = Startup();
   AnalysisGlobals& g = Glob();
   TPacientInfo& p = db_.Pacient();
@@ -441,13 +441,26 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
   g.BatchMode = false;
   ProcessMessages();
   g.ShowNorma = !GetSetupKey(kKeyNotShowNorma);
-  // 2. A failed read is told (the object then holds empty data for the number).
+  // 2. A failed read is told (the object then holds empty data for the number). Nothing could be read
+  // while another program stored into the archive (the wait for it cancelled): the window does not
+  // show it, and goes back to the archive.
   int s = 0;
   if (Num != -1 && Num != p.PacientNum()) {
     p.SetAutoLoadInfo(false);
     p.SetPacientNum(Num);
     p.SetAutoLoadInfo(true);
     s = p.LoadInfo(true);
+  }
+  if (s == status::kFolderBusy) {
+    // Nothing of it was read: the next load of that number reads it.
+    p.SetAutoLoadInfo(false);
+    p.SetPacientNum(0);
+    p.SetAutoLoadInfo(true);
+    boxes_.Show(BoxKind::Error,
+                QStringLiteral("ЭКГ № %1 не открыта: %2").arg(Num).arg(QString::fromStdString(status::Text(s))),
+                BoxButtons::Ok);
+    if (OnWorkMode) OnWorkMode(vwmCatalog);
+    return false;
   }
   if (s == 0) s = p.MainECGStatus();
   if (s == 0) s = p.DoctorDecisionStatus();
@@ -509,6 +522,7 @@ void TFECGWork::LoadPacient(std::int32_t Num, bool SelectDin) {
   // 16.
   BtnFilter->setChecked(true);
   ProcessMessages();
+  return true;
 }
 
 // Steps 6 and 8 of a load, and the run after "... ": the analysis (the module check's two runs in a load

@@ -113,7 +113,9 @@ class TFECGWork : public Form, public TECGWorkWindow {
   void FormShow();
   void FormClose();
   void ShowTeleSender();
-  void LoadPacient(std::int32_t Num, bool SelectDin);
+  /// Loads examination Num (-1: the one the object holds) and shows it analysed. False when it could not
+  /// be read because another program stores into the archive: told, and the window went back to the archive.
+  bool LoadPacient(std::int32_t Num, bool SelectDin);
   void EnableAddLeadsButtons();
   void FillPacientInfo();
   void TabDecisionChange();

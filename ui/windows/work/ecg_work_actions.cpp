@@ -137,7 +137,7 @@ void TFECGWork::MoveToRow(bool next) {
     else row = sel <= 0 ? rows - 1 : sel - 1;
     const std::int32_t n = k->RowNumber(row);
     k->SetPacientNum(n);
-    LoadPacient(n, false);
+    if (!LoadPacient(n, false)) return;  // not read: the window has gone back to the archive
   }
   k->SetDinMode(true);
   BtnSelectDin->setEnabled(k->ActualListSize() > 0);

@@ -20,8 +20,10 @@
 #include "platform/date_time.h"
 #include "platform/record_file.h"
 #include "external_programs.h"
+#include "lock_wait_driver.h"
 #include "recording_message_boxes.h"
 #include "tests/support/folder_bytes.h"
+#include "tests/support/stopped_writer.h"
 #include "tests/archive/file_faults.h"
 #include "ui/document/print_folder.h"
 #include "ui/windows/archive/katalog.h"
@@ -33,6 +35,8 @@
 using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
+using veltrum::test_support::ForkStore;
+using veltrum::test_support::StoppedWriter;
 
 namespace {
 
@@ -161,6 +165,13 @@ QRect InkBox(const QImage& page) {
         bottom = std::max(bottom, y);
       }
   return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The list row of examination n (-1 when not listed).
+int RowOf(const TFKatalog& k, int n) {
+  for (int row = 0; row < k.RowCount(); ++row)
+    if (k.RowNumber(row) == n) return row;
+  return -1;
 }
 
 }  // namespace
@@ -483,6 +494,24 @@ class KatalogTest : public QObject {
     QVERIFY(!w.katalog->eBirthYear->isEnabled());
   }
 
+  // The window shown again counts what the folder holds now: another program stored a second
+  // examination meanwhile (the title kept the count it read first).
+  void countAfterAnotherProgramStored() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 10, error), kMakeArchiveOk);
+    QCOMPARE(StoreNewElsewhere(Dir(), "ПЕРВЫЙ П.П."), 0);
+    Windows w(Dir());
+    w.db.LastNum().Load();
+    w.Show();
+    QCOMPARE(w.katalog->LblCount->text(), QString("Список пациентов. Найдено записей - 1"));
+    QCOMPARE(StoreNewElsewhere(Dir(), "НОВЫЙ Н.Н."), 0);
+    w.katalog->hide();
+    w.Show();
+    QCOMPARE(w.katalog->LblCount->text(), QString("Список пациентов. Найдено записей - 2"));
+    QCOMPARE(w.katalog->windowTitle(), w.katalog->LblCount->text());
+    QCOMPARE(w.katalog->Model->CellText(RowOf(*w.katalog, 2), 1), QString("НОВЫЙ Н.Н."));
+  }
+
   // A filter that finds nothing leaves the number box empty, and "Выбрать" (a click, or Enter in the box)
   // then does nothing; the next filter that finds someone fills the box again.
   void emptyResultLeavesNothingToChoose() {
@@ -671,8 +700,8 @@ class KatalogTest : public QObject {
   }
 
   // "Сделать последним" over examinations stored after the row chosen asks first: No writes nothing. When
-  // another program stored since the list was shown (the full ring's next number, 1), the number is not
-  // set over it: pos.dta and every examination stay as that program left them, byte for byte, the user is
+  // another program stored since the list was shown (the full ring's next number, 1), pos.dta read before
+  // the question shows it: nothing is asked and the number is not set over it: pos.dta and every examination stay as that program left them, byte for byte, the user is
   // told, and the list shows what the archive holds now. Without one, the row becomes the last.
   void makeLastAsksAndKeepsWhatAnotherProgramStored() {
     std::string error;
@@ -693,10 +722,9 @@ class KatalogTest : public QObject {
 
     QCOMPARE(StoreNewElsewhere(Dir(), "НОВЫЙ Н.Н."), 0);
     const auto stored = veltrum::test_support::FolderBytes(Dir());
-    w.boxes.Answer(BoxResult::Yes);
     w.boxes.Answer(BoxResult::Ok);
-    QTest::mouseClick(w.katalog->BtnMakeLast, Qt::LeftButton);
-    QCOMPARE(w.boxes.texts(), (QStringList{question, question, QString::fromStdString(LastNumChangedText(1))}));
+    QTest::mouseClick(w.katalog->BtnMakeLast, Qt::LeftButton);  // read from disk before it asks anything
+    QCOMPARE(w.boxes.texts(), (QStringList{question, QString::fromStdString(LastNumChangedText(1))}));
     QCOMPARE(w.boxes.shown().back().kind, BoxKind::Warning);
     QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(Dir())),
              std::set<std::string>{});
@@ -706,9 +734,83 @@ class KatalogTest : public QObject {
 
     w.katalog->SelectRow(2);
     QTest::mouseClick(w.katalog->BtnMakeLast, Qt::LeftButton);
-    QCOMPARE(w.boxes.texts().size(), 3);
+    QCOMPARE(w.boxes.texts().size(), 2);
     QCOMPARE(LastNumber(Dir()), 3);
     QCOMPARE(w.katalog->Cat.DBLastNum(), 3);
+  }
+
+  // The archive list and the work window's load never show a store half made. A full ring of 5;
+  // another program stores a new examination into the next slot and is stopped after each of its changes
+  // in turn, the lock held and the slot half written. The window shown again reads its list and waits
+  // ("Архив занят"): Esc there keeps the list as it was before the store, and the user is told the archive
+  // is busy. The slot chosen meanwhile waits too: Esc gives "ЭКГ № N не открыта" and no work window; with
+  // the writer let go during the wait the work window opens on the new examination whole (its name and
+  // its ECG). Afterwards the list shows it.
+  void readersNeverShowAStoreHalfMade() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    SetLastNumber(Dir(), 5);
+    RecordingMessageSink messages;
+    MessageSink* sinkBefore = SetMessages(&messages);
+    TLockWaitWindow waiter;
+    LockWaiter* waiterBefore = SetLockWaiter(&waiter);
+    Windows w(Dir());
+    w.db.LastNum().Load();
+    w.Show();
+    int attempts = 0, refused = 0, whole = 0;
+    for (int changes = 1;; ++changes) {
+      const std::string name = "ПОЛУ" + std::to_string(changes) + " П.П.";
+      const auto level = static_cast<std::int16_t>(40 + changes);
+      const int slot = LastNumber(Dir()) % 5 + 1;
+      const QString before = w.katalog->Model->CellText(RowOf(*w.katalog, slot), 1);
+      StoppedWriter writer(changes, [&] { return ForkStore([&] { return StoreNewInto(Dir(), name, level); }); });
+      if (!writer.Stopped()) {
+        QCOMPARE(writer.ExitCode(), 0);
+        QVERIFY2(changes > 2, "the store stopped after none of its changes");
+        break;  // the store makes fewer changes: every one has been tried
+      }
+      const QString at = QStringLiteral("after %1 changes").arg(changes);
+      // The list read again while the store is under way: waits, Esc, the list as before, told.
+      messages.shown.clear();
+      w.katalog->hide();
+      CancelTheWaitWhenShown(waiter, w.katalog.get());
+      w.Show();
+      ++attempts;
+      QVERIFY2(w.katalog->Model->CellText(RowOf(*w.katalog, slot), 1) == before, qPrintable(at));
+      QCOMPARE(messages.shown.size(), std::size_t{1});
+      QVERIFY2(messages.shown[0].text.find(A("Архив занят другой программой")) != std::string::npos, qPrintable(at));
+      ++refused;
+      // The slot chosen: waits, Esc, not opened, told.
+      w.katalog->ePacientNum->setText(QString::number(slot));
+      w.boxes.Answer(BoxResult::Ok);
+      CancelTheWaitWhenShown(waiter, w.katalog.get());
+      QTest::mouseClick(w.katalog->BtnChoose, Qt::LeftButton);
+      ++attempts;
+      QVERIFY2(w.modes.empty(), qPrintable(at));
+      QCOMPARE(w.boxes.texts().back(), QStringLiteral("ЭКГ № %1 не открыта: Архив занят другой программой").arg(slot));
+      QVERIFY(w.db.Pacient().FIO() != A(name.c_str()));
+      ++refused;
+      // Chosen again, the writer let go during the wait: the new examination, whole.
+      WhenTheWaitIsShown(waiter, w.katalog.get(), [&] { writer.Continue(); });
+      QTest::mouseClick(w.katalog->BtnChoose, Qt::LeftButton);
+      ++attempts;
+      QCOMPARE(writer.Resume(), 0);
+      QCOMPARE(w.modes, std::vector<TVeltrumWorkMode>{vwmECGWork});
+      w.modes.clear();
+      QCOMPARE(w.db.Pacient().PacientNum(), slot);
+      QCOMPARE(w.db.Pacient().FIO(), A(name.c_str()));
+      QCOMPARE(int(w.db.Pacient().T_WithOut_Filter()[1][1]), int(level));
+      ++whole;
+      w.katalog->hide();
+      w.Show();
+      QCOMPARE(w.katalog->Model->CellText(RowOf(*w.katalog, slot), 1), QString::fromStdString(name));
+    }
+    qInfo("archive list and work window's load during a stopped store: %d attempts, %d refused busy and told, "
+          "%d waited and read the store whole, 0 half written",
+          attempts, refused, whole);
+    SetLockWaiter(waiterBefore);
+    SetMessages(sinkBefore);
   }
 
   // "Изменить данные": the dialog over the selected row's examination; a four-digit birth year typed

@@ -11,6 +11,7 @@
 #include "archive/analysis_globals.h"
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
+#include "archive/store_conflicts.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
 #include "other_program.h"
@@ -222,8 +223,7 @@ class SetupFormTest : public QObject {
     QCOMPARE(changed, std::set<std::string>{});
     QCOMPARE(boxes.shown().size(), std::size_t(typed ? 1 : 0));
     if (typed) {
-      QVERIFY2(boxes.texts()[0].contains(QString::fromStdString(status::Text(status::kLastNumChanged))),
-               qPrintable(boxes.texts()[0]));
+      QCOMPARE(boxes.texts()[0], QString::fromStdString(LastNumChangedText(9)));
       QCOMPARE(dialog.ePosNum->text(), QString("9"));
     }
     QCOMPARE(LastNumber(f_->Dir()), 9);

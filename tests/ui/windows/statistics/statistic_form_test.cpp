@@ -17,6 +17,7 @@
 #include "interpretation/conclusion/rule_base.h"
 #include "platform/codepage.h"
 #include "platform/record_file.h"
+#include "other_program.h"
 #include "recording_message_boxes.h"
 #include "ui/windows/statistics/statistic_form.h"
 
@@ -163,6 +164,46 @@ class StatisticFormTest : public QObject {
     const QString text = f.form->Memo->toPlainText();
     QVERIFY2(text.contains(QStringLiteral("Брадикардия")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Экстрасистолия")), qPrintable(text));
+  }
+
+  // F12 counts every finding of the statistics file, whoever stored it: another program stores
+  // examination 1 again with findings 16 and 17 (its finding 11 is gone from the archive, its statistics
+  // record stays) after the archive window was made; the report lists all six findings of the file.
+  void findingsAnotherProgramStoredAreCounted() {
+    Fixture f;
+    const char* phrases[] = {"Синусовый ритм", "Брадикардия", "Тахикардия", "Блокада", "Гипертрофия", "Отклонение оси"};
+    const int codes[] = {11, 12, 13, 14, 16, 17};
+    for (int i = 0; i < 6; ++i) {
+      StatementRec& st = f.rules->Statements[codes[i]];
+      st.Num = static_cast<std::int16_t>(codes[i]);
+      st.PhraseRu.Assign(Ansi(phrases[i]));
+      st.PartOfReport = 1;
+      f.rules->StatementGroups.PrintOrder[i + 1] = static_cast<std::int16_t>(codes[i]);
+      f.rules->Statements.Count = codes[i];
+    }
+    f.form.reset();
+    f.katalog = std::make_unique<TFKatalog>(f.db, *f.rules, f.boxes);
+    f.form = std::make_unique<TFStatistic>(f.db, *f.katalog, *f.rules, f.progress, f.boxes);
+    const fs::path dir = f.Dir();
+    QCOMPARE(InOtherProgram([&dir] {
+               TVeltrumECG_DB other;
+               other.SetDBPath(dir.string());
+               TPacientInfo& p = other.Pacient();
+               p.SetPacientNum(1);
+               p.FZaklu() = Zaklu{};
+               p.FZaklu().zakl[1] = 16;
+               p.FZaklu().zakl[2] = 17;
+               if (const int s = p.SaveInfo(false, false)) return s;
+               return veltrum::AddStatInfo(dir, StatEntryOf(p));
+             }),
+             0);
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    f.form->Memo->clear();
+    QTest::keyClick(f.form.get(), Qt::Key_F12);
+    const QString text = f.form->Memo->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("Всего проведено обследований: 5")), qPrintable(text));
+    for (const char* phrase : phrases) QVERIFY2(text.contains(QString::fromUtf8(phrase)), phrase);
   }
 
   void ageAndDateWarnings() {

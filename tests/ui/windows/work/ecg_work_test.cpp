@@ -20,8 +20,10 @@
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/folder_lock.h"
+#include "lock_wait_driver.h"
 #include "recording_message_boxes.h"
 #include "tests/support/folder_bytes.h"
+#include "tests/support/stopped_writer.h"
 #include "ui/document/rtf_reader.h"
 #include "ui/windows/archive/katalog.h"
 #include "ui/windows/work/ecg_work.h"
@@ -33,6 +35,8 @@ using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
 using veltrum::test_support::ChangedFiles;
 using veltrum::test_support::FolderBytes;
+using veltrum::test_support::ForkStore;
+using veltrum::test_support::StoppedWriter;
 
 namespace {
 
@@ -705,6 +709,7 @@ class EcgWorkTest : public QObject {
   // raises with the lock file, and the window's own run tells it and keeps the examination's comment.
   void analysisWithoutTheFolderLock() {
     Fixture f;
+    fs::remove(f.Dir() / std::string(kFolderLockName));  // the one the load's read made
     fs::create_directory(f.Dir() / std::string(kFolderLockName));
     try {
       f.w->Processing();
@@ -812,6 +817,63 @@ class EcgWorkTest : public QObject {
     QCOMPARE(f.db.Pacient4Di().PacientNum(), 0);
     QCOMPARE(f.w->ECGWork(), 0);
     QCOMPARE(f.katalog.modalRuns, 0);
+  }
+
+  // "<" and ">" onto an examination another program is storing into, the writer stopped after each of
+  // its changes in turn (the lock held, the slot half written): the load waits; Esc in "Архив занят"
+  // tells "ЭКГ № N не открыта" and the window goes back to the archive, showing nothing of the
+  // half-written slot; with the writer let go during the wait the window shows the new examination whole
+  // (its name, its ECG).
+  void walkOntoAStoreHalfMade() {
+    Walk f;
+    TLockWaitWindow waiter;
+    LockWaiter* waiterBefore = SetLockWaiter(&waiter);
+    std::vector<TVeltrumWorkMode> modes;
+    f.w->OnWorkMode = [&modes](TVeltrumWorkMode m) { modes.push_back(m); };
+    f.Open(2, 0);  // examination 1 is the same patient's: "Без динамики"
+    bool next = false;  // from 2 "<" onto 1, the ring's next slot; then ">" onto each next one
+    int attempts = 0, refused = 0, whole = 0;
+    for (int changes = 1;; ++changes) {
+      const int slot = LastNumber(f.Dir()) % 10 + 1, from = f.db.Pacient().PacientNum();
+      const std::string name = "ПОЛУ" + std::to_string(changes) + " П.П.";
+      const auto level = static_cast<std::int16_t>(70 + changes);
+      StoppedWriter writer(changes, [&] { return ForkStore([&] { return StoreNewInto(f.Dir(), name, level); }); });
+      if (!writer.Stopped()) {
+        QCOMPARE(writer.ExitCode(), 0);
+        QVERIFY2(changes > 2, "the store stopped after none of its changes");
+        break;  // the store makes fewer changes: every one has been tried
+      }
+      const QByteArray at = QStringLiteral("after %1 changes").arg(changes).toUtf8();
+      const QString shown = f.w->LblFIO->text();
+      modes.clear();
+      f.boxes.Answer(BoxResult::Ok);
+      CancelTheWaitWhenShown(waiter, f.w.get());
+      f.Press(next);
+      ++attempts;
+      QCOMPARE(f.boxes.texts().back(), QStringLiteral("ЭКГ № %1 не открыта: Архив занят другой программой").arg(slot));
+      QVERIFY2(modes == std::vector<TVeltrumWorkMode>{vwmCatalog}, at.constData());
+      QVERIFY2(f.w->LblFIO->text() == shown, at.constData());
+      QVERIFY2(f.db.Pacient().FIO() != codepage::Utf8ToAnsi1251(name), at.constData());
+      ++refused;
+      const std::size_t analysed = f.calls.size();
+      modes.clear();
+      f.katalog->SetPacientNum(from);  // the examination left, chosen again
+      WhenTheWaitIsShown(waiter, f.w.get(), [&] { writer.Continue(); });
+      f.Press(next);
+      ++attempts;
+      QCOMPARE(writer.Resume(), 0);
+      QVERIFY2(modes.empty(), at.constData());
+      QCOMPARE(f.db.Pacient().PacientNum(), slot);
+      QCOMPARE(f.w->LblFIO->text(), QStringLiteral(" %1 ").arg(QString::fromStdString(name)));
+      QCOMPARE(int(f.db.Pacient().T_WithOut_Filter()[1][1]), int(level));
+      QCOMPARE(f.calls.size(), analysed + 1);  // analysed once, whole
+      ++whole;
+      next = true;
+    }
+    qInfo("work window's load during a stopped store: %d attempts, %d refused busy and told, %d waited and "
+          "read the store whole, 0 half written",
+          attempts, refused, whole);
+    SetLockWaiter(waiterBefore);
   }
 
   // "<" and ">" over the real archive window move one row from the examination on screen each time,
