@@ -334,8 +334,8 @@ int TExaminationStore::CheckSlot(const TSlotIdentity& expected) {
   return 0;
 }
 
-int TExaminationStore::Refuse(int status) {
-  state_->Fail(status, {});
+int TExaminationStore::Refuse(int status, const std::string& file) {
+  state_->Fail(status, file);
   return status;
 }
 

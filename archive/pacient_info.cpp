@@ -555,6 +555,7 @@ bool TPacientInfo::Writes(TSlotPart part) const { return (FWrites & Bit(part)) !
 // The end of a store of this examination: its commit, and after a good one `parts` as they were stored.
 int TPacientInfo::FinishStore(TExaminationStore& store, int s, std::uint32_t parts) {
   const TSlotRecords stored = s == 0 ? store.ReadSlot(FPacientNum) : TSlotRecords{};
+  if (s != 0) store.Refuse(s);  // a step that failed outside the store's own writes puts back the others
   s = FirstFailure(s, store.Commit());
   FSaveFailedFile = store.FailedFile();
   FWrites = 0;
@@ -665,7 +666,7 @@ int TPacientInfo::WriteDoctorDecision(TExaminationStore& store) {
 int TPacientInfo::WriteMainECG(TExaminationStore& store) {
   EncodeMainECG(FT_WithOut_Filter, FT3);
   // Without its ECG file the examination cannot be stored at all (a folder in its place, say).
-  if (!FileExists(files::kEkg2)) return status::kFileNotFound;
+  if (!FileExists(files::kEkg2)) return store.Refuse(status::kFileNotFound, FilePath(files::kEkg2).string());
   int s = store.WriteRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(FT3));
   if (s == 0 && Writes(TSlotPart::Leads) && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
   return s;
@@ -705,16 +706,17 @@ void TPacientInfo::TakeNewNumber(std::int32_t n) {
 
 // The recording and the passport that names it are one store: a failed write leaves both as they were,
 // so that the passport never names a long lead (LongLeadReg, LongLeadType) the archive does not hold.
+// The codes and the conclusion are not its parts: the window's unsaved analysis goes with its way out.
 int TPacientInfo::SaveLongECG() {
   EncodeLongECG(FLongECG_, FTD);
   if (!ValidNum()) return SaveInfo(true, false);
   int s = 0;
   {
     TExaminationStore store(FDBPath);
-    s = CheckSlot(store, kInfoParts, Bit(TSlotPart::LongECG));
+    s = CheckSlot(store, kPatientData, Bit(TSlotPart::LongECG));
     if (s == 0 && FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
     if (s == 0) s = WriteInfo(store);
-    s = FinishStore(store, s, kInfoParts | Bit(TSlotPart::LongECG));
+    s = FinishStore(store, s, kPatientData | Bit(TSlotPart::LongECG));
   }
   return s != 0 ? s : LoadInfo(false);
 }

@@ -289,6 +289,7 @@ int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
       if (s == 0) s = store.SaveLastNum(FPosObj);
       if (s == 0) undo.posAfter = ReadPosFiles(FDBPath);
     }
+    if (s != 0) store.Refuse(s);  // nothing of a new examination stays half-written
     if (const int c = store.Commit(); s == 0) s = c;
     FStoreFailedFile = store.FailedFile();
     joined = store.Joined();
