@@ -515,9 +515,7 @@ int TPacientInfo::CheckSlot(TExaminationStore& store, std::uint32_t parts, std::
     else if (clash) return RefuseSave(store, false, parts, forced);
     writes |= mine;
   }
-  for (int p = 0; p < kSlotParts; ++p)
-    if (adopt & (1u << p)) AdoptPart(now.parts[static_cast<std::size_t>(p)], static_cast<TSlotPart>(p));
-  TookParts(now, adopt);
+  AdoptParts(now, adopt);
   FWrites = writes;
   return 0;
 }
@@ -533,6 +531,12 @@ int TPacientInfo::RefuseSave(TExaminationStore& store, bool replaced, std::uint3
       FUnsavedParts.push_back(static_cast<TSlotPart>(p));
   }
   return store.Refuse(status::kSlotChanged);
+}
+
+void TPacientInfo::AdoptParts(const TSlotRecords& now, std::uint32_t parts) {
+  for (int p = 0; p < kSlotParts; ++p)
+    if (parts & (1u << p)) AdoptPart(now.parts[static_cast<std::size_t>(p)], static_cast<TSlotPart>(p));
+  TookParts(now, parts);
 }
 
 // A part another program changed and this object did not: taken as it is stored now.
@@ -718,7 +722,11 @@ int TPacientInfo::SaveLongECG() {
     if (s == 0) s = WriteInfo(store);
     s = FinishStore(store, s, kPatientData | Bit(TSlotPart::LongECG));
   }
-  return s != 0 ? s : LoadInfo(false);
+  if (s != 0) return s;
+  // Read back as stored; the parts this save does not write keep what the window holds.
+  const TSlotRecords now = ReadSlotRecords(FDBPath, FPacientNum);
+  AdoptParts(now, kPatientData | Bit(TSlotPart::LongECG));
+  return now[TSlotPart::Passport].status;
 }
 
 // The test recording and its lead table; the caller stores the passport that names the test in the

@@ -243,6 +243,7 @@ class TPacientInfo {
   TForm SaveForm() const;
   int CheckSlot(TExaminationStore& store, std::uint32_t parts, std::uint32_t forced = 0);
   int RefuseSave(TExaminationStore& store, bool replaced, std::uint32_t parts, std::uint32_t forced);
+  void AdoptParts(const TSlotRecords& now, std::uint32_t parts);  ///< `parts` taken as `now` holds them
   void AdoptPart(const TSlotPartBytes& bytes, TSlotPart part);
   bool Writes(TSlotPart part) const;
   int FinishStore(TExaminationStore& store, int s, std::uint32_t parts);

@@ -130,7 +130,7 @@ const StorePath kPaths[] = {
        const int c = store.Commit();
        return s != 0 ? s : c;
      },
-     {"ekgp.dta", "Otv.dta", "dan.dta"}},
+     {"ekgp.dta", "dan.dta"}},
 };
 
 class FailingFile : public ::testing::TestWithParam<std::tuple<int, const char*>> {};

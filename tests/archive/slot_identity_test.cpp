@@ -188,7 +188,9 @@ TEST_P(StaleWindow, WritesOnlyWhatDoesNotGoOverTheOtherProgram) {
     EXPECT_EQ(save.save(p), 0) << what;
   } else {
     EXPECT_EQ(s, 0) << what;
-    if (save.storesPatientData) EXPECT_EQ(p.FIO(), "RENAMED") << what << ": the other program's change is taken";
+    if (save.storesPatientData) {
+      EXPECT_EQ(p.FIO(), "RENAMED") << what << ": the other program's change is taken";
+    }
   }
   const auto stored = Reread(ring.Dir());
   EXPECT_TRUE(save.kept(stored->Pacient())) << what;
