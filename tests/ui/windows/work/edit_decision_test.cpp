@@ -348,6 +348,7 @@ class EditDecisionTest : public QObject {
     const QString told = QString::fromStdString(SlotChangedKeptText(kExam, {TSlotPart::DoctorDecision}, replaced));
     QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f.Dir())),
              std::set<std::string>{});
+    QVERIFY(!boxes.shown().empty());
     QCOMPARE(boxes.shown().back().kind, BoxKind::Warning);
     QCOMPARE(boxes.shown().back().text, told);
     QCOMPARE(boxes.pending(), 0);
