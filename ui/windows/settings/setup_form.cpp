@@ -328,11 +328,13 @@ std::array<bool, kSetupFileCount> TFSetup::ChangedByUser() const {
 }
 
 bool TFSetup::TakeOtherPrograms(const std::array<bool, kSetupFileCount>& changed) {
+  constexpr TSetupTab kTabOf[kSetupFileCount] = {stKeys, stAreas, stDoctors, stDiagns};
   QStringList clashes;
   for (int i = 0; i < kSetupFileCount; ++i) {
     const auto f = static_cast<TSetupFile>(i);
     TSetupFileRead now = ReadSetupFile(f);
     if (now == FRead[f]) continue;
+    if (changed[f] && clashes.isEmpty()) PageControl->setCurrentIndex(kTabOf[f]);  // the first one shown
     if (changed[f]) clashes << QStringLiteral("«%1»").arg(QString::fromUtf8(kSetupFiles[f].caption));
     TakeSetupFile(f, now);
   }

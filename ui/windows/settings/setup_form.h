@@ -8,7 +8,8 @@
 // Another workstation may save its settings into the same folder meanwhile: the save writes each of its
 // files (nast.nsi with the keys 0..8, uca.nsi, wra.nsi, dgn.nsi) only when the user changed what it
 // holds, and only while the file is as the dialog read it. A file another program changed is shown again
-// as it is now; when the user had changed it too, nothing is saved and the user is told which one.
+// as it is now; when the user had changed it too, nothing is saved, the user is told which one, and the
+// dialog turns to its tab.
 //
 // Tabs: 0 "Основные" (the keys and the last number), 1 "Цвета", 2 "Участки", 3 "Врачи",
 // 4 "Дополнительные диагнозы", 5 "Кардиографы".

@@ -235,8 +235,8 @@ class SetupFormTest : public QObject {
   // open. A save of a new area (typed, Enter, then "Записать кофигурацию на диск") writes uca.nsi alone:
   // the other's doctor stays in wra.nsi, nast.nsi and dgn.nsi are not rewritten, and the dialog shows the
   // doctor. A doctor typed here too saves nothing: the box names "Врачи", the folder is as the other
-  // program left it, byte for byte, the dialog shows its list and keeps the typed area, and the next save
-  // writes the area.
+  // program left it, byte for byte, the dialog shows its list on its tab and keeps the typed area, and the
+  // next save writes the area.
   void twoProgramsSaveTheirLists_data() {
     QTest::addColumn<bool>("sameList");
     QTest::newRow("another list") << false;
@@ -268,6 +268,7 @@ class SetupFormTest : public QObject {
       dialog.PageControl->setCurrentIndex(stDoctors);
       type(dialog.EditDoctor, QStringLiteral("PETROV"));
       boxes.Answer(BoxResult::Ok);
+      dialog.PageControl->setCurrentIndex(stAreas);
     }
     QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
     const auto changed = veltrum::test_support::ChangedFiles(theirs, veltrum::test_support::FolderBytes(f_->Dir()));
@@ -284,6 +285,7 @@ class SetupFormTest : public QObject {
                QStringLiteral("Настройки не сохранены: пока был открыт этот диалог, другая программа изменила список "
                               "«Врачи». Он показан снова в том виде, в каком записан сейчас; внесите изменения еще раз."));
       QCOMPARE(dialog.StrsDoctor[0], QString());
+      QCOMPARE(dialog.PageControl->currentIndex(), int(stDoctors));
       QVERIFY(dialog.isVisible());
       QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
       QCOMPARE(boxes.shown().size(), std::size_t{1});
