@@ -352,11 +352,13 @@ TSlotRecords TExaminationStore::ReadSlot(std::int32_t number) const { return Rea
 int TExaminationStore::CheckSlot(const TSlotIdentity& expected) {
   State& st = *state_;
   if (!st.MayChange()) return st.Refusal();
-  if (expected.number < 1 || IdentityOf(ReadSlot(expected.number)) != expected) {
-    st.Fail(status::kSlotChanged, {});
-    return status::kSlotChanged;
-  }
+  if (expected.number < 1 || IdentityOf(ReadSlot(expected.number)) != expected) return Refuse(status::kSlotChanged);
   return 0;
+}
+
+int TExaminationStore::Refuse(int status, const std::string& file) {
+  state_->Fail(status, file);
+  return status;
 }
 
 std::int32_t TExaminationStore::TakeNewNumber(TPosObj& pos, std::int32_t provisional) {

@@ -57,6 +57,10 @@ class TExaminationStore {
   /// Refuses this and every later change of the store (status kSlotChanged) unless slot
   /// `expected.number` holds what `expected` says; 0 when it does.
   int CheckSlot(const TSlotIdentity& expected);
+  /// Refuses this and every later change of the store with `status`, and puts back what it changed: a
+  /// check the caller made under the lock failed (an examination object's check of the parts it writes),
+  /// or a step of the caller's failed (`file`, when given, is the one it concerns). The status.
+  int Refuse(int status, const std::string& file = {});
 
   /// The number a new examination takes: pos.dta read again from the folder (what it held in memory
   /// when nothing can be read), then advanced (TPosObj::IncLastNum). Nothing is written. When nothing

@@ -418,18 +418,61 @@ int TPacientInfo::LoadDoctorDecision(const TSlotPartBytes& part) {
 
 // ---- The slot this examination was read from.
 
+namespace {
+
+constexpr std::uint32_t Bit(TSlotPart p) { return 1u << static_cast<int>(p); }
+
+// The parts of the passport, its extended record and the catalogue entry are one change as the user
+// knows it ("данные пациента"): another program's change of one of them goes against a change of any.
+constexpr std::uint32_t kPatientData = Bit(TSlotPart::Passport) | Bit(TSlotPart::PassportEx) | Bit(TSlotPart::Catalogue);
+constexpr std::uint32_t kInfoParts = kPatientData | Bit(TSlotPart::ResultCodes) | Bit(TSlotPart::DoctorDecision);
+
+// The parts a check weighs together, each group of `parts` by itself.
+std::vector<std::uint32_t> GroupsOf(std::uint32_t parts) {
+  std::vector<std::uint32_t> groups;
+  if (parts & kPatientData) groups.push_back(parts & kPatientData);
+  for (int p = 0; p < kSlotParts; ++p)
+    if ((parts & ~kPatientData) & (1u << p)) groups.push_back(1u << p);
+  return groups;
+}
+
+}  // namespace
+
 void TPacientInfo::TookSlot(const TSlotIdentity& id) {
   FSlot = id;
-  FReadForm = SaveForm();
+  FReadForm = FAnalysedForm = SaveForm();
   FUnsavedParts.clear();
 }
 
-// What a save of the passport would write into each of its parts now, as the digests of the slot's
-// identity (the other parts: 0).
-std::array<std::uint64_t, kSlotParts> TPacientInfo::SaveForm() const {
-  std::array<std::uint64_t, kSlotParts> form{};
+// `parts` of the slot are now as `now` holds them, and the object holds them so.
+void TPacientInfo::TookParts(const TSlotRecords& now, std::uint32_t parts) {
+  const TForm form = SaveForm();
+  for (int p = 0; p < kSlotParts; ++p) {
+    if ((parts & (1u << p)) == 0) continue;
+    const auto i = static_cast<std::size_t>(p);
+    FSlot.digests[i] = SlotPartDigest(now.parts[i]);
+    FReadForm[i] = FAnalysedForm[i] = form[i];
+  }
+}
+
+void TPacientInfo::SetAnalysisResult(const std::string& comment, const Zaklu& codes) {
+  SetComment(comment);
+  FZaklu_ = codes;
+  const TForm form = SaveForm();
+  for (const TSlotPart p : {TSlotPart::Passport, TSlotPart::ResultCodes})
+    FAnalysedForm[static_cast<std::size_t>(p)] = form[static_cast<std::size_t>(p)];
+}
+
+// What a save would write into each part now, as the digests of the slot's identity (the main ECG,
+// which only its own saves write: 0).
+TPacientInfo::TForm TPacientInfo::SaveForm() const {
+  TForm form{};
   const auto put = [&form](TSlotPart p, TSlotPartBytes bytes) {
     form[static_cast<std::size_t>(p)] = SlotPartDigest(bytes);
+  };
+  const auto code = [](const auto& c) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&c);
+    return std::vector<std::uint8_t>(b, b + sizeof c);
   };
   put(TSlotPart::Passport, {0, PassportRecord()});
   put(TSlotPart::PassportEx, {0, RecordBytes(PassportExRecord())});
@@ -437,31 +480,91 @@ std::array<std::uint64_t, kSlotParts> TPacientInfo::SaveForm() const {
   put(TSlotPart::ResultCodes, {0, RecordBytes(FZaklu_)});
   put(TSlotPart::DoctorDecision, FDoctorDecision.empty() ? TSlotPartBytes{status::kFileNotFound, {}}
                                                            : TSlotPartBytes{0, FDoctorDecision});
+  put(TSlotPart::Leads, {0, RecordBytes(FOO)});
+  put(TSlotPart::LongECG, {0, code(FTD)});
+  put(TSlotPart::TestECG, {0, code(FTP)});
   return form;
 }
 
-// Under the store's lock: the slot still holds what this object read, or the store refuses, and the
-// window's changes that were not kept are noted (`also`: what the refused save itself brought).
-int TPacientInfo::CheckSlot(TExaminationStore& store, std::initializer_list<TSlotPart> also) {
-  const int s = store.CheckSlot(FSlot.number == FPacientNum ? FSlot : TSlotIdentity{});
-  if (s != status::kSlotChanged) return s;
-  FUnsavedParts.clear();
-  const auto form = SaveForm();
-  for (int p = 0; p < kSlotParts; ++p)
-    if (form[static_cast<std::size_t>(p)] != FReadForm[static_cast<std::size_t>(p)]) FUnsavedParts.push_back(static_cast<TSlotPart>(p));
-  FUnsavedParts.insert(FUnsavedParts.end(), also.begin(), also.end());
-  return s;
+// Under the store's lock, for a save of `parts` (`forced`: written whatever they hold, the save's own
+// recording): a part this object did not change is not written, and one another program changed
+// meanwhile is taken as it is now; the save is refused when the slot holds another examination, or when
+// another program changed a part of a group the save changes to something else than the save writes.
+int TPacientInfo::CheckSlot(TExaminationStore& store, std::uint32_t parts, std::uint32_t forced) {
+  FWrites = 0;
+  FSlotReplaced = false;
+  if (const int s = store.Status()) return s;
+  if (FSlot.number != FPacientNum || FPacientNum < 1) return RefuseSave(store, true, parts, forced);
+  const TSlotRecords now = store.ReadSlot(FPacientNum);
+  const auto disk = [&now](int p) { return SlotPartDigest(now.parts[static_cast<std::size_t>(p)]); };
+  const auto ecg = static_cast<int>(TSlotPart::MainECG);
+  if (disk(ecg) != FSlot.digests[static_cast<std::size_t>(ecg)]) return RefuseSave(store, true, parts, forced);
+  const TForm form = SaveForm();
+  std::uint32_t writes = 0, adopt = 0;
+  for (const std::uint32_t group : GroupsOf(parts | forced)) {
+    std::uint32_t mine = 0, theirs = 0;
+    bool clash = false;
+    for (int p = 0; p < kSlotParts; ++p) {
+      if ((group & (1u << p)) == 0) continue;
+      const auto i = static_cast<std::size_t>(p);
+      if (form[i] != FReadForm[i] || (forced & (1u << p)) != 0) mine |= 1u << p;
+      if (disk(p) == FSlot.digests[i]) continue;
+      theirs |= 1u << p;
+      clash = clash || disk(p) != form[i];
+    }
+    if (mine == 0) adopt |= theirs;
+    else if (clash) return RefuseSave(store, false, parts, forced);
+    writes |= mine;
+  }
+  AdoptParts(now, adopt);
+  FWrites = writes;
+  return 0;
 }
 
-// The end of a store of this examination: its commit, and after a good one the slot as it was stored.
-int TPacientInfo::FinishStore(TExaminationStore& store, int s) {
-  const TSlotIdentity stored = s == 0 ? IdentityOf(store.ReadSlot(FPacientNum)) : TSlotIdentity{};
+// The user's changes of the save's parts that were not kept, and the store refused.
+int TPacientInfo::RefuseSave(TExaminationStore& store, bool replaced, std::uint32_t parts, std::uint32_t forced) {
+  FSlotReplaced = replaced;
+  FUnsavedParts.clear();
+  const TForm form = SaveForm();
+  for (int p = 0; p < kSlotParts; ++p) {
+    const auto i = static_cast<std::size_t>(p);
+    if ((forced & (1u << p)) != 0 || ((parts & (1u << p)) != 0 && form[i] != FAnalysedForm[i]))
+      FUnsavedParts.push_back(static_cast<TSlotPart>(p));
+  }
+  return store.Refuse(status::kSlotChanged);
+}
+
+void TPacientInfo::AdoptParts(const TSlotRecords& now, std::uint32_t parts) {
+  for (int p = 0; p < kSlotParts; ++p)
+    if (parts & (1u << p)) AdoptPart(now.parts[static_cast<std::size_t>(p)], static_cast<TSlotPart>(p));
+  TookParts(now, parts);
+}
+
+// A part another program changed and this object did not: taken as it is stored now.
+void TPacientInfo::AdoptPart(const TSlotPartBytes& bytes, TSlotPart part) {
+  switch (part) {
+    case TSlotPart::Passport: LoadPassport(bytes); break;
+    case TSlotPart::PassportEx: LoadPassportEx(bytes); break;
+    case TSlotPart::Catalogue: LoadCatalogueEntry(bytes); break;
+    case TSlotPart::ResultCodes: LoadResultCodes(bytes); break;
+    case TSlotPart::DoctorDecision: LoadDoctorDecision(bytes); break;
+    case TSlotPart::Leads: LoadLeadTable(bytes); break;
+    case TSlotPart::LongECG: LoadLongECG(bytes); break;
+    case TSlotPart::TestECG: LoadTestECG(bytes); break;
+    case TSlotPart::MainECG: break;  // never: another ECG is another examination
+  }
+}
+
+bool TPacientInfo::Writes(TSlotPart part) const { return (FWrites & Bit(part)) != 0; }
+
+// The end of a store of this examination: its commit, and after a good one `parts` as they were stored.
+int TPacientInfo::FinishStore(TExaminationStore& store, int s, std::uint32_t parts) {
+  const TSlotRecords stored = s == 0 ? store.ReadSlot(FPacientNum) : TSlotRecords{};
+  if (s != 0) store.Refuse(s);  // a step that failed outside the store's own writes puts back the others
   s = FirstFailure(s, store.Commit());
   FSaveFailedFile = store.FailedFile();
-  if (s == 0) {
-    FSlot = stored;
-    FReadForm = SaveForm();
-  }
+  FWrites = 0;
+  if (s == 0) TookParts(stored, parts);
   return s;
 }
 
@@ -483,23 +586,21 @@ void TPacientInfo::NewExamination(std::int32_t n) {
   FUnreadDecisionNum = 0;
   FGroupeLoad = groupeLoad;
   FAutoLoadInfo = autoLoad;
-  FSlot = TSlotIdentity{};
-  FReadForm = SaveForm();
-  FUnsavedParts.clear();
+  TookSlot(TSlotIdentity{});
 }
 
 // ---- Saving. Every write goes through the store of the folder (archive/exam_store.h): a save is
 // all or nothing, and one made inside an open store becomes part of it. A save of an existing
-// examination writes only while its slot holds what this object read (CheckSlot).
+// examination writes the parts this object changed, and only over what it read of them (CheckSlot).
 
 int TPacientInfo::SaveInfo(bool ReloadInfo, bool ReladMainECG) {
   if (!ValidNum()) return status::kNoValidNumber;
   int s = 0;
   {
     TExaminationStore store(FDBPath);
-    s = FileExists(files::kDan) ? CheckSlot(store, {}) : status::kOutsideArchive;
+    s = FileExists(files::kDan) ? CheckSlot(store, kInfoParts) : status::kOutsideArchive;
     if (s == 0) s = WriteInfo(store);
-    s = FinishStore(store, s);
+    s = FinishStore(store, s, kInfoParts);
     if (s == status::kOutsideArchive && FSaveFailedFile.empty()) FSaveFailedFile = FilePath(files::kDan).string();
   }
   // After a failure the fields keep what the caller gave them, so that a second try stores them.
@@ -509,12 +610,15 @@ int TPacientInfo::SaveInfo(bool ReloadInfo, bool ReladMainECG) {
 
 int TPacientInfo::WriteInfo(TExaminationStore& store) {
   if (!FileExists(files::kDan)) return status::kOutsideArchive;
-  int s = store.WriteRecord(FilePath(files::kDan), FPacientNum - 1, PassportRecord());
-  if (s == 0 && FileExists(files::kDan2)) s = WriteRecOf(store, files::kDan2, PassportExRecord());
-  if (s == 0 && FileExists(files::kKat)) s = WriteRecOf(store, files::kKat, CatalogueRecord());
-  if (s == 0 && FileExists(files::kDgnCodes)) s = WriteRecOf(store, files::kDgnCodes, FZaklu_);
+  int s = 0;
+  if (Writes(TSlotPart::Passport)) s = store.WriteRecord(FilePath(files::kDan), FPacientNum - 1, PassportRecord());
+  if (s == 0 && Writes(TSlotPart::PassportEx) && FileExists(files::kDan2))
+    s = WriteRecOf(store, files::kDan2, PassportExRecord());
+  if (s == 0 && Writes(TSlotPart::Catalogue) && FileExists(files::kKat)) s = WriteRecOf(store, files::kKat, CatalogueRecord());
+  if (s == 0 && Writes(TSlotPart::ResultCodes) && FileExists(files::kDgnCodes))
+    s = WriteRecOf(store, files::kDgnCodes, FZaklu_);
   // A conclusion that could not be read is left as it is: the empty stream does not stand for it.
-  if (s == 0 && FUnreadDecisionNum != FPacientNum) s = WriteDoctorDecision(store);
+  if (s == 0 && Writes(TSlotPart::DoctorDecision) && FUnreadDecisionNum != FPacientNum) s = WriteDoctorDecision(store);
   return s;
 }
 
@@ -567,9 +671,9 @@ int TPacientInfo::WriteDoctorDecision(TExaminationStore& store) {
 int TPacientInfo::WriteMainECG(TExaminationStore& store) {
   EncodeMainECG(FT_WithOut_Filter, FT3);
   // Without its ECG file the examination cannot be stored at all (a folder in its place, say).
-  if (!FileExists(files::kEkg2)) return status::kFileNotFound;
+  if (!FileExists(files::kEkg2)) return store.Refuse(status::kFileNotFound, FilePath(files::kEkg2).string());
   int s = store.WriteRecord(FilePath(files::kEkg2), FPacientNum - 1, Bytes(FT3));
-  if (s == 0 && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
+  if (s == 0 && Writes(TSlotPart::Leads) && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
   return s;
 }
 
@@ -578,9 +682,9 @@ int TPacientInfo::SaveECG() {
   int s = 0;
   {
     TExaminationStore store(FDBPath);
-    s = CheckSlot(store, {TSlotPart::MainECG});
+    s = CheckSlot(store, Bit(TSlotPart::Leads), Bit(TSlotPart::MainECG));
     if (s == 0) s = WriteMainECG(store);
-    s = FinishStore(store, s);
+    s = FinishStore(store, s, Bit(TSlotPart::MainECG) | Bit(TSlotPart::Leads));
   }
   return s != 0 ? s : LoadInfo(true);
 }
@@ -589,10 +693,12 @@ int TPacientInfo::SaveECG() {
 // recording blank unless it has them), and d<N>.dta is removed unless it has a conclusion, so nothing
 // of the examination the ring stored there before stays.
 int TPacientInfo::SaveNewExamination(TExaminationStore& store) {
+  FWrites = ~0u;
   int s = WriteInfo(store);
   if (s == 0) s = WriteMainECG(store);
   if (s == 0 && FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
   if (s == 0 && FileExists(files::kEkgp)) s = store.WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
+  FWrites = 0;
   return s;
 }
 
@@ -605,18 +711,23 @@ void TPacientInfo::TakeNewNumber(std::int32_t n) {
 
 // The recording and the passport that names it are one store: a failed write leaves both as they were,
 // so that the passport never names a long lead (LongLeadReg, LongLeadType) the archive does not hold.
+// The codes and the conclusion are not its parts: the window's unsaved analysis goes with its way out.
 int TPacientInfo::SaveLongECG() {
   EncodeLongECG(FLongECG_, FTD);
   if (!ValidNum()) return SaveInfo(true, false);
   int s = 0;
   {
     TExaminationStore store(FDBPath);
-    s = CheckSlot(store, {TSlotPart::LongECG});
+    s = CheckSlot(store, kPatientData, Bit(TSlotPart::LongECG));
     if (s == 0 && FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
     if (s == 0) s = WriteInfo(store);
-    s = FinishStore(store, s);
+    s = FinishStore(store, s, kPatientData | Bit(TSlotPart::LongECG));
   }
-  return s != 0 ? s : LoadInfo(false);
+  if (s != 0) return s;
+  // Read back as stored; the parts this save does not write keep what the window holds.
+  const TSlotRecords now = ReadSlotRecords(FDBPath, FPacientNum);
+  AdoptParts(now, kPatientData | Bit(TSlotPart::LongECG));
+  return now[TSlotPart::Passport].status;
 }
 
 // The test recording and its lead table; the caller stores the passport that names the test in the
@@ -625,19 +736,19 @@ int TPacientInfo::SaveTestECG() {
   EncodeTestECG(FTestECG_, FTP);
   if (!ValidNum()) return 0;
   TExaminationStore store(FDBPath);
-  int s = CheckSlot(store, {TSlotPart::TestECG});
+  int s = CheckSlot(store, Bit(TSlotPart::Leads), Bit(TSlotPart::TestECG));
   if (s == 0 && FileExists(files::kEkgp)) s = store.WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
-  if (s == 0 && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
-  return FinishStore(store, s);
+  if (s == 0 && Writes(TSlotPart::Leads) && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
+  return FinishStore(store, s, Bit(TSlotPart::TestECG) | Bit(TSlotPart::Leads));
 }
 
 int TPacientInfo::SaveDoctorDecision() {
   if (FPacientNum < 1 || FDBPath.empty()) return 0;
   if (FUnreadDecisionNum == FPacientNum) return FDoctorDecisionStatus;  // what the file holds is unknown
   TExaminationStore store(FDBPath);
-  int s = CheckSlot(store, {TSlotPart::DoctorDecision});
-  if (s == 0) s = WriteDoctorDecision(store);
-  return FinishStore(store, s);
+  int s = CheckSlot(store, Bit(TSlotPart::DoctorDecision));
+  if (s == 0 && Writes(TSlotPart::DoctorDecision)) s = WriteDoctorDecision(store);
+  return FinishStore(store, s, Bit(TSlotPart::DoctorDecision));
 }
 
 // A new examination not stored yet has no file to delete: its store removes the slot's d<N>.dta.
@@ -645,9 +756,12 @@ int TPacientInfo::DeleteDoctorDecision() {
   int s = 0;
   if (FPacientNum >= 1 && !FDBPath.empty() && FSlot.number == FPacientNum) {
     TExaminationStore store(FDBPath);
-    s = CheckSlot(store, {});
+    s = CheckSlot(store, 0, Bit(TSlotPart::DoctorDecision));
     if (s == 0) s = store.RemoveFile(DoctorDecisionPath());
-    s = FinishStore(store, s);
+    std::vector<std::uint8_t> kept;
+    kept.swap(FDoctorDecision);  // the stored state is taken without it
+    s = FinishStore(store, s, Bit(TSlotPart::DoctorDecision));
+    if (s != 0) kept.swap(FDoctorDecision);
   }
   if (s == 0 && FUnreadDecisionNum == FPacientNum) FUnreadDecisionNum = 0;
   if (s == 0) FDoctorDecision.clear();

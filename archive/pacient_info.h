@@ -12,12 +12,15 @@
 // replaced by a save, since the empty stream does not stand for what the file holds.
 //
 // Two programs may store into one folder: the object keeps the identity of the slot it read, and a save
-// of an existing examination writes only while the slot still holds exactly that; otherwise it is
-// refused (status::kSlotChanged, nothing written) and UnsavedParts() tells what the caller had changed.
+// of an existing examination writes only the parts this object changed. A part it did not change is left
+// as it is on disk (another program's change of it taken into the object); the save is refused
+// (status::kSlotChanged, nothing written) when the slot holds another examination now (its ECG is not the
+// one read) or a part the save changed was changed meanwhile by another program to something else.
+// UnsavedParts() then tells what the user had changed (the analysis's comment and codes are not the
+// user's), SlotReplaced() whether it was another examination.
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -205,9 +208,15 @@ class TPacientInfo {
   const std::string& SaveFailedFile() const { return FSaveFailedFile; }
   /// The slot as this object last read or stored it (number 0: none, a new examination).
   const TSlotIdentity& SlotIdentity() const { return FSlot; }
-  /// After a save refused with status::kSlotChanged: the parts the object held changed and could not
-  /// store (for SlotChangedText).
+  /// After a save refused with status::kSlotChanged: the parts the user had changed and could not store
+  /// (for SlotChangedText).
   const std::vector<TSlotPart>& UnsavedParts() const { return FUnsavedParts; }
+  /// After a save refused with status::kSlotChanged: true when the slot holds another examination now
+  /// (its ECG is not the one this object read), false when another program changed this examination.
+  bool SlotReplaced() const { return FSlotReplaced; }
+  /// The analysis run's comment and result codes taken (archive/simulator_mark.h): changes of the
+  /// window's, not the user's.
+  void SetAnalysisResult(const std::string& comment, const Zaklu& codes);
 
  private:
   bool ValidNum() const { return FPacientNum >= 1 && FPacientNum <= FDBSize; }
@@ -228,10 +237,16 @@ class TPacientInfo {
   void DecodeMainECGIntoSamples();
   void ClearECGData();
   // The slot read or stored.
+  using TForm = std::array<std::uint64_t, kSlotParts>;
   void TookSlot(const TSlotIdentity& id);
-  std::array<std::uint64_t, kSlotParts> SaveForm() const;
-  int CheckSlot(TExaminationStore& store, std::initializer_list<TSlotPart> also);
-  int FinishStore(TExaminationStore& store, int s);
+  void TookParts(const TSlotRecords& now, std::uint32_t parts);
+  TForm SaveForm() const;
+  int CheckSlot(TExaminationStore& store, std::uint32_t parts, std::uint32_t forced = 0);
+  int RefuseSave(TExaminationStore& store, bool replaced, std::uint32_t parts, std::uint32_t forced);
+  void AdoptParts(const TSlotRecords& now, std::uint32_t parts);  ///< `parts` taken as `now` holds them
+  void AdoptPart(const TSlotPartBytes& bytes, TSlotPart part);
+  bool Writes(TSlotPart part) const;
+  int FinishStore(TExaminationStore& store, int s, std::uint32_t parts);
   // Steps of SaveInfo, into the store.
   int WriteInfo(TExaminationStore& store);
   template <typename Rec>
@@ -267,9 +282,12 @@ class TPacientInfo {
   int FDoctorDecisionStatus = 0;
   std::string FSaveFailedFile;
   std::int32_t FUnreadDecisionNum = 0;  ///< the number whose d<N>.dta could not be read; 0 = none
-  TSlotIdentity FSlot;                      ///< the slot as read or stored
-  std::array<std::uint64_t, kSlotParts> FReadForm{};  ///< SaveForm() when the slot was read or stored
+  TSlotIdentity FSlot;  ///< each part as read or stored
+  TForm FReadForm{};      ///< SaveForm() of each part when it was read or stored: the window changed what differs
+  TForm FAnalysedForm{};  ///< the same with the analysis result taken: the user changed what differs
+  std::uint32_t FWrites = 0;  ///< the parts the store in progress writes (bits by TSlotPart)
   std::vector<TSlotPart> FUnsavedParts;
+  bool FSlotReplaced = false;
   Otved FOO{};
   TECG FECG{};
   TTestECG FTestECG_{};

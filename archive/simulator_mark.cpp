@@ -33,8 +33,7 @@ void MarkSimulated(TPacientInfo& p) {
 void TakeAnalysisResult(TPacientInfo& p) {
   const AnalysisGlobals& g = Glob();
   const std::string comment = OemToAnsiStr(g.AnIsh.Q.Str());
-  p.SetComment(HasSimulatorMark(p) ? Marked(comment) : comment);
-  p.FZaklu() = g.CurZaklu;
+  p.SetAnalysisResult(HasSimulatorMark(p) ? Marked(comment) : comment, g.CurZaklu);
 }
 
 }  // namespace veltrum

@@ -115,16 +115,34 @@ std::vector<std::string> SlotPartNames(const std::vector<TSlotPart>& parts) {
   return names;
 }
 
-std::string SlotChangedText(std::int32_t number, const std::vector<TSlotPart>& unsaved) {
-  std::string text = "Исследование " + std::to_string(number) +
-                     " изменено другой программой после того, как оно было открыто здесь.";
+namespace {
+
+// " Не сохранены изменения: данные пациента, заключение врача." (nothing without changes).
+std::string UnsavedText(const std::vector<TSlotPart>& unsaved) {
   const std::vector<std::string> names = SlotPartNames(unsaved);
-  if (!names.empty()) {
-    text += " Не сохранены изменения: ";
-    for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : ", ") + names[i];
-    text += ".";
-  }
-  return text + " Показано исследование в том виде, в каком оно записано сейчас.";
+  if (names.empty()) return {};
+  std::string text = " Не сохранены изменения: ";
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : ", ") + names[i];
+  return text + ".";
+}
+
+std::string ChangedText(std::int32_t number) {
+  return "Исследование " + std::to_string(number) + " изменено другой программой после того, как оно было открыто здесь.";
+}
+
+}  // namespace
+
+std::string SlotChangedText(std::int32_t number, const std::vector<TSlotPart>& unsaved) {
+  return ChangedText(number) + UnsavedText(unsaved) + " Показано исследование в том виде, в каком оно записано сейчас.";
+}
+
+std::string SlotChangedKeptText(std::int32_t number, const std::vector<TSlotPart>& unsaved, bool replaced) {
+  if (replaced)
+    return "Под номером " + std::to_string(number) +
+           " другая программа записала другое исследование после того, как это было открыто здесь." +
+           UnsavedText(unsaved) + " Набранное осталось в окне, но в другое исследование оно записано не будет.";
+  return ChangedText(number) + UnsavedText(unsaved) +
+         " Набранное осталось в окне: сохраните его еще раз, чтобы записать вместо записанного другой программой.";
 }
 
 }  // namespace veltrum

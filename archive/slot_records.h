@@ -3,9 +3,10 @@
 // its doctor's conclusion d<N>.dta. Two programs may store into one data folder at any time (two
 // workstations on a shared folder, a workstation and a tool), and the ring of numbers reuses a slot when
 // the archive is full. So
-// - an examination object keeps the identity of the slot as it read it (TSlotIdentity), and the store
-//   writes an existing examination only while the slot still holds exactly that (TExaminationStore::
-//   CheckSlot): a window never writes its copy over an examination another program stored or changed;
+// - an examination object keeps the identity of the slot as it read it (TSlotIdentity), and writes a
+//   part of an existing examination only while the slot still holds that examination and that part as
+//   read (TPacientInfo): a window never writes its copy over an examination another program stored, nor
+//   over a part another program changed;
 // - a new examination's store keeps the records the slot held (TSlotRecords), so that "Не сохранять"
 //   can put the slot back as it was.
 #include <array>
@@ -72,5 +73,10 @@ std::vector<std::string> SlotPartNames(const std::vector<TSlotPart>& parts);
 /// The user's text (UTF-8) of a store refused because another program changed examination `number`
 /// since the window read it; `unsaved` are the window's changes that were not kept.
 std::string SlotChangedText(std::int32_t number, const std::vector<TSlotPart>& unsaved);
+/// The same for a window that keeps what the user typed after the refusal (the conclusion editor, the
+/// patient dialog): `replaced`, another examination is in the slot now and the typed work is never
+/// written into it; otherwise another program changed this examination, and a second save replaces
+/// what it stored.
+std::string SlotChangedKeptText(std::int32_t number, const std::vector<TSlotPart>& unsaved, bool replaced);
 
 }  // namespace veltrum

@@ -153,10 +153,14 @@ void TVeltrumECG_DB::LoadLists() {
   ReadOneRecord(DataFile(files::kDgn), FDiagns);
 }
 
+int TVeltrumECG_DB::SaveAreas() { return WriteOneRecord(DataFile(files::kUca), FAreas); }
+int TVeltrumECG_DB::SaveDoctors() { return WriteOneRecord(DataFile(files::kWra), FDoctors); }
+int TVeltrumECG_DB::SaveDiagns() { return WriteOneRecord(DataFile(files::kDgn), FDiagns); }
+
 int TVeltrumECG_DB::SaveLists(std::string* failedFile) {
-  const int a = WriteOneRecord(DataFile(files::kUca), FAreas);
-  const int d = WriteOneRecord(DataFile(files::kWra), FDoctors);
-  const int g = WriteOneRecord(DataFile(files::kDgn), FDiagns);
+  const int a = SaveAreas();
+  const int d = SaveDoctors();
+  const int g = SaveDiagns();
   if (failedFile && (a != 0 || d != 0 || g != 0))
     *failedFile = DataFile(a != 0 ? files::kUca : (d != 0 ? files::kWra : files::kDgn)).string();
   return a != 0 ? a : (d != 0 ? d : g);
@@ -285,6 +289,7 @@ int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
       if (s == 0) s = store.SaveLastNum(FPosObj);
       if (s == 0) undo.posAfter = ReadPosFiles(FDBPath);
     }
+    if (s != 0) store.Refuse(s);  // nothing of a new examination stays half-written
     if (const int c = store.Commit(); s == 0) s = c;
     FStoreFailedFile = store.FailedFile();
     joined = store.Joined();

@@ -89,6 +89,10 @@ class TVeltrumECG_DB {
   /// Rewrites uca.nsi, wra.nsi and dgn.nsi through temporary files; the first failure, 0 when none.
   /// `failedFile`, when given, receives the path of the file that failed first.
   int SaveLists(std::string* failedFile = nullptr);
+  /// Each list file alone (uca.nsi, wra.nsi, dgn.nsi), through a temporary file; 0 or an I/O status.
+  int SaveAreas();
+  int SaveDoctors();
+  int SaveDiagns();
 
   /// Reads t_zakl.txt of the data folder into DMain, DDin and DRecom (a missing file gives none).
   void LoadDecision();

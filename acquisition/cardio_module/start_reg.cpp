@@ -101,6 +101,16 @@ TRegResult StartRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink&
                                                 Ansi("Повторите регистрацию."));
       return TRegResult::NotRecorded;
     }
+  } catch (const std::exception&) {
+    return Fail(messages, s, RegistrationErrorText());
+  }
+  return StoreRegRecord(rec, db, messages, SelectedRegMode, s);
+}
+
+TRegResult StoreRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink& messages,
+                          std::uint8_t SelectedRegMode, const TRegCMSteps& s) {
+  try {
+    Glob().ProcessMode = 1;
     if (const int st = StoreRecording(rec, db, SelectedRegMode, s); st != status::kOk) {
       // Recorded again over an examination another program changed meanwhile: nothing stored, told, and
       // the examination shown as it is stored now.
@@ -109,13 +119,15 @@ TRegResult StartRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink&
         if (s.ToECGWork) s.ToECGWork();
         return TRegResult::Failed;
       }
-      // The number taken for the new examination is not used up.
-      if (!s.RepeatReg) db.LastNum().Load();
+      // The number taken for the new examination is not used up, and another try starts from a new
+      // examination again (the failed store read the slot's examination back into the object).
+      if (!s.RepeatReg) db.NewRecord();
       // An archive another program kept busy (its wait cancelled) is no fault of the recording or the
       // computer: told as it is.
       const std::string failure = Ansi(StoreFailureText(st, FailedFileOf(db, s)));
-      if (st == status::kFolderBusy) return Fail(messages, s, Ansi("ЭКГ не сохранена: ") + failure);
-      return Fail(messages, s, RegistrationErrorText() + "\r\n" + failure);
+      messages.Show(MessageKind::Error, st == status::kFolderBusy ? Ansi("ЭКГ не сохранена: ") + failure
+                                                                   : RegistrationErrorText() + "\r\n" + failure);
+      return TRegResult::NotStored;
     }
     // 13.
     if (s.ToECGWork) s.ToECGWork();

@@ -13,10 +13,12 @@
 //           from pos.dta and saved with the examination, its old doctor's conclusion removed, all in
 //           one store, only now that a recording was taken); the catalogue row
 //   13.     ECG work
-// A failed save or anything raised from 5. on: the error box (with the save's status), the main menu; a
-// save refused because another program kept the archive busy says "ЭКГ не сохранена: Архив занят другой
-// программой" alone. A recording made again over an examination another program changed since it was
-// read is not stored: the user is told, the examination read again and shown in ECG work.
+// Anything raised from 5. on: the error box, the main menu. A failed save: the error box with the save's
+// status (a save refused because another program kept the archive busy says "ЭКГ не сохранена: Архив
+// занят другой программой" alone), and the recording stays in the recorder, so that the window keeps it
+// for another try (StoreRegRecord) or drops it when the user says so. A recording made again over an
+// examination another program replaced since it was read is not stored: the user is told, the
+// examination read again and shown in ECG work.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,11 +46,15 @@ struct TRegCMSteps {
 enum class TRegResult {
   Stored,        ///< stored (or, in verification, recorded without storing) and in ECG work
   NotRecorded,   ///< a monitor ended without OK or without data; nothing changed
+  NotStored,     ///< recorded, the save failed (told): the recording stays in the recorder for another try
   Failed,        ///< an error: told, main menu (or, refused over a changed examination, ECG work)
 };
 
 /// Steps 4 to 13 for SelectedRegMode (2 = two groups, anything else twelve leads at once).
 TRegResult StartRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink& messages,
+                          std::uint8_t SelectedRegMode, const TRegCMSteps& steps);
+/// Steps 8 to 13 for the recording the recorder holds: the save again after a NotStored.
+TRegResult StoreRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink& messages,
                           std::uint8_t SelectedRegMode, const TRegCMSteps& steps);
 
 }  // namespace veltrum::cm

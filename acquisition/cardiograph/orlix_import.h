@@ -132,7 +132,8 @@ struct TOrlixSaveResult {
 };
 /// Save steps 3 to 5 for the ticked entries that were read (CheckPacients passed): each entry one store
 /// (the next number taken from pos.dta, the examination, its analysis, the last number), all or nothing.
-/// A failed store ends the loop; the entries stored before it stay.
+/// A failed store ends the loop; the entries stored before it stay, and another call stores only those
+/// not stored yet (Number 0).
 TOrlixSaveResult SaveOrlixEntries(TVeltrumECG_DB& db, TOrlixEntries& entries, const TOrlixSaveCalls& calls);
 
 }  // namespace veltrum::cardiograph

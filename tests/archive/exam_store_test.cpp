@@ -116,7 +116,7 @@ const StorePath kPaths[] = {
        p.DoctorDecision() = {'{', 'n', 'e', 'w', '}'};
        return p.SaveInfo(true, true);
      },
-     {"dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta"}},
+     {"dan.dta", "kat.dta", "dgncodes.dta"}},  // the records it changed
     {"long lead", [](TVeltrumECG_DB& db) {
        TPacientInfo& p = db.Pacient();
        p.SetPacientNum(1);
@@ -125,7 +125,7 @@ const StorePath kPaths[] = {
        p.SetLongLeadReg(2);
        return p.SaveLongECG();
      },
-     {"ekgd.dta", "dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta"}},
+     {"ekgd.dta", "dan.dta"}},
     {"test recording with its passport", [](TVeltrumECG_DB& db) {  // the work window's extra recording
        TPacientInfo& p = db.Pacient();
        p.SetPacientNum(1);
@@ -138,7 +138,7 @@ const StorePath kPaths[] = {
        const int c = store.Commit();
        return s != 0 ? s : c;
      },
-     {"ekgp.dta", "Otv.dta", "dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta"}},
+     {"ekgp.dta", "dan.dta"}},
 };
 
 class FailingFile : public ::testing::TestWithParam<std::tuple<int, const char*>> {};

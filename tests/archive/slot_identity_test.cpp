@@ -79,92 +79,210 @@ struct FullRing {
   std::string Dir() const { return a.Dir(); }
 };
 
-// ---- A window's copy written over another examination.
+// ---- A window's copy against another program's store.
 
 struct StaleSave {
   const char* name;
-  std::function<int(TPacientInfo&)> save;  ///< the window's change and save
+  std::function<int(TPacientInfo&)> save;         ///< the window's change and save
+  std::function<bool(TPacientInfo&)> kept;  ///< the change is what the slot holds
+  bool patientData;                           ///< the save changes the patient data
+  bool storesPatientData;                     ///< the save stores the patient data with its own part
 };
 
+const std::string kSigned = "{\\rtf1 signed}";
+
 const StaleSave kSaves[] = {
-    {"passport (Esc, \"Запомнить\")", [](TPacientInfo& p) { p.SetFIO("KALININ E.S."); return p.SaveInfo(true, true); }},
+    {"passport (Esc, \"Запомнить\")", [](TPacientInfo& p) { p.SetFIO("KALININ E.S."); return p.SaveInfo(true, true); },
+     [](TPacientInfo& p) { return p.FIO() == "KALININ E.S."; }, true, true},
     {"doctor's conclusion (the editor)",
      [](TPacientInfo& p) {
-       p.DoctorDecision() = {'{', 's', 'i', 'g', 'n', 'e', 'd', '}'};
+       p.DoctorDecision().assign(kSigned.begin(), kSigned.end());
        p.DoctorDecisionReplaced();
        return p.SaveDoctorDecision();
-     }},
-    {"conclusion deleted", [](TPacientInfo& p) { return p.DeleteDoctorDecision(); }},
+     },
+     [](TPacientInfo& p) { return std::string(p.DoctorDecision().begin(), p.DoctorDecision().end()) == kSigned; },
+     false, false},
+    {"conclusion deleted", [](TPacientInfo& p) { return p.DeleteDoctorDecision(); },
+     [](TPacientInfo& p) { return p.DoctorDecision().empty(); }, false, false},
     {"long recording",
      [](TPacientInfo& p) {
        p.FLongECG()[5] = 99;
+       p.SetLongLeadType(1);  // as the examination of the ring holds it: the passport stays as read
+       p.SetLongLeadReg(2);
        return p.SaveLongECG();
-     }},
+     },
+     [](TPacientInfo& p) { return p.FLongECG()[5] == 99; }, false, true},
     {"test recording",
      [](TPacientInfo& p) {
        p.FTestECG()[1][5] = 99;
-       return p.SaveTestECG();
-     }},
-    {"repeated recording", [](TPacientInfo& p) { return p.SaveECG(); }},
+       p.SetTestECGType(2);
+       TExaminationStore store(p.DBPath());  // with the passport that names the test, as the window stores it
+       int s = p.SaveTestECG();
+       if (s == 0) s = p.SaveInfo(false, false);
+       const int c = store.Commit();
+       return s != 0 ? s : c;
+     },
+     [](TPacientInfo& p) { return p.FTestECG()[1][5] == 99; }, false, false},
+    {"repeated recording",
+     [](TPacientInfo& p) {
+       tarr t = p.T_WithOut_Filter();
+       t[1][7] = static_cast<std::int16_t>(t[1][6] + 7);
+       p.SetT_WithOut_Filter(t);
+       return p.SaveECG();
+     },
+     [](TPacientInfo& p) { return p.T_WithOut_Filter()[1][7] == p.T_WithOut_Filter()[1][6] + 7; }, false, false},
 };
 
 struct OtherChange {
   const char* name;
   std::function<int(const std::string& dir)> run;  ///< in another program; 0 when done
+  bool anotherExamination;
 };
 
 const OtherChange kChanges[] = {
     {"a new examination in the ring's reused slot", [](const std::string& dir) {
        auto db = OpenDB(dir);
        return Store(*db, "NOVYJ N.N.", 500) == 1 ? 0 : 1;
-     }},
+     }, true},
     {"the patient renamed by another workstation", [](const std::string& dir) {
        auto db = OpenDB(dir);
        db->Pacient().SetPacientNum(1);
        db->Pacient().SetFIO("RENAMED");
        return db->Pacient().SaveInfo(true, true) == 0 ? 0 : 1;
-     }},
+     }, false},
 };
 
+// The slot as another object reads it now.
+std::unique_ptr<TVeltrumECG_DB> Reread(const std::string& dir) {
+  auto db = OpenDB(dir);
+  db->Pacient().SetPacientNum(1);
+  return db;
+}
+
+// Over another examination every save is refused with nothing written; over another program's change
+// only a save of the same part is (here the passport over the new name), and any other save goes
+// through, keeping that change: the slot holds both.
 class StaleWindow : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
-TEST_P(StaleWindow, IsRefusedWritesNothingAndSaysWhatWasNotKept) {
+TEST_P(StaleWindow, WritesOnlyWhatDoesNotGoOverTheOtherProgram) {
   const StaleSave& save = kSaves[std::get<0>(GetParam())];
   const OtherChange& change = kChanges[std::get<1>(GetParam())];
+  const std::string what = std::string(save.name) + " after " + change.name;
   FullRing ring;
   auto window = OpenDB(ring.Dir());
   TPacientInfo& p = window->Pacient();
   p.SetPacientNum(1);  // the window opens examination 1
   ASSERT_EQ(RunAsOtherProgram([&] { return change.run(ring.Dir()); }), 0) << change.name;
   const auto before = FolderBytes(ring.Dir());
-  EXPECT_EQ(save.save(p), status::kSlotChanged) << save.name << " after " << change.name;
-  EXPECT_EQ(FolderBytes(ring.Dir()), before) << save.name << " after " << change.name << ": "
-                                             << ::testing::PrintToString(ChangedFiles(before, FolderBytes(ring.Dir())));
-  EXPECT_FALSE(p.UnsavedParts().empty() && std::string(save.name) != "conclusion deleted") << save.name;
-  const std::string text = SlotChangedText(1, p.UnsavedParts());
-  EXPECT_NE(text.find("Исследование 1 изменено другой программой"), std::string::npos) << text;
-  // Read again, the window shows what the other program stored, and its next save goes through.
-  ASSERT_EQ(p.LoadInfo(true), 0);
-  EXPECT_NE(p.FIO(), "PATIENT1");
-  p.SetDiagnosCode1(3);
-  EXPECT_EQ(p.SaveInfo(true, true), 0);
+  const int s = save.save(p);
+  if (change.anotherExamination || save.patientData) {
+    EXPECT_EQ(s, status::kSlotChanged) << what;
+    EXPECT_EQ(p.SlotReplaced(), change.anotherExamination) << what;
+    EXPECT_EQ(FolderBytes(ring.Dir()), before) << what << ": " << ::testing::PrintToString(ChangedFiles(before, FolderBytes(ring.Dir())));
+    EXPECT_FALSE(p.UnsavedParts().empty()) << what;
+    const std::string text = SlotChangedText(1, p.UnsavedParts());
+    EXPECT_NE(text.find("Исследование 1 изменено другой программой"), std::string::npos) << text;
+    // Read again, the window shows what the other program stored, and its next save goes through.
+    ASSERT_EQ(p.LoadInfo(true), 0);
+    EXPECT_NE(p.FIO(), "PATIENT1");
+    EXPECT_EQ(save.save(p), 0) << what;
+  } else {
+    EXPECT_EQ(s, 0) << what;
+    if (save.storesPatientData) {
+      EXPECT_EQ(p.FIO(), "RENAMED") << what << ": the other program's change is taken";
+    }
+  }
+  const auto stored = Reread(ring.Dir());
+  EXPECT_TRUE(save.kept(stored->Pacient())) << what;
+  EXPECT_EQ(stored->Pacient().FIO(), save.patientData ? "KALININ E.S." : change.anotherExamination ? "NOVYJ N.N." : "RENAMED")
+      << what;
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySave, StaleWindow, ::testing::Combine(::testing::Range(0, 6), ::testing::Range(0, 2)));
 
-TEST(StaleWindow, NamesTheChangesNotKept) {
+TEST(StaleWindow, NamesOnlyTheUsersChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(TPacientInfo&)> change;  ///< the window's, before the other program stores
+    const char* told;
+  };
+  const Case kCases[] = {
+      {"the user's name and conclusion",
+       [](TPacientInfo& p) {
+         p.SetFIO("KALININ E.S.");
+         p.DoctorDecision() = {'{', 'x', '}'};
+       },
+       "Исследование 1 изменено другой программой после того, как оно было открыто здесь. Не сохранены "
+       "изменения: данные пациента, заключение врача. Показано исследование в том виде, в каком оно "
+       "записано сейчас."},
+      {"only viewed: the analysis's comment and codes",
+       [](TPacientInfo& p) {
+         Zaklu z{};
+         z.zakl[1] = 77;
+         p.SetAnalysisResult("ANALYSED", z);
+       },
+       "Исследование 1 изменено другой программой после того, как оно было открыто здесь. Показано "
+       "исследование в том виде, в каком оно записано сейчас."},
+  };
+  for (const Case& c : kCases) {
+    FullRing ring;
+    auto window = OpenDB(ring.Dir());
+    TPacientInfo& p = window->Pacient();
+    p.SetPacientNum(1);
+    c.change(p);
+    ASSERT_EQ(RunAsOtherProgram([&] { return kChanges[0].run(ring.Dir()); }), 0);
+    ASSERT_EQ(p.SaveInfo(false, false), status::kSlotChanged) << c.name;
+    EXPECT_EQ(SlotChangedText(1, p.UnsavedParts()), c.told) << c.name;
+    EXPECT_EQ(SlotChangedKeptText(1, p.UnsavedParts(), p.SlotReplaced()).find("другое исследование") != std::string::npos,
+              true)
+        << c.name;
+  }
+}
+
+// A compare-diagnostics batch over the same number changes only the result codes: the doctor's conclusion
+// and the patient data still go in, and the batch's codes stay. Codes the window changed itself (its
+// analysis) do not go over the batch's.
+TEST(StaleWindow, ABatchThatChangedOnlyTheCodes) {
   FullRing ring;
   auto window = OpenDB(ring.Dir());
   TPacientInfo& p = window->Pacient();
   p.SetPacientNum(1);
-  ASSERT_EQ(RunAsOtherProgram([&] { return kChanges[0].run(ring.Dir()); }), 0);
+  const auto batch = [&] {
+    return RunAsOtherProgram([&] {
+      auto db = Reread(ring.Dir());
+      Zaklu z{};
+      z.zakl[1] = 42;
+      db->Pacient().SetAnalysisResult(db->Pacient().Comment(), z);
+      return db->Pacient().SaveInfo(true, true);
+    });
+  };
+  ASSERT_EQ(batch(), 0);
+  p.DoctorDecision().assign(kSigned.begin(), kSigned.end());
+  ASSERT_EQ(p.SaveDoctorDecision(), 0);
   p.SetFIO("KALININ E.S.");
-  p.DoctorDecision() = {'{', 'x', '}'};
-  ASSERT_EQ(p.SaveInfo(false, false), status::kSlotChanged);
-  EXPECT_EQ(SlotChangedText(1, p.UnsavedParts()),
-            "Исследование 1 изменено другой программой после того, как оно было открыто здесь. Не сохранены "
-            "изменения: данные пациента, заключение врача. Показано исследование в том виде, в каком оно "
-            "записано сейчас.");
+  ASSERT_EQ(p.SaveInfo(false, false), 0);
+  EXPECT_EQ(p.FZaklu().zakl[1], 42) << "the batch's codes taken into the window";
+  const auto stored = Reread(ring.Dir());
+  EXPECT_EQ(stored->Pacient().FZaklu().zakl[1], 42);
+  EXPECT_EQ(stored->Pacient().FIO(), "KALININ E.S.");
+  EXPECT_EQ(std::string(stored->Pacient().DoctorDecision().begin(), stored->Pacient().DoctorDecision().end()), kSigned);
+
+  // The window's own analysis with other codes than the batch's wrote meanwhile: refused, nothing written.
+  Zaklu mine{};
+  mine.zakl[1] = 7;
+  p.SetAnalysisResult(p.Comment(), mine);
+  Zaklu again{};
+  ASSERT_EQ(RunAsOtherProgram([&] {
+              auto db = Reread(ring.Dir());
+              again.zakl[1] = 43;
+              db->Pacient().SetAnalysisResult(db->Pacient().Comment(), again);
+              return db->Pacient().SaveInfo(true, true);
+            }),
+            0);
+  const auto before = FolderBytes(ring.Dir());
+  EXPECT_EQ(p.SaveInfo(false, false), status::kSlotChanged);
+  EXPECT_EQ(FolderBytes(ring.Dir()), before);
+  EXPECT_TRUE(p.UnsavedParts().empty()) << "the codes are the analysis's, not the user's";
 }
 
 // The window's own saves follow one another: each takes the slot as it stored it.

@@ -134,15 +134,17 @@ void FillArchive(const std::string& dir, const std::string& first, const std::st
   ASSERT_EQ(db->Pacient().SaveInfo(true, true), 0);
 }
 
-// The journal a crashed rename of examination 2 leaves in `dir`.
+// The journal a crashed rename of examination 2 leaves in `dir`: the name written, the codes that go
+// with it in the same store not.
 Bytes CrashedRenameJournal(const std::string& dir) {
   auto db = OpenDB(dir);
   TPacientInfo& p = db->Pacient();
   p.SetPacientNum(2);
   p.SetFIO("RENAMED");
+  p.FZaklu().zakl[1] = 9;
   {
     TExaminationStore crash(dir);
-    crash.SimulateCrashAfter(3);
+    crash.SimulateCrashAfter(1);
     p.SaveInfo(false, false);
   }
   Bytes b;

@@ -313,21 +313,24 @@ TEST_F(ToolRuns, ECGsTooShortToAnalyseAreRefusedBeforeAnythingIsStored) {
 
 // A store that fails names the file that failed, on every path of the tools that stores an examination
 // (once `record`, `import-wfdb`, `synth`, `stats --rebuild` and the compare batch gave the bare status):
-// dan2.dta a link (to a copy outside the folder), which the store refuses; the folder and the copy stay
-// as they were.
+// a file the store writes is a link (to a copy outside the folder), which the store refuses; the folder
+// and the copy stay as they were. A new examination writes dan2.dta; the rebuild writes only what its
+// analysis changes, here the comment of dan.dta (stored empty), and the compare batch only the codes.
 TEST_F(ToolRuns, AFailedStoreNamesItsFile) {
   const std::string hea = std::string(std::getenv("VELTRUM_SHARED_DATA")) + "/ludb/1.hea";
   const fs::path module = root_ / "module.json";
   std::ofstream(module) << "{}";
   Synth({"--hr", "75"});
   std::ofstream(archive_ / "z.dta", std::ios::binary) << std::string(5 * 11, '\0');
-  const fs::path copy = root_ / "dan2-copy.dta";
-  fs::copy_file(archive_ / "dan2.dta", copy);
-  fs::remove(archive_ / "dan2.dta");
-  fs::create_symlink(copy, archive_ / "dan2.dta");
+  {
+    std::fstream dan(archive_ / "dan.dta", std::ios::binary | std::ios::in | std::ios::out);
+    dan.seekp(103);  // examination 1's comment: its length
+    dan.put('\0');
+  }
   struct Case {
     std::vector<std::string> args;
     const char* says;  ///< what stands before the store's own text
+    std::string link = "dan2.dta";
   };
   const std::string dir = archive_.string();
   const Case cases[] = {
@@ -335,20 +338,26 @@ TEST_F(ToolRuns, AFailedStoreNamesItsFile) {
        "Рекомендуется перезапустить"},
       {{"import-wfdb", dir, hea, "--name", "ТЕСТ", "--birth-year", "60"}, "Исследование не сохранено: "},
       {{"synth", dir, "--hr", "60"}, "Обследование не сохранено: "},
-      {{"stats", dir, "--rebuild", "all"}, "Обследование 1 не сохранено: "},
-      {{"compare-diagnostics", dir, "--prev", "z", "--new", "z"}, "Ошибка сохранения номера 1: "}};
+      {{"stats", dir, "--rebuild", "all"}, "Обследование 1 не сохранено: ", "dan.dta"},
+      {{"compare-diagnostics", dir, "--prev", "z", "--new", "z"}, "Ошибка сохранения номера 1: ", "dgncodes.dta"}};
   const auto before = FolderBytes(archive_, {"t_zakl.txt", "t_dom.txt"});
-  const std::string copied = ReadFileBytes(copy);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
+    const fs::path copy = root_ / (c.link + "-copy");
+    fs::copy_file(archive_ / c.link, copy);
+    fs::remove(archive_ / c.link);
+    fs::create_symlink(copy, archive_ / c.link);
+    const std::string copied = ReadFileBytes(copy);
     const RunResult r = Run(c.args);
     EXPECT_NE(r.exitCode, 0);
     const std::string told = r.err + r.out;
     const std::size_t at = told.find(c.says);
-    ASSERT_NE(at, std::string::npos) << told;
-    EXPECT_NE(told.find("dan2.dta", at), std::string::npos) << told;
+    EXPECT_NE(at, std::string::npos) << told;
+    if (at != std::string::npos) EXPECT_NE(told.find(c.link, at), std::string::npos) << told;
     EXPECT_EQ(ChangedFiles(before, FolderBytes(archive_, {"t_zakl.txt", "t_dom.txt"})), std::set<std::string>{});
     EXPECT_EQ(ReadFileBytes(copy), copied);
+    fs::remove(archive_ / c.link);
+    fs::rename(copy, archive_ / c.link);
   }
 }
 

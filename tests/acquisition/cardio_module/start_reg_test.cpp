@@ -62,7 +62,8 @@ class StartRegTest : public test::CmFolderTest {
 
   std::map<std::string, std::string> Folder() const {
     std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(archive_)) m[e.path().filename().string()] = Bytes(e.path());
+    for (const auto& e : fs::directory_iterator(archive_))
+      if (e.path().filename() != "veltrum.lck") m[e.path().filename().string()] = Bytes(e.path());  // the lock a store takes
     return m;
   }
 
@@ -295,25 +296,36 @@ TEST_F(StartRegSimTest, ShortAndSaturatedDeliveriesAsStored) {
   EXPECT_GT(bottom, 100);
 }
 
-// A save that fails is an error of the recording: the box with the status, the main menu, the number
-// not used up.
-TEST_F(StartRegSimTest, FailedSaveIsAnError) {
+// A save that fails is told with the status; the recording stays in the recorder, the number not used
+// up and the folder as it was, and once the fault is put right the same recording is stored under it.
+TEST_F(StartRegSimTest, FailedSaveKeepsTheRecordingForAnotherTry) {
   Script(R"({"rate": 75})");
-  const std::string pos = Bytes(archive_ / "pos.dta");
+  const std::map<std::string, std::string> before = Folder();
   const fs::path ekg2 = ResolveInFolder(archive_, files::kEkg2);
-  fs::remove(ekg2);
+  fs::rename(ekg2, archive_ / "ekg2.kept");
   fs::create_directory(ekg2);
-  EXPECT_EQ(Record(1), TRegResult::Failed);
+  EXPECT_EQ(Record(1), TRegResult::NotStored);
   ASSERT_EQ(messages_.shown.size(), 2u);
   EXPECT_EQ(messages_.shown[1].kind, MessageKind::Error);
   EXPECT_EQ(messages_.shown[1].text.rfind(RegistrationErrorText(), 0), 0u);
-  EXPECT_GT(messages_.shown[1].text.size(), RegistrationErrorText().size()) << "the status is told";
-  EXPECT_EQ(mainMenu_, 1);
+  EXPECT_NE(messages_.shown[1].text.find("ekg2.dta"), std::string::npos) << "the file is told";
+  EXPECT_EQ(mainMenu_, 0);
   EXPECT_EQ(ecgWork_, 0);
   EXPECT_TRUE(rows_.empty());
-  EXPECT_EQ(Bytes(archive_ / "pos.dta"), pos);
-  db_.NewRecord();
-  EXPECT_EQ(db_.Pacient().PacientNum(), 1) << "the next recording takes the same number";
+  fs::remove(ekg2);
+  fs::rename(archive_ / "ekg2.kept", ekg2);
+  EXPECT_EQ(Folder(), before);
+  const tarr recorded = rec_.Buffers.FT;
+  EXPECT_EQ(StoreRegRecord(rec_, db_, messages_, 1, steps_), TRegResult::Stored);
+  EXPECT_EQ(ecgWork_, 1);
+  EXPECT_EQ(rows_, std::vector<std::int32_t>{1});
+  TPacientInfo stored;
+  stored.SetDBPath(archive_.string());
+  stored.SetPacientNum(1);
+  EXPECT_EQ(stored.FIO(), "TEST");
+  for (int lead = 1; lead <= 12; ++lead)
+    for (int k = 1; k <= ECGLen; ++k) ASSERT_NEAR(stored.T_WithOut_Filter()[lead][k], recorded[lead][k], 1);
+  EXPECT_EQ(db_.LastNum().Num(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,9 +22,11 @@
 #include "platform/folder_lock.h"
 #include "archive/simulator_mark.h"
 #include "platform/codepage.h"
+#include "platform/status.h"
 #include "tests/archive/file_faults.h"
 #include "tests/archive/temp_archive.h"
 #include "tests/support/folder_bytes.h"
+#include "tests/support/foreign_lock.h"
 
 namespace veltrum::cardiograph {
 namespace {
@@ -571,6 +574,34 @@ TEST_F(OrlixSave, FailingSecondSaveKeepsTheFirstCounted) {
   EXPECT_EQ(stored_, (std::vector<std::int32_t>{1}));
   EXPECT_EQ(SavedLastNum(), 1);  // saved after the first, not advanced by the failed second
   EXPECT_EQ(entries_[2].Number, 0);
+  // Another try stores only the entries not stored yet.
+  const TOrlixSaveResult again = SaveOrlixEntries(db_, entries_, Calls());
+  EXPECT_EQ(again.Status, 0);
+  EXPECT_EQ(again.Stored, 2);
+  EXPECT_EQ(stored_, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(entries_[0].Number, 1);
+  EXPECT_EQ(SavedLastNum(), 3);
+}
+
+// An archive another program keeps busy stores nothing and leaves the folder as it was; once it lets the
+// archive go, another try stores every entry.
+TEST_F(OrlixSave, ABusyArchiveThenAnotherTry) {
+  SetLastNum(0);
+  const auto before = test_support::FolderBytes(archive_.Dir());
+  {
+    const test_support::ForeignLock holder(archive_.Dir());
+    ASSERT_TRUE(holder.Held());
+    const std::chrono::milliseconds timeout = LockTimeout();
+    SetLockTimeout(std::chrono::milliseconds{0});
+    const TOrlixSaveResult r = SaveOrlixEntries(db_, entries_, Calls());
+    SetLockTimeout(timeout);
+    EXPECT_EQ(r.Status, status::kFolderBusy);
+    EXPECT_EQ(r.Stored, 0);
+    EXPECT_EQ(test_support::FolderBytes(archive_.Dir()), before);
+  }
+  const TOrlixSaveResult r = SaveOrlixEntries(db_, entries_, Calls());
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(stored_, (std::vector<std::int32_t>{1, 2, 3}));
 }
 
 // In a full ring, a file that refuses its write while an entry is stored leaves every examination and
@@ -587,6 +618,7 @@ TEST_F(OrlixSave, AFileRefusingItsWriteLeavesTheRingAsItWas) {
   const auto before = folder();
   for (const std::string_view f : {files::kDan, files::kDan2, files::kKat, files::kDgnCodes, files::kEkg2, files::kOtv}) {
     stored_.clear();
+    for (TOrlixEntry& e : entries_) e.Number = 0;  // the same ECGs loaded again
     {
       testing::WithoutFileOverride asUser;
       std::filesystem::permissions(archive_.File(f), std::filesystem::perms::owner_read);

@@ -387,15 +387,38 @@ class RegOrlixTest : public QObject {
     f.boxes.Answer(BoxResult::Ok);
     w->BtnSaveClick();
     fs::permissions(dan, fs::perms::owner_all);
+    f.statistic.after = nullptr;
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
     QVERIFY(f.boxes.texts()[0].startsWith(QStringLiteral("Не удалось записать ЭКГ в базу: ")));
     // The status text is UTF-8 already: converted twice it would read "Ð...".
     QVERIFY(!f.boxes.texts()[0].contains(QChar(0x00D0)) && !f.boxes.texts()[0].contains(QChar(0x00D1)));
+    QVERIFY(f.boxes.texts()[0].endsWith(QStringLiteral("ЭКГ, не записанные в базу, остались в окне: их можно записать снова.")));
     QCOMPARE(f.statistic.exams.size(), std::size_t{1});
-    QCOMPARE(f.mainMenu, 1);
     TPosObj pos;
     pos.SetPath((f.root / "a").string());
     QCOMPARE(pos.Num(), 1);
+    // The window stays with the two ECGs not stored; the stored one is ticked off.
+    QCOMPARE(f.mainMenu, 0);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->ECGList->item(0)->checkState(), Qt::Unchecked);
+    QVERIFY(!(w->ECGList->item(0)->flags() & Qt::ItemIsEnabled));
+    QCOMPARE(w->ECGList->item(2)->checkState(), Qt::Checked);
+    // "Отмена" asks before the ECGs not stored are left; "Нет" stays.
+    f.boxes.Answer(BoxResult::No);
+    QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
+    QCOMPARE(f.boxes.shown().back().kind, BoxKind::Confirmation);
+    QCOMPARE(f.mainMenu, 0);
+    // Another try stores the two, and the main menu follows.
+    QTest::mouseClick(w->BtnSaveESelectedECGs, Qt::LeftButton);
+    QCOMPARE(f.boxes.shown().size(), std::size_t{2});
+    QCOMPARE(f.statistic.exams.size(), std::size_t{3});
+    QCOMPARE(f.mainMenu, 1);
+    pos.Load();
+    QCOMPARE(pos.Num(), 3);
+    TPacientInfo p;
+    p.SetDBPath((f.root / "a").string());
+    p.SetPacientNum(3);
+    QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(p.FIO())), QStringLiteral("СИДОРОВ С.С."));
   }
 
   void nothingTickedNothingSaved() {

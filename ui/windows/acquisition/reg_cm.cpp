@@ -45,6 +45,17 @@ TFRegCM::TFRegCM(TVeltrumECG_DB& db, MessageBoxes& boxes, const std::string& pro
   connect(Btn12Leads, &QPushButton::clicked, this, [this] { ModePressed(1); });
   connect(BtnGroups, &QPushButton::clicked, this, [this] { ModePressed(2); });
   connect(BtnCancel, &QPushButton::clicked, this, &TFRegCM::CancelPressed);
+  PnlKept = new QWidget(this);
+  PnlKept->setGeometry(0, 0, kPanelWidth, 2 * kPanelHeight);
+  LblKept = new QLabel(QStringLiteral("ЭКГ снята, но не сохранена в архиве."), PnlKept);
+  LblKept->setGeometry(4, 4, kPanelWidth - 8, 28);
+  BtnStoreAgain = new QPushButton(QStringLiteral(" 1. Сохранить снова"), PnlKept);
+  BtnStoreAgain->setGeometry(4, 4 + kPanelHeight, 200, 32);
+  BtnDropECG = new QPushButton(QStringLiteral(" 2. Удалить ЭКГ"), PnlKept);
+  BtnDropECG->setGeometry(212, 4 + kPanelHeight, 160, 32);
+  PnlKept->hide();
+  connect(BtnStoreAgain, &QPushButton::clicked, this, [this] { StoreAgainPressed(); });
+  connect(BtnDropECG, &QPushButton::clicked, this, [this] { DropPressed(); });
   // The frame's OnCancel stays unbound: Esc in the name edit does nothing, the typed data stay.
   PIEdit->OnOk = [this] { PIEditOk(); };
 }
@@ -83,6 +94,8 @@ void TFRegCM::FormShow() {
     PIEdit->SetFollowsNewNumber(true);
     PnlRegCM->move(20, 60 + h + 8);
   }
+  PnlKept->hide();
+  PnlKept->move(PnlRegCM->pos());
   PnlRegCM->show();
   eSelectedRegMode->clear();
   if (RepeatReg())
@@ -104,12 +117,7 @@ void TFRegCM::StartRecord(std::uint8_t Mode, std::uint16_t LeadMask, std::uint8_
   Recorder.StartRecord(Mode, LeadMask, Flag, sink);
 }
 
-cm::TRegResult TFRegCM::StartReg() {
-  // 1. to 3.
-  if (!CheckPacientEntries(*PIEdit, boxes_)) return cm::TRegResult::NotRecorded;
-  PnlRegCM->hide();
-  PIEdit->SetFollowsNewNumber(false);  // the recording and its store take the examination as it is
-  MessageBoxSink sink(boxes_);
+cm::TRegCMSteps TFRegCM::Steps() {
   cm::TRegCMSteps steps;
   steps.RepeatReg = RepeatReg();
   steps.SaveInfoToPacient = [this](TPacientInfo& p) { PIEdit->SaveInfoToPacient(p); };
@@ -122,18 +130,66 @@ cm::TRegResult TFRegCM::StartReg() {
   steps.ToMainMenu = [this] {
     if (OnWorkMode) OnWorkMode(vwmMainMenu);
   };
-  const cm::TRegResult r = cm::StartRegRecord(Recorder, db_, sink, SelectedRegMode, steps);
-  if (r == cm::TRegResult::NotRecorded) {
-    // Another try with the same entries.
-    PIEdit->SetFollowsNewNumber(!RepeatReg());
-    PnlRegCM->show();
-    eSelectedRegMode->clear();
-    eSelectedRegMode->setFocus(Qt::OtherFocusReason);
-  }
+  return steps;
+}
+
+cm::TRegResult TFRegCM::StartReg() {
+  // 1. to 3.
+  if (!CheckPacientEntries(*PIEdit, boxes_)) return cm::TRegResult::NotRecorded;
+  PnlRegCM->hide();
+  PIEdit->SetFollowsNewNumber(false);  // the recording and its store take the examination as it is
+  MessageBoxSink sink(boxes_);
+  const cm::TRegResult r = cm::StartRegRecord(Recorder, db_, sink, SelectedRegMode, Steps());
+  AfterStore(r);
   return r;
 }
 
+cm::TRegResult TFRegCM::StoreAgainPressed() {
+  if (!HoldsRecording()) return cm::TRegResult::NotRecorded;
+  if (!CheckPacientEntries(*PIEdit, boxes_)) return cm::TRegResult::NotStored;
+  PnlKept->hide();
+  PIEdit->SetFollowsNewNumber(false);
+  MessageBoxSink sink(boxes_);
+  const cm::TRegResult r = cm::StoreRegRecord(Recorder, db_, sink, SelectedRegMode, Steps());
+  AfterStore(r);
+  return r;
+}
+
+void TFRegCM::AfterStore(cm::TRegResult r) {
+  if (r == cm::TRegResult::NotRecorded) return ShowModes();  // another try with the same entries
+  if (r != cm::TRegResult::NotStored) return;
+  // The recording stays, with the entries, for another store or a drop the user asks for.
+  PIEdit->SetFollowsNewNumber(!RepeatReg());
+  PnlKept->show();
+  PnlKept->raise();
+  BtnStoreAgain->setFocus(Qt::OtherFocusReason);
+}
+
+void TFRegCM::ShowModes() {
+  PIEdit->SetFollowsNewNumber(!RepeatReg());
+  PnlRegCM->show();
+  eSelectedRegMode->clear();
+  eSelectedRegMode->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFRegCM::AskDrop() {
+  return boxes_.Show(BoxKind::Confirmation,
+                     QStringLiteral("Снятая ЭКГ не сохранена в архиве. Удалить ее? ЭКГ придется снять снова."),
+                     BoxButtons::YesNo) == BoxResult::Yes;
+}
+
+bool TFRegCM::DropPressed() {
+  if (!HoldsRecording() || !AskDrop()) return false;
+  PnlKept->hide();
+  ShowModes();
+  return true;
+}
+
 void TFRegCM::CancelPressed() {
+  if (HoldsRecording()) {
+    if (!AskDrop()) return;
+    PnlKept->hide();
+  }
   if (RepeatReg()) {
     if (OnWorkMode) OnWorkMode(vwmECGWork);
     return;
@@ -184,6 +240,8 @@ bool TFRegCM::eventFilter(QObject* watched, QEvent* event) {
 
 void TFRegCM::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) return CancelPressed();
+  if (HoldsRecording() && e->key() == Qt::Key_1) return static_cast<void>(StoreAgainPressed());
+  if (HoldsRecording() && e->key() == Qt::Key_2) return static_cast<void>(DropPressed());
   Form::keyPressEvent(e);
 }
 

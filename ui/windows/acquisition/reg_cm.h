@@ -5,7 +5,9 @@
 // checks of the patient data (ui/windows/archive/pacient_info_checks.h) and what it shows:
 //   vwmRegCM           the frame for a new examination under the next number, the modes below it
 //   vwmRegCMRepeatReg  the current examination again: the modes and "Отмена" only
-// After a recording without OK (or without data) the window stays with its entries for another try.
+// After a recording without OK (or without data) the window stays with its entries for another try. A
+// recording whose store failed (the archive busy and the wait cancelled, a write refused) stays in the
+// window: " 1. Сохранить снова" stores it again, " 2. Удалить ЭКГ" (and Esc) drop it after a question.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +61,13 @@ class TFRegCM : public Form, public TRegCMWindow {
   void CancelPressed();
   /// Buttons " 1. 12 отведений" (1) and " 2. По группам" (2).
   void ModePressed(std::uint8_t mode);
+  /// " 1. Сохранить снова": the kept recording stored again; its result.
+  cm::TRegResult StoreAgainPressed();
+  /// " 2. Удалить ЭКГ": after "Да" the kept recording is dropped and the modes are offered again; false
+  /// when the user keeps it.
+  bool DropPressed();
+  /// A recording that was taken but not stored is held.
+  bool HoldsRecording() const { return PnlKept->isVisible(); }
 
   std::uint8_t SelectedRegMode = 0;
   cm::TCardioRecorder Recorder;
@@ -71,6 +80,10 @@ class TFRegCM : public Form, public TRegCMWindow {
   QPushButton* Btn12Leads;
   QPushButton* BtnGroups;
   QPushButton* BtnCancel;
+  QWidget* PnlKept;
+  QLabel* LblKept;
+  QPushButton* BtnStoreAgain;
+  QPushButton* BtnDropECG;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +92,11 @@ class TFRegCM : public Form, public TRegCMWindow {
  private:
   bool RepeatReg() const;
   void ModeEditKey(int key, const QString& text);
+  cm::TRegCMSteps Steps();
+  /// What follows a recording or a store: the modes again, the kept recording, or nothing (stored).
+  void AfterStore(cm::TRegResult r);
+  void ShowModes();
+  bool AskDrop();
 
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;

@@ -135,6 +135,7 @@ static void RealignFrame(TFrPacientInfoEdit& f) {
 }
 
 void TFRegOrlixBase::FormShow() {
+  saveFailed_ = false;
   RealignFrame(*PIEdit);  // the owner line
   PnlSave->hide();
   PnlList->hide();
@@ -300,6 +301,8 @@ bool TFRegOrlixBase::CheckPacients() {
   return false;
 }
 
+// A failed store (the archive busy and the wait cancelled, a write refused) is told and the window stays
+// with the ECGs not stored yet, for another "Записать выбранные ЭКГ в базу"; those stored are ticked off.
 void TFRegOrlixBase::BtnSaveClick() {
   if (oldNP != -1) StorePacientEdit(oldNP);
   if (!CheckPacients()) return;
@@ -314,20 +317,46 @@ void TFRegOrlixBase::BtnSaveClick() {
     if (w.Statistic != nullptr) w.Statistic->AddStatInfo(StatExamOf(db_.Pacient()));
     if (w.Katalog != nullptr) w.Katalog->LoadOnePacientRec(n);
   };
+  QString failure;
   try {
     const TOrlixSaveResult r = SaveOrlixEntries(db_, Pacients, calls);
-    if (r.Status != 0)
-      Fail(QStringLiteral("Не удалось записать ЭКГ в базу: ") +
-           QString::fromStdString(StoreFailureText(r.Status, r.FailedFile)));
+    if (r.Status != 0) failure = QString::fromStdString(StoreFailureText(r.Status, r.FailedFile));
   } catch (const std::exception& e) {
-    Fail(QStringLiteral("Не удалось записать ЭКГ в базу: ") + QString::fromUtf8(e.what()));
+    failure = QString::fromUtf8(e.what());
   } catch (...) {
-    Fail(QStringLiteral("Не удалось записать ЭКГ в базу."));
+    failure = QStringLiteral("ошибка записи");
   }
-  if (host_.ToMainMenu) host_.ToMainMenu();
+  saveFailed_ = !failure.isEmpty();
+  if (!saveFailed_) {
+    if (host_.ToMainMenu) host_.ToMainMenu();
+    return;
+  }
+  MarkStoredEntries();
+  Fail(QStringLiteral("Не удалось записать ЭКГ в базу: ") + failure +
+       QStringLiteral(". ЭКГ, не записанные в базу, остались в окне: их можно записать снова."));
 }
 
+// The entries stored are no longer offered: unticked and greyed.
+void TFRegOrlixBase::MarkStoredEntries() {
+  const QSignalBlocker block(ECGList);
+  for (int i = 0; i < ECGList->count() && i < static_cast<int>(Pacients.size()); ++i) {
+    if (Pacients[static_cast<std::size_t>(i)].Number == 0) continue;
+    QListWidgetItem* item = ECGList->item(i);
+    item->setCheckState(Qt::Unchecked);
+    item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
+    Pacients[static_cast<std::size_t>(i)].Checked = false;
+  }
+}
+
+// After a failed store the ECGs not stored are dropped only when the user says so.
 void TFRegOrlixBase::BtnCancelClick() {
+  if (saveFailed_ &&
+      boxes_.Show(BoxKind::Confirmation,
+                  QStringLiteral("ЭКГ, не записанные в базу, будут потеряны для архива (в кардиографе они остаются). "
+                                 "Выйти без записи?"),
+                  BoxButtons::YesNo) != BoxResult::Yes)
+    return;
+  saveFailed_ = false;
   if (host_.ToMainMenu) host_.ToMainMenu();
 }
 

@@ -63,8 +63,9 @@ class TFRegOrlixBase : public Form, public TOrlixWindow {
   void StorePacientEdit(int index);
   /// "Сохранить" and the frame's OnOk: the next entry (after the last the first).
   void BtnOkClick();
-  /// "Записать выбранные ЭКГ в базу".
+  /// "Записать выбранные ЭКГ в базу"; after a failed store the window stays with the ECGs not stored.
   void BtnSaveClick();
+  /// "Отмена": the main menu; after a failed store only when the user agrees to leave the ECGs not stored.
   void BtnCancelClick();
 
   QLabel* LblECGCount;
@@ -107,7 +108,9 @@ class TFRegOrlixBase : public Form, public TOrlixWindow {
   void AddListEntry(int i);
   void SelectEntry(int i);
   bool CheckPacients();
+  void MarkStoredEntries();
   int portKey_;
+  bool saveFailed_ = false;  ///< the last store failed: ECGs not stored are in the window
 };
 
 class TFRegOrlix : public TFRegOrlixBase {

@@ -1,11 +1,12 @@
 #include "ui/windows/archive/pacient_info_edit.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 
 #include "archive/exam_store.h"
 #include "archive/glob.h"
-#include "archive/store_conflicts.h"
+#include "archive/slot_records.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
 #include "ui/windows/archive/pacient_info_checks.h"
@@ -53,18 +54,21 @@ int TFPacientInfoEdit::ShowModalForPacient() {
 }
 
 // The save's status is checked: a failure is shown and the dialog stays open with the entries. Refused
-// because another program changed the examination since it was read, the entries would go over that
-// program's examination: told, the examination read again and the dialog closed, so that the window
-// that opened it shows what is stored now.
+// because another program stored into the examination's slot since it was read, the entries stay too,
+// with a box that says so: another program's change of this examination is read, so that a second
+// "Запомнить" replaces it knowingly; another examination in the slot is never written, and is read when
+// the dialog closes (kReadAgainResult), so that the window that opened it shows what is stored now.
 bool TFPacientInfoEdit::SavePressed() {
   if (!CheckPacientEntries(*PIEdit, boxes_)) return false;
   TPacientInfo& p = db_.Pacient();
   PIEdit->SaveInfoToPacient(p);
   if (const int s = p.SaveInfo(true, true); s != 0) {
-    MessageBoxSink sink(boxes_);
-    if (ReadAgainAfterSlotChanged(sink, p, s)) {
-      if (catalog_) catalog_->LoadOnePacientRec(p.PacientNum());
-      CloseWith(kReadAgainResult);
+    if (s == status::kSlotChanged) {
+      const bool replaced = p.SlotReplaced();
+      boxes_.Show(BoxKind::Warning,
+                  QString::fromStdString(SlotChangedKeptText(p.PacientNum(), p.UnsavedParts(), replaced)));
+      if (!replaced) p.LoadInfo(true);
+      readAgain_ = true;
       return false;
     }
     boxes_.Show(BoxKind::Error, QStringLiteral("Данные пациента не сохранены: ") +
@@ -74,6 +78,17 @@ bool TFPacientInfoEdit::SavePressed() {
   if (catalog_) catalog_->LoadOnePacientRec(p.PacientNum());
   CloseWith(1);
   return true;
+}
+
+void TFPacientInfoEdit::hideEvent(QHideEvent* e) {
+  Form::hideEvent(e);
+  if (e->spontaneous() || !readAgain_) return;
+  readAgain_ = false;
+  if (result() == 1) return;  // saved at the second try: the examination holds what was stored
+  TPacientInfo& p = db_.Pacient();
+  p.LoadInfo(true);
+  if (catalog_) catalog_->LoadOnePacientRec(p.PacientNum());
+  setResult(kReadAgainResult);
 }
 
 void TFPacientInfoEdit::CancelPressed() { CloseWith(2); }

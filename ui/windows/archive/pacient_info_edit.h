@@ -14,7 +14,8 @@
 namespace veltrum::ui {
 
 /// What other windows ask of the dialog: edit the current examination's passport modally; 1 = saved,
-/// kReadAgainResult = not saved, another program having changed the examination, which was read again.
+/// kReadAgainResult = not saved, another program having stored into the examination's slot, which was
+/// read again.
 class TPacientInfoDialog {
  public:
   virtual ~TPacientInfoDialog() = default;
@@ -47,11 +48,13 @@ class TFPacientInfoEdit : public Form, public TPacientInfoDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;
   TCatalogWindow* catalog_ = nullptr;
+  bool readAgain_ = false;  ///< a save was refused: the examination is read again when the dialog closes
 };
 
 }  // namespace veltrum::ui

@@ -15,13 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "archive/exam_store.h"
 #include "archive/pos_obj.h"
 #include "archive/setup_keys.h"
 #include "archive/store_conflicts.h"
 #include "platform/codepage.h"
 #include "platform/file_backup.h"
 #include "platform/file_names.h"
+#include "platform/folder_lock.h"
 #include "platform/ini_profile.h"
+#include "platform/record_file.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
 
@@ -239,26 +242,120 @@ void TFSetup::FormShow() {
   ePosNum->setText(QString::number(FShownLastNum));
   // 2. The colours as they are in use.
   SetButtonColors(SetupColors());
-  // 3. The lists, converted from code page 866 and trimmed.
-  StrsArea.clear();
-  StrsDoctor.clear();
-  StrsDiagn.clear();
-  for (int i = 1; i <= kAreas; ++i) StrsArea << FromOem(db_.Areas().names[i]);
-  for (int i = 1; i <= kDoctors; ++i) StrsDoctor << FromOem(db_.Doctors().names[i]);
-  for (int i = 1; i <= kOwnDiagns; ++i) StrsDiagn << FromOem(db_.Diagns().texdia[i]);
-  const std::pair<TFrGrid*, QStringList*> lists[] = {{GridArea, &StrsArea}, {GridDoctor, &StrsDoctor}, {GridDiagn, &StrsDiagn}};
-  const std::array<QLineEdit*, 3> edits = {EditArea, EditDoctor, EditDiagn};
-  for (std::size_t i = 0; i < 3; ++i) {
-    lists[i].first->SetValues(lists[i].second);
-    edits[i]->setText(lists[i].first->SelectedText());
-  }
-  // 4. The first tab and the keys of the check list.
+  // 3., 4. The first tab; the lists (converted from code page 866 and trimmed) and the keys 0..8 as the
+  // folder holds them now, then the keys 9..11.
   PageControl->setCurrentIndex(stKeys);
-  for (int i = 0; i < kSetupCheckKeys; ++i)
+  for (int f = 0; f < kSetupFileCount; ++f) TakeSetupFile(static_cast<TSetupFile>(f), ReadSetupFile(static_cast<TSetupFile>(f)));
+  for (int i = kSetupNasKeys; i < kSetupCheckKeys; ++i)
     ClbKeys->item(i)->setCheckState(GetKeyByIndex(SetupKeyStore{db_.Na(), EcgIniPath()}, i) ? Qt::Checked : Qt::Unchecked);
   // 5. The cardiograph ports.
   ShowPort(kKeyOrlix03Port, *CbOrlix03, *SpinOrlix03);
   ShowPort(kKeyOrlix06Port, *CbOrlix06, *SpinOrlix06);
+}
+
+namespace {
+
+struct SetupFileInfo {
+  std::string_view name;
+  const char* caption;  ///< as the dialog names it
+  std::size_t size;     ///< of its one record
+};
+constexpr SetupFileInfo kSetupFiles[kSetupFileCount] = {
+    {files::kNast, "Признаки-ключи", Nas::kSize},
+    {files::kUca, "Участки", tuc::kSize},
+    {files::kWra, "Врачи", twrac::kSize},
+    {files::kDgn, "Дополнительные диагнозы", Tdia::kSize},
+};
+
+}  // namespace
+
+TSetupFileRead TFSetup::ReadSetupFile(TSetupFile f) const {
+  TSetupFileRead r;
+  r.bytes.assign(kSetupFiles[f].size, std::uint8_t{0});
+  r.status = ReadRecord(ResolveInFolder(db_.DBPath(), kSetupFiles[f].name), 0, r.bytes);
+  if (r.status != 0) r.bytes.clear();
+  return r;
+}
+
+void TFSetup::TakeSetupFile(TSetupFile f, const TSetupFileRead& read) {
+  FRead[f] = read;
+  if (read.status == 0) {
+    const std::uint8_t* b = read.bytes.data();
+    switch (f) {
+      case sfSettings: db_.Na() = Nas::Decode(b); break;
+      case sfAreas: db_.Areas() = tuc::Decode(b); break;
+      case sfDoctors: db_.Doctors() = twrac::Decode(b); break;
+      case sfDiagns: db_.Diagns() = Tdia::Decode(b); break;
+      case kSetupFileCount: break;
+    }
+  }
+  ShowSetupFile(f);
+}
+
+void TFSetup::ShowSetupFile(TSetupFile f) {
+  if (f == sfSettings) {
+    for (int i = 0; i < kSetupNasKeys; ++i) {
+      FShownKeys[static_cast<std::size_t>(i)] = GetKeyByIndex(SetupKeyStore{db_.Na(), EcgIniPath()}, i) != 0;
+      ClbKeys->item(i)->setCheckState(FShownKeys[static_cast<std::size_t>(i)] ? Qt::Checked : Qt::Unchecked);
+    }
+    return;
+  }
+  QStringList list;
+  if (f == sfAreas)
+    for (int i = 1; i <= kAreas; ++i) list << FromOem(db_.Areas().names[i]);
+  if (f == sfDoctors)
+    for (int i = 1; i <= kDoctors; ++i) list << FromOem(db_.Doctors().names[i]);
+  if (f == sfDiagns)
+    for (int i = 1; i <= kOwnDiagns; ++i) list << FromOem(db_.Diagns().texdia[i]);
+  const std::array<QStringList*, kSetupFileCount> strs = {nullptr, &StrsArea, &StrsDoctor, &StrsDiagn};
+  const std::array<TFrGrid*, kSetupFileCount> grids = {nullptr, GridArea, GridDoctor, GridDiagn};
+  const std::array<QLineEdit*, kSetupFileCount> edits = {nullptr, EditArea, EditDoctor, EditDiagn};
+  *strs[f] = FShownLists[f] = list;
+  grids[f]->SetValues(strs[f]);
+  edits[f]->setText(grids[f]->SelectedText());
+}
+
+std::array<bool, kSetupFileCount> TFSetup::ChangedByUser() const {
+  std::array<bool, kSetupFileCount> changed{};
+  for (int i = 0; i < kSetupNasKeys; ++i)
+    if ((ClbKeys->item(i)->checkState() == Qt::Checked) != FShownKeys[static_cast<std::size_t>(i)]) changed[sfSettings] = true;
+  changed[sfAreas] = StrsArea != FShownLists[sfAreas];
+  changed[sfDoctors] = StrsDoctor != FShownLists[sfDoctors];
+  changed[sfDiagns] = StrsDiagn != FShownLists[sfDiagns];
+  return changed;
+}
+
+bool TFSetup::TakeOtherPrograms(const std::array<bool, kSetupFileCount>& changed) {
+  constexpr TSetupTab kTabOf[kSetupFileCount] = {stKeys, stAreas, stDoctors, stDiagns};
+  QStringList clashes;
+  for (int i = 0; i < kSetupFileCount; ++i) {
+    const auto f = static_cast<TSetupFile>(i);
+    TSetupFileRead now = ReadSetupFile(f);
+    if (now == FRead[f]) continue;
+    if (changed[f] && clashes.isEmpty()) PageControl->setCurrentIndex(kTabOf[f]);  // the first one shown
+    if (changed[f]) clashes << QStringLiteral("«%1»").arg(QString::fromUtf8(kSetupFiles[f].caption));
+    TakeSetupFile(f, now);
+  }
+  if (clashes.isEmpty()) return true;
+  const bool one = clashes.size() == 1;
+  boxes_.Show(BoxKind::Warning,
+              QStringLiteral("Настройки не сохранены: пока был открыт этот диалог, другая программа изменила %1 %2. "
+                             "%3 снова в том виде, в каком записан%4 сейчас; внесите изменения еще раз.")
+                  .arg(one ? QStringLiteral("список") : QStringLiteral("списки"), clashes.join(QStringLiteral(", ")),
+                       one ? QStringLiteral("Он показан") : QStringLiteral("Они показаны"),
+                       one ? QString() : QStringLiteral("ы")));
+  return false;
+}
+
+int TFSetup::WriteSetupFile(TSetupFile f) {
+  switch (f) {
+    case sfSettings: return db_.SaveSettings();
+    case sfAreas: return db_.SaveAreas();
+    case sfDoctors: return db_.SaveDoctors();
+    case sfDiagns: return db_.SaveDiagns();
+    case kSetupFileCount: break;
+  }
+  return 0;
 }
 
 void TFSetup::ShowPort(int key, QCheckBox& box, QSpinBox& spin) {
@@ -378,14 +475,25 @@ bool TFSetup::SavePressed() {
     ePosNum->setFocus(Qt::OtherFocusReason);
     return false;
   }
+  // Under the folder's lock, so that another workstation's save comes before or after this one.
+  const FolderLock lock(db_.DBPath());
+  if (!lock.Held()) {
+    boxes_.Show(BoxKind::Error, QStringLiteral("Настройки не сохранены: ") +
+                                    QString::fromStdString(StoreFailureText(lock.Status(), lock.File().string())));
+    return false;
+  }
+  const std::array<bool, kSetupFileCount> changed = ChangedByUser();
+  if (!TakeOtherPrograms(changed)) return false;
   // Every file the save writes is checked first, and its bytes kept: a save that fails at any of them
   // puts back the files already written and the settings in memory, so it changes nothing at all.
   const fs::path ini = EcgIniPath();
   const auto dataFile = [this](std::string_view name) { return ResolveInFolder(db_.DBPath(), name); };
   // The last-number files are not among them: their store puts them back itself, and a copy taken here
   // would move pos.dta back over a number another program stored meanwhile.
-  const fs::path targets[] = {dataFile(files::kNast), dataFile(files::kUca), dataFile(files::kWra), dataFile(files::kDgn),
-                              ini};
+  std::vector<fs::path> targets;
+  for (int f = 0; f < kSetupFileCount; ++f)
+    if (changed[static_cast<std::size_t>(f)]) targets.push_back(dataFile(kSetupFiles[f].name));
+  targets.push_back(ini);
   FileBackup backup;
   for (const fs::path& f : targets)
     if (!SaveStep(backup.Add(f), f.string())) return false;
@@ -409,18 +517,27 @@ bool TFSetup::SavePressed() {
     return false;
   };
   // 3. The keys of the check list 0..8 into the settings record; 4. the lists, then nast.nsi and the
-  // list files.
+  // list files the user changed.
   const SetupKeyStore store{db_.Na(), ini};
-  for (int i = 0; i <= 8; ++i) SetKeyByIndex(store, i, ClbKeys->item(i)->checkState() == Qt::Checked);
+  for (int i = 0; i < kSetupNasKeys; ++i) SetKeyByIndex(store, i, ClbKeys->item(i)->checkState() == Qt::Checked);
   SaveListsToDatabase();
-  if (const int s = db_.SaveSettings()) return fail(s, targets[0]);
-  std::string failed;
-  if (const int s = db_.SaveLists(&failed)) return fail(s, failed);
+  for (int f = 0; f < kSetupFileCount; ++f)
+    if (changed[static_cast<std::size_t>(f)])
+      if (const int s = WriteSetupFile(static_cast<TSetupFile>(f))) return fail(s, dataFile(kSetupFiles[f].name));
   // 3., 5., 6. Keys 9..11, the colours and the cardiograph ports (0 for a box not checked) in one write.
   if (const int s = WriteProfileValues(ini, IniValues())) return fail(s, ini);
   // 2. The last number, last of all.
   if (const int s = LastNumberStep(num))
     return fail(s, db_.StoreFailedFile().empty() ? dataFile(files::kPos) : fs::path(db_.StoreFailedFile()));
+  // What is written is what the next save compares with.
+  for (int f = 0; f < kSetupFileCount; ++f) {
+    if (!changed[static_cast<std::size_t>(f)]) continue;
+    FRead[static_cast<std::size_t>(f)] = ReadSetupFile(static_cast<TSetupFile>(f));
+  }
+  for (int i = 0; i < kSetupNasKeys; ++i) FShownKeys[static_cast<std::size_t>(i)] = ClbKeys->item(i)->checkState() == Qt::Checked;
+  FShownLists[sfAreas] = StrsArea;
+  FShownLists[sfDoctors] = StrsDoctor;
+  FShownLists[sfDiagns] = StrsDiagn;
   for (int i = 1; i <= kSetupColorCount; ++i) SetupColors()[i] = ColorButtons[i]->Color();
   // 7. The conclusion language and the norm line follow the keys at once.
   ApplyConclusionKeys();

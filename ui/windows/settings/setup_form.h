@@ -1,8 +1,15 @@
 #pragma once
 // TFSetup: the settings dialog, made once at start-up and shown modally from the main menu. Its creation
 // loads the display colours from ecg.ini. Each showing reloads everything: the last examination number,
-// the colours, the lists of areas, doctors and own diagnoses, the setting keys and the cardiograph ports;
-// nothing is written until "Записать кофигурацию на диск", and "Закрыть" drops what was not saved.
+// the colours, the lists of areas, doctors and own diagnoses and the setting keys as the data folder holds
+// them now, and the cardiograph ports; nothing is written until "Записать кофигурацию на диск", and
+// "Закрыть" drops what was not saved.
+//
+// Another workstation may save its settings into the same folder meanwhile: the save writes each of its
+// files (nast.nsi with the keys 0..8, uca.nsi, wra.nsi, dgn.nsi) only when the user changed what it
+// holds, and only while the file is as the dialog read it. A file another program changed is shown again
+// as it is now; when the user had changed it too, nothing is saved, the user is told which one, and the
+// dialog turns to its tab.
 //
 // Tabs: 0 "Основные" (the keys and the last number), 1 "Цвета", 2 "Участки", 3 "Врачи",
 // 4 "Дополнительные диагнозы", 5 "Кардиографы".
@@ -16,6 +23,7 @@
 #include <QStringList>
 #include <QTabWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +73,18 @@ enum TSetupTab { stKeys, stColors, stAreas, stDoctors, stDiagns, stCardiographs,
 
 /// The number of check-list items (keys 0..11).
 constexpr int kSetupCheckKeys = 12;
+/// The keys 0..8, kept in nast.nsi.
+constexpr int kSetupNasKeys = 9;
+
+/// The data folder's files the dialog writes, in the order of the save.
+enum TSetupFile { sfSettings, sfAreas, sfDoctors, sfDiagns, kSetupFileCount };
+
+/// A settings file's record as read: the read's status and the bytes (none after a failed read).
+struct TSetupFileRead {
+  int status = 0;
+  std::vector<std::uint8_t> bytes;
+  friend bool operator==(const TSetupFileRead&, const TSetupFileRead&) = default;
+};
 
 class TFSetup : public Form {
   Q_OBJECT
@@ -125,6 +145,17 @@ class TFSetup : public Form {
   void StoreEdit(TFrGrid& grid, QLineEdit& edit);
   bool SaveStep(int status, const std::string& file);
   void SaveListsToDatabase();
+  TSetupFileRead ReadSetupFile(TSetupFile f) const;
+  /// The file's record as read into the database object (kept as it was when unreadable), and the dialog
+  /// shows it.
+  void TakeSetupFile(TSetupFile f, const TSetupFileRead& read);
+  void ShowSetupFile(TSetupFile f);
+  /// The files whose content the user changed in the dialog since it showed them.
+  std::array<bool, kSetupFileCount> ChangedByUser() const;
+  /// Under the folder's lock: each file another program changed since it was read is shown again as it
+  /// is now. False (told, nothing written) when the user had changed one of them too.
+  bool TakeOtherPrograms(const std::array<bool, kSetupFileCount>& changed);
+  int WriteSetupFile(TSetupFile f);
   /// What the save writes to ecg.ini: keys 9..11, the colours of the buttons, the cardiograph ports.
   std::vector<ProfileValue> IniValues() const;
 
@@ -138,6 +169,9 @@ class TFSetup : public Form {
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;
   std::int32_t FShownLastNum = 0;  ///< the last number as pos.dta held it when shown
+  std::array<TSetupFileRead, kSetupFileCount> FRead;  ///< each file as the dialog read or wrote it
+  std::array<bool, kSetupNasKeys> FShownKeys{};       ///< the keys 0..8 as shown from nast.nsi
+  std::array<QStringList, kSetupFileCount> FShownLists;  ///< the lists as shown (sfAreas..sfDiagns)
   TColorPicker* picker_ = nullptr;
   std::unique_ptr<TQtColorPicker> qtPicker_;
 };

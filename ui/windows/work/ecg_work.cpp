@@ -365,6 +365,7 @@ void TFECGWork::FormShow() {
   g.StdDiagnsCopy = db_.StdDiagns();
   OwnDiagnsCopy() = db_.Diagns();
   // 3, 4.
+  SetForeign(false);
   ApplyVisibility();
   // 5.
   LoadPacient(-1, true);
@@ -412,8 +413,10 @@ void TFECGWork::ApplyVisibility() {
   BtnReregisterEcg->setVisible(v.reregister);
   BtnReregisterEcg->setEnabled(v.reregister);
   aReregisterECG->setEnabled(v.reregister);
-  BtnAdditTests->setVisible(v.additTests);
-  BtnLong30sLead2->setVisible(v.additTests);
+  for (QPushButton* b : {BtnAdditTests, BtnLong30sLead2}) {
+    b->setVisible(v.additTests);
+    b->setEnabled(v.additTests);
+  }
   for (QPushButton* b : {BtnNextRecord, BtnNotSave}) {
     b->setVisible(v.additTests);
     b->setEnabled(v.additTests);

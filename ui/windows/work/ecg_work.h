@@ -246,7 +246,17 @@ class TFECGWork : public Form, public TECGWorkWindow {
   /// A store refused because another program changed the examination since the window read it: told,
   /// read again and shown anew (its catalogue row too). False for any other status.
   bool ReadAgainIfSlotChanged(int status);
+  /// After a refused store (ReadAgainIfSlotChanged, a dialog's kReadAgainResult): the examination as the
+  /// archive holds it now, shown anew; when another examination took the slot of the one this window
+  /// recorded, it is another program's (SetForeign).
   void ShowExaminationAgain();
+  /// The examination shown is not the one this window recorded (ProcessMode 1 and 2): nothing is stored
+  /// into it on the ways out, no statistics record is added for it, and it is neither recorded again nor
+  /// given extra recordings.
+  void SetForeign(bool on);
+  /// F9 refused, the recording stays in the archive: its analysis (comment and result codes) is stored
+  /// with it, over another program's change of it read again. Told.
+  void KeepRecordingWithAnalysis(std::int32_t n);
   /// The extra recording `what` not stored: told, or read again when another program changed it.
   void TellRecordingNotSaved(const char* what, int status);
   TCatalogWindow* Katalog() const { return Windows ? Windows->Katalog : nullptr; }
@@ -278,6 +288,7 @@ class TFECGWork : public Form, public TECGWorkWindow {
   StyleSheet RVStyle_;
   int FECGWork = 0;
   bool tabHandlerAttached_ = true;
+  bool foreign_ = false;  ///< SetForeign
 };
 
 }  // namespace veltrum::ui

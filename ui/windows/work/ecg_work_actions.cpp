@@ -69,11 +69,12 @@ void TFECGWork::rvProtocolClick() {
   if (Startup().QORMode && FRealPov) FRealPov->ShowReport(HasSimulatorMark(db_.Pacient()));
 }
 
-// The dialog has read the examination again when another program had changed it.
+// The dialog has read the examination again when another program had stored into its slot.
 void TFECGWork::LblDateDblClick() {
   if (PacientDialog == nullptr) return;
   const int r = PacientDialog->ShowModalForPacient();
-  if (r == QDialog::Accepted || r == kReadAgainResult) LoadPacient(-1, false);
+  if (r == kReadAgainResult) ShowExaminationAgain();
+  else if (r == QDialog::Accepted) LoadPacient(-1, false);
 }
 
 // ---- The comparison choice.
@@ -174,8 +175,17 @@ bool TFECGWork::ReadAgainIfSlotChanged(int s) {
 // The examination object holds what the archive holds now: analysed and shown as at a load, the
 // comparison kept.
 void TFECGWork::ShowExaminationAgain() {
+  const std::int16_t mode = Glob().ProcessMode;
+  if (db_.Pacient().SlotReplaced() && (mode == 1 || mode == 2)) SetForeign(true);
   if (TCatalogWindow* k = Katalog()) k->LoadOnePacientRec(db_.Pacient().PacientNum());
   LoadPacient(-1, false);
+}
+
+void TFECGWork::SetForeign(bool on) {
+  foreign_ = on;
+  if (!on) return;
+  for (QPushButton* b : {BtnReregisterEcg, BtnAdditTests, BtnLong30sLead2}) b->setEnabled(false);
+  aReregisterECG->setEnabled(false);
 }
 
 // The examination is stored first (all or nothing). A new examination's store has saved the last number
@@ -212,7 +222,9 @@ void TFECGWork::BtnExitClick() {
   const AnalysisGlobals& g = Glob();
   const bool endProgram = EnableTeleWork && EnableTeleWork();
   if (g.ProcessMode == 1 || g.ProcessMode == 2) {
-    if (!g.VerificationMode) {
+    if (foreign_) {
+      // The recording's slot holds another program's examination: nothing of this window goes into it.
+    } else if (!g.VerificationMode) {
       if (!StoreExamination(true)) return;
       AddStatInfo();
     } else if (st.QORMode) {
@@ -239,29 +251,32 @@ void TFECGWork::BtnExitClick() {
 }
 
 void TFECGWork::BtnNextRecordClick() {
-  if (!StoreExamination(true)) return;
-  AddStatInfo();
+  if (!foreign_) {
+    if (!StoreExamination(true)) return;
+    AddStatInfo();
+  }
   if (OnWorkMode) OnWorkMode(vwmRegCM);
 }
 
 // The recording was stored already (its store took the number): the archive and pos.dta are put back as
 // they were before it, so that the next recording takes its number again. When another program stored
 // after it, putting back would lose or hand out again what that program stored: the ECG stays under its
-// number, and the user is told.
+// number with its analysis, and the user is told. A slot that holds another program's examination has
+// nothing of this window's to put back.
 void TFECGWork::BtnNotSaveClick() {
   if (boxes_.Show(BoxKind::Confirmation, QStringLiteral("Вы уверены что не надо сохранить ЭКГ?"), BoxButtons::YesNo) !=
       BoxResult::Yes)
     return;
+  if (foreign_) {
+    if (OnWorkMode) OnWorkMode(vwmRegCM);
+    return;
+  }
   AddStatInfo();
   TPacientInfo& p = db_.Pacient();
   const std::int32_t n = p.PacientNum();
   const int s = db_.UndoNewRecord(p);
   if (s == status::kLastNumChanged || s == status::kSlotChanged)
-    boxes_.Show(BoxKind::Warning,
-                QStringLiteral("ЭКГ не удалена: после нее в архив записала другая программа. ЭКГ остается в архиве "
-                               "под номером %1.")
-                    .arg(n),
-                BoxButtons::Ok);
+    KeepRecordingWithAnalysis(n);
   else if (s != status::kOk)
     boxes_.Show(BoxKind::Error,
                 QStringLiteral("ЭКГ не удалена из архива: %1")
@@ -271,7 +286,35 @@ void TFECGWork::BtnNotSaveClick() {
   if (OnWorkMode) OnWorkMode(vwmRegCM);
 }
 
+void TFECGWork::KeepRecordingWithAnalysis(std::int32_t n) {
+  TPacientInfo& p = db_.Pacient();
+  const std::string comment = p.Comment();
+  const Zaklu codes = p.FZaklu();
+  int s = p.SaveInfo(false, false);
+  if (s == status::kSlotChanged && !p.SlotReplaced()) {
+    // Another program changed the recording meanwhile: its change is read, and the analysis goes with it.
+    p.LoadInfo(true);
+    p.SetAnalysisResult(comment, codes);
+    s = p.SaveInfo(false, false);
+  }
+  if (s == status::kSlotChanged && p.SlotReplaced()) {
+    boxes_.Show(BoxKind::Warning,
+                QStringLiteral("ЭКГ уже нет в архиве: под номером %1 другая программа записала другое исследование.")
+                    .arg(n),
+                BoxButtons::Ok);
+    return;
+  }
+  QString text = QStringLiteral("ЭКГ не удалена: после нее в архив записала другая программа. ЭКГ остается в архиве "
+                                "под номером %1.")
+                     .arg(n);
+  if (s != status::kOk)
+    text += QStringLiteral(" Ее анализ не сохранен: %1")
+                .arg(QString::fromStdString(StoreFailureText(s, p.SaveFailedFile())));
+  boxes_.Show(s == status::kOk ? BoxKind::Warning : BoxKind::Error, text, BoxButtons::Ok);
+}
+
 void TFECGWork::BtnReregisterEcgClick() {
+  if (foreign_) return;
   if (OnWorkMode) OnWorkMode(vwmRegCMRepeatReg);
 }
 

@@ -203,7 +203,7 @@ void TFECGWork::ConnectExtraRecordings() {
 
 void TFECGWork::DtnLong30sClick(int Tag) {
   const TExtraRecording* r = FindExtraRecording(Tag);
-  if (r == nullptr || FRegCM == nullptr) return;
+  if (r == nullptr || FRegCM == nullptr || foreign_) return;
   // 1, 2.
   const std::optional<TRecordLeads> leads = ChooseLeads(*r, ExtraDialogs);
   if (!leads) return;

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -10,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "archive/store_conflicts.h"
 #include "archive/exam_store.h"
+#include "archive/slot_records.h"
 #include "platform/status.h"
 #include "ui/document/font_table.h"
 #include "ui/document/qt_document.h"
@@ -189,27 +190,45 @@ void TFEditDecision::RzBitBtnAlign2Click() {
 
 bool TFEditDecision::BtnSaveClick() {
   const std::string rtf = WriteRtf(FromQTextDocument(*rvDoctorDecision->document(), sheet_), sheet_);
-  std::vector<std::uint8_t>& stream = db_.Pacient().DoctorDecision();
+  TPacientInfo& p = db_.Pacient();
+  std::vector<std::uint8_t>& stream = p.DoctorDecision();
   std::vector<std::uint8_t> before(rtf.begin(), rtf.end());
   stream.swap(before);
-  db_.Pacient().DoctorDecisionReplaced();
-  const int s = db_.Pacient().SaveDoctorDecision();
+  p.DoctorDecisionReplaced();
+  const int s = p.SaveDoctorDecision();
   if (s != status::kOk && s != status::kNoValidNumber) {
     stream.swap(before);  // the stream keeps the conclusion that d<N>.dta still holds
-    // Another program changed the examination since it was read: the text would go over that program's
-    // examination. Told and read again; the editor closes, and the work window shows what is stored now.
-    MessageBoxSink sink(boxes_);
-    if (ReadAgainAfterSlotChanged(sink, db_.Pacient(), s)) {
-      rvDoctorDecision->document()->setModified(false);
-      CloseWith(kReadAgainResult);
+    if (s == status::kSlotChanged) {
+      SaveRefused();
       return false;
     }
-    boxes_.Show(BoxKind::Error, QString::fromStdString(StoreFailureText(s, db_.Pacient().SaveFailedFile())));
+    boxes_.Show(BoxKind::Error, QString::fromStdString(StoreFailureText(s, p.SaveFailedFile())));
     return false;
   }
   rvDoctorDecision->document()->setModified(false);
   BtnSave->setEnabled(false);
   return true;
+}
+
+// Another program stored into the examination's slot since it was read: the text stays in the editor,
+// marked as changed, and the user is told. Another program's conclusion of this examination is read, so
+// that a second "Сохранить" replaces it knowingly; another examination in the slot is never written: it
+// is read when the editor closes, and the work window shows it then.
+void TFEditDecision::SaveRefused() {
+  TPacientInfo& p = db_.Pacient();
+  const bool replaced = p.SlotReplaced();
+  boxes_.Show(BoxKind::Warning,
+              QString::fromStdString(SlotChangedKeptText(p.PacientNum(), p.UnsavedParts(), replaced)));
+  if (!replaced) p.LoadInfo(true);
+  readAgain_ = true;
+}
+
+void TFEditDecision::hideEvent(QHideEvent* e) {
+  Form::hideEvent(e);
+  if (e->spontaneous() || !readAgain_) return;
+  readAgain_ = false;
+  db_.Pacient().LoadInfo(true);
+  setResult(kReadAgainResult);
 }
 
 bool TFEditDecision::CloseQuery() {

@@ -3,8 +3,9 @@
 // the four conclusion styles 0..3 of the work window's sheet), the computer conclusion below (read-only).
 // The text lives in the current examination's doctor's-conclusion stream as our RTF; "Сохранить" writes it
 // to d<N>.dta at once. A failed save is told and keeps the text marked as changed (the stream keeps what it
-// held before); one refused because another program changed the examination closes the editor with
-// kReadAgainResult, the examination read again.
+// held before). One refused because another program stored into the examination's slot keeps the text in
+// the editor too, with a box that says so; the editor then closes with kReadAgainResult, the examination
+// read again.
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QPixmap>
@@ -61,6 +62,7 @@ class TFEditDecision : public Form {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   bool CloseQuery() override;
 
  private:
@@ -68,10 +70,12 @@ class TFEditDecision : public Form {
   void rvDoctorDecisionChange();
   void rvDoctorDecisionCaretMove();
   void ApplyBackground(QTextEdit* view);
+  void SaveRefused();
 
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;
   StyleSheet sheet_;
+  bool readAgain_ = false;  ///< a save was refused: the examination is read again when the editor closes
 };
 
 }  // namespace veltrum::ui

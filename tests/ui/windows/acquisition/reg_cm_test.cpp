@@ -1,7 +1,8 @@
 // The cardio-module recording window over a made archive and the simulated module with its scripts: the
 // show for a new examination and for recording again, the checks of the patient data with their focus,
 // the mode edit and the buttons, what stays after a recording without OK, the stored recording, a store
-// into an archive another program keeps busy, and "Отмена" / Esc. The number shown follows another
+// into an archive another program keeps busy (the recording kept, stored again or dropped), and "Отмена" /
+// Esc. The number shown follows another
 // program's stores; a real recording's store then "Не сохранять" in the ECG work window, which puts the
 // archive back as it was before the recording, or, when another program stored after it, keeps it and tells.
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -388,13 +390,23 @@ class RegCMTest : public QObject {
   }
 
   // A recording whose store waits for the archive another program keeps: the wait window shows over the
-  // recording window and Esc ends the wait; the box says why nothing was stored, the main menu follows, and
-  // the archive is as it was (the new number not used up).
-  void busyArchiveAfterTheRecordingIsTold() {
+  // recording window and Esc ends the wait; the box says why nothing was stored and the archive is as it
+  // was, but the recording stays in the window with its entries: " 1. Сохранить снова" and " 2. Удалить
+  // ЭКГ". Dropping it asks first (Esc as well; "Нет" keeps it). Once the other program lets the archive
+  // go, "1" stores it (the ECG work follows, the examination holds the recording and the entries);
+  // "2" and "Да" drop it for another recording with the same entries; Esc and "Да" leave for the main menu.
+  void busyArchiveAfterTheRecordingKeepsIt_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("stored again") << "store";
+    QTest::newRow("dropped") << "drop";
+    QTest::newRow("left") << "leave";
+  }
+  void busyArchiveAfterTheRecordingKeepsIt() {
+    QFETCH(QString, then);
     Fixture f;
     f.Script(R"({"rate": 75})");
     f.Enter(QStringLiteral("ИВАНОВ"), "60", QStringLiteral("М"));
-    const ForeignLock holder(f.root / "DTA");
+    ForeignLock holder(f.root / "DTA");
     QVERIFY(holder.Held());
     TLockWaitWindow waiter;
     LockWaiter* previous = SetLockWaiter(&waiter);
@@ -414,11 +426,59 @@ class RegCMTest : public QObject {
     f.w->Btn12Leads->click();
     SetLockWaiter(previous);
     QVERIFY(overTheWindow);
-    QCOMPARE(f.boxes.texts(), (QStringList{kElectrodes, QStringLiteral("ЭКГ не сохранена: Архив занят другой программой: veltrum.lck")}));
+    const QString busy = QStringLiteral("ЭКГ не сохранена: Архив занят другой программой: veltrum.lck");
+    QCOMPARE(f.boxes.texts(), (QStringList{kElectrodes, busy}));
     QCOMPARE(f.boxes.shown()[1].kind, BoxKind::Error);
-    QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmMainMenu});
+    QVERIFY(f.switched.empty());
     QCOMPARE(FolderBytes(f.root / "DTA"), before);
-    QCOMPARE(f.db.LastNum().Num(), 0);
+    QVERIFY(f.w->isVisible());
+    QVERIFY(f.w->HoldsRecording());
+    QVERIFY(f.w->BtnStoreAgain->isVisible());
+    QVERIFY(f.w->BtnDropECG->isVisible());
+    QCOMPARE(f.w->focusWidget(), f.w->BtnStoreAgain);
+    QCOMPARE(f.w->PIEdit->EditFIO->text(), QStringLiteral("ИВАНОВ"));
+    const QString question = QStringLiteral("Снятая ЭКГ не сохранена в архиве. Удалить ее? ЭКГ придется снять снова.");
+    // Esc asks; "Нет" keeps the recording.
+    f.boxes.Answer(BoxResult::No);
+    QTest::keyClick(f.w.get(), Qt::Key_Escape);
+    QCOMPARE(f.boxes.texts().back(), question);
+    QVERIFY(f.w->HoldsRecording());
+    QVERIFY(f.switched.empty());
+    holder.Release();
+    if (then == "store") {
+      QTest::keyClick(f.w.get(), Qt::Key_1);
+      QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmECGWork});
+      QCOMPARE(f.boxes.texts().size(), qsizetype{3});
+      TVeltrumECG_DB reread;
+      reread.SetDBPath((f.root / "DTA").string());
+      QCOMPARE(reread.LastNum().Num(), 1);
+      reread.Pacient().SetPacientNum(1);
+      QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(reread.Pacient().FIO())), QStringLiteral("ИВАНОВ"));
+      // The kept recording is what was stored (the store rounds each sample by at most one step).
+      const tarr& stored = reread.Pacient().T_WithOut_Filter();
+      int nonZero = 0;
+      for (int k = 0; k < 2500; ++k) {
+        QVERIFY(std::abs(stored[2][k] - f.w->FT()[2][k]) <= 1);
+        nonZero += stored[2][k] != 0;
+      }
+      QVERIFY(nonZero > 100);
+      QVERIFY(HasSimulatorMark(reread.Pacient()));
+      return;
+    }
+    f.boxes.Answer(BoxResult::Yes);
+    QTest::keyClick(f.w.get(), then == "drop" ? Qt::Key_2 : Qt::Key_Escape);
+    QCOMPARE(f.boxes.texts().back(), question);
+    QVERIFY(!f.w->HoldsRecording());
+    QCOMPARE(FolderBytes(f.root / "DTA"), before);
+    if (then == "drop") {
+      QVERIFY(f.switched.empty());
+      QVERIFY(f.w->PnlRegCM->isVisible());
+      QCOMPARE(f.w->focusWidget(), f.w->eSelectedRegMode);
+      QCOMPARE(f.w->PIEdit->EditFIO->text(), QStringLiteral("ИВАНОВ"));
+    } else {
+      QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmMainMenu});
+    }
+    QCOMPARE(f.boxes.pending(), 0);
   }
 
   // The number shown is the one the store takes: another program that stores while the entries are typed
@@ -440,7 +500,8 @@ class RegCMTest : public QObject {
   // "Да" in the ECG work window: the folder is as before the recording, byte for byte (in a full ring the
   // slot's earlier examination, with its conclusion, is back), the statistics have their record and the
   // next recording shows and takes the same number. A second recording, after which another program stores
-  // the next number: F9 keeps it under its number and tells; the folder is as that program left it.
+  // the next number: F9 keeps it under its number with its analysis and tells; that program's examination
+  // stays as it stored it.
   void notSaveAfterARealRecording_data() {
     QTest::addColumn<bool>("fullRing");
     QTest::newRow("empty slot") << false;
@@ -466,13 +527,25 @@ class RegCMTest : public QObject {
     QCOMPARE(f.db.Pacient().PacientNum(), n);
     QCOMPARE(StoreNewElsewhere(f.Dir(), "ДРУГОЙ Д.Д."), 0);
     const auto stored = veltrum::test_support::FolderBytes(f.Dir());
+    const TSlotRecords theirs = ReadSlotRecords(f.Dir(), n + 1);
+    const std::string comment = f.db.Pacient().Comment();
+    const Zaklu codes = f.db.Pacient().FZaklu();
+    QVERIFY(!comment.empty());
     f.NotSave(true);
     QCOMPARE(f.boxes.texts().back(),
              QStringLiteral("ЭКГ не удалена: после нее в архив записала другая программа. ЭКГ остается в архиве под "
                             "номером %1.")
                  .arg(n));
-    QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f.Dir())),
-             std::set<std::string>{});
+    // The kept ECG gets the analysis the work window showed; the other program's examination stays.
+    QVERIFY(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f.Dir())).contains(
+        std::string(files::kDan)));
+    TVeltrumECG_DB reread;
+    reread.SetDBPath(f.Dir().string());
+    reread.Pacient().SetPacientNum(n);
+    QCOMPARE(reread.Pacient().Comment(), comment);
+    QVERIFY(reread.Pacient().FZaklu() == codes);
+    QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(reread.Pacient().FIO())), QStringLiteral("ПЕТРОВ"));
+    QVERIFY(ReadSlotRecords(f.Dir(), n + 1).parts == theirs.parts);
     QCOMPARE(f.NumberShown(), QStringLiteral("№ обследования %1").arg(n + 2));
     QCOMPARE(f.boxes.pending(), 0);
   }

@@ -549,8 +549,10 @@ class PacientInfoEditTest : public QObject {
   // Another program stores while the dialog is open on examination 3 (a second workstation, a tool): a
   // new name for it, or a new examination in its slot (the full ring comes round to it). "Запомнить"
   // (Enter on it, where the entries lead) stores nothing over it: the folder holds what that program
-  // stored, byte for byte; the user is told that the patient's data were not kept, the examination is
-  // read again, its catalogue row refreshed, and the dialog closes for its window to show it.
+  // stored, byte for byte; the box says the patient's data were not kept and that the entries stay, and
+  // they do. Over the new name a second "Запомнить" stores them knowingly and the dialog closes as saved;
+  // into the new examination they never go: refused again, and "Отмена" closes the dialog with the
+  // examination read again and its catalogue row refreshed, for its window to show it.
   void dialogSaveAfterAnotherProgramStored_data() {
     QTest::addColumn<QString>("other");
     QTest::newRow("renamed") << "rename";
@@ -572,13 +574,16 @@ class PacientInfoEditTest : public QObject {
     dialog.PIEdit->EditFIO->selectAll();
     QTest::keyClicks(dialog.PIEdit->EditFIO, "kalinina");
     dialog.PIEdit->EditBirthYear->setText(QStringLiteral("61"));
-    if (other == "rename") {
-      QCOMPARE(RenameElsewhere(f_->Dir(), kExam, "КАЛИНИН ЕВГЕНИЙ"), 0);
-    } else {
+    const QString typed = dialog.PIEdit->EditFIO->text();
+    const bool replaced = other == "new";
+    if (replaced) {
       SetLastNumber(f_->Dir(), kExam - 1);
       QCOMPARE(StoreNewElsewhere(f_->Dir(), "НОВЫЙ Н.Н."), 0);
+    } else {
+      QCOMPARE(RenameElsewhere(f_->Dir(), kExam, "КАЛИНИН ЕВГЕНИЙ"), 0);
     }
     const auto stored = veltrum::test_support::FolderBytes(f_->Dir());
+    const QString told = QString::fromStdString(SlotChangedKeptText(kExam, {TSlotPart::Passport}, replaced));
     dialog.PIEdit->OnOk();
     boxes.Answer(BoxResult::Ok);
     QTest::keyClick(dialog.BtnSave, Qt::Key_Return);
@@ -586,11 +591,34 @@ class PacientInfoEditTest : public QObject {
              std::set<std::string>{});
     QCOMPARE(boxes.shown().size(), std::size_t{1});
     QCOMPARE(boxes.shown()[0].kind, BoxKind::Warning);
-    QCOMPARE(boxes.shown()[0].text, QString::fromStdString(SlotChangedText(kExam, {TSlotPart::Passport})));
+    QCOMPARE(boxes.shown()[0].text, told);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.PIEdit->EditFIO->text(), typed);
+    QCOMPARE(dialog.PIEdit->EditBirthYear->text(), QStringLiteral("61"));
+    // The second "Запомнить".
+    if (replaced) boxes.Answer(BoxResult::Ok);
+    dialog.BtnSave->setFocus();
+    QTest::keyClick(dialog.BtnSave, Qt::Key_Return);
+    if (!replaced) {
+      QVERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), 1);
+      QCOMPARE(boxes.shown().size(), std::size_t{1});
+      QCOMPARE(U(p.FIO()), typed);
+      QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f_->Dir())).count("dan.dta"),
+               std::size_t{1});
+      return;
+    }
+    QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f_->Dir())),
+             std::set<std::string>{});
+    QCOMPARE(boxes.shown().size(), std::size_t{2});
+    QCOMPARE(boxes.shown()[1].text, told);
+    QVERIFY(dialog.isVisible());
+    QTest::mouseClick(dialog.BtnCancel, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), kReadAgainResult);
     QCOMPARE(catalog.loaded, std::vector<std::int32_t>{kExam});
-    QCOMPARE(U(p.FIO()), other == "rename" ? QStringLiteral("КАЛИНИН ЕВГЕНИЙ") : QStringLiteral("НОВЫЙ Н.Н."));
+    QCOMPARE(U(p.FIO()), QStringLiteral("НОВЫЙ Н.Н."));
+    QCOMPARE(boxes.pending(), 0);
   }
 
   // "Запомнить" failing at each file of the passport: the message names the file and no file has

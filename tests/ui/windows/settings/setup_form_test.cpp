@@ -1,6 +1,6 @@
-// The settings dialog and its list grid: refused and valid saves on a made archive, the colour buttons,
-// the cardiograph ports, the grid's numbering, selection and write-through, and a save that fails at
-// each of its files.
+// The settings dialog and its list grid: refused and valid saves on a made archive, saves against
+// another program's store and another workstation's lists, the colour buttons, the cardiograph ports, the
+// grid's numbering, selection and write-through, and a save that fails at each of its files.
 #include <QtTest>
 
 #include <deque>
@@ -217,8 +217,8 @@ class SetupFormTest : public QObject {
     std::set<std::string> changed =
         veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f_->Dir()));
     if (!typed) {
-      QVERIFY(changed.count("nast.nsi"));  // the setting saved
-      for (const char* settings : {"nast.nsi", "uca.nsi", "wra.nsi", "dgn.nsi"}) changed.erase(settings);
+      QVERIFY(changed.count("nast.nsi"));  // the setting saved, and no list the user left as it was
+      changed.erase("nast.nsi");
     }
     QCOMPARE(changed, std::set<std::string>{});
     QCOMPARE(boxes.shown().size(), std::size_t(typed ? 1 : 0));
@@ -229,6 +229,75 @@ class SetupFormTest : public QObject {
     QCOMPARE(LastNumber(f_->Dir()), 9);
     f_->db.NewRecord();
     QCOMPARE(f_->db.Pacient().PacientNum(), 10);
+  }
+
+  // Two workstations save their settings into one folder: another one adds a doctor while this dialog is
+  // open. A save of a new area (typed, Enter, then "Записать кофигурацию на диск") writes uca.nsi alone:
+  // the other's doctor stays in wra.nsi, nast.nsi and dgn.nsi are not rewritten, and the dialog shows the
+  // doctor. A doctor typed here too saves nothing: the box names "Врачи", the folder is as the other
+  // program left it, byte for byte, the dialog shows its list on its tab and keeps the typed area, and the
+  // next save writes the area.
+  void twoProgramsSaveTheirLists_data() {
+    QTest::addColumn<bool>("sameList");
+    QTest::newRow("another list") << false;
+    QTest::newRow("the same list") << true;
+  }
+  void twoProgramsSaveTheirLists() {
+    QFETCH(bool, sameList);
+    RecordingMessageBoxes boxes;
+    TFSetup dialog(f_->db, boxes);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(InOtherProgram([&] {
+               TVeltrumECG_DB other;
+               other.SetDBPath(f_->Dir().string());
+               other.Doctors().names[2].Assign(Oem("СИДОРОВ"));
+               return other.SaveDoctors();
+             }),
+             0);
+    const auto theirs = veltrum::test_support::FolderBytes(f_->Dir());
+    const auto type = [&](QLineEdit* edit, const QString& text) {
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, text);
+      QTest::keyClick(edit, Qt::Key_Return);
+    };
+    dialog.PageControl->setCurrentIndex(stAreas);
+    type(dialog.EditArea, QStringLiteral("UCHASTOK 9"));
+    if (sameList) {
+      dialog.PageControl->setCurrentIndex(stDoctors);
+      type(dialog.EditDoctor, QStringLiteral("PETROV"));
+      boxes.Answer(BoxResult::Ok);
+      dialog.PageControl->setCurrentIndex(stAreas);
+    }
+    QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
+    const auto changed = veltrum::test_support::ChangedFiles(theirs, veltrum::test_support::FolderBytes(f_->Dir()));
+    QCOMPARE(dialog.StrsDoctor[1], QStringLiteral("СИДОРОВ"));
+    QCOMPARE(dialog.StrsArea[0], QStringLiteral("UCHASTOK 9"));
+    TVeltrumECG_DB reread;
+    reread.SetDBPath(f_->Dir().string());
+    QCOMPARE(reread.Doctors().names[2].Str(), Oem("СИДОРОВ"));
+    if (sameList) {
+      QCOMPARE(changed, std::set<std::string>{});
+      QCOMPARE(boxes.shown().size(), std::size_t{1});
+      QCOMPARE(boxes.shown()[0].kind, BoxKind::Warning);
+      QCOMPARE(boxes.texts()[0],
+               QStringLiteral("Настройки не сохранены: пока был открыт этот диалог, другая программа изменила список "
+                              "«Врачи». Он показан снова в том виде, в каком записан сейчас; внесите изменения еще раз."));
+      QCOMPARE(dialog.StrsDoctor[0], QString());
+      QCOMPARE(dialog.PageControl->currentIndex(), int(stDoctors));
+      QVERIFY(dialog.isVisible());
+      QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
+      QCOMPARE(boxes.shown().size(), std::size_t{1});
+    } else {
+      QVERIFY(boxes.shown().empty());
+      QCOMPARE(changed, std::set<std::string>{"uca.nsi"});
+    }
+    reread.LoadLists();
+    QCOMPARE(reread.Areas().names[1].Str(), Oem("UCHASTOK 9"));
+    QCOMPARE(reread.Doctors().names[2].Str(), Oem("СИДОРОВ"));
+    QCOMPARE(veltrum::test_support::ChangedFiles(theirs, veltrum::test_support::FolderBytes(f_->Dir())),
+             std::set<std::string>{"uca.nsi"});
   }
 
   // A colour button starts the dialog from the colour in use and changes the button only.
@@ -362,6 +431,7 @@ class SetupFormTest : public QObject {
     dialog.show();
     for (int key : {0, 3, 9, 10}) dialog.ClbKeys->item(key)->setCheckState(Qt::Checked);
     dialog.StrsArea[0] = "НОВЫЙ";
+    dialog.StrsDoctor[0] = "ВРАЧ";
     dialog.StrsDiagn[3] = "ДИАГНОЗ";
     dialog.BtnSetAlternativeColor->click();
     dialog.CbOrlix03->setChecked(true);

@@ -1018,9 +1018,12 @@ class EcgWorkTest : public QObject {
   // Another program stores while the window shows examination 3 (a second workstation on the folder, a
   // tool): a new examination in its slot (the full ring comes round to it) or a new name for it. Esc and
   // F12 store nothing over it: the folder holds what that program stored, byte for byte; the user is told
-  // which of the window's changes were not kept (the analysis's comment and codes), and the window shows
-  // the examination as it is stored now, analysed again, without a statistics record, a last number or a
-  // next mode. The same again over the examination shown after the first refusal.
+  // (no list: the user changed nothing, the comment and codes are the analysis's), and the window shows the
+  // examination as it is stored now, analysed again, without a statistics record, a last number or a next
+  // mode. In the archive, and over the recording renamed, the same again over the examination shown after
+  // the first refusal, and then the next Esc stores what the window shows. Over the recording's slot taken
+  // by another program's examination the window stores nothing more: the next Esc or F12 leaves, with no
+  // statistics record for the examination it did not make.
   void anotherProgramStoredMeanwhile_data() {
     QTest::addColumn<int>("processMode");
     QTest::addColumn<QString>("key");
@@ -1028,6 +1031,7 @@ class EcgWorkTest : public QObject {
     QTest::newRow("archive, Esc, a new examination in its slot") << 3 << "Esc" << "new";
     QTest::newRow("recording, Esc, renamed") << 1 << "Esc" << "rename";
     QTest::newRow("recording, F12, a new examination in its slot") << 1 << "F12" << "new";
+    QTest::newRow("recording, Esc, a new examination in its slot") << 1 << "Esc" << "new";
   }
   void anotherProgramStoredMeanwhile() {
     QFETCH(int, processMode);
@@ -1037,19 +1041,22 @@ class EcgWorkTest : public QObject {
     FillRing(f);
     ShowActive(f.w.get());
     QCOMPARE(f.w->LblFIO->text(), QStringLiteral(" КАЛИНИН Е.С. "));
-    const QString told = QString::fromStdString(SlotChangedText(kExam, {TSlotPart::Passport, TSlotPart::ResultCodes}));
-    for (int attempt = 1; attempt <= 2; ++attempt) {
+    const QString told = QString::fromStdString(SlotChangedText(kExam, {}));
+    const bool foreign = processMode == 1 && other == "new";
+    const auto storeElsewhere = [&](int attempt) {
       const std::string name = Numbered("НОВЫЙ ", attempt);
-      if (other == "new") {
-        SetLastNumber(f.Dir(), kLastBefore);  // the ring has come round to number 3 again
-        QCOMPARE(StoreNewElsewhere(f.Dir(), name.c_str()), 0);
-      } else {
-        QCOMPARE(RenameElsewhere(f.Dir(), kExam, name.c_str()), 0);
-      }
+      if (other == "new") SetLastNumber(f.Dir(), kLastBefore);  // the ring has come round to number 3 again
+      const int s = other == "new" ? StoreNewElsewhere(f.Dir(), name.c_str()) : RenameElsewhere(f.Dir(), kExam, name.c_str());
+      return s == 0 ? name : std::string();
+    };
+    const auto press = [&] { QTest::keyClick(f.w.get(), key == "Esc" ? Qt::Key_Escape : Qt::Key_F12); };
+    for (int attempt = 1; attempt <= (foreign ? 1 : 2); ++attempt) {
+      const std::string name = storeElsewhere(attempt);
+      QVERIFY(!name.empty());
       const auto stored = FolderBytes(f.Dir());
       const std::size_t runs = f.calls.size(), shown = f.boxes.shown().size();
       f.boxes.Answer(BoxResult::Ok);
-      QTest::keyClick(f.w.get(), key == "Esc" ? Qt::Key_Escape : Qt::Key_F12);
+      press();
       QCOMPARE(ChangedFiles(stored, FolderBytes(f.Dir())), std::set<std::string>{});
       QCOMPARE(f.boxes.shown().size(), shown + 1);
       QCOMPARE(f.boxes.shown().back().kind, BoxKind::Warning);
@@ -1061,18 +1068,35 @@ class EcgWorkTest : public QObject {
     QVERIFY(f.statistic.added.empty());
     QVERIFY(f.modes.empty());
     QVERIFY(f.w->isVisible());
+    if (foreign) {
+      QVERIFY(!f.w->BtnReregisterEcg->isEnabled());
+      QVERIFY(!f.w->BtnAdditTests->isEnabled());
+      // Another program's examination again; the way out stores nothing into it.
+      QVERIFY(!storeElsewhere(2).empty());
+      const auto stored = FolderBytes(f.Dir());
+      const std::size_t shown = f.boxes.shown().size();
+      press();
+      QCOMPARE(ChangedFiles(stored, FolderBytes(f.Dir())), std::set<std::string>{});
+      QCOMPARE(f.boxes.shown().size(), shown);
+      QVERIFY(f.statistic.added.empty());
+      QCOMPARE(f.modes, std::vector<TVeltrumWorkMode>{key == "Esc" ? vwmMainMenu : vwmRegCM});
+      return;
+    }
     // Stored now, Esc keeps what the window shows.
     QTest::keyClick(f.w.get(), Qt::Key_Escape);
     QCOMPARE(Name(Stored(f.Dir(), kExam)->FIO()), QStringLiteral("НОВЫЙ 2"));
     QCOMPARE(Stored(f.Dir(), kExam)->Comment(), std::string("RUN 0"));
+    QCOMPARE(int(f.statistic.added.size()), processMode == 1 ? 1 : 0);
   }
 
   // "Не сохранять" (F9) after a recording its store has kept (the number taken, pos.dta advanced, as the
   // recording window stores it): answered "Да", the statistics still get a record, the folder is as before
   // the recording, byte for byte (in a full ring the slot's earlier examination is back), and the next
   // recording takes the number again. When another program stored after it (the next number, or a new
-  // name for it), putting back would lose that: the ECG stays under its number, pos.dta is not moved back,
-  // the user is told, and the folder holds what that program stored.
+  // name for it), putting back would lose that: the ECG stays under its number with its analysis (the
+  // comment and codes the window showed, the other program's name kept), pos.dta is not moved back, and
+  // the user is told. When another program's examination took its slot, nothing of it is left to keep:
+  // told, and the folder holds what that program stored.
   void notSave_data() {
     QTest::addColumn<bool>("fullRing");
     QTest::addColumn<QString>("other");
@@ -1080,6 +1104,7 @@ class EcgWorkTest : public QObject {
     QTest::newRow("full ring") << true << "";
     QTest::newRow("another program stored after it") << true << "new";
     QTest::newRow("another program renamed it") << false << "rename";
+    QTest::newRow("another program stored into its slot") << false << "slot";
   }
   void notSave() {
     QFETCH(bool, fullRing);
@@ -1095,17 +1120,33 @@ class EcgWorkTest : public QObject {
     QCOMPARE(LastNumber(f.Dir()), kExam);
     ShowActive(f.w.get());
     if (other == "new") QCOMPARE(StoreNewElsewhere(f.Dir(), "ДРУГОЙ Д.Д."), 0);
-    if (other == "rename") QCOMPARE(RenameElsewhere(f.Dir(), kExam, "ЗАПИСАН И ПЕРЕИМЕНОВАН"), 0);
+    if (other == "rename") QCOMPARE(RenameElsewhere(f.Dir(), kExam, "ПЕРЕИМЕНОВАН П.П."), 0);
+    if (other == "slot") {
+      SetLastNumber(f.Dir(), kLastBefore);
+      QCOMPARE(StoreNewElsewhere(f.Dir(), "ДРУГОЙ Д.Д."), 0);
+    }
     const auto stored = FolderBytes(f.Dir());
     f.boxes.Answer(BoxResult::Yes);
     if (!other.isEmpty()) f.boxes.Answer(BoxResult::Ok);
     QTest::keyClick(f.w.get(), Qt::Key_F9);
     QStringList texts{QStringLiteral("Вы уверены что не надо сохранить ЭКГ?")};
-    if (!other.isEmpty())
+    if (other == "slot")
+      texts << QStringLiteral("ЭКГ уже нет в архиве: под номером 3 другая программа записала другое исследование.");
+    else if (!other.isEmpty())
       texts << QStringLiteral("ЭКГ не удалена: после нее в архив записала другая программа. ЭКГ остается в архиве под "
                               "номером 3.");
     QCOMPARE(f.boxes.texts(), texts);
-    QCOMPARE(ChangedFiles(other.isEmpty() ? before : stored, FolderBytes(f.Dir())), std::set<std::string>{});
+    const std::set<std::string> changed = ChangedFiles(other.isEmpty() ? before : stored, FolderBytes(f.Dir()));
+    if (other == "new" || other == "rename") {
+      // The kept recording with the analysis the window showed.
+      QCOMPARE(changed, (std::set<std::string>{std::string(files::kDan), std::string(files::kDgnCodes)}));
+      const auto kept = Stored(f.Dir(), kExam);
+      QCOMPARE(kept->Comment(), std::string("RUN 0"));
+      QCOMPARE(int(kept->FZaklu().zakl[1]), 50);
+      QCOMPARE(Name(kept->FIO()), other == "rename" ? QStringLiteral("ПЕРЕИМЕНОВАН П.П.") : QStringLiteral("ЗАПИСАН З.З."));
+    } else {
+      QCOMPARE(changed, std::set<std::string>{});
+    }
     QCOMPARE(f.statistic.added.size(), std::size_t{1});
     QCOMPARE(f.modes, std::vector<TVeltrumWorkMode>{vwmRegCM});
     QCOMPARE(f.katalog.refreshed, std::vector<std::int32_t>{kExam});

@@ -1,7 +1,7 @@
 // The doctor's conclusion editor on a made archive: Save follows the modified flag, the reset and the
 // close query over modified × Yes/No/Cancel × close/Esc, the style buttons (the word at the caret, a
 // selection over two styles, the caret's style putting its button down), the four styles through d<N>.dta
-// and back, and a save that fails.
+// and back, a save that fails, and one refused over another program's store, which keeps the text.
 #include <QtTest>
 
 #include "archive/slot_records.h"
@@ -226,8 +226,8 @@ class EditDecisionTest : public QObject {
   // A save that fails is told, naming the file that failed (once the bare status), and the folder stays
   // as it was; the text stays marked as changed, the stream keeps the conclusion the file
   // still holds, and a close answered Yes keeps the window open. The fault put right meanwhile is a change
-  // of the examination after the editor read it: the save is refused as another program's, told, and the
-  // editor closes with the examination read again.
+  // of the examination's conclusion after the editor read it: the save is refused as another program's,
+  // told, and the text stays; the next "Сохранить" writes it.
   void failingSave() {
     Fixture f;
     // d3.dta cannot be replaced by a file; the examination is read with it.
@@ -256,23 +256,33 @@ class EditDecisionTest : public QObject {
     fs::remove(f.DecisionFile());
     boxes.Answer(BoxResult::Yes);
     boxes.Answer(BoxResult::Ok);
-    w.CloseWith(QDialog::Accepted);
-    QCOMPARE(boxes.shown().back().text, QString::fromStdString(SlotChangedText(kExam, {TSlotPart::DoctorDecision})));
-    QVERIFY(!w.isVisible());
-    QCOMPARE(w.result(), kReadAgainResult);
+    QVERIFY(!w.CloseWith(QDialog::Accepted));
+    QCOMPARE(boxes.shown().back().text,
+             QString::fromStdString(SlotChangedKeptText(kExam, {TSlotPart::DoctorDecision}, false)));
+    QVERIFY(w.isVisible());
     QVERIFY(!fs::exists(f.DecisionFile()));
+    QCOMPARE(PlainText(w.rvDoctorDecision), QStringLiteral("Tekst"));
+    QVERIFY(w.BtnSaveClick());
+    QVERIFY(ReadText(f.DecisionFile()).starts_with("{\\rtf"));
+    QVERIFY(w.CloseWith(QDialog::Accepted));
+    QCOMPARE(w.result(), kReadAgainResult);
   }
 
   // Another program stores while the editor is open on examination 3 (a second workstation, a tool): a new
-  // examination in its slot (the full ring comes round to it, without a doctor's conclusion), or another
-  // conclusion for it. "Сохранить", or the close query answered Yes, writes nothing over it: the folder
-  // holds what that program stored, byte for byte; the user is told the conclusion was not kept, and the
-  // editor closes with the examination read again (its stream what the slot holds now).
+  // examination in its slot (the full ring comes round to it, without a doctor's conclusion), another
+  // conclusion for it, or new result codes only (a compare-diagnostics batch over the number).
+  // "Сохранить" (a click) or Esc with the close query answered Yes: over the new examination or the other
+  // conclusion nothing is written, the folder holds what that program stored, byte for byte; the box says
+  // the conclusion was not kept and the text stays in the editor, marked as changed. A second "Сохранить"
+  // replaces the other conclusion knowingly and is refused again over another examination; the editor
+  // closes (Esc, the question answered No when the text was not stored) with the examination read again.
+  // The batch's codes do not stand in the conclusion's way: it is stored at once, and the codes stay.
   void saveAfterAnotherProgramStored_data() {
     QTest::addColumn<QString>("other");
     QTest::addColumn<bool>("closeQuery");
     QTest::newRow("a new examination, Сохранить") << "new" << false;
     QTest::newRow("another conclusion, Esc and Yes") << "conclusion" << true;
+    QTest::newRow("new codes only, Сохранить") << "codes" << false;
   }
   void saveAfterAnotherProgramStored() {
     QFETCH(QString, other);
@@ -287,7 +297,10 @@ class EditDecisionTest : public QObject {
     TFEditDecision w(f.db, boxes);
     w.ShowNonModal();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::keyClicks(w.rvDoctorDecision, QStringLiteral("Tekst"));
+    QTest::keyClick(w.rvDoctorDecision, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w.rvDoctorDecision, QStringLiteral(" Tekst"));
+    const QString typed = PlainText(w.rvDoctorDecision);
+    QVERIFY(typed.endsWith(QStringLiteral(" Tekst")));
     const std::string theirs = "{\\rtf1 theirs}";
     if (other == "new") {
       SetLastNumber(f.Dir(), kExam - 1);
@@ -296,26 +309,74 @@ class EditDecisionTest : public QObject {
       QCOMPARE(InOtherProgram([&] {
                  TVeltrumECG_DB db;
                  db.SetDBPath(f.Dir().string());
-                 db.Pacient().SetPacientNum(kExam);
-                 db.Pacient().DoctorDecision().assign(theirs.begin(), theirs.end());
-                 return db.Pacient().SaveDoctorDecision();
+                 TPacientInfo& q = db.Pacient();
+                 q.SetPacientNum(kExam);
+                 if (other == "codes") {
+                   q.FZaklu().zakl[1] = 42;
+                   return q.SaveInfo(true, true);
+                 }
+                 q.DoctorDecision().assign(theirs.begin(), theirs.end());
+                 return q.SaveDoctorDecision();
                }),
                0);
     }
     const auto stored = veltrum::test_support::FolderBytes(f.Dir());
-    if (closeQuery) boxes.Answer(BoxResult::Yes);
-    boxes.Answer(BoxResult::Ok);
-    if (closeQuery) QTest::keyClick(w.rvDoctorDecision, Qt::Key_Escape);
-    else QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+    const auto save = [&] {
+      if (closeQuery) boxes.Answer(BoxResult::Yes);
+      if (other != "codes") boxes.Answer(BoxResult::Ok);
+      if (closeQuery) QTest::keyClick(w.rvDoctorDecision, Qt::Key_Escape);
+      else QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+    };
+    save();
+    const std::string decisionFile = Numbered("d", kExam, ".dta");
+    if (other == "codes") {
+      QVERIFY(boxes.shown().empty());
+      QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f.Dir())),
+               std::set<std::string>{decisionFile});
+      QVERIFY(!w.Modified());
+      TVeltrumECG_DB reread;
+      reread.SetDBPath(f.Dir().string());
+      reread.Pacient().SetPacientNum(kExam);
+      QCOMPARE(int(reread.Pacient().FZaklu().zakl[1]), 42);
+      const std::vector<std::uint8_t>& d = reread.Pacient().DoctorDecision();
+      QVERIFY(std::string(d.begin(), d.end()).find("Tekst") != std::string::npos);
+      QVERIFY(w.CloseWith(QDialog::Accepted));
+      QCOMPARE(w.result(), int(QDialog::Accepted));
+      return;
+    }
+    const bool replaced = other == "new";
+    const QString told = QString::fromStdString(SlotChangedKeptText(kExam, {TSlotPart::DoctorDecision}, replaced));
     QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f.Dir())),
              std::set<std::string>{});
+    QVERIFY(!boxes.shown().empty());
     QCOMPARE(boxes.shown().back().kind, BoxKind::Warning);
-    QCOMPARE(boxes.shown().back().text, QString::fromStdString(SlotChangedText(kExam, {TSlotPart::DoctorDecision})));
+    QCOMPARE(boxes.shown().back().text, told);
+    QCOMPARE(boxes.pending(), 0);
+    QVERIFY(w.isVisible());
+    QCOMPARE(PlainText(w.rvDoctorDecision), typed);
+    QVERIFY(w.Modified());
+    QVERIFY(w.BtnSave->isEnabled());
+    // The second "Сохранить".
+    if (replaced) boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+    const std::set<std::string> changed =
+        veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f.Dir()));
+    if (replaced) {
+      QCOMPARE(changed, std::set<std::string>{});
+      QCOMPARE(boxes.shown().back().text, told);
+      QCOMPARE(boxes.pending(), 0);
+      boxes.Answer(BoxResult::No);
+    } else {
+      QCOMPARE(changed, std::set<std::string>{decisionFile});
+      QVERIFY(ReadText(f.Dir() / decisionFile).find("Tekst") != std::string::npos);
+    }
+    QTest::keyClick(w.rvDoctorDecision, Qt::Key_Escape);
     QCOMPARE(boxes.pending(), 0);
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), kReadAgainResult);
     const std::vector<std::uint8_t>& stream = p.DoctorDecision();
-    QCOMPARE(std::string(stream.begin(), stream.end()), other == "new" ? std::string() : theirs);
+    if (replaced) QVERIFY(stream.empty());
+    else QVERIFY(std::string(stream.begin(), stream.end()).find("Tekst") != std::string::npos);
   }
 
   // The style buttons' pictures: a fuchsia frame on the sheet's background, wider than high.
