@@ -394,14 +394,15 @@ TEST(OwnJournal, ARollbackThatFailedHalfWayIsFinishedNextTime) {
   TempArchive a(3);
   FillArchive(a.Dir(), "BELOUSOVA", "KALININ");
   const auto before = FolderBytes(a.Dir());
-  {  // a store of examination 2 killed after its name and result codes were written
+  {  // a store of examination 2 killed after its name and result codes were written, before its conclusion
     auto db = OpenDB(a.Dir());
     TPacientInfo& p = db->Pacient();
     p.SetPacientNum(2);
     p.SetFIO("RENAMED");
     p.FZaklu().zakl[1] = 77;
+    p.DoctorDecision() = {'{', 'n', 'e', 'w', '}'};
     TExaminationStore crash(a.Dir());
-    crash.SimulateCrashAfter(4);
+    crash.SimulateCrashAfter(2);
     p.SaveInfo(false, false);
   }
   // Put back last first: dgncodes.dta, which cannot be written, then the name in dan.dta.
