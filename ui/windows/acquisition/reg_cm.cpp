@@ -7,6 +7,7 @@
 #include "archive/analysis_globals.h"
 #include "ui/document/text_conversion.h"
 #include "ui/windows/archive/pacient_info_checks.h"
+#include "ui/windows/focus_return.h"
 
 namespace veltrum::ui {
 
@@ -101,7 +102,7 @@ void TFRegCM::ModePressed(std::uint8_t mode) {
 
 void TFRegCM::StartRecord(std::uint8_t Mode, std::uint16_t LeadMask, std::uint8_t Flag) {
   MessageBoxSink sink(boxes_);
-  Recorder.StartRecord(Mode, LeadMask, Flag, sink);
+  WithKeyboardBack([&] { Recorder.StartRecord(Mode, LeadMask, Flag, sink); });  // the module shows its monitor
 }
 
 cm::TRegResult TFRegCM::StartReg() {
@@ -122,7 +123,8 @@ cm::TRegResult TFRegCM::StartReg() {
   steps.ToMainMenu = [this] {
     if (OnWorkMode) OnWorkMode(vwmMainMenu);
   };
-  const cm::TRegResult r = cm::StartRegRecord(Recorder, db_, sink, SelectedRegMode, steps);
+  const cm::TRegResult r =
+      WithKeyboardBack([&] { return cm::StartRegRecord(Recorder, db_, sink, SelectedRegMode, steps); });
   if (r == cm::TRegResult::NotRecorded) {
     // Another try with the same entries.
     PIEdit->SetFollowsNewNumber(!RepeatReg());

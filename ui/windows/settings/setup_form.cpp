@@ -24,6 +24,7 @@
 #include "platform/ini_profile.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
+#include "ui/windows/focus_return.h"
 
 namespace veltrum::ui {
 
@@ -82,7 +83,7 @@ void ToOem(const QString& text, FixedString<N>& s) {
 }  // namespace
 
 std::optional<TColor> TQtColorPicker::PickColor(QWidget& parent, TColor initial) {
-  const QColor c = QColorDialog::getColor(ToQColor(initial), &parent);
+  const QColor c = WithKeyboardBack([&] { return QColorDialog::getColor(ToQColor(initial), &parent); });
   if (!c.isValid()) return std::nullopt;
   return RGBColor(c.red(), c.green(), c.blue());
 }
