@@ -275,7 +275,7 @@ class CopyECGTest : public QObject {
         auto* d = qobject_cast<QFileDialog*>(m);
         QVERIFY(d != nullptr);
         title = d->windowTitle();
-        d->selectFile(QString::fromStdString(In().string()));
+        d->setDirectory(QString::fromStdString(In().string()));  // what the dialog then shows and Enter takes
         dialogHadKeys = HasKeyboard(d);
         PressKey(key);
         if (d->isVisible()) d->reject();
