@@ -36,3 +36,8 @@ find_package(Qt6 QUIET COMPONENTS Widgets PrintSupport Test)
 if(NOT Qt6_FOUND)
   message(FATAL_ERROR "Qt 6 not found: install the Debian package qt6-base-dev")
 endif()
+# The X server's keyboard focus, asked while another program has the keyboard (ui/windows/focus_return.cpp).
+pkg_check_modules(XCB QUIET IMPORTED_TARGET xcb)
+if(NOT XCB_FOUND)
+  message(FATAL_ERROR "libxcb not found: install the Debian package libxcb1-dev")
+endif()

@@ -21,6 +21,8 @@ PACKAGES=(
   clang libclang-rt-dev
   jq
   xvfb xauth openbox x11-utils
+  # The X server's keyboard focus, asked by the workstation once another program has closed.
+  libxcb1-dev
 )
 
 missing=()

@@ -5,9 +5,12 @@
 // writes while an examination is saved.
 #include <QtTest>
 
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTextEdit>
 
@@ -27,11 +30,14 @@
 #include "tests/archive/file_faults.h"
 #include "ui/document/print_folder.h"
 #include "ui/windows/acquisition/reg_cm.h"
+#include "ui/windows/archive/copy_ecg_form.h"
 #include "ui/windows/archive/katalog.h"
 #include "ui/windows/archive/log_form.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/program/main_menu.h"
+#include "ui/windows/print/print_options.h"
 #include "ui/windows/print/print_preview.h"
+#include "ui/windows/settings/setup_form.h"
 #include "ui/windows/service/module_check_window.h"
 #include "ui/windows/statistics/statistic_form.h"
 #include "ui/windows/work/ecg_work.h"
@@ -169,11 +175,13 @@ struct Station {
     std::ofstream(f) << json;
     qputenv("VELTRUM_CM_SIM", QByteArray::fromStdString(f.string()));
   }
-  int Start(DayDriver& day, QStringList extra = {}) {
+  int Start(DayDriver& day, QStringList extra = {}) { return StartWith(day, boxes, extra); }
+  // The same with the boxes given (the real ones of the kiosk day).
+  int StartWith(DayDriver& day, MessageBoxes& shown, QStringList extra = {}) {
     std::vector<std::string> args{data.string()};
     for (const QString& a : extra) args.push_back(a.toStdString());
     day.Start(kStepBoundMs);
-    return app::RunWorkstation(*qApp, prog.string(), args, boxes);
+    return app::RunWorkstation(*qApp, prog.string(), args, shown);
   }
   QStringList Prints() const {
     return QDir(QString::fromStdString(prints.string())).entryList({QStringLiteral("print-*.pdf")}, QDir::Files, QDir::Name);
@@ -194,6 +202,34 @@ bool WorkReady() {
 QWidget* ModalWithButton(const QString& text) {
   QWidget* m = QApplication::activeModalWidget();
   return ButtonWithText(m, text) != nullptr ? m : nullptr;
+}
+
+// Text typed where the keyboard is, a key per character (Cyrillic ones with their text); false when no
+// window has the keyboard.
+bool TypeKeys(const QString& text) {
+  for (const QChar c : text) {
+    QWindow* w = QGuiApplication::focusWindow();
+    if (w == nullptr) return false;
+    if (c.unicode() < 0x80) {
+      QTest::keyClick(w, c.toLatin1());
+    } else {
+      QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+  return true;
+}
+
+// The modal window of type W that has the keyboard (the real boxes and choosers of the kiosk day).
+template <class W>
+W* ModalWithKeyboard() {
+  auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+  return w != nullptr && HasFocus(w) ? w : nullptr;
+}
+// The message box with the keyboard whose text begins so.
+QMessageBox* BoxSaying(const QString& text) {
+  QMessageBox* b = ModalWithKeyboard<QMessageBox>();
+  return b != nullptr && b->text().startsWith(text) ? b : nullptr;
 }
 
 // The patient-data frame of the recording window filled through its fields, then " 1. 12 отведений".
@@ -336,10 +372,9 @@ class ClinicDayTest : public QObject {
       if (open) {
         day.Check("the saved report's window shows", Within(kWriterBoundMs, [saved] { return WriterWindowShows(saved); }));
         EndProgramsOpening(saved);
-        // The word processor took the keyboard when its window showed; the user comes back to the preview
-        // as without a window manager, by a click into it, which asks for the window to be activated.
-        p->activateWindow();
-        day.Check("the preview has the keyboard again after the word processor", HasKeyboard(p));
+        // The word processor took the keyboard when its window showed; closed, it gives it back to the preview.
+        day.Check("the preview has the keyboard again after the word processor",
+                  Within(10000, [p] { return HasKeyboard(p); }));
       }
       PressKey(Qt::Key_Escape);
     });
@@ -436,6 +471,196 @@ class ClinicDayTest : public QObject {
     QVERIFY(PdfText(s.Print(1), 1, 1).contains(QStringLiteral("Врач Белова")));
     QCOMPARE(PdfText(s.Print(2), 1, 1).count(kPatient), 2);
     QVERIFY(PdfText(s.Print(3), 1, 1).contains(QStringLiteral("Всего проведено обследований: 2")));
+  }
+
+  // The kiosk: the program with its real message boxes, the simulated module's own monitor, the standard
+  // choosers and the word processor, driven by keys alone, each pressed where the X server delivers it (the
+  // run without a window manager is the kiosk; with one, the same keys). After every box, dialog, chooser
+  // and the word processor the window they were opened from has the keyboard, and F1 prints in the work
+  // window after each: the monitor's cancel, "И" with its question, the report opened in the word
+  // processor, the colour chooser of the settings, the folder chooser of the group copy. Only the tool
+  // buttons "И" and "Протокол", which take no focus, are clicked. A step after a dialog waits for the
+  // keyboard to be back: without it the day fails.
+  void kioskDay() {
+    Station s(QStringLiteral("kiosk-day"));
+    QString prepared = s.Prepare();
+    QVERIFY2(prepared.isEmpty(), qPrintable(prepared));
+    const int first = LastNumber(s.data) + 1;
+    QtMessageBoxes real;
+    DayDriver day(s.shots);
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+      day.Check(QStringLiteral("a window has the keyboard for key %1").arg(k), PressKey(k, m));
+    };
+    const auto type = [&](const QString& text) { day.Check("a window has the keyboard for " + text, TypeKeys(text)); };
+    // F1 twice within 5 s prints once: the next F1 waits for the protocol timer.
+    QElapsedTimer sinceF1;
+    const auto printF1 = [&](int count, const QString& after) {
+      key(Qt::Key_F1);
+      day.Check("F1 printed after " + after, Within(10000, [&] { return s.Prints().size() == count; }));
+      sinceF1.start();
+    };
+    const auto f1Ready = [&] { return !sinceF1.isValid() || sinceF1.elapsed() > 5500; };
+    const auto workWithKeys = [&] { return WorkReady() && HasFocus(Work()) && f1Ready(); };
+    const QString text = QStringLiteral("Заключение дано у киоска");
+
+    // The recording: the frame by Enter from field to field, the diagnosis choice, the mode "1".
+    day.Then("menu", [] { return MenuShown() && HasFocus(Menu()); }, [&] { key(Qt::Key_1); });
+    day.Then("recording", [] {
+      TFRegCM* r = Shown<TFRegCM>();
+      return r != nullptr && QApplication::activeModalWidget() == nullptr && HasFocus(r);
+    }, [&] {
+      TFRegCM* r = Shown<TFRegCM>();
+      day.Check("the name field has the keyboard", HasKeyboard(r, r->PIEdit->EditFIO));
+      type(kPatient);
+      key(Qt::Key_Return);
+      type(QStringLiteral("58"));
+      key(Qt::Key_Return);
+      key(Qt::Key_Return);  // gender "М" kept
+      key(Qt::Key_Return);  // the constitution: on to the first diagnosis, which opens its choice
+    });
+    day.Then("diagnosis", [] {
+      QWidget* m = QApplication::activeModalWidget();
+      return m != nullptr && m->windowTitle() == QStringLiteral("Выбор первого диагноза") && HasFocus(m);
+    }, [&] { key(Qt::Key_Return); });  // "Обследование"
+    const auto modesWithKeys = [] {
+      TFRegCM* r = Shown<TFRegCM>();
+      return r != nullptr && QApplication::activeModalWidget() == nullptr && HasFocus(r) &&
+             QApplication::focusWidget() == r->eSelectedRegMode;
+    };
+    day.Then("modes", modesWithKeys, [&] {
+      type(QStringLiteral("1"));
+      key(Qt::Key_Return);
+    });
+    day.Then("electrodes", [] { return BoxSaying(kElectrodes) != nullptr; }, [&] { key(Qt::Key_Return); });
+    // The module's monitor, cancelled: the recording window has the keyboard for another try.
+    day.Then("monitor", [] { return HasFocus(ModalWithButton(QStringLiteral("Записать"))); }, [&] { key(Qt::Key_Escape); });
+    day.Then("after-monitor", modesWithKeys, [&] {
+      type(QStringLiteral("1"));
+      key(Qt::Key_Return);
+    });
+    day.Then("electrodes-again", [] { return BoxSaying(kElectrodes) != nullptr; }, [&] { key(Qt::Key_Return); });
+    day.Then("monitor-again", [] { return HasFocus(ModalWithButton(QStringLiteral("Записать"))); }, [&] {
+      QWidget* m = QApplication::activeModalWidget();
+      day.Check("the monitor's \"Записать\" has the keyboard", HasKeyboard(m, ButtonWithText(m, QStringLiteral("Записать"))));
+      key(Qt::Key_Space);
+    });
+    day.Then("work", workWithKeys, [&] {
+      day.Check("the new examination is shown", Glob().AnExamNum == first);
+      printF1(1, "the monitor's cancel");
+      QTest::mouseClick(Work()->BtnAssignDoctorDecision, Qt::LeftButton);
+    });
+    // "И": its question answered by Enter, the editor typed into and closed by Esc, saving.
+    day.Then("assign-question", [] { return BoxSaying(QStringLiteral("Вы уверены, что хотите изменить компьютерное")) != nullptr; },
+             [&] { key(Qt::Key_Return); });
+    day.Then("editor", [] { return HasFocus(Shown<TFEditDecision>()); }, [&] {
+      auto* e = Shown<TFEditDecision>();
+      for (int i = 0; i < 20 && QApplication::focusWidget() != e->rvDoctorDecision; ++i) key(Qt::Key_Tab);
+      day.Check("Tab reaches the editor's text", HasKeyboard(e, e->rvDoctorDecision));
+      key(Qt::Key_End, Qt::ControlModifier);
+      key(Qt::Key_Return);
+      type(text);
+      key(Qt::Key_Escape);
+    });
+    day.Then("save-question", [] { return BoxSaying(QStringLiteral("Сохранить текст врачебного заключения?")) != nullptr; },
+             [&] { key(Qt::Key_Return); });
+    day.Then("after-editor", [&] { return workWithKeys() && Shown<TFEditDecision>() == nullptr; }, [&] {
+      day.Check("the doctor's tab shows the text", TextOf(Work()->rvProtocol).contains(text));
+      printF1(2, "\"И\"");
+      QTest::mouseClick(Work()->BtnProtokol, Qt::LeftButton);  // the protocol's preview
+    });
+    // The report saved by "Сохранить" (Tab to it, Space) and opened by "Да" in the word processor, which
+    // is then closed.
+    day.Then("preview", [] { return HasFocus(Shown<TFPrintPreview>()); }, [&] {
+      auto* p = Shown<TFPrintPreview>();
+      for (int i = 0; i < 40 && QApplication::focusWidget() != p->BtnSaveDecision; ++i) key(Qt::Key_Tab);
+      day.Check("Tab reaches \"Сохранить\"", HasKeyboard(p, p->BtnSaveDecision));
+      if (OpensTheSavedReport())
+        day.Check("the word processor is the user's program for RTF files",
+                  RunScript(QStringLiteral(VELTRUM_SOURCE_DIR "/scripts/rtf-opener.sh"), {}).isEmpty());
+      key(Qt::Key_Space);
+    });
+    QString saved;
+    bool writerClosed = !OpensTheSavedReport();  // the next steps go on while this one waits for it
+    day.Then("open-question", [] { return BoxSaying(QStringLiteral("Файл <")) != nullptr; }, [&] {
+      saved = NamedFile(BoxSaying(QStringLiteral("Файл <"))->text());
+      key(OpensTheSavedReport() ? Qt::Key_Return : Qt::Key_Escape);  // "Да" or "Нет"
+    });
+    // Once the file is given to the word processor the preview says that it is being opened.
+    day.Then("opening", [] {
+      auto* p = Shown<TFPrintPreview>();
+      return p != nullptr && QApplication::activeModalWidget() == p && p->LblOpening->isVisible() == OpensTheSavedReport();
+    }, [&] {
+      auto* p = Shown<TFPrintPreview>();
+      day.Check("the report is saved", QFileInfo(saved).isFile() && saved.endsWith(QStringLiteral(".rtf")));
+      if (!OpensTheSavedReport()) return;
+      day.Check("the note reads as it should", p->LblOpening->text() == OpeningReportText());
+      day.Check("the saved report's window shows", Within(kWriterBoundMs, [&] { return WriterWindowShows(saved); }));
+      day.Check("the note is gone once the word processor has the keyboard", Within(10000, [p] { return !p->LblOpening->isVisible(); }));
+      EndProgramsOpening(saved);  // the user closes the word processor
+      writerClosed = true;
+    });
+    day.Then("after-writer", [&] { return writerClosed && HasFocus(Shown<TFPrintPreview>()); }, [&] { key(Qt::Key_Escape); });
+    day.Then("after-preview", [&] { return workWithKeys() && Shown<TFPrintPreview>() == nullptr; }, [&] {
+      printF1(3, "the word processor");
+      key(Qt::Key_Escape);  // stored, back to the menu
+    });
+    // The settings' colour chooser, cancelled by Esc.
+    day.Then("menu-settings", [] { return MenuShown() && HasFocus(Menu()); }, [&] { key(Qt::Key_6); });
+    day.Then("settings", [] { return HasFocus(Shown<TFSetup>()); }, [&] {
+      auto* st = Shown<TFSetup>();
+      for (int i = 0; i < 6 && st->PageControl->currentIndex() != 1; ++i) key(Qt::Key_Tab, Qt::ControlModifier);
+      for (int i = 0; i < 40 && QApplication::focusWidget() != st->ColorButtons[1]; ++i) key(Qt::Key_Tab);
+      day.Check("Tab reaches the first colour", HasKeyboard(st, st->ColorButtons[1]));
+      key(Qt::Key_Space);
+    });
+    day.Then("colour-chooser", [] { return ModalWithKeyboard<QColorDialog>() != nullptr; }, [&] { key(Qt::Key_Escape); });
+    day.Then("after-colour", [] { return ModalWithKeyboard<TFSetup>() != nullptr; }, [&] {
+      auto* st = Shown<TFSetup>();
+      day.Check("the colour's button has the keyboard again", HasKeyboard(st, st->ColorButtons[1]));
+      key(Qt::Key_Escape);
+    });
+    day.Then("menu-archive", [] { return MenuShown() && HasFocus(Menu()); }, [&] { key(Qt::Key_2); });
+    const auto archiveWithKeys = [] {
+      auto* k = Shown<TFKatalog>();
+      return k != nullptr && QApplication::activeModalWidget() == nullptr && HasFocus(k) &&
+             QApplication::focusWidget() == k->ePacientNum;
+    };
+    day.Then("archive", archiveWithKeys, [&] { key(Qt::Key_Return); });  // the last examination
+    day.Then("work-from-archive", workWithKeys, [&] {
+      day.Check("the last examination is shown", Glob().AnExamNum == first);
+      printF1(4, "the colour chooser");
+      key(Qt::Key_Escape);  // back to the archive
+    });
+    // The group copy's folder chooser, opened by Alt+Down and cancelled by Esc.
+    day.Then("archive-copy", archiveWithKeys, [&] { key(Qt::Key_F5); });
+    day.Then("copy", [] { return ModalWithKeyboard<TFCopyECG>() != nullptr; }, [&] {
+      auto* c = Shown<TFCopyECG>();
+      day.Check("the source folder has the keyboard", HasKeyboard(c, c->eInFolder));
+      key(Qt::Key_Down, Qt::AltModifier);
+    });
+    day.Then("folder-chooser", [] { return ModalWithKeyboard<QFileDialog>() != nullptr; }, [&] { key(Qt::Key_Escape); });
+    day.Then("after-folder", [] { return ModalWithKeyboard<TFCopyECG>() != nullptr; }, [&] {
+      auto* c = Shown<TFCopyECG>();
+      day.Check("the source folder has the keyboard again", HasKeyboard(c, c->eInFolder));
+      key(Qt::Key_Escape);
+    });
+    day.Then("archive-after-copy", archiveWithKeys, [&] { key(Qt::Key_Return); });
+    day.Then("work-after-copy", workWithKeys, [&] {
+      printF1(5, "the folder chooser");
+      key(Qt::Key_Escape);
+    });
+    day.Then("archive-leave", archiveWithKeys, [&] { key(Qt::Key_Escape); });
+    day.Then("leave", [] { return MenuShown() && HasFocus(Menu()); }, [&] { key(Qt::Key_0); });
+    const int code = s.StartWith(day, real);
+    QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
+    QVERIFY(day.Finished());
+    QCOMPARE(code, 0);
+    QCOMPARE(s.Prints().size(), 5);
+    for (int i = 0; i < 5; ++i) QVERIFY(PdfText(s.Print(i), 1, 1).contains(kPatient));
+    const QJsonObject e = Show(s.data, first);
+    QCOMPARE(e.value("name").toString(), kPatient);
+    QVERIFY(e.value("doctor_conclusion").toString().contains(text));
+    QCOMPARE(LastNumber(s.data), first);
   }
 
   // The module check: the program started with -QOR records the module's test signal under the module's

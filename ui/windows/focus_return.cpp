@@ -1,13 +1,129 @@
 #include "ui/windows/focus_return.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace veltrum::ui {
 
-TFocusReturn TFocusReturn::OfActiveWindow(const QWidget* opening) {
-  QWidget* active = QApplication::activeWindow();
-  if (active == nullptr || active == opening) return {};
-  return To(active);
+namespace {
+
+// The top-level windows that had the keyboard, the latest last. Kept from the application's start, for
+// the life of the application: only windows still shown are ever taken from it.
+constexpr std::size_t kHistoryLength = 16;
+std::vector<QPointer<QWidget>>& ActivationHistory() {
+  static std::vector<QPointer<QWidget>> history;
+  return history;
+}
+
+void NoteFocusWindow(QWindow* focus) {
+  if (focus == nullptr) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowHandle() != focus) continue;
+    auto& h = ActivationHistory();
+    std::erase_if(h, [w](const QPointer<QWidget>& p) { return p.isNull() || p == w; });
+    h.emplace_back(w);
+    if (h.size() > kHistoryLength) h.erase(h.begin());
+    return;
+  }
+}
+
+void StartActivationHistory() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    QObject::connect(app, &QGuiApplication::focusWindowChanged, app, &NoteFocusWindow);
+}
+Q_COREAPP_STARTUP_FUNCTION(StartActivationHistory)
+
+// A window the keyboard can go back to: shown, not the one being opened, not a menu or a tip.
+bool CanTakeKeyboardBack(const QWidget* w, const QWidget* opening) {
+  if (w == nullptr || w == opening || !w->isVisible()) return false;
+  const Qt::WindowType type = w->windowType();
+  return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+}
+
+// Who has the keyboard when no window of the program has it, as the X server says.
+enum class TKeyboardHolder { Program, OtherProgram, Nobody, Unknown };
+
+TKeyboardHolder KeyboardHolder() {
+  if (QGuiApplication::focusWindow() != nullptr) return TKeyboardHolder::Program;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return TKeyboardHolder::Unknown;
+  xcb_connection_t* c = x11->connection();
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (reply == nullptr) return TKeyboardHolder::Unknown;
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return TKeyboardHolder::Nobody;
+  for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem > 0; xcb_screen_next(&s))
+    if (s.data->root == focus) return TKeyboardHolder::Nobody;
+  // A window of the program the server has given the keyboard to, before the program has heard of it.
+  for (const QWindow* w : QGuiApplication::allWindows())
+    if (w->handle() != nullptr && w->winId() == focus) return TKeyboardHolder::Program;
+  return TKeyboardHolder::OtherProgram;
+}
+
+// The watch of RestoreWhenReleased: asks the X server while no window of the program has the keyboard.
+class TReleaseWatch : public QObject {
+ public:
+  TReleaseWatch(TFocusReturn back, std::function<void()> taken) : QObject(qApp), back_(back), taken_(std::move(taken)) {
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { Check(); });
+    Check();
+  }
+
+ private:
+  static constexpr int kPollMs = 200;
+
+  void Check() {
+    QWidget* w = back_.Window();
+    if (w == nullptr || !w->isVisible()) return End();
+    switch (KeyboardHolder()) {
+      case TKeyboardHolder::Program:
+        if (away_) return End();  // the user came back by a click
+        poll_.stop();
+        return;
+      case TKeyboardHolder::OtherProgram:
+        if (!away_ && taken_) taken_();
+        away_ = true;
+        break;
+      case TKeyboardHolder::Nobody:
+        back_.Restore();
+        return End();
+      case TKeyboardHolder::Unknown: return End();
+    }
+    if (!poll_.isActive()) poll_.start();
+  }
+
+  void End() {
+    poll_.stop();
+    disconnect(qGuiApp, nullptr, this, nullptr);
+    deleteLater();
+  }
+
+  TFocusReturn back_;
+  std::function<void()> taken_;
+  QTimer poll_;
+  bool away_ = false;
+};
+
+}  // namespace
+
+TFocusReturn TFocusReturn::OfWorkingWindow(const QWidget* opening) {
+  if (QWidget* active = QApplication::activeWindow(); CanTakeKeyboardBack(active, opening)) return To(active);
+  const auto& h = ActivationHistory();
+  for (auto it = h.rbegin(); it != h.rend(); ++it)
+    if (CanTakeKeyboardBack(*it, opening)) return To(*it);
+  return {};
 }
 
 TFocusReturn TFocusReturn::To(QWidget* owner) {
@@ -27,6 +143,13 @@ void TFocusReturn::Restore() {
   if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != w) return;
   w->activateWindow();
   if (f != nullptr && f->window() == w && f->isVisible() && f->isEnabled()) f->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TFocusReturn::RestoreWhenReleased(std::function<void()> taken) {
+  if (window_ == nullptr || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+  new TReleaseWatch(*this, std::move(taken));
+  window_ = nullptr;
+  focus_ = nullptr;
 }
 
 }  // namespace veltrum::ui

@@ -1,29 +1,65 @@
 #pragma once
-// The keyboard given back to the window a dialog, a message box or a child window was opened from, once
-// that window has closed. A window manager does this itself; without one (the kiosk) the X server gives
+// The keyboard given back to the window a dialog, a message box, a chooser or another program was opened
+// from, once that has closed. A window manager does this itself; without one (the kiosk) the X server gives
 // the focus to the root window when the window that had it goes, and every key would be lost until a
-// click. The modal runs of Form, the message boxes and the child windows all close through Restore.
+// click.
+//
+// One rule for all of them: the window given the keyboard back is the window the user worked in when the
+// other one was opened, the active window or, when that is no longer shown (a box that has just closed,
+// whose focus the X server has not given back yet) or none is active, the last one that was active and
+// is still shown. The modal runs of Form, the message boxes and the child windows close through Restore;
+// the standard choosers and the windows of a device library run inside WithKeyboardBack; a program of its
+// own that the user goes on in (the word processor) gives it back through RestoreWhenReleased.
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
+#include <type_traits>
 
 namespace veltrum::ui {
 
 class TFocusReturn {
  public:
   TFocusReturn() = default;
-  /// The application's active window now, with its focused widget; none when `opening` is that window.
-  static TFocusReturn OfActiveWindow(const QWidget* opening = nullptr);
+  /// The window the user works in (above) with its focused widget; `opening`, the window about to be
+  /// shown, is never that window.
+  static TFocusReturn OfWorkingWindow(const QWidget* opening = nullptr);
   /// The window of `owner` with its focused widget; none for null.
   static TFocusReturn To(QWidget* owner);
+
+  /// The window the keyboard goes back to; null when none.
+  QWidget* Window() const { return window_; }
 
   /// Activates the window and focuses the widget that had the focus (or, when that one can no longer
   /// take it, leaves the window's own choice), unless the window is no longer shown or another modal
   /// window holds the keyboard. Once only: the window is forgotten.
   void Restore();
 
+  /// Restore once the keyboard has gone to no window while no window of the program has it: another
+  /// program took it and has closed (under X, the server's input focus on the root window or none).
+  /// `taken` runs once when another program has taken the keyboard. The watch ends at the Restore, when
+  /// the window is no longer shown, or when the keyboard came back to the program otherwise (a click).
+  /// Without an X server the desktop gives the keyboard back itself, and nothing is watched.
+  void RestoreWhenReleased(std::function<void()> taken = {});
+
  private:
   QPointer<QWidget> window_;
   QPointer<QWidget> focus_;
 };
+
+/// Runs `open` (a standard chooser, a window of a device library: windows the program does not make
+/// itself) and then gives the keyboard back to the window the user worked in; returns what `open` did.
+template <class Open>
+auto WithKeyboardBack(Open&& open) -> decltype(open()) {
+  TFocusReturn back = TFocusReturn::OfWorkingWindow();
+  if constexpr (std::is_void_v<decltype(open())>) {
+    open();
+    back.Restore();
+  } else {
+    auto result = open();
+    back.Restore();
+    return result;
+  }
+}
 
 }  // namespace veltrum::ui

@@ -15,7 +15,7 @@ Form::Form(QWidget* parent) : QDialog(parent) {}
 // Shown before the run so that it comes to the front once its show steps (and any box they raised) are
 // done; a window that closed itself while showing has its result.
 int Form::ShowModal() {
-  TFocusReturn opener = TFocusReturn::OfActiveWindow(this);
+  TFocusReturn opener = TFocusReturn::OfWorkingWindow(this);
   setWindowModality(Qt::ApplicationModal);
   ++modalDepth_;
   setResult(0);

@@ -9,8 +9,8 @@
 // the program raises them itself.
 //
 // When a modal run ends, and when a window shown over an owner closes while it has the keyboard, the
-// window it was opened from (the active one then, or the owner) is active again with its focused widget
-// (TFocusReturn), with or without a window manager.
+// window it was opened from (the window the user worked in then, or the owner) is active again with its
+// focused widget (TFocusReturn), with or without a window manager.
 #include <QDialog>
 
 #include "ui/windows/focus_return.h"
@@ -29,7 +29,7 @@ class Form : public QDialog {
   explicit Form(QWidget* parent = nullptr);
 
   /// Shows the window application-modal, in front, and returns its result when it has closed, the
-  /// window that was active before it having the keyboard again.
+  /// window the user worked in before it having the keyboard again.
   int ShowModal();
   /// Shows the window without a modal run, in front.
   void ShowNonModal();

@@ -1,6 +1,5 @@
 #include "ui/windows/message_boxes.h"
 
-#include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -83,9 +82,9 @@ bool HasButton(BoxButtons buttons, BoxResult button) {
 }
 
 BoxResult QtMessageBoxes::Show(BoxKind kind, const QString& title, const QString& text, BoxButtons buttons) {
-  TFocusReturn opener = TFocusReturn::OfActiveWindow();
+  TFocusReturn opener = TFocusReturn::OfWorkingWindow();
   QMessageBox box(IconOf(kind), title.isEmpty() ? BoxTitle(kind) : title, text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
+                  opener.Window());
   box.setWindowModality(Qt::ApplicationModal);
   std::vector<std::pair<QAbstractButton*, BoxResult>> made;
   for (const BoxResult b : ButtonsOf(buttons)) made.emplace_back(box.addButton(ButtonCaption(b), RoleOf(b)), b);
@@ -102,8 +101,8 @@ BoxResult QtMessageBoxes::Show(BoxKind kind, const QString& title, const QString
 }
 
 std::optional<QString> QtMessageBoxes::InputBox(const QString& caption, const QString& prompt, const QString& value) {
-  TFocusReturn opener = TFocusReturn::OfActiveWindow();
-  QInputDialog dlg(QApplication::activeWindow());
+  TFocusReturn opener = TFocusReturn::OfWorkingWindow();
+  QInputDialog dlg(opener.Window());
   dlg.setWindowModality(Qt::ApplicationModal);
   dlg.setWindowTitle(caption);
   dlg.setLabelText(prompt);

@@ -44,7 +44,8 @@ BoxResult CloseResult(BoxButtons buttons);
 /// True when the box has that button.
 bool HasButton(BoxButtons buttons, BoxResult button);
 
-/// Real dialogs, modal to the active window, which has the keyboard again once they have closed.
+/// Real dialogs, modal over the window the user works in (TFocusReturn), which has the keyboard again once
+/// they have closed.
 class QtMessageBoxes : public MessageBoxes {
  public:
   using MessageBoxes::Show;

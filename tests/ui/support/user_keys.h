@@ -6,9 +6,22 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
+#include <QTimer>
 #include <QWindow>
 
+#include <functional>
+
 namespace veltrum::ui::testing {
+
+/// Runs `act` from the event loop once a modal window other than `below` is shown: the run of a dialog
+/// (a box, a chooser) about to be opened has begun.
+inline void WhenModalShown(std::function<void(QWidget*)> act, const QWidget* below = nullptr) {
+  QTimer::singleShot(10, [act = std::move(act), below]() mutable {
+    QWidget* m = QApplication::activeModalWidget();
+    if (m == nullptr || m == below || !m->isVisible()) return WhenModalShown(std::move(act), below);
+    act(m);
+  });
+}
 
 /// Presses and releases `key` in the focus window; false when no window has the keyboard.
 inline bool PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

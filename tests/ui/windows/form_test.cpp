@@ -6,11 +6,18 @@
 #include <QTimer>
 
 #include "ui/windows/form.h"
+#include "ui/windows/message_boxes.h"
 #include "user_keys.h"
 
+using veltrum::ui::BoxButtons;
+using veltrum::ui::BoxKind;
+using veltrum::ui::BoxResult;
 using veltrum::ui::Form;
+using veltrum::ui::QtMessageBoxes;
+using veltrum::ui::WithKeyboardBack;
 using veltrum::ui::testing::HasKeyboard;
 using veltrum::ui::testing::PressKey;
+using veltrum::ui::testing::WhenModalShown;
 
 namespace {
 
@@ -25,6 +32,16 @@ class QueryForm : public Form {
     return allow;
   }
 };
+
+// Once a modal window is up: true into `hadKeys` when it has the keyboard, `key` pressed where the
+// keyboard is, and the window closed by its own key when that reached nothing.
+void PressInModal(Qt::Key key, bool& hadKeys) {
+  WhenModalShown([key, &hadKeys](QWidget* m) {
+    hadKeys = HasKeyboard(m);
+    PressKey(key);
+    if (m->isVisible()) QTest::keyClick(m, key);
+  });
+}
 
 }  // namespace
 
@@ -124,6 +141,46 @@ class FormTest : public QObject {
     QVERIFY(HasKeyboard(&opener, second));
     QVERIFY(PressKey(Qt::Key_Y));
     QCOMPARE(second->text(), QStringLiteral("xy"));
+  }
+
+  // A window opened straight after a real box closed by Enter, before the keyboard has come back from
+  // the box (the conclusion editor after "Да" of its question), and a window the program does not make
+  // itself (a standard chooser, through WithKeyboardBack): each gives the keyboard back to the window the
+  // user worked in, to its field, not to the closed box or to nothing.
+  void keyboardGoesBackToTheWindowWorkedIn() {
+    Form opener;
+    opener.resize(300, 200);
+    auto* field = new QLineEdit(&opener);
+    opener.ShowNonModal();
+    field->setFocus();
+    QVERIFY(HasKeyboard(&opener, field));
+
+    QtMessageBoxes boxes;
+    bool boxHadKeys = false;
+    PressInModal(Qt::Key_Return, boxHadKeys);
+    QCOMPARE(boxes.Show(BoxKind::Confirmation, QStringLiteral("Вы уверены, что хотите изменить компьютерное заключение?"),
+                        BoxButtons::YesNo),
+             BoxResult::Yes);
+    QVERIFY(boxHadKeys);
+    Form editor;
+    editor.resize(200, 100);
+    bool editorHadKeys = false;
+    PressInModal(Qt::Key_Escape, editorHadKeys);
+    QCOMPARE(editor.ShowModal(), int(QDialog::Rejected));
+    QVERIFY(editorHadKeys);
+    QVERIFY(HasKeyboard(&opener, field));
+    QVERIFY(PressKey(Qt::Key_X));
+    QCOMPARE(field->text(), QStringLiteral("x"));
+
+    QDialog chooser;  // a dialog of Qt's own, run as the standard choosers run theirs
+    chooser.resize(200, 100);
+    bool chooserHadKeys = false;
+    PressInModal(Qt::Key_Escape, chooserHadKeys);
+    QCOMPARE(WithKeyboardBack([&] { return chooser.exec(); }), int(QDialog::Rejected));
+    QVERIFY(chooserHadKeys);
+    QVERIFY(HasKeyboard(&opener, field));
+    QVERIFY(PressKey(Qt::Key_Y));
+    QCOMPARE(field->text(), QStringLiteral("xy"));
   }
 };
 

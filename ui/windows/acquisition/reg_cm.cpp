@@ -7,6 +7,7 @@
 #include "archive/analysis_globals.h"
 #include "ui/document/text_conversion.h"
 #include "ui/windows/archive/pacient_info_checks.h"
+#include "ui/windows/focus_return.h"
 
 namespace veltrum::ui {
 
@@ -114,7 +115,7 @@ void TFRegCM::ModePressed(std::uint8_t mode) {
 
 void TFRegCM::StartRecord(std::uint8_t Mode, std::uint16_t LeadMask, std::uint8_t Flag) {
   MessageBoxSink sink(boxes_);
-  Recorder.StartRecord(Mode, LeadMask, Flag, sink);
+  WithKeyboardBack([&] { Recorder.StartRecord(Mode, LeadMask, Flag, sink); });  // the module shows its monitor
 }
 
 cm::TRegCMSteps TFRegCM::Steps() {
@@ -139,7 +140,8 @@ cm::TRegResult TFRegCM::StartReg() {
   PnlRegCM->hide();
   PIEdit->SetFollowsNewNumber(false);  // the recording and its store take the examination as it is
   MessageBoxSink sink(boxes_);
-  const cm::TRegResult r = cm::StartRegRecord(Recorder, db_, sink, SelectedRegMode, Steps());
+  const cm::TRegResult r =
+      WithKeyboardBack([&] { return cm::StartRegRecord(Recorder, db_, sink, SelectedRegMode, Steps()); });
   AfterStore(r);
   return r;
 }

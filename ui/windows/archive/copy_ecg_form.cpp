@@ -15,6 +15,7 @@
 #include "archive/archive_maker.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
+#include "ui/windows/focus_return.h"
 
 namespace veltrum::ui {
 namespace {
@@ -56,7 +57,7 @@ TFCopyECG::TFCopyECG(const std::string& programDir, MessageBoxes& boxes, QWidget
   eOutFolder->setText(QString::fromStdString((std::filesystem::path(programDir) / "CopyECG").string()));
   ShownNumber = [] { return MainDB() != nullptr ? MainDB()->Pacient().PacientNum() : 0; };
   SelectFolder = [this](const QString& title, const QString& start) -> std::optional<QString> {
-    const QString d = QFileDialog::getExistingDirectory(this, title, start);
+    const QString d = WithKeyboardBack([&] { return QFileDialog::getExistingDirectory(this, title, start); });
     if (d.isEmpty()) return std::nullopt;
     return d;
   };
@@ -163,7 +164,13 @@ bool TFCopyECG::eventFilter(QObject* watched, QEvent* e) {
       e->type() == QEvent::FocusIn)
     RefreshCounts();
   if (e->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(e)->key();
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const int key = k->key();
+    // Alt+Down, the key of an edit with a button, opens the folder choice from the keyboard.
+    if (key == Qt::Key_Down && k->modifiers() == Qt::AltModifier && (watched == eInFolder || watched == eOutFolder)) {
+      (watched == eInFolder ? aInFolder : aOutFolder)->trigger();
+      return true;
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       if (watched == eEndNum) {
         CopyECG();

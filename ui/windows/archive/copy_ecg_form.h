@@ -5,6 +5,7 @@
 //
 // Esc steps back:  eOutFolder -> eInFolder;  eStartNum, cbAddECGToEnd, eAddECGFromNum -> eOutFolder;
 //                  eEndNum -> eStartNum;  anywhere else the window closes.
+// Alt+Down in a folder edit opens its folder choice, as its folder button does.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>

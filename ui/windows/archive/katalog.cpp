@@ -150,6 +150,7 @@ void TFKatalog::BuildLayout() {
   List->setSortingEnabled(false);
   List->verticalHeader()->hide();
   List->setWordWrap(false);
+  List->setTabKeyNavigation(false);  // Tab leaves the list for the next field; the arrows move in it
   QFont f = List->font();
   f.setPointSize(KatalogFontSize(screenWidth));
   List->setFont(f);
@@ -549,8 +550,9 @@ void TFKatalog::BuildResultsMenu() {
 }
 
 void TFKatalog::ResultsItemClicked(const TResultsMenuItem& item, const TResultsMenuItem* parent) {
-  Cat.SetResults(item.Res >= 0 ? ResultsMenu.Res[static_cast<std::size_t>(item.Res)].RC : TResults());
-  stResult->setText(FromAnsi(ResultsLabel(ResultsMenu, item, parent)));
+  const TResultsChoice choice = ResultsChoice(ResultsMenu, rules_, item, parent);
+  Cat.SetResults(choice.filter);
+  stResult->setText(FromAnsi(choice.label));
 }
 
 bool TFKatalog::ClickResultsItem(const std::string& name) {

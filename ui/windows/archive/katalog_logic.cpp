@@ -124,11 +124,10 @@ std::string StatementCaption(const StatementRec& s, bool withShort) {
   return c;
 }
 
-/// Step 2 for part p: its records in creation order; returns the index of the part record.
-int AddPartRecords(TResultsMenu& m, const RuleBase& rules, const TResults& registered, int p) {
-  const int partIndex = static_cast<int>(m.Res.size());
-  m.Res.push_back({static_cast<std::uint8_t>(p), 0, 0, {}, 0});
-  std::vector<bool> groupSeen(GroupCapacity + 1, false);
+/// Calls visit(f, g) for the statements of part p in print order (not the excluded ones); g is f's group,
+/// 0 when f is in none.
+template <class Visit>
+void ForEachPartStatement(const RuleBase& rules, int p, Visit visit) {
   const auto& sg = rules.StatementGroups;
   for (int pos = 1; pos <= StatementCapacity; ++pos) {
     const int f = sg.PrintOrder[pos];
@@ -136,13 +135,37 @@ int AddPartRecords(TResultsMenu& m, const RuleBase& rules, const TResults& regis
     const StatementRec& st = rules.Statements[f];
     if (st.PartOfReport != p || st.Mark == 2) continue;
     const int g = sg.StatementGroup[f];
-    if (g < 1 || g > GroupCapacity) {
-      if (!registered.test(static_cast<std::size_t>(f & 255))) continue;
+    visit(f, g >= 1 && g <= GroupCapacity ? g : 0);
+  }
+}
+
+/// The statements of the rule base the menu takes for part p (group g only, when not 0), registered or not.
+TResults PartStatements(const RuleBase& rules, int p, int g) {
+  TResults all;
+  const auto& sg = rules.StatementGroups;
+  ForEachPartStatement(rules, p, [&](int f, int fg) {
+    if (g == 0 && fg == 0) all.set(static_cast<std::size_t>(f & 255));
+    if (fg != 0 && (g == 0 || fg == g))
+      for (int k = 1; k <= 8; ++k)
+        if (const int c = sg.GroupMembers[fg][k]; c > 0) all.set(static_cast<std::size_t>(c & 255));
+  });
+  return all;
+}
+
+/// Step 2 for part p: its records in creation order; returns the index of the part record.
+int AddPartRecords(TResultsMenu& m, const RuleBase& rules, const TResults& registered, int p) {
+  const int partIndex = static_cast<int>(m.Res.size());
+  m.Res.push_back({static_cast<std::uint8_t>(p), 0, 0, {}, 0});
+  std::vector<bool> groupSeen(GroupCapacity + 1, false);
+  const auto& sg = rules.StatementGroups;
+  ForEachPartStatement(rules, p, [&](int f, int g) {
+    if (g == 0) {
+      if (!registered.test(static_cast<std::size_t>(f & 255))) return;
       m.Res.push_back({static_cast<std::uint8_t>(p), 0, static_cast<std::uint8_t>(f), One(f & 255), 0});
       m.Res[partIndex].RC.set(static_cast<std::size_t>(f & 255));
-      continue;
+      return;
     }
-    if (groupSeen[g]) continue;
+    if (groupSeen[g]) return;
     groupSeen[g] = true;
     const int groupIndex = static_cast<int>(m.Res.size());
     m.Res.push_back({static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), 0, {}, 0});
@@ -154,7 +177,7 @@ int AddPartRecords(TResultsMenu& m, const RuleBase& rules, const TResults& regis
       m.Res.push_back({static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(c),
                        One(c & 255), 0});
     }
-  }
+  });
   return partIndex;
 }
 
@@ -210,6 +233,17 @@ std::string ResultsLabel(const TResultsMenu& menu, const TResultsMenuItem& item,
   if (n == 0) return Ansi("Все");
   if (n == 1 || parent == nullptr) return item.Caption;
   return parent->Caption;
+}
+
+TResultsChoice ResultsChoice(const TResultsMenu& menu, const RuleBase& rules, const TResultsMenuItem& item,
+                             const TResultsMenuItem* parent) {
+  if (item.Res < 0) return {{}, Ansi("Все")};
+  const TRes& r = menu.Res[static_cast<std::size_t>(item.Res)];
+  if (r.RC.any() || r.Part == 0 || r.Code != 0) return {r.RC, ResultsLabel(menu, item, parent)};
+  const TResults entries = PartStatements(rules, r.Part, r.Groupe);
+  if (entries.none()) return {{}, Ansi("Все")};
+  // "<все>" of a part or group stands for it.
+  return {entries, parent != nullptr && parent->Res == item.Res ? parent->Caption : item.Caption};
 }
 
 }  // namespace veltrum::ui

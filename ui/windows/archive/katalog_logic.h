@@ -114,4 +114,16 @@ TResultsMenu BuildResultsMenu(const RuleBase& rules, const TResults& registered)
 /// empty set, the item's caption for one statement, else the parent's caption.
 std::string ResultsLabel(const TResultsMenu& menu, const TResultsMenuItem& item, const TResultsMenuItem* parent);
 
+/// What a click on a menu item sets: the statements the catalogue filters for and the text of stResult.
+struct TResultsChoice {
+  TResults filter;
+  std::string label;  ///< code page 1251
+};
+/// The item's record and ResultsLabel; but a part or a group none of whose statements occurs in the archive
+/// filters like its entries would: for its statements of the rule base, so that nothing is found, and the
+/// label names it (its empty record would filter for everything, under "Все"). A part without any
+/// statement in the rule base stands for nothing to filter for: everything, under "Все".
+TResultsChoice ResultsChoice(const TResultsMenu& menu, const RuleBase& rules, const TResultsMenuItem& item,
+                             const TResultsMenuItem* parent);
+
 }  // namespace veltrum::ui

@@ -33,6 +33,9 @@ TFPacientInfoEdit::TFPacientInfoEdit(TVeltrumECG_DB& db, MessageBoxes& boxes, QW
   connect(BtnSave, &QPushButton::clicked, this, &TFPacientInfoEdit::SavePressed);
   connect(BtnCancel, &QPushButton::clicked, this, &TFPacientInfoEdit::CancelPressed);
   PIEdit->OnOk = [this] { BtnSave->setFocus(Qt::OtherFocusReason); };
+  // Esc in the name edit, where the dialog opens with the name selected, is the dialog's "Отмена": one
+  // stray key would otherwise rename the patient.
+  PIEdit->OnCancel = [this] { CancelPressed(); };
 }
 
 void TFPacientInfoEdit::PrepareShow() {
@@ -93,10 +96,10 @@ void TFPacientInfoEdit::hideEvent(QHideEvent* e) {
 
 void TFPacientInfoEdit::CancelPressed() { CloseWith(2); }
 
-// Esc belongs to the frame's fields (the name's OnCancel is not bound here); Enter to its keyboard flow
-// and the focused button.
+// Esc in the frame's other fields goes back to the name (the frame's keyboard flow); anywhere else (the
+// buttons, the date) it is "Отмена". Enter belongs to the frame's flow and the focused button.
 void TFPacientInfoEdit::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) return;
+  if (e->key() == Qt::Key_Escape) return CancelPressed();
   Form::keyPressEvent(e);
 }
 

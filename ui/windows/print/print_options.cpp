@@ -53,6 +53,10 @@ QString NoOpenerText(const QString& file) {
          QStringLiteral(">");
 }
 
+QString OpeningReportText() {
+  return QStringLiteral("Отчет открывается в текстовом редакторе. Это занимает несколько секунд, подождите...");
+}
+
 QString NotSavedText(const QString& file, int status) {
   return QStringLiteral("Файл <") + file + QStringLiteral("> не записан!\n") +
          QString::fromStdString(status::Text(status, status::Operation::File));

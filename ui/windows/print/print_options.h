@@ -47,5 +47,7 @@ QString SavedAskOpenText(const QString& file);
 QString NotSavedText(const QString& file, int status);
 /// Told after "Да" when no program of the desktop opens the file.
 QString NoOpenerText(const QString& file);
+/// Shown after "Да" while the desktop's program opens the file.
+QString OpeningReportText();
 
 }  // namespace veltrum::ui

@@ -18,6 +18,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
@@ -129,6 +130,10 @@ class TFPrintPreview : public Form {
   QGroupBox* GrAlbum;
   QCheckBox* cbAlbum;
   QLabel* LblAlbumNote;
+  /// The note shown after "Да" while the word processor starts (it takes seconds): hidden once that
+  /// program has the keyboard, at the latest after kOpeningNoteMs.
+  QLabel* LblOpening;
+  static constexpr int kOpeningNoteMs = 60000;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -141,6 +146,9 @@ class TFPrintPreview : public Form {
   void SetOrientation(PageOrientation o);
   /// Lays out the document for pages at the print service's resolution and shows page 1 whole.
   void Paginate();
+  /// The saved report given to the desktop's program, the note shown meanwhile, the keyboard back here
+  /// once that program has closed.
+  void OpenSaved(const QString& file);
 
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;
@@ -155,6 +163,7 @@ class TFPrintPreview : public Form {
   QBuffer layoutSink_;
   std::unique_ptr<QPdfWriter> layoutDevice_;
   std::unique_ptr<Paginator> pages_;
+  QTimer openingNote_;
 };
 
 }  // namespace veltrum::ui

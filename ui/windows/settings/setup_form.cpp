@@ -27,6 +27,7 @@
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
+#include "ui/windows/focus_return.h"
 
 namespace veltrum::ui {
 
@@ -85,7 +86,7 @@ void ToOem(const QString& text, FixedString<N>& s) {
 }  // namespace
 
 std::optional<TColor> TQtColorPicker::PickColor(QWidget& parent, TColor initial) {
-  const QColor c = QColorDialog::getColor(ToQColor(initial), &parent);
+  const QColor c = WithKeyboardBack([&] { return QColorDialog::getColor(ToQColor(initial), &parent); });
   if (!c.isValid()) return std::nullopt;
   return RGBColor(c.red(), c.green(), c.blue());
 }

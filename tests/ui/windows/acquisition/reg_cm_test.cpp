@@ -27,15 +27,18 @@
 #include "refresh_recording_catalog.h"
 #include "tests/support/folder_bytes.h"
 #include "tests/support/foreign_lock.h"
+#include "tests/system/day_driver.h"
 #include "ui/windows/acquisition/reg_cm.h"
 #include "ui/windows/lock_wait.h"
 #include "ui/windows/work/ecg_work.h"
+#include "user_keys.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
 using veltrum::test_support::FolderBytes;
 using veltrum::test_support::ForeignLock;
+using veltrum::system_test::ButtonWithText;
 
 namespace {
 
@@ -588,6 +591,40 @@ class RegCMTest : public QObject {
       QCOMPARE(f.w->Recorder.Delivered()[0], 2500);
       QCOMPARE(f.db.Pacient().OO().Strok1, std::int16_t{12});
     }
+  }
+
+  // The module's own monitor, cancelled by Esc, gives the keyboard back to the mode edit: "1" and Enter
+  // pressed where the keyboard is start the next try, whose monitor shows again.
+  void keyboardBackAfterTheMonitor() {
+    Fixture f;
+    f.Enter(QStringLiteral("ИВАНОВ"), "60", QStringLiteral("М"));
+    f.w->eSelectedRegMode->setFocus();
+    QApplication::setActiveWindow(f.w.get());
+    QVERIFY(HasKeyboard(f.w.get(), f.w->eSelectedRegMode));
+    int monitors = 0;
+    bool monitorHadKeys = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* monitor = QApplication::activeModalWidget();
+      if (monitor == nullptr || monitor == f.w.get() || !monitor->isVisible()) return;
+      poll.stop();
+      ++monitors;
+      monitorHadKeys = monitorHadKeys && HasKeyboard(monitor);
+      PressKey(Qt::Key_Escape);
+      if (monitor->isVisible()) ButtonWithText(monitor, QStringLiteral("Отмена"))->click();
+    });
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      f.boxes.Answer(BoxResult::Ok);  // "Наложите электроды!"
+      poll.start(20);
+      QVERIFY(PressKey(Qt::Key_1));
+      QVERIFY(PressKey(Qt::Key_Return));
+      QCOMPARE(monitors, attempt);
+      QVERIFY(HasKeyboard(f.w.get(), f.w->eSelectedRegMode));
+    }
+    QVERIFY(monitorHadKeys);
+    QCOMPARE(f.w->mr(), 2);
+    QVERIFY(f.switched.empty());
+    QCOMPARE(f.boxes.texts(), (QStringList{kElectrodes, kElectrodes}));
   }
 };
 

@@ -2,12 +2,15 @@
 // files, the refusals with their texts and fields, a failure part way) and the window's keys.
 #include <QtTest>
 
+#include <QFileDialog>
+
 #include "archive/glob.h"
 #include "archive_folders.h"
 #include "platform/codepage.h"
 #include "recording_message_boxes.h"
 #include "ui/windows/archive/copy_ecg.h"
 #include "ui/windows/archive/copy_ecg_form.h"
+#include "user_keys.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -249,6 +252,43 @@ class CopyECGTest : public QObject {
       QVERIFY(w.isVisible());
       QCOMPARE(w.focusWidget(), named.at(to));
     }
+  }
+
+  // The folder choice by keys, with the real folder dialog: Alt+Down in a folder edit opens it; Esc leaves
+  // the edit as it was, Enter takes the folder the dialog shows, its count refreshed; after each the edit
+  // has the keyboard again.
+  void folderChoiceByKeys() {
+    MarkedArchive(In(), 3, 100, {});
+    RecordingMessageBoxes boxes;
+    TFCopyECG w(root_->Dir().string(), boxes);
+    w.ShownNumber = [] { return 1; };
+    w.ShowNonModal();
+    fs::create_directories(Out());
+    w.eOutFolder->setText(QString::fromStdString(Out().string()));
+    w.eOutFolder->setFocus();
+    QVERIFY(HasKeyboard(&w, w.eOutFolder));
+    const QString before = w.eOutFolder->text();
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+      QString title;
+      bool dialogHadKeys = false;
+      WhenModalShown([&, key = key](QWidget* m) {
+        auto* d = qobject_cast<QFileDialog*>(m);
+        QVERIFY(d != nullptr);
+        title = d->windowTitle();
+        d->setDirectory(QString::fromStdString(In().string()));  // what the dialog then shows and Enter takes
+        dialogHadKeys = HasKeyboard(d);
+        PressKey(key);
+        if (d->isVisible()) d->reject();
+      }, &w);
+      QVERIFY(PressKey(Qt::Key_Down, Qt::AltModifier));
+      QCOMPARE(title, QString("Выбрать путь куда копировать ЭКГ..."));
+      QVERIFY(dialogHadKeys);
+      QVERIFY(HasKeyboard(&w, w.eOutFolder));
+      if (key == Qt::Key_Escape) QCOMPARE(w.eOutFolder->text(), before);
+    }
+    QCOMPARE(QDir(w.eOutFolder->text()), QDir(QString::fromStdString(In().string())));
+    QCOMPARE(w.LblOutCount->text(), QString("3 записей"));
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   // The window's copy: a refusal shows its warning, corrects the field and focuses it; a copy moves the

@@ -31,6 +31,7 @@
 #include "ui/windows/archive/log_form.h"
 #include "ui/windows/archive/log_format.h"
 #include "ui/windows/archive/pacient_info_edit.h"
+#include "user_keys.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -359,10 +360,48 @@ class KatalogTest : public QObject {
     QCOMPARE(m.Res[static_cast<std::size_t>(part2.Res)].RC, only5);
     QCOMPARE(ResultsLabel(m, part2, nullptr), A("Нарушения проводимости"));
 
-    // An empty part is listed and filters for everything.
+    // A part without any statement in the rule base is listed and filters for everything.
     QCOMPARE(m.Items[6].Caption, A("Прочее"));
     QVERIFY(m.Items[6].Items.empty());
     QVERIFY(m.Res[static_cast<std::size_t>(m.Items[6].Res)].RC.none());
+    const TResultsChoice nothingOfIt = ResultsChoice(m, *rb, m.Items[6], nullptr);
+    QVERIFY(nothingOfIt.filter.none());
+    QCOMPARE(nothingOfIt.label, A("Все"));
+    // A registered statement: its record and label.
+    const TResultsChoice five = ResultsChoice(m, *rb, part2, nullptr);
+    QCOMPARE(five.filter, only5);
+    QCOMPARE(five.label, A("Нарушения проводимости"));
+
+    // A part or group whose statements are all missing from the archive filters like its entries: for
+    // them, so nothing is found, under its own name; "<все>" stands for its part.
+    TResults onlyRhythm;
+    for (int c : {1, 2}) onlyRhythm.set(c);
+    const TResultsMenu bare = BuildResultsMenu(*rb, onlyRhythm);
+    const TResultsMenuItem& bareGroup = bare.Items[1].Items[3];
+    QCOMPARE(bareGroup.Caption, A("Аритмии"));
+    QVERIFY(bare.Res[static_cast<std::size_t>(bareGroup.Res)].RC.none());
+    TResults members;
+    for (int c : {3, 4}) members.set(c);
+    const TResultsChoice groupChoice = ResultsChoice(bare, *rb, bareGroup, &bare.Items[1]);
+    QCOMPARE(groupChoice.filter, members);
+    QCOMPARE(groupChoice.label, A("Аритмии"));
+    const TResultsChoice part = ResultsChoice(bare, *rb, bare.Items[2], nullptr);
+    QCOMPARE(part.filter, only5);
+    QCOMPARE(part.label, A("Нарушения проводимости"));
+    // Part 4 with two groups, nothing of them registered: "<все>" and both groups stay.
+    Statement(*rb, 7, 4, 0, "Депрессия ST", "", 2);
+    Statement(*rb, 8, 4, 0, "Подъём ST", "", 3);
+    rb->StatementGroups.GroupMembers[2][1] = 7;
+    rb->StatementGroups.GroupMembers[3][1] = 8;
+    for (int k = 7; k <= 8; ++k) rb->StatementGroups.PrintOrder[k] = static_cast<std::int16_t>(k);
+    const TResultsMenu twoGroups = BuildResultsMenu(*rb, onlyRhythm);
+    const TResultsMenuItem& part4 = twoGroups.Items[4];
+    QCOMPARE(part4.Items.size(), std::size_t(3));
+    TResults st;
+    for (int c : {7, 8}) st.set(c);
+    const TResultsChoice all4 = ResultsChoice(twoGroups, *rb, part4.Items[0], &part4);
+    QCOMPARE(all4.filter, st);
+    QCOMPARE(all4.label, A("Нарушения реполяризации"));
 
     // With both members registered the group keeps "<все>" and its members, the short text in brackets.
     registered.set(4);
@@ -668,6 +707,64 @@ class KatalogTest : public QObject {
     QVERIFY(w.boxes.texts().isEmpty());
   }
 
+  // By keys: Tab goes from the number edit through the buttons into the list and leaves it at once for
+  // the search panel, each of whose fields it reaches in order (the birth year, which the window keeps
+  // disabled, is passed over), then round to the number edit; Shift+Tab goes back. "Выбрать нарушение"
+  // opened by Space, "Гипертрофии" (nothing of it in the archive) chosen by the arrows and Enter finds
+  // nothing under its name; the reset button brings every row back.
+  void tabAndTheFindingsByKeys() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 5, error), kMakeArchiveOk);
+    WriteExams(Dir(), kFive);
+    auto rb = std::make_unique<RuleBase>();
+    Statement(*rb, 3, 1, 0, "Синусовый ритм", "", 0);
+    Statement(*rb, 9, 5, 0, "Гипертрофия левого желудочка", "ГЛЖ", 0);
+    Statement(*rb, 10, 5, 0, "Гипертрофия правого желудочка", "ГПЖ", 0);
+    for (int k : {3, 9, 10}) rb->StatementGroups.PrintOrder[k] = static_cast<std::int16_t>(k);
+    Windows w(Dir(), std::move(rb));
+    w.Show();
+    TFKatalog& k = *w.katalog;
+    QVERIFY(HasKeyboard(&k, k.ePacientNum));
+    const std::vector<QWidget*> order = {k.BtnChoose, nullptr /* "Последний - F9" */, k.BtnCancel, k.List,
+                                         k.BtnClear, k.eFIO, k.eGender, k.eDoctor, k.eArea, k.eStartDate,
+                                         k.eEndDate, k.BtnResults, k.BtnResetResults, k.eMaxErrs, k.BtnCopy,
+                                         k.BtnEdit, k.BtnMakeLast, k.ePacientNum};
+    for (QWidget* next : order) {
+      QVERIFY(PressKey(Qt::Key_Tab));
+      if (next != nullptr) QCOMPARE(QApplication::focusWidget(), next);
+    }
+    for (QWidget* back : {k.BtnMakeLast, k.BtnEdit}) {
+      QVERIFY(PressKey(Qt::Key_Backtab, Qt::ShiftModifier));
+      QCOMPARE(QApplication::focusWidget(), back);
+    }
+
+    k.BtnResults->setFocus(Qt::TabFocusReason);
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu != nullptr);
+      for (int i = 0; i < 10 && (menu->activeAction() == nullptr || menu->activeAction()->text() != "Гипертрофии"); ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+      chosen = menu->activeAction() != nullptr && menu->activeAction()->text() == "Гипертрофии";
+      QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QVERIFY(PressKey(Qt::Key_Space));
+    QVERIFY(chosen);
+    QCOMPARE(k.RowCount(), 0);
+    QCOMPARE(k.stResult->text(), QString("Гипертрофии"));
+    QCOMPARE(k.LblCount->text(), QString("Список пациентов. Найдено записей - 0"));
+    // The offscreen platform activates a menu as a window of its own and leaves it so once closed; under X
+    // the window keeps the keyboard while its menu is open.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) QApplication::setActiveWindow(&k);
+    QVERIFY(HasKeyboard(&k, k.BtnResults));
+    QVERIFY(PressKey(Qt::Key_Tab));
+    QCOMPARE(QApplication::focusWidget(), k.BtnResetResults);
+    QVERIFY(PressKey(Qt::Key_Space));
+    QCOMPARE(k.RowCount(), 5);
+    QCOMPARE(k.stResult->text(), QString("Все"));
+    QVERIFY(w.boxes.texts().isEmpty());
+  }
+
   // "Сделать последним": a save the disk refuses is told, and pos.dta stays as it was; a save that
   // succeeds makes the row's number the last one.
   void makeLastWithAFailingSave() {
@@ -864,7 +961,8 @@ class KatalogTest : public QObject {
     QAction* part2 = MenuAction(w.katalog->pmResult, "miPart2");
     QVERIFY(part2 != nullptr);
     part2->trigger();
-    QCOMPARE(w.katalog->RowCount(), 5);  // nothing of part 2 in the archive: everything
+    QCOMPARE(w.katalog->RowCount(), 0);  // nothing of part 2 in the archive: nothing found
+    QCOMPARE(w.katalog->stResult->text(), QString("Нарушения проводимости"));
 
     // The work window stores examination 5 with statement 7 and refreshes its row.
     Zaklu z;

@@ -19,6 +19,7 @@
 #include "ui/windows/archive/pacient_info_checks.h"
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/pacient_info_frame.h"
+#include "user_keys.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -481,11 +482,6 @@ class PacientInfoEditTest : public QObject {
     QCOMPARE(dialog.height(), dialog.PIEdit->height() + dialog.PnlButtons->height() + 6);
     QCOMPARE(dialog.pos(), QPoint(20, 60));
     dialog.PIEdit->EditFIO->setText(QStringLiteral("сидоров"));
-    // Esc in the name edit does nothing: the dialog stays with the entry.
-    const QString typed = dialog.PIEdit->EditFIO->text();
-    QTest::keyClick(dialog.PIEdit->EditFIO, Qt::Key_Escape);
-    QVERIFY(dialog.isVisible());
-    QCOMPARE(dialog.PIEdit->EditFIO->text(), typed);
     dialog.PIEdit->EditBirthYear->setText(QStringLiteral("61"));
     dialog.PIEdit->OnOk();
     QCOMPARE(dialog.focusWidget(), dialog.BtnSave);
@@ -499,6 +495,44 @@ class PacientInfoEditTest : public QObject {
     again.Pacient().SetPacientNum(kExam);
     QCOMPARE(U(again.Pacient().FIO()), QStringLiteral("СИДОРОВ"));
     QCOMPARE(int(again.Pacient().BirthYear2Digit()), 61);
+  }
+
+  // Esc by keys, in the dialog as "Изменить данные" opens it (its modal run, the name focused): in the
+  // name it is "Отмена" at once; in another field it goes back to the name first; on "Запомнить", where
+  // the entries end, it is "Отмена" too. Nothing is written: the folder byte for byte as before.
+  void dialogEscapeIsItsCancel_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("escapes");
+    QTest::newRow("the name, as opened") << "name" << 1;
+    QTest::newRow("the birth year") << "year" << 2;
+    QTest::newRow("Запомнить") << "save" << 1;
+  }
+  void dialogEscapeIsItsCancel() {
+    QFETCH(QString, from);
+    QFETCH(int, escapes);
+    const auto before = Snapshot(f_->Dir());
+    RecordingMessageBoxes boxes;
+    RefreshRecordingCatalog catalog;
+    TFPacientInfoEdit dialog(f_->db, boxes);
+    dialog.SetCatalog(&catalog);
+    TFrPacientInfoEdit& frame = *dialog.PIEdit;
+    bool opened = false, nameAfterFirst = false;
+    QTimer::singleShot(0, &dialog, [&] {
+      opened = HasKeyboard(&dialog, frame.EditFIO);
+      if (from == "year") frame.EditBirthYear->setFocus(Qt::TabFocusReason);
+      if (from == "save") frame.OnOk();
+      for (int i = 1; i <= escapes; ++i) {
+        PressKey(Qt::Key_Escape);
+        if (i == 1 && escapes > 1) nameAfterFirst = dialog.isVisible() && QApplication::focusWidget() == frame.EditFIO;
+      }
+      if (dialog.isVisible()) dialog.CloseWith(7);  // the keys did not close it
+    });
+    QCOMPARE(dialog.ShowModalForPacient(), 2);
+    QVERIFY(opened);
+    QCOMPARE(nameAfterFirst, escapes > 1);
+    QCOMPARE(Snapshot(f_->Dir()), before);
+    QVERIFY(catalog.loaded.empty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   void dialogCancelAndRefusals() {

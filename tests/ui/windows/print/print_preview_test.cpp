@@ -459,6 +459,11 @@ class PrintPreviewTest : public QObject {
                                           QStringLiteral("> записан. Открыть его в Word'е?")});
     QCOMPARE(b.boxes.shown().at(0).buttons, BoxButtons::YesNo);
     QCOMPARE(b.opener.opened, open ? QStringList{QString::fromStdString(want.string())} : QStringList{});
+    // While the word processor starts, the preview says so, until its next showing at the latest.
+    QCOMPARE(b.w->LblOpening->isVisibleTo(b.w.get()), open);
+    QCOMPARE(b.w->LblOpening->text(), QStringLiteral("Отчет открывается в текстовом редакторе. Это занимает несколько секунд, подождите..."));
+    b.w->show();
+    QVERIFY(!b.w->LblOpening->isVisible());
   }
 
   // "Да" with no program for the file: the user is told where the file was saved.
@@ -476,6 +481,7 @@ class PrintPreviewTest : public QObject {
     QCOMPARE(b.boxes.texts()[1],
              QStringLiteral("Не найдена программа, открывающая файлы этого типа. Файл записан: <") + file + QStringLiteral(">"));
     QCOMPARE(b.boxes.shown()[1].kind, BoxKind::Information);
+    QVERIFY(!b.w->LblOpening->isVisibleTo(b.w.get()));
   }
 
   // The desktop's opener: without a launcher, or when the desktop names no program for RTF files, it

@@ -3,6 +3,8 @@
 // grid's numbering, selection and write-through, and a save that fails at each of its files.
 #include <QtTest>
 
+#include <QColorDialog>
+
 #include <deque>
 #include <optional>
 #include <tuple>
@@ -23,6 +25,7 @@
 #include "recording_message_boxes.h"
 #include "ui/windows/settings/grid_frame.h"
 #include "ui/windows/settings/setup_form.h"
+#include "user_keys.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -333,6 +336,33 @@ class SetupFormTest : public QObject {
     SetupColors() = DefaultColors();
     TFSetup second(f_->db, boxes);
     QVERIFY(SameColors(SetupColors(), AlternativeColors()));
+  }
+
+  // The real colour chooser by keys: Space on a colour button opens it; Esc keeps the colour, Enter takes
+  // the one it shows; after each the button has the keyboard again.
+  void colorChooserByKeys() {
+    RecordingMessageBoxes boxes;
+    TFSetup dialog(f_->db, boxes);
+    dialog.ShowNonModal();
+    dialog.PageControl->setCurrentIndex(1);
+    TColorButton* button = dialog.ColorButtons[5];
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(HasKeyboard(&dialog, button));
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Escape, DefaultColors()[5]}, std::pair{Qt::Key_Return, RGBColor(10, 20, 30)}}) {
+      bool chooserHadKeys = false;
+      WhenModalShown([&, key = key](QWidget* m) {
+        auto* chooser = qobject_cast<QColorDialog*>(m);
+        QVERIFY(chooser != nullptr);
+        chooser->setCurrentColor(QColor(10, 20, 30));
+        chooserHadKeys = HasKeyboard(chooser);
+        PressKey(key);
+        if (chooser->isVisible()) chooser->reject();
+      }, &dialog);
+      QVERIFY(PressKey(Qt::Key_Space));
+      QVERIFY(chooserHadKeys);
+      QVERIFY(HasKeyboard(&dialog, button));
+      QCOMPARE(button->Color(), expected);
+    }
   }
 
   // A stored Orlix-03 port 9 is "not used"; an Orlix-06 port 9 is port 9.
