@@ -7,8 +7,12 @@
 namespace veltrum {
 
 bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status) {
+  return ReadAgainAfterSlotChanged(messages, p, status, p.UnsavedParts());
+}
+
+bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status, const std::vector<TSlotPart>& unsaved) {
   if (status != status::kSlotChanged) return false;
-  messages.Show(MessageKind::Warning, codepage::Utf8ToAnsi1251(SlotChangedText(p.PacientNum(), p.UnsavedParts())));
+  messages.Show(MessageKind::Warning, codepage::Utf8ToAnsi1251(SlotChangedText(p.PacientNum(), unsaved)));
   p.LoadInfo(true);
   return true;
 }

@@ -4,6 +4,7 @@
 // shows is read again from the archive.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "archive/pacient_info.h"
 #include "platform/message_box.h"
@@ -15,6 +16,9 @@ namespace veltrum {
 /// reads the examination again as the archive holds it now; the caller then shows it anew. True then;
 /// false, with nothing done, for any other status.
 bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status);
+/// The same, naming `unsaved` as the changes not kept: a recording's store, whose passport and lead
+/// table only name the recording, names the recording.
+bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status, const std::vector<TSlotPart>& unsaved);
 
 /// The question (UTF-8) before the last number is set to `newNum` below `readNum`, the number shown,
 /// when examinations are stored after it (TVeltrumECG_DB::HidesStoredExaminations).

@@ -246,6 +246,8 @@ class TFECGWork : public Form, public TECGWorkWindow {
   /// A store refused because another program changed the examination since the window read it: told,
   /// read again and shown anew (its catalogue row too). False for any other status.
   bool ReadAgainIfSlotChanged(int status);
+  /// The same, `unsaved` named as the changes not kept.
+  bool ReadAgainIfSlotChanged(int status, const std::vector<TSlotPart>& unsaved);
   /// After a refused store (ReadAgainIfSlotChanged, a dialog's kReadAgainResult): the examination as the
   /// archive holds it now, shown anew; when another examination took the slot of the one this window
   /// recorded, it is another program's (SetForeign).
@@ -257,8 +259,9 @@ class TFECGWork : public Form, public TECGWorkWindow {
   /// F9 refused, the recording stays in the archive: its analysis (comment and result codes) is stored
   /// with it, over another program's change of it read again. Told.
   void KeepRecordingWithAnalysis(std::int32_t n);
-  /// The extra recording `what` not stored: told, or read again when another program changed it.
-  void TellRecordingNotSaved(const char* what, int status);
+  /// The extra recording `what` (the examination's part `part`) not stored: told, or read again when
+  /// another program changed the examination.
+  void TellRecordingNotSaved(const char* what, TSlotPart part, int status);
   TCatalogWindow* Katalog() const { return Windows ? Windows->Katalog : nullptr; }
   TPlacement ArchivePlacement() const;
   QRect placement_;  // where the program placed the window (ShowAt, ShowModalAt); empty: nowhere

@@ -165,9 +165,11 @@ bool TFECGWork::ReportSave(int s) {
   return false;
 }
 
-bool TFECGWork::ReadAgainIfSlotChanged(int s) {
+bool TFECGWork::ReadAgainIfSlotChanged(int s) { return ReadAgainIfSlotChanged(s, db_.Pacient().UnsavedParts()); }
+
+bool TFECGWork::ReadAgainIfSlotChanged(int s, const std::vector<TSlotPart>& unsaved) {
   MessageBoxSink sink(boxes_);
-  if (!ReadAgainAfterSlotChanged(sink, db_.Pacient(), s)) return false;
+  if (!ReadAgainAfterSlotChanged(sink, db_.Pacient(), s, unsaved)) return false;
   ShowExaminationAgain();
   return true;
 }

@@ -176,8 +176,10 @@ bool StoresRecording(const TExtraRecording& r, int i) { return r.Count == 1 || i
 
 // ---- The window.
 
-void TFECGWork::TellRecordingNotSaved(const char* what, int s) {
-  if (ReadAgainIfSlotChanged(s)) return;
+// Refused because another program stored into the examination, the recording is what was not kept: the
+// passport and lead table the store changes only name it.
+void TFECGWork::TellRecordingNotSaved(const char* what, TSlotPart part, int s) {
+  if (ReadAgainIfSlotChanged(s, {part})) return;
   boxes_.Show(BoxKind::Error,
               QStringLiteral("%1 не сохранена: %2")
                   .arg(QString::fromUtf8(what), QString::fromStdString(StoreFailureText(s, db_.Pacient().SaveFailedFile()))),
@@ -217,12 +219,12 @@ void TFECGWork::DtnLong30sClick(int Tag) {
     if (FRegCM->mr() != kRecordingOk) return;
     if (r->LongLead) {
       if (const int s = TakeLongLead(p, *FRegCM, *r, leads->Set); !Saved(s))
-        return TellRecordingNotSaved("Запись длительного отведения", s);
+        return TellRecordingNotSaved("Запись длительного отведения", TSlotPart::LongECG, s);
       EnableAddLeadsButtons();
       SetECGWork(7);
       continue;
     }
-    if (const int s = TakeTest(p, *FRegCM, *r, *leads, i); !Saved(s)) return TellRecordingNotSaved("Запись пробы", s);
+    if (const int s = TakeTest(p, *FRegCM, *r, *leads, i); !Saved(s)) return TellRecordingNotSaved("Запись пробы", TSlotPart::TestECG, s);
     EnableAddLeadsButtons();
     SetECGWork(5);
     if (i < r->Count && !(ExtraDialogs.Continue && ExtraDialogs.Continue())) return;

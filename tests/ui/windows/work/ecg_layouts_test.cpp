@@ -2,17 +2,23 @@
 // its frames, data, graph modes, speeds, gains and lead sets, the six-lead toggle, the layout page's speed
 // and gain in ecg.ini, the view tools, the print guard of the protocol keys with a recording preview and
 // with a failing printer, a preview opened cleared where a layout has nothing to print, and the
-// consultation export with a stand-in program.
+// consultation export with a stand-in program, also with another program storing into the examination
+// before the export and while the consultation program runs.
 #include <QtTest>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "archive/analysis_globals.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
+#include "other_program.h"
 #include "platform/codepage.h"
 #include "platform/ini_profile.h"
 #include "recording_message_boxes.h"
+#include "tests/support/folder_bytes.h"
+#include "tests/support/other_program.h"
 #include "ui/windows/print/print_preview.h"
 #include "ui/windows/work/ecg_layouts.h"
 #include "ui/windows/work/ecg_work.h"
@@ -21,6 +27,8 @@
 using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
+using veltrum::test_support::ChangedFiles;
+using veltrum::test_support::FolderBytes;
 
 namespace {
 
@@ -170,6 +178,30 @@ void WriteScript(const fs::path& file, const std::string& body) {
   fs::create_directories(file.parent_path());
   std::ofstream(file) << "#!/bin/sh\n" << body;
   fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// Waits (at most 20 s) until `file` exists.
+bool AppearsWithin20s(const fs::path& file) {
+  for (int i = 0; i < 2000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return fs::exists(file);
+}
+
+// What another program stores into examination 3 of the folder: a new name, a new examination in its slot
+// (the ring comes round to it), or a doctor's conclusion of its own. 0 when stored.
+int StoreElsewhere(const fs::path& dir, const QString& what) {
+  if (what == "renamed") return RenameElsewhere(dir, kExam, "ПЕРЕИМЕНОВАН П.П.");
+  if (what == "conclusion")
+    return InOtherProgram([&] {
+      TVeltrumECG_DB db;
+      db.SetDBPath(dir.string());
+      TPacientInfo& p = db.Pacient();
+      p.SetPacientNum(kExam);
+      const std::string rtf = "{\\rtf1 another workstation\\par}";
+      p.DoctorDecision().assign(rtf.begin(), rtf.end());
+      return p.SaveDoctorDecision();
+    });
+  SetLastNumber(dir, kExam - 1);
+  return StoreNewElsewhere(dir, "НОВЫЙ Н.Н.");
 }
 
 }  // namespace
@@ -550,6 +582,82 @@ class EcgLayoutsTest : public QObject {
     QVERIFY(f.w->TabDecision->isTabEnabled(tabDoctor));
     QCOMPARE(f.w->TabDecision->currentIndex(), int(tabDoctor));
     QVERIFY(f.w->rvProtocol->toPlainText().contains(QStringLiteral("Zakl")));
+  }
+
+  // Another program stores into the examination (a second workstation, a tool) before the export or
+  // while the consultation program runs: where the export would write over what that program stored (a
+  // new examination in the slot, a conclusion of its own) nothing is written, byte for byte apart from the
+  // export folder, and the refusal is told with the examination shown as stored now; a new name is no
+  // such change, and the answer is stored with the name kept.
+  void consultationAgainstAnotherProgram_data() {
+    QTest::addColumn<bool>("whileRunning");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("told");  // empty: the answer stored
+    const QString changed = "Исследование 3 изменено другой программой после того, как оно было открыто здесь.";
+    const QString shown = " Показано исследование в том виде, в каком оно записано сейчас.";
+    const QString answer = " Не сохранены изменения: заключение врача.";
+    QTest::newRow("before, renamed") << false << "renamed" << "";
+    QTest::newRow("before, a new examination in its slot") << false << "new" << changed + shown;
+    QTest::newRow("while running, renamed") << true << "renamed" << "";
+    QTest::newRow("while running, a new examination in its slot") << true << "new" << changed + answer + shown;
+    QTest::newRow("while running, a conclusion of its own") << true << "conclusion" << changed + answer + shown;
+  }
+  void consultationAgainstAnotherProgram() {
+    QFETCH(bool, whileRunning);
+    QFETCH(QString, other);
+    QFETCH(QString, told);
+    Fixture f;
+    const fs::path tele = f.Dir() / "tele";
+    const std::string rtf = "{\\rtf1\\ansi\\ansicpg1251 {\\fonttbl{\\f0 Arial;}}\\f0 Zakl\\par}";
+    // The stand-in program says it has started and answers once the other program has stored.
+    WriteScript(f.root / "program" / "Travon.exe",
+                "touch \"$1/started\"\ni=0\nwhile [ ! -e \"$1/stored\" ] && [ $i -lt 400 ]; do sleep 0.05; "
+                "i=$((i+1)); done\nprintf '%s' '" +
+                    rtf + "' > \"$1/d1.dta\"\n");
+    std::map<std::string, std::string> stored;
+    pid_t running = -1;
+    if (whileRunning) {
+      running = test_support::Spawn([&] {
+        if (!AppearsWithin20s(tele / "started")) return 99;
+        const int s = StoreElsewhere(f.Dir(), other);
+        // The folder as that program left it, for the comparison after the export.
+        fs::copy(f.Dir(), f.root / "after other", fs::copy_options::recursive);
+        WriteText(tele / "stored", "");
+        return s;
+      });
+    } else {
+      QCOMPARE(StoreElsewhere(f.Dir(), other), 0);
+      fs::create_directories(tele);
+      WriteText(tele / "stored", "");
+      stored = FolderBytes(f.Dir(), {"tele"});
+    }
+    const std::size_t shownBefore = f.boxes.shown().size();
+    f.boxes.Answer(BoxResult::Yes);
+    if (!told.isEmpty()) f.boxes.Answer(BoxResult::Ok);
+    f.w->BtnConsult->click();  // the button is hidden in every mode: no key reaches it
+    if (whileRunning) {
+      QCOMPARE(test_support::ExitCode(running), 0);
+      stored = FolderBytes(f.root / "after other", {"tele"});
+    }
+    // The export folder aside (the export's own), the folder as the other program left it.
+    if (!told.isEmpty()) QCOMPARE(ChangedFiles(stored, FolderBytes(f.Dir(), {"tele"})), std::set<std::string>{});
+    QCOMPARE(f.boxes.pending(), 0);
+    QCOMPARE(fs::exists(tele / "started"), whileRunning || told.isEmpty());
+    TPacientInfo now;
+    now.SetDBPath(f.Dir().string());
+    now.SetPacientNum(kExam);
+    const QString name = QString::fromStdString(codepage::Ansi1251ToUtf8(now.FIO()));
+    if (told.isEmpty()) {
+      QCOMPARE(f.boxes.shown().size(), shownBefore + 1);
+      QCOMPARE(name, QStringLiteral("ПЕРЕИМЕНОВАН П.П."));
+      QCOMPARE(std::string(now.DoctorDecision().begin(), now.DoctorDecision().end()), rtf);
+      QVERIFY(f.w->TabDecision->isTabEnabled(tabDoctor));
+      return;
+    }
+    QCOMPARE(f.boxes.shown().size(), shownBefore + 2);
+    QCOMPARE(f.boxes.shown().back().kind, BoxKind::Warning);
+    QCOMPARE(f.boxes.shown().back().text, told);
+    QCOMPARE(f.w->LblFIO->text(), " " + name + " ");
   }
 
   // Without the program: the error, nothing read back.

@@ -2,27 +2,33 @@
 // leads, mode and flag handed to the recorder, the prompts, what reaches the archive (the raw samples,
 // the types, the Nehb mark, the lead table, the long lead's number), the layout and the test recording
 // shown; the ways a series ends early with what stays stored; a store that fails is told and ends the
-// series.
+// series; another program storing into the examination while it is recorded: nothing of that program's
+// is written over, the refusal is told and the window shows the examination as it is stored now.
 #include <QMenu>
 #include <QtTest>
 #include <sys/stat.h>
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <numbers>
 
 #include "archive/analysis_globals.h"
 #include "archive/setup_keys.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
+#include "other_program.h"
 #include "recording_message_boxes.h"
 #include "tests/archive/file_faults.h"
+#include "tests/support/folder_bytes.h"
 #include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/ecg_work_recordings.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
+using veltrum::test_support::ChangedFiles;
+using veltrum::test_support::FolderBytes;
 
 namespace {
 
@@ -46,6 +52,7 @@ class FakeRecorder : public TRegCMWindow {
   int ShowModalAt(const TPlacement&) override { return 2; }
   void StartRecord(std::uint8_t Mode, std::uint16_t LeadMask, std::uint8_t Flag) override {
     calls << QString("%1:%2:%3:%4").arg(Mode).arg(LeadMask).arg(Flag).arg(testNum_);
+    if (whileRecording) whileRecording(static_cast<int>(calls.size()));
     mr_ = results.empty() ? 1 : results.front();
     if (!results.empty()) results.pop_front();
     if (mr_ != 1) return;
@@ -66,6 +73,7 @@ class FakeRecorder : public TRegCMWindow {
 
   QStringList calls;  ///< "mode:set:flag:test buffer"
   std::deque<int> results;
+  std::function<void(int)> whileRecording;  ///< called with the recording's number, as the patient is recorded
 
  private:
   int mr_ = 2;
@@ -199,6 +207,19 @@ QStringList Repeated(const QString& s, int n) {
 }
 
 const QString kPrompt = "Наложите электроды!";
+
+// The item of the drop-down "Пробы" chosen by its keys: Down to it, then Enter.
+void ChooseTestByKeys(QPushButton* button, const QString& caption) {
+  QTimer::singleShot(0, button, [caption] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    for (int i = 0; i < 20 && (menu->activeAction() == nullptr || menu->activeAction()->text() != caption); ++i)
+      QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, menu->activeAction() != nullptr && menu->activeAction()->text() == caption ? Qt::Key_Return
+                                                                                                     : Qt::Key_Escape);
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+}
 
 }  // namespace
 
@@ -395,6 +416,103 @@ class EcgWorkRecordingsTest : public QObject {
     QCOMPARE(int(p.TestECGType()), 0);
     QCOMPARE(int(p.LongLeadReg()), 0);
     QCOMPARE(int(p.LongLeadType()), 0);
+  }
+
+  // Another program stores into the examination while the patient is recorded (a second workstation, a
+  // tool): a new name for it, or a new examination in its slot (the ring has come round to it). The
+  // recording's store writes nothing over it: the folder holds what that program stored, byte for byte,
+  // nothing goes into another examination, the series ends, the refusal is told, and the window shows the
+  // examination as it is stored now (`told` empty: the store changes nothing that program changed, and
+  // the series goes on). Renamed, the next try stores the recording under the other program's name; over
+  // another program's examination no recording can be made.
+  void anotherProgramStoresMeanwhile_data() {
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("caption");  // the item of "Пробы", none for "Дл.II 30сек"
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<int>("at");  // the recording of the series during which the other program stores
+    QTest::addColumn<QString>("told");
+    const QString changed = "Исследование 2 изменено другой программой после того, как оно было открыто здесь.";
+    const QString shown = " Показано исследование в том виде, в каком оно записано сейчас.";
+    const QString longLead = changed + " Не сохранены изменения: длительная запись отведения." + shown;
+    const QString test = changed + " Не сохранены изменения: запись пробы." + shown;
+    QTest::newRow("long lead II, renamed") << 333 << "" << "" << "rename" << 1 << longLead;
+    QTest::newRow("long lead II, a new examination in its slot") << 333 << "" << "" << "new" << 1 << longLead;
+    QTest::newRow("high chest, renamed") << 8 << "Высокие грудные" << "" << "rename" << 1 << test;
+    QTest::newRow("high chest, a new examination in its slot") << 8 << "Высокие грудные" << "" << "new" << 1 << test;
+    // The first of the series has named the test in the passport: the second writes no passport.
+    QTest::newRow("hyperventilation, renamed during the second")
+        << 10 << "Гипервентиляционная проба" << "test 1" << "rename" << 2 << "";
+    QTest::newRow("hyperventilation, a new examination during the second")
+        << 10 << "Гипервентиляционная проба" << "test 1" << "new" << 2 << test;
+  }
+  void anotherProgramStoresMeanwhile() {
+    QFETCH(int, tag);
+    QFETCH(QString, caption);
+    QFETCH(QString, answer);
+    QFETCH(QString, other);
+    QFETCH(int, at);
+    QFETCH(QString, told);
+    Fixture f;
+    Glob().ElectrodeSwapWarning = false;
+    f.w->Analysis.Process = [] { return 0; };
+    f.w->ShowNonModal();
+    QApplication::setActiveWindow(f.w.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+    const std::string name = other == "new" ? "НОВЫЙ Н.Н." : "ПЕРЕИМЕНОВАН П.П.";
+    std::map<std::string, std::string> stored;
+    int otherStatus = -1;
+    f.recorder.whileRecording = [&](int call) {
+      if (call != at) return;
+      if (other == "new") SetLastNumber(f.Dir(), kExam - 1);  // the ring comes round to number 2
+      otherStatus = other == "new" ? StoreNewElsewhere(f.Dir(), name.c_str()) : RenameElsewhere(f.Dir(), kExam, name.c_str());
+      stored = FolderBytes(f.Dir());
+    };
+    const auto start = [&] {
+      f.Answer(answer);
+      if (caption.isEmpty()) QTest::mouseClick(f.w->BtnLong30sLead2, Qt::LeftButton);
+      else ChooseTestByKeys(f.w->BtnAdditTests, caption);
+    };
+    const int series = tag == 10 ? 3 : 1;
+    const int recorded = told.isEmpty() ? series : at;
+    f.Prompts(QString(recorded, 'O'));
+    for (int i = 1; i < recorded; ++i) f.continues.push_back(true);
+    if (!told.isEmpty()) f.boxes.Answer(BoxResult::Ok);
+    const std::size_t before = f.boxes.shown().size();
+    start();
+    QCOMPARE(otherStatus, 0);
+    if (!told.isEmpty()) QCOMPARE(ChangedFiles(stored, FolderBytes(f.Dir())), std::set<std::string>{});
+    QCOMPARE(f.unexpected, 0);
+    QCOMPARE(f.boxes.pending(), 0);
+    if (told.isEmpty()) {
+      QCOMPARE(f.boxes.texts(), Repeated(kPrompt, series));
+      const Stored s(f.Dir());
+      QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(s.p->FIO())), QString::fromStdString(name));
+      QCOMPARE(s.TestRecording(), 2);
+      QCOMPARE(f.w->ECGWork(), 5);
+      return;
+    }
+    QCOMPARE(f.recorder.calls.size(), at);
+    QCOMPARE(f.boxes.shown().size(), before + static_cast<std::size_t>(at) + 1);
+    QCOMPARE(f.boxes.shown().back().kind, BoxKind::Warning);
+    QCOMPARE(f.boxes.shown().back().text, told);
+    QCOMPARE(f.continuesAsked, at - 1);
+    QCOMPARE(f.w->LblFIO->text(), " " + QString::fromStdString(name) + " ");
+    if (other == "new") {
+      QVERIFY(!f.w->BtnAdditTests->isEnabled());
+      QVERIFY(!f.w->BtnLong30sLead2->isEnabled());
+      return;
+    }
+    // Recorded again with nobody else storing: stored, the other program's name kept.
+    f.recorder.whileRecording = nullptr;
+    f.Prompts(QString(series, 'O'));
+    for (int i = 1; i < series; ++i) f.continues.push_back(true);
+    start();
+    QCOMPARE(f.boxes.pending(), 0);
+    QCOMPARE(f.unexpected, 0);
+    const Stored s(f.Dir());
+    QCOMPARE(QString::fromStdString(codepage::Ansi1251ToUtf8(s.p->FIO())), QString::fromStdString(name));
+    QCOMPARE(tag == 333 ? s.LongRecording() : s.TestRecording(), at + (tag == 10 ? 2 : 1));
   }
 
   // The drop-down of "Пробы" and the button "Дл.II 30сек" reach the recordings with their tags; the
