@@ -460,7 +460,7 @@ class RegCMTest : public QObject {
       // The kept recording is what was stored (the store rounds each sample by at most one step).
       const tarr& stored = reread.Pacient().T_WithOut_Filter();
       int nonZero = 0;
-      for (int k = 0; k < 2500; ++k) {
+      for (int k = 1; k <= 2500; ++k) {
         QVERIFY(std::abs(stored[2][k] - f.w->FT()[2][k]) <= 1);
         nonZero += stored[2][k] != 0;
       }
