@@ -349,8 +349,8 @@ class ClinicDayTest : public QObject {
     // session and a later one alike.
     day.Then("print-preview", [] { return HasFocus(Shown<TFPrintPreview>()); }, [&] {
       auto* p = Shown<TFPrintPreview>();
-      day.Check("the preview is the top window", Within(5000, [p] { return OnTop(p); }));
-      day.Check("the preview is maximised", Within(5000, [p] { return Maximised(p); }));
+      day.Check("the preview is the top window", Within(kWindowSystemMs, [p] { return OnTop(p); }));
+      day.Check("the preview is maximised", Within(kWindowSystemMs, [p] { return Maximised(p); }));
       day.Check("the preview shows its pages", p->PageCount() >= 1);
       QTest::mouseClick(p->BtnPrint, Qt::LeftButton);
     });
@@ -358,8 +358,8 @@ class ClinicDayTest : public QObject {
              [] { QTest::mouseClick(Work()->BtnProtokol, Qt::LeftButton); });  // the protocol's preview
     day.Then("protocol-preview", [] { return HasFocus(Shown<TFPrintPreview>()); }, [&] {
       auto* p = Shown<TFPrintPreview>();
-      day.Check("the second preview is the top window", Within(5000, [p] { return OnTop(p); }));
-      day.Check("the second preview is maximised", Within(5000, [p] { return Maximised(p); }));
+      day.Check("the second preview is the top window", Within(kWindowSystemMs, [p] { return OnTop(p); }));
+      day.Check("the second preview is maximised", Within(kWindowSystemMs, [p] { return Maximised(p); }));
       // Saved, and "Да" opens it in the word processor, whose window shows the file's name.
       const bool open = OpensTheSavedReport();
       if (open) day.Check("the word processor is the user's program for RTF files",
@@ -374,7 +374,7 @@ class ClinicDayTest : public QObject {
         EndProgramsOpening(saved);
         // The word processor took the keyboard when its window showed; closed, it gives it back to the preview.
         day.Check("the preview has the keyboard again after the word processor",
-                  Within(10000, [p] { return HasKeyboard(p); }));
+                  Within(kWindowSystemMs, [p] { return HasKeyboard(p); }));
       }
       PressKey(Qt::Key_Escape);
     });
@@ -496,7 +496,7 @@ class ClinicDayTest : public QObject {
     QElapsedTimer sinceF1;
     const auto printF1 = [&](int count, const QString& after) {
       key(Qt::Key_F1);
-      day.Check("F1 printed after " + after, Within(10000, [&] { return s.Prints().size() == count; }));
+      day.Check("F1 printed after " + after, Within(kWindowSystemMs, [&] { return s.Prints().size() == count; }));
       sinceF1.start();
     };
     const auto f1Ready = [&] { return !sinceF1.isValid() || sinceF1.elapsed() > 5500; };
@@ -595,7 +595,7 @@ class ClinicDayTest : public QObject {
       if (!OpensTheSavedReport()) return;
       day.Check("the note reads as it should", p->LblOpening->text() == OpeningReportText());
       day.Check("the saved report's window shows", Within(kWriterBoundMs, [&] { return WriterWindowShows(saved); }));
-      day.Check("the note is gone once the word processor has the keyboard", Within(10000, [p] { return !p->LblOpening->isVisible(); }));
+      day.Check("the note is gone once the word processor has the keyboard", Within(kWindowSystemMs, [p] { return !p->LblOpening->isVisible(); }));
       EndProgramsOpening(saved);  // the user closes the word processor
       writerClosed = true;
     });
@@ -683,15 +683,15 @@ class ClinicDayTest : public QObject {
     }, [&] {
       TFECGWork* w = Work();
       day.Check("the module's ECG is shown", w->LblFIO->text().trimmed() == QStringLiteral("ПОВЕРКА КМ №0417"));
-      day.Check("the work window has the keyboard", Within(5000, [w] { return HasFocus(w); }));
+      day.Check("the work window has the keyboard", Within(kWindowSystemMs, [w] { return HasFocus(w); }));
       day.Check("the check report is shown on top of the work window",
-                Within(5000, [] { return OnTop(Shown<TFRealPov>()); }));
+                Within(kWindowSystemMs, [] { return OnTop(Shown<TFRealPov>()); }));
       QTest::mouseClick(w->rvProtocol->viewport(), Qt::LeftButton);
     });
     day.Then("check-report", [] { return Shown<TFRealPov>() != nullptr; }, [&] {
       auto* r = Shown<TFRealPov>();
       day.Check("the check report stays on top after a click in the work window",
-                Within(5000, [r] { return OnTop(r); }));
+                Within(kWindowSystemMs, [r] { return OnTop(r); }));
       day.Check("the check report has its heart rate", TextOf(r->rvProtocol).contains(QStringLiteral("ЧСС")));
       QTest::keyClick(Work(), Qt::Key_Escape);
     });

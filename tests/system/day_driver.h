@@ -43,6 +43,10 @@ inline bool OnTop(QWidget* w) {
   return true;
 }
 
+/// How long a window may take to be mapped, stacked or given the keyboard. A window manager does it in its
+/// own time, and on a machine loaded by other test programs beside (the sanitizer run) that can be seconds.
+constexpr int kWindowSystemMs = 30000;
+
 /// True when `ready` holds within `ms`: a window manager maps and stacks windows in its own time.
 inline bool Within(int ms, const std::function<bool()>& ready) { return QTest::qWaitFor(ready, ms); }
 
