@@ -1,11 +1,20 @@
 #include "interpretation/conclusion/processing_order.h"
 
+#include "archive/records.h"
 #include "platform/codepage.h"
+#include "platform/status.h"
 
 namespace veltrum {
 
 ProcessingCalls ProcessingCallsIn(TVeltrumECG_DB& db, const std::filesystem::path& folder) {
   return {AnalysisCallsIn(folder), [] {}, [&db] { db.LoadDecision(); }};
+}
+
+ProcessingFailure FailureOf(const ProcessingOutcome& out) {
+  if (out.current.IoStatus != 0) return {out.current.IoStatus, std::string(out.current.IoFile)};
+  if (!out.conclusionFailed) return {};
+  const int io = Glob().ZaklFile.IOResult();
+  return {io != 0 ? io : status::kWriteError, std::string(files::kZakl)};
 }
 
 ProcessingOutcome ProcessExamination(TVeltrumECG_DB& db, const ProcessingCalls& calls) {

@@ -5,6 +5,7 @@
 // conclusion file read into the conclusion lists. Callers without a window (statistics rebuild, the
 // batch, imports, the tool) run the same order; the calls are given so that tests can record them.
 #include <functional>
+#include <string>
 
 #include "archive/glob.h"
 #include "archive/veltrum_ecg_db.h"
@@ -28,6 +29,14 @@ struct ProcessingOutcome {
   /// The current run or its conclusion failed on a file: the conclusion lists were emptied, not read.
   bool Failed() const { return current.IoStatus != 0 || conclusionFailed; }
 };
+
+/// The file a run failed on and its status (0 and no file when it did not fail). A conclusion writer that
+/// failed without a pending status of its file counts as a write error of t_zakl.txt.
+struct ProcessingFailure {
+  int status = 0;
+  std::string file;
+};
+ProcessingFailure FailureOf(const ProcessingOutcome& out);
 
 /// Processing of db's current examination, with db.Pacient4Di() as the earlier ECG when its number is
 /// set:

@@ -13,7 +13,9 @@
 #include "archive/veltrum_ecg_db.h"
 #include "interpretation/conclusion/conclusion_state.h"
 #include "interpretation/conclusion/processing_order.h"
+#include "archive/records.h"
 #include "platform/codepage.h"
+#include "platform/status.h"
 #include "tests/archive/temp_archive.h"
 
 namespace veltrum {
@@ -186,9 +188,34 @@ TEST_F(ProcessingOrder, RunFailingOnItsFileEmptiesTheLists) {
   db_.DDin = {{"old", 1}};
   const ProcessingOutcome out = ProcessExamination(db_, Calls());
   EXPECT_TRUE(out.Failed());
+  EXPECT_EQ(FailureOf(out).status, 101);
   EXPECT_EQ(CallNames().back(), "run");
   EXPECT_TRUE(db_.DMain.empty());
   EXPECT_TRUE(db_.DDin.empty());
+}
+
+// What the work window and the tool report of a failed run: the run's own file first, else the conclusion
+// file (a writer that failed with no status pending on it counts as a write error).
+TEST(ProcessingFailureOf, TheRunsFileFirstThenTheConclusionFile) {
+  struct Row {
+    int runStatus;
+    std::string_view runFile;
+    bool conclusionFailed;
+    int status;
+    std::string file;
+  };
+  const Row rows[] = {{0, {}, false, 0, ""},
+                      {101, files::kDom, false, 101, "t_dom.txt"},
+                      {101, files::kDom, true, 101, "t_dom.txt"},
+                      {0, {}, true, status::kWriteError, "t_zakl.txt"}};
+  for (const Row& r : rows) {
+    ProcessingOutcome out;
+    out.current = AnalysisRunOutcome{4, r.runStatus, r.runFile};
+    out.conclusionFailed = r.conclusionFailed;
+    const ProcessingFailure f = FailureOf(out);
+    EXPECT_EQ(f.status, r.status) << r.runStatus << " " << r.conclusionFailed;
+    EXPECT_EQ(f.file, r.file) << r.runStatus << " " << r.conclusionFailed;
+  }
 }
 
 TEST_F(ProcessingOrder, ModuleCheckRunsTwiceAndKeepsTheFirstRunsValues) {
