@@ -15,8 +15,10 @@ function(veltrum_qt_test_folders target)
   target_compile_options(${target} PRIVATE -UQT_TESTCASE_SOURCEDIR)
 endfunction()
 
+# XSERVER: the program runs under a virtual X server (tests/system/run_system_test.sh), for what only a
+# real X server does; where none starts it runs offscreen as the others.
 function(veltrum_qt_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "XSERVER" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL ui)
   endif()
@@ -30,8 +32,12 @@ function(veltrum_qt_test name)
   if(TARGET veltrum_qt_test_pch)
     target_precompile_headers(${name} REUSE_FROM veltrum_qt_test_pch)
   endif()
+  set(under)
+  if(ARG_XSERVER)
+    set(under ${PROJECT_SOURCE_DIR}/tests/system/run_system_test.sh)
+  endif()
   add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/${name}.xdg
+    COMMAND ${under} ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/${name}.xdg
             -P ${VELTRUM_QT_TEST_RUNNER})
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELTRUM_SHARED_DATA=${VELTRUM_SHARED_DATA};LSAN_OPTIONS=suppressions=${VELTRUM_QT_LEAK_SUPPRESSIONS}:print_suppressions=0")

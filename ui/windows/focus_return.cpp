@@ -71,6 +71,16 @@ TKeyboardHolder KeyboardHolder() {
   return TKeyboardHolder::OtherProgram;
 }
 
+// Gives `w` the keyboard at the X server's current time. Qt stamps its own request with the time of the
+// last event the program saw; when another program took the keyboard after that, the server ignores it.
+void FocusAtServerTime(QWidget* w) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr || w->windowHandle() == nullptr) return;
+  xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(w->winId()),
+                      XCB_CURRENT_TIME);
+  xcb_flush(x11->connection());
+}
+
 // The watch of RestoreWhenReleased: asks the X server while no window of the program has the keyboard.
 class TReleaseWatch : public QObject {
  public:
@@ -97,7 +107,7 @@ class TReleaseWatch : public QObject {
         away_ = true;
         break;
       case TKeyboardHolder::Nobody:
-        back_.Restore();
+        if (back_.Restore()) FocusAtServerTime(w);
         return End();
       case TKeyboardHolder::Unknown: return End();
     }
@@ -134,15 +144,16 @@ TFocusReturn TFocusReturn::To(QWidget* owner) {
   return r;
 }
 
-void TFocusReturn::Restore() {
+bool TFocusReturn::Restore() {
   QWidget* w = window_;
   QWidget* f = focus_;
   window_ = nullptr;
   focus_ = nullptr;
-  if (w == nullptr || !w->isVisible()) return;
-  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != w) return;
+  if (w == nullptr || !w->isVisible()) return false;
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != w) return false;
   w->activateWindow();
   if (f != nullptr && f->window() == w && f->isVisible() && f->isEnabled()) f->setFocus(Qt::ActiveWindowFocusReason);
+  return true;
 }
 
 void TFocusReturn::RestoreWhenReleased(std::function<void()> taken) {

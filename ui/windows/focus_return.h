@@ -32,11 +32,13 @@ class TFocusReturn {
 
   /// Activates the window and focuses the widget that had the focus (or, when that one can no longer
   /// take it, leaves the window's own choice), unless the window is no longer shown or another modal
-  /// window holds the keyboard. Once only: the window is forgotten.
-  void Restore();
+  /// window holds the keyboard; true when it was activated. Once only: the window is forgotten.
+  bool Restore();
 
   /// Restore once the keyboard has gone to no window while no window of the program has it: another
-  /// program took it and has closed (under X, the server's input focus on the root window or none).
+  /// program took it and has closed (under X, the server's input focus on the root window or none). The
+  /// server is asked at its own current time: the program's last event can be older than the other
+  /// program's taking of the keyboard, and the server ignores a request older than that.
   /// `taken` runs once when another program has taken the keyboard. The watch ends at the Restore, when
   /// the window is no longer shown, or when the keyboard came back to the program otherwise (a click).
   /// Without an X server the desktop gives the keyboard back itself, and nothing is watched.
