@@ -3,6 +3,7 @@
 // title (xwininfo lists the windows, xprop reads their names), and the programs that opened the file (the
 // launcher, the word processor) ended by their process ids once seen.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -12,9 +13,6 @@
 #include <signal.h>
 #include <sys/types.h>
 
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 namespace veltrum::system_test {
@@ -45,17 +43,17 @@ inline bool WriterWindowShows(const QString& file) {
   return false;
 }
 
-/// The processes whose command line names `file`.
+/// The processes whose command line names `file`. A process that ends while it is read (other test
+/// programs come and go beside) is passed over: its command line reads as an error, not a throw.
 inline std::vector<pid_t> ProgramsOpening(const QString& file) {
   std::vector<pid_t> found;
-  const std::string wanted = file.toStdString();
+  const QByteArray wanted = file.toUtf8();
   for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
     bool number = false;
     const pid_t pid = entry.toInt(&number);
     if (!number) continue;
-    std::ifstream in("/proc/" + entry.toStdString() + "/cmdline", std::ios::binary);
-    const std::string cmdline{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (cmdline.find(wanted) != std::string::npos) found.push_back(pid);
+    QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(wanted)) found.push_back(pid);
   }
   return found;
 }
