@@ -33,13 +33,16 @@ TArchiveReading::TArchiveReading(const fs::path& folder) {
     if (const int s = store.Commit(); s != 0) {
       status_ = s;
       failedFile_ = store.FailedFile();
-      lockRefused_ = fs::path(failedFile_).filename() == kFolderLockName;
       return;
     }
   }
 }
 
 TArchiveReading::~TArchiveReading() = default;
+
+bool TArchiveReading::LockRefused() const {
+  return status_ != 0 && fs::path(failedFile_).filename() == kFolderLockName;
+}
 
 // False when a crashed store's journal is to be rolled back before the folder is read.
 bool TArchiveReading::Take(const fs::path& folder) {
@@ -52,7 +55,6 @@ bool TArchiveReading::Take(const fs::path& folder) {
   }
   if (s != 0) {
     status_ = s;
-    lockRefused_ = true;
     failedFile_ = lock_->File().string();
     lock_.reset();
     return true;

@@ -38,14 +38,13 @@ class TArchiveReading {
   /// The file the refusal concerns: veltrum.lck, or the file the rollback failed at.
   const std::string& FailedFile() const { return failedFile_; }
   /// True when the refusal is the lock's (not a rollback's).
-  bool LockRefused() const { return status_ != 0 && lockRefused_; }
+  bool LockRefused() const;
 
  private:
   bool Take(const std::filesystem::path& folder);
 
   std::unique_ptr<FolderLock> lock_;
   int status_ = 0;
-  bool lockRefused_ = false;
   std::string failedFile_;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "archive/archive_reading.h"
+#include "archive/exam_store.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/file_names.h"
@@ -114,9 +115,8 @@ void ShowOpenError(const std::string& what) {
 
 // The archive could not be read (another program stores into it): the catalogue keeps what it held.
 void ShowReadRefused(const TArchiveReading& reading) {
-  const std::string file = std::filesystem::path(reading.FailedFile()).filename().string();
-  Messages().Show(MessageKind::Error, Ansi(kMessagePrefix) + Ansi(status::TextAboutFile(reading.Status(), file)) +
-                                          Ansi(". Список пациентов не прочитан."));
+  const std::string why = StoreFailureText(reading.Status(), reading.FailedFile());
+  Messages().Show(MessageKind::Error, Ansi(kMessagePrefix) + Ansi(why) + Ansi(". Список пациентов не прочитан."));
 }
 
 struct CatalogFiles {

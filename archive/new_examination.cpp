@@ -78,7 +78,7 @@ int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput
   if (s != 0) {
     if (failedFile != nullptr) *failedFile = store.FailedFile();
     store.Commit();  // puts the examination back now, then it shows what the archive holds
-    if (s != status::kFolderBusy) pat.LoadInfo(true);  // a busy archive had nothing written
+    pat.LoadInfo(true);
     return s;
   }
   number = pat.PacientNum();

@@ -558,13 +558,14 @@ void TPacientInfo::AdoptPart(const TSlotPartBytes& bytes, TSlotPart part) {
 bool TPacientInfo::Writes(TSlotPart part) const { return (FWrites & Bit(part)) != 0; }
 
 // The end of a store of this examination: its commit, and after a good one `parts` as they were stored.
-int TPacientInfo::FinishStore(TExaminationStore& store, int s, std::uint32_t parts) {
-  const TSlotRecords stored = s == 0 ? store.ReadSlot(FPacientNum) : TSlotRecords{};
+int TPacientInfo::FinishStore(TExaminationStore& store, int s, std::uint32_t parts, TSlotRecords* stored) {
+  TSlotRecords written = s == 0 ? store.ReadSlot(FPacientNum) : TSlotRecords{};
   if (s != 0) store.Refuse(s);  // a step that failed outside the store's own writes puts back the others
   s = FirstFailure(s, store.Commit());
   FSaveFailedFile = store.FailedFile();
   FWrites = 0;
-  if (s == 0) TookParts(stored, parts);
+  if (s == 0) TookParts(written, parts);
+  if (stored != nullptr) *stored = std::move(written);
   return s;
 }
 
@@ -716,16 +717,16 @@ int TPacientInfo::SaveLongECG() {
   EncodeLongECG(FLongECG_, FTD);
   if (!ValidNum()) return SaveInfo(true, false);
   int s = 0;
+  TSlotRecords now;
   {
     TExaminationStore store(FDBPath);
     s = CheckSlot(store, kPatientData, Bit(TSlotPart::LongECG));
     if (s == 0 && FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
     if (s == 0) s = WriteInfo(store);
-    s = FinishStore(store, s, kPatientData | Bit(TSlotPart::LongECG));
+    s = FinishStore(store, s, kPatientData | Bit(TSlotPart::LongECG), &now);
   }
   if (s != 0) return s;
-  // Read back as stored; the parts this save does not write keep what the window holds.
-  const TSlotRecords now = ReadSlotRecords(FDBPath, FPacientNum);
+  // Taken as stored; the parts this save does not write keep what the window holds.
   AdoptParts(now, kPatientData | Bit(TSlotPart::LongECG));
   return now[TSlotPart::Passport].status;
 }

@@ -246,7 +246,7 @@ class TPacientInfo {
   void AdoptParts(const TSlotRecords& now, std::uint32_t parts);  ///< `parts` taken as `now` holds them
   void AdoptPart(const TSlotPartBytes& bytes, TSlotPart part);
   bool Writes(TSlotPart part) const;
-  int FinishStore(TExaminationStore& store, int s, std::uint32_t parts);
+  int FinishStore(TExaminationStore& store, int s, std::uint32_t parts, TSlotRecords* stored = nullptr);
   // Steps of SaveInfo, into the store.
   int WriteInfo(TExaminationStore& store);
   template <typename Rec>

@@ -10,6 +10,7 @@
 
 #include "archive/glob.h"
 #include "archive/records.h"
+#include "archive/slot_records.h"
 #include "platform/status.h"
 
 namespace veltrum::journal {
@@ -195,12 +196,8 @@ JournalPart FolderView::WholePart(const std::string& name) const {
 std::vector<std::string> FolderView::SlotPartNames(std::int64_t number) {
   std::vector<std::string> names;
   for (const RecordFile& f : kRecordFiles) names.emplace_back(f.name);
-  for (const std::string_view prefix : {"d", "Travon"}) {
-    std::string name(prefix);  // built in steps: GCC 12 warns falsely about "d" + std::string
-    name += std::to_string(number);
-    name += ".dta";
-    names.push_back(std::move(name));
-  }
+  names.push_back(SlotPartFile(TSlotPart::DoctorDecision, static_cast<std::int32_t>(number)));
+  names.push_back("Travon" + std::to_string(number) + ".dta");
   return names;
 }
 

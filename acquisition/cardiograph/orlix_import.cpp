@@ -250,7 +250,7 @@ int ClearOrlix06(IOrlix06Control& comm, int port) {
 TOrlixCheck CheckPacients(const TOrlixEntries& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TOrlixEntry& e = entries[i];
-    if (!e.Checked || !e.ReadOk || e.Number != 0) continue;  // stored by an earlier try
+    if (!e.ToStore()) continue;
     const std::string name = e.Pacient->FIO();
     const int index = static_cast<int>(i);
     if (codepage::Trim(name).empty() || name[0] == '<') return {index, TOrlixMissing::Name};
@@ -310,7 +310,7 @@ TOrlixSaveResult SaveOrlixEntries(TVeltrumECG_DB& db, TOrlixEntries& entries, co
   TOrlixSaveResult r;
   db.Pacient4Di().SetPacientNum(0);
   for (TOrlixEntry& e : entries) {
-    if (!e.Checked || !e.ReadOk || e.Number != 0) continue;  // stored by an earlier try
+    if (!e.ToStore()) continue;
     TPacientInfo& p = *e.Pacient;
     p.SetAutoLoadInfo(false);
     p.SetDBPath(db.DBPath());

@@ -49,6 +49,8 @@ struct TOrlixEntry {
   bool BirthYearEntered = false;
   bool ConstitutionEntered = false;
   std::int32_t Number = 0;   ///< the examination number it was stored under; 0 not stored
+  /// Ticked, read and not yet stored (an earlier try may have stored it).
+  bool ToStore() const { return Checked && ReadOk && Number == 0; }
 };
 using TOrlixEntries = std::vector<TOrlixEntry>;
 
