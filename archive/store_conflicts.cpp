@@ -17,6 +17,15 @@ bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int statu
   return true;
 }
 
+bool KeepTypedAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status) {
+  if (status != status::kSlotChanged) return false;
+  const bool replaced = p.SlotReplaced();
+  messages.Show(MessageKind::Warning,
+                codepage::Utf8ToAnsi1251(SlotChangedKeptText(p.PacientNum(), p.UnsavedParts(), replaced)));
+  if (!replaced) p.LoadInfo(true);
+  return true;
+}
+
 std::string HidesExaminationsQuestion(std::int32_t readNum, std::int32_t newNum) {
   const std::string n = std::to_string(newNum), r = std::to_string(readNum);
   return "Номер последней ЭКГ " + n + " меньше записанного в архиве (" + r + "): исследования с " +

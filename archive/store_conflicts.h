@@ -20,6 +20,12 @@ bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int statu
 /// table only name the recording, names the recording.
 bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status, const std::vector<TSlotPart>& unsaved);
 
+/// After a save of `p` refused with status::kSlotChanged by a window that keeps what the user typed: the
+/// user is told so (SlotChangedKeptText, a warning) and, unless another examination took the slot, `p`
+/// reads the examination again, so that a second save replaces the other program's change knowingly.
+/// True then; false, with nothing done, for any other status.
+bool KeepTypedAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status);
+
 /// The question (UTF-8) before the last number is set to `newNum` below `readNum`, the number shown,
 /// when examinations are stored after it (TVeltrumECG_DB::HidesStoredExaminations).
 std::string HidesExaminationsQuestion(std::int32_t readNum, std::int32_t newNum);

@@ -141,6 +141,11 @@ void TVeltrumECG_DB::ReportLastNumLoad() {
 
 void TVeltrumECG_DB::LoadSettings() {
   ReadOneRecord(DataFile(files::kNast), FNA);
+  SetSettings(FNA);
+}
+
+void TVeltrumECG_DB::SetSettings(const Nas& na) {
+  FNA = na;
   FOwnerOrganization = OemToAnsiStr(Kod0ToStr(FNA.Kod2()).Str());
 }
 

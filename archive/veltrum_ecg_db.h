@@ -73,6 +73,8 @@ class TVeltrumECG_DB {
   /// it: another program may have stored since LastNum was read. LastNum's when no file can be read.
   std::int32_t LastNumOnDisk() const;
   Nas& Na() { return FNA; }
+  /// The settings record as another reading of nast.nsi gives it, with the owner organisation it names.
+  void SetSettings(const Nas& na);
   tuc& Areas() { return FAreas; }
   twrac& Doctors() { return FDoctors; }
   Tdia& StdDiagns() { return FStdDiagns; }

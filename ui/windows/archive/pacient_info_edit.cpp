@@ -6,7 +6,7 @@
 
 #include "archive/exam_store.h"
 #include "archive/glob.h"
-#include "archive/slot_records.h"
+#include "archive/store_conflicts.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
 #include "ui/windows/archive/pacient_info_checks.h"
@@ -66,11 +66,7 @@ bool TFPacientInfoEdit::SavePressed() {
   TPacientInfo& p = db_.Pacient();
   PIEdit->SaveInfoToPacient(p);
   if (const int s = p.SaveInfo(true, true); s != 0) {
-    if (s == status::kSlotChanged) {
-      const bool replaced = p.SlotReplaced();
-      boxes_.Show(BoxKind::Warning,
-                  QString::fromStdString(SlotChangedKeptText(p.PacientNum(), p.UnsavedParts(), replaced)));
-      if (!replaced) p.LoadInfo(true);
+    if (MessageBoxSink sink(boxes_); KeepTypedAfterSlotChanged(sink, p, s)) {
       readAgain_ = true;
       return false;
     }

@@ -283,7 +283,7 @@ void TFSetup::TakeSetupFile(TSetupFile f, const TSetupFileRead& read) {
   if (read.status == 0) {
     const std::uint8_t* b = read.bytes.data();
     switch (f) {
-      case sfSettings: db_.Na() = Nas::Decode(b); break;
+      case sfSettings: db_.SetSettings(Nas::Decode(b)); break;
       case sfAreas: db_.Areas() = tuc::Decode(b); break;
       case sfDoctors: db_.Doctors() = twrac::Decode(b); break;
       case sfDiagns: db_.Diagns() = Tdia::Decode(b); break;
@@ -505,7 +505,7 @@ bool TFSetup::SavePressed() {
   const auto fail = [&](int status, const fs::path& file) {
     fs::path unrestored;
     const int r = backup.Restore(&unrestored);
-    db_.Na() = nas;
+    db_.SetSettings(nas);
     db_.Areas() = areas;
     db_.Doctors() = doctors;
     db_.Diagns() = diagns;

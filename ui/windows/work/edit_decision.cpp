@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "archive/exam_store.h"
-#include "archive/slot_records.h"
+#include "archive/store_conflicts.h"
 #include "platform/status.h"
 #include "ui/document/font_table.h"
 #include "ui/document/qt_document.h"
@@ -198,8 +198,11 @@ bool TFEditDecision::BtnSaveClick() {
   const int s = p.SaveDoctorDecision();
   if (s != status::kOk && s != status::kNoValidNumber) {
     stream.swap(before);  // the stream keeps the conclusion that d<N>.dta still holds
-    if (s == status::kSlotChanged) {
-      SaveRefused();
+    // Another program stored into the slot since it was read: the text stays in the editor, marked as
+    // changed. Another examination in the slot is never written: it is read when the editor closes, and
+    // the work window shows it then.
+    if (MessageBoxSink sink(boxes_); KeepTypedAfterSlotChanged(sink, p, s)) {
+      readAgain_ = true;
       return false;
     }
     boxes_.Show(BoxKind::Error, QString::fromStdString(StoreFailureText(s, p.SaveFailedFile())));
@@ -208,19 +211,6 @@ bool TFEditDecision::BtnSaveClick() {
   rvDoctorDecision->document()->setModified(false);
   BtnSave->setEnabled(false);
   return true;
-}
-
-// Another program stored into the examination's slot since it was read: the text stays in the editor,
-// marked as changed, and the user is told. Another program's conclusion of this examination is read, so
-// that a second "Сохранить" replaces it knowingly; another examination in the slot is never written: it
-// is read when the editor closes, and the work window shows it then.
-void TFEditDecision::SaveRefused() {
-  TPacientInfo& p = db_.Pacient();
-  const bool replaced = p.SlotReplaced();
-  boxes_.Show(BoxKind::Warning,
-              QString::fromStdString(SlotChangedKeptText(p.PacientNum(), p.UnsavedParts(), replaced)));
-  if (!replaced) p.LoadInfo(true);
-  readAgain_ = true;
 }
 
 void TFEditDecision::hideEvent(QHideEvent* e) {

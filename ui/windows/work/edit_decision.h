@@ -70,7 +70,6 @@ class TFEditDecision : public Form {
   void rvDoctorDecisionChange();
   void rvDoctorDecisionCaretMove();
   void ApplyBackground(QTextEdit* view);
-  void SaveRefused();
 
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;
