@@ -259,19 +259,28 @@ void PrintPassportCheck(const std::vector<int>& records, const std::vector<Resul
   std::printf("\n");
 }
 
+// How many records (paced ones left out) carry the row's label, have one of its statements stated, and both.
+struct RowCount {
+  int labelled = 0, stated = 0, both = 0;
+};
+RowCount CountRow(const Mapping& m, const std::vector<Result>& rs) {
+  RowCount c;
+  for (const Result& r : rs) {
+    if (r.paced) continue;
+    const bool l = Labelled(m, r), s = StatedAny(m.statements, r);
+    c.labelled += l;
+    c.stated += s;
+    c.both += l && s;
+  }
+  return c;
+}
+
 void PrintTable(const std::vector<Result>& rs) {
   std::printf("  %-48s %-7s %8s %7s %5s %8s %8s\n", "label", "stmts", "labelled", "stated", "both", "sens", "PPV");
   for (const Mapping& m : Mappings()) {
-    int labelled = 0, stated = 0, both = 0;
-    for (const Result& r : rs) {
-      if (r.paced) continue;
-      const bool l = Labelled(m, r), s = StatedAny(m.statements, r);
-      labelled += l;
-      stated += s;
-      both += l && s;
-    }
-    std::printf("  %-48s %-7s %8d %7d %5d %8s %8s\n", m.title, Join(m.statements, ",").c_str(), labelled, stated, both,
-                Percent(both, labelled).c_str(), Percent(both, stated).c_str());
+    const RowCount c = CountRow(m, rs);
+    std::printf("  %-48s %-7s %8d %7d %5d %8s %8s\n", m.title, Join(m.statements, ",").c_str(), c.labelled, c.stated,
+                c.both, Percent(c.both, c.labelled).c_str(), Percent(c.both, c.stated).c_str());
   }
 }
 
@@ -286,19 +295,15 @@ void PrintExtrasystoleUnderFibrillation(const std::vector<int>& records, const s
   const Mapping& sv = MappingTitled("Atrial extrasystole (any)");
   const Mapping& af = MappingTitled("Rhythm: Atrial fibrillation.");
   const Mapping& afl = MappingTitled("Rhythm: Atrial flutter, typical.");
-  int labelled = 0, stated = 0, both = 0;
+  const RowCount c = CountRow(sv, rs);
   std::vector<int> onFibrillation;
   for (std::size_t i = 0; i < rs.size(); ++i) {
     const Result& r = rs[i];
-    if (r.paced) continue;
-    const bool l = Labelled(sv, r), s = StatedAny(sv.statements, r);
-    labelled += l;
-    stated += s;
-    both += l && s;
-    if (s && (Labelled(af, r) || Labelled(afl, r))) onFibrillation.push_back(records[i]);
+    if (!r.paced && StatedAny(sv.statements, r) && (Labelled(af, r) || Labelled(afl, r)))
+      onFibrillation.push_back(records[i]);
   }
   std::printf("\n  %s (%s): stated %d, labelled %d, both %d; stated on fibrillation or flutter records %zu: %s\n",
-              sv.title, Join(sv.statements, ",").c_str(), stated, labelled, both, onFibrillation.size(),
+              sv.title, Join(sv.statements, ",").c_str(), c.stated, c.labelled, c.both, onFibrillation.size(),
               Join(onFibrillation).c_str());
 }
 

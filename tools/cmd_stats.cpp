@@ -62,11 +62,11 @@ Json YearRecords(const fs::path& dir, Json& years) {
 
 int Run(const StatsArgs& args, TVeltrumECG_DB& db) {
   const fs::path dir = db.DBPath();
-  TCatalogArr cat;
-  cat.SetDBPath(db.DBPath());
-  cat.SetDBLastNum(db.LastNum().Num());
-  cat.SetActive(true);
   if (!args.Rebuild.empty()) {
+    TCatalogArr cat;
+    cat.SetDBPath(db.DBPath());
+    cat.SetDBLastNum(db.LastNum().Num());
+    cat.SetActive(true);
     TStatRebuildCalls calls;
     TToolECGWork ecgWork(db);
     calls.Processing = [&ecgWork] { ecgWork.Processing(); };
