@@ -175,7 +175,9 @@ TEST_P(FailingFile, LeavesTheFolderAsItWas) {
   EXPECT_EQ(FolderBytes(arch.a.Dir()), before) << path.name << ", " << file << " read-only";
   EXPECT_EQ(FileId(target), inode) << path.name << ", " << file << " replaced";
   EXPECT_FALSE(fs::exists(fs::path(arch.a.Dir()) / kStoreJournalName));
-  if (std::get<0>(GetParam()) == 0) EXPECT_EQ(fs::path(db->StoreFailedFile()).filename(), file);
+  if (std::get<0>(GetParam()) == 0) {
+    EXPECT_EQ(fs::path(db->StoreFailedFile()).filename(), file);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, FailingFile,
