@@ -169,9 +169,9 @@ void WriteList(RichDocument& doc, const DecisionList* list) {
   for (const DecisionLine& line : *list) doc.NewLine(FromAnsi(line.text), line.style);
 }
 
-// ---- The passport block ----
-
 }  // namespace
+
+// ---- The passport block ----
 
 void WriteBirthAgeSex(RichDocument& doc, const TPacientInfo& p, const BirthAgeSexLabels& labels) {
   if (BirthYearGiven(p.FIO(), p.BirthYear())) {
