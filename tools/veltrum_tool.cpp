@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "archive/glob.h"
+#include "archive/program_captions.h"
 #include "platform/codepage.h"
 #include "tools/cli_rules.h"
 #include "tools/commands.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   veltrum::tool::AddTeleReadCommand(app, exitCode);
   veltrum::tool::AddLockTimeoutOption(app);
   veltrum::tool::ApplyCommandLineRules(app);
+  veltrum::SetProgramCaptions();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -38,9 +38,10 @@ class CompareDiagnosticsTool : public ToolArchiveTest {
  protected:
   void SetUp() override {
     ToolArchiveTest::SetUp();
+    if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
     dir_ = root_ / "CD";
     ASSERT_EQ(Run({"make-archive", dir_.string(), "--size", std::to_string(kRecords)}).exitCode, 0);
-    const fs::path ludb = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb";
+    const fs::path ludb = test_support::SharedFile("ludb");
     for (int i = 1; i <= kRecords; ++i)
       ASSERT_EQ(Run({"import-wfdb", dir_.string(), (ludb / Numbered(i, ".hea")).string(), "--name",
                      "Пациент", "--birth-year", "1960"})
@@ -155,7 +156,7 @@ TEST_F(CompareDiagnosticsTool, StatsRebuildWithAnUnwritableConclusionFileChanges
 // those: every record of the empty slots 3 to 5 stays as the maker left it, byte for byte, and `show`
 // still finds nothing there.
 TEST_F(CompareDiagnosticsTool, EmptySlotsAreLeftAsTheyAre) {
-  const fs::path ludb = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb";
+  const fs::path ludb = test_support::SharedFile("ludb");
   for (int i = 1; i <= 2; ++i)
     ASSERT_EQ(Run({"import-wfdb", archive_.string(), (ludb / Numbered(i, ".hea")).string(), "--name", "Пациент",
                    "--birth-year", "1960"})

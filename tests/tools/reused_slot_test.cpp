@@ -6,6 +6,7 @@
 // the command stored are compared record by record: the same in both archives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -72,7 +73,9 @@ struct Maker {
 class ReusedSlot : public ToolArchiveTest, public ::testing::WithParamInterface<Maker> {};
 
 TEST_P(ReusedSlot, HoldsWhatAFreshSlotHolds) {
-  const fs::path shared = std::getenv("VELTRUM_SHARED_DATA");
+  const std::vector<std::string>& given = GetParam().args;
+  if (std::find(given.begin(), given.end(), "LUDB") != given.end())
+    if (const std::string missing = test_support::MissingShared({"ludb/1.hea"}); !missing.empty()) GTEST_SKIP() << missing;
   const fs::path script = root_ / "module.json";
   std::ofstream(script) << R"({"rate": 75})";
   std::vector<int> stored;
@@ -84,7 +87,7 @@ TEST_P(ReusedSlot, HoldsWhatAFreshSlotHolds) {
     std::vector<std::string> args = {GetParam().args[0], dir.string()};
     for (std::size_t i = 1; i < GetParam().args.size(); ++i) {
       std::string a = GetParam().args[i];
-      if (a == "LUDB") a = (shared / "ludb" / "1.hea").string();
+      if (a == "LUDB") a = test_support::SharedFile("ludb/1.hea").string();
       if (a == "SCRIPT") a = script.string();
       args.push_back(a);
     }

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 #include "tests/support/fresh_temp_dir.h"
+#include "tests/support/shared_records.h"
 
 namespace veltrum::tooltest {
 
 namespace fs = std::filesystem;
+namespace test_support = ::veltrum::test_support;
 
 struct RunResult {
   int exitCode = -1;

@@ -395,6 +395,12 @@ void TFKatalog::Choose() {
     ePacientNum->selectAll();
     return;
   }
+  if (FDinMode && n == db_.Pacient().PacientNum()) {
+    boxes_.Show(BoxKind::Error, QString::fromStdString(SelfComparisonText(n)));
+    ePacientNum->setFocus();
+    ePacientNum->selectAll();
+    return;
+  }
   FPacientNum = n;
   if (FDinMode) {
     if (!ReadChosen(db_.Pacient4Di(), n)) return;
@@ -432,6 +438,13 @@ void TFKatalog::SetPacientNum(std::int32_t v) {
     }
   }
   SelectRow(Cat.LastNumActual());
+  // The comparison list leaves out the examination compared, so its number is never listed: the box
+  // shows the row that Enter chooses.
+  if (FDinMode) {
+    const int row = SelectedRow();
+    ePacientNum->setText(row < 0 ? QString() : QString::number(RowNumber(row)));
+    ePacientNum->selectAll();
+  }
 }
 
 void TFKatalog::SetCaptions() {

@@ -78,12 +78,21 @@ TBirthYearEntry ReadBirthYearEntry(const QString& text, TDateTime inputDate) {
   return e;
 }
 
+// An earlier year is best kept as the earliest one the field holds: its last two digits alone would come
+// back as a year of this century, a child's age.
 QString NotStorableYearText(const TBirthYearEntry& e) {
+  const QString what = e.year < e.first
+                           ? QStringLiteral("Для пациента, родившегося раньше %1 года, введите %1 (возраст будет "
+                                            "принят равным %2 годам).")
+                                 .arg(e.first)
+                                 .arg(e.last - e.first)
+                           : QStringLiteral("Введите год рождения из этого промежутка.");
   return QStringLiteral("Год рождения %1 не может быть записан: в архиве хранятся 2 последние цифры года, "
-                        "допустимы годы с %2 по %3")
+                        "допустимы годы с %2 по %3. %4")
       .arg(e.year)
       .arg(e.first)
-      .arg(e.last);
+      .arg(e.last)
+      .arg(what);
 }
 
 TFrPacientInfoEdit::TFrPacientInfoEdit(TVeltrumECG_DB& db, QWidget* parent)

@@ -40,7 +40,8 @@ struct TBirthYearEntry {
   bool Storable() const { return kind == TwoDigits || kind == FourDigits; }
 };
 TBirthYearEntry ReadBirthYearEntry(const QString& text, TDateTime inputDate);
-/// The refusal of a four-digit year outside the span.
+/// The refusal of a four-digit year outside the span, with what to enter instead: for a year before it,
+/// its first year; for a later one, a year of the span.
 QString NotStorableYearText(const TBirthYearEntry& e);
 
 class TFrPacientInfoEdit : public QFrame {

@@ -23,6 +23,7 @@
 #include "archive_folders.h"
 #include "other_program.h"
 #include "platform/codepage.h"
+#include "platform/date_time.h"
 #include "recording_message_boxes.h"
 #include "refresh_recording_catalog.h"
 #include "tests/support/folder_bytes.h"
@@ -301,6 +302,20 @@ class RegCMTest : public QObject {
     QTest::newRow("no name") << "" << "60" << "М" << kNeedName << "name";
     QTest::newRow("no year") << "ИВАНОВ" << "" << "М" << kNeedYear << "year";
     QTest::newRow("no gender") << "ИВАНОВ" << "60" << "" << kNeedGender << "gender";
+    // A four-digit year the two digits cannot keep says which years they can and what to enter instead.
+    const int first = CurrentYear() - 99, last = CurrentYear();
+    const QString kept = QStringLiteral("Год рождения %1 не может быть записан: в архиве хранятся 2 последние цифры "
+                                        "года, допустимы годы с %2 по %3. ");
+    QTest::newRow("a year before those kept")
+        << "ИВАНОВ" << QString::number(first - 1) << "М"
+        << kept.arg(first - 1).arg(first).arg(last) +
+               QStringLiteral("Для пациента, родившегося раньше %1 года, введите %1 (возраст будет принят равным 99 "
+                              "годам).")
+                   .arg(first)
+        << "year";
+    QTest::newRow("a year after the recording")
+        << "ИВАНОВ" << QString::number(last + 1) << "М"
+        << kept.arg(last + 1).arg(first).arg(last) + QStringLiteral("Введите год рождения из этого промежутка.") << "year";
   }
   void patientDataChecks() {
     QFETCH(QString, name);

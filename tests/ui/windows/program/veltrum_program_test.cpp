@@ -23,6 +23,7 @@
 #include "archive/setup_keys.h"
 #include "archive/stat_rebuild.h"
 #include "archive_folders.h"
+#include "external_programs.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/ini_profile.h"
@@ -38,6 +39,7 @@
 #include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/archive/katalog.h"
+#include "ui/windows/archive/katalog_logic.h"
 #include "ui/windows/lock_wait.h"
 #include "ui/windows/program/main_menu.h"
 #include "ui/windows/service/module_check_window.h"
@@ -241,6 +243,88 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(LastNumber(archive), 1);
     QVERIFY(ReadText(ResolveInFolder(archive, files::kDan)) != danBefore);  // the analysis comment stored
     QCOMPARE(boxes.texts(), QStringList({"Вы уверены, что хотите выйти из программы?"}));
+  }
+
+  // The comparison choice offers the patient's earlier ECGs only, never the examination being compared:
+  // number 3 opened from the archive by F9 or by its number and Enter, the choice shows number 1 (the
+  // row it lists) in its number box, and refuses number 3 given the same way, saying why; Enter then
+  // compares with number 1, and the page F1 prints says so.
+  void comparisonChoiceOffersOnlyEarlierEcgs_data() {
+    QTest::addColumn<bool>("byLastKey");
+    QTest::newRow("F9") << true;
+    QTest::newRow("number and Enter") << false;
+  }
+  void comparisonChoiceOffersOnlyEarlierEcgs() {
+    using namespace veltrum::system_test;
+    QFETCH(bool, byLastKey);
+    const fs::path archive = *root_ / "DTA";
+    const fs::path program = *root_ / "prog";
+    const auto tool = [](const QStringList& args) { return RunProgram(QStringLiteral(VELTRUM_TOOL_PATH), args).exitCode; };
+    const QString dir = QString::fromStdString(archive.string());
+    QCOMPARE(tool({"make-archive", dir, "--size", "12"}), 0);
+    for (const auto& [name, hr] : {std::pair{"СРАВНЕНИЕ С.С.", "55"}, {"ДРУГОЙ Д.Д.", "70"}, {"СРАВНЕНИЕ С.С.", "95"}})
+      QCOMPARE(tool({"synth", dir, "--name", name, "--birth-year", "1960", "--sex", "M", "--hr", hr}), 0);
+    fs::create_directories(program);
+    fs::copy(VELTRUM_DEFAULT_RULES_DIR, program / "US", fs::copy_options::recursive);
+    const fs::path prints = *root_ / "prints";
+    fs::create_directories(prints);
+    qputenv(kPrintFolderVariable, QByteArray::fromStdString(prints.string()));
+    RecordingMessageBoxes boxes;
+    DayDriver day(QString::fromStdString((*root_ / "shots").string()));
+    const auto key = [&](Qt::Key k) { day.Check(QStringLiteral("a window has the keyboard for key %1").arg(k), PressKey(k)); };
+    // Number 3 chosen: F9 (the archive's last), or its digit and Enter.
+    const auto chooseThree = [&] {
+      if (byLastKey) return key(Qt::Key_F9);
+      key(Qt::Key_3);
+      key(Qt::Key_Return);
+    };
+    const auto katalog = [] { return Shown<TFKatalog>(); };
+    const auto work = [] { return Shown<TFECGWork>(); };
+    const auto compared = [work] {
+      return work() != nullptr && QApplication::activeModalWidget() == nullptr && work()->BtnDin->isEnabled() &&
+             HasFocus(work());
+    };
+    day.Then("menu", [] { return Shown<TFMainMenu>() != nullptr && HasFocus(Shown<TFMainMenu>()); },
+             [&] { key(Qt::Key_2); });
+    day.Then("archive", [&] { return katalog() != nullptr && !katalog()->DinMode() && HasFocus(katalog()); }, chooseThree);
+    day.Then("choice", [&] {
+      return katalog() != nullptr && katalog()->DinMode() && QApplication::activeModalWidget() == katalog() &&
+             HasFocus(katalog());
+    }, [&] {
+      TFKatalog* k = katalog();
+      day.Check("the choice lists number 1 only", k->RowCount() == 1 && k->RowNumber(0) == 1 && k->SelectedRow() == 0);
+      day.Check("its number box reads the row it lists, not 3", k->ePacientNum->text() == QStringLiteral("1"));
+      boxes.Answer(BoxResult::Ok);
+      chooseThree();
+      day.Check("number 3 is refused, saying why",
+                boxes.texts() == QStringList{QString::fromStdString(SelfComparisonText(3))});
+      day.Check("the choice stays open", k->isVisible() && QApplication::activeModalWidget() == k);
+      key(Qt::Key_Up);  // the list's one row again
+      day.Check("the box reads 1 again", k->ePacientNum->text() == QStringLiteral("1"));
+      key(Qt::Key_Return);
+    });
+    day.Then("compared", compared, [&] {
+      day.Check("examination 3 is shown", Glob().AnExamNum == 3);
+      key(Qt::Key_F1);
+      key(Qt::Key_Escape);  // stores and goes back to the archive
+    });
+    day.Then("archive-again", [&] { return katalog() != nullptr && !katalog()->DinMode() && HasFocus(katalog()); },
+             [&] { key(Qt::Key_Escape); });
+    day.Then("leave", [] { return Shown<TFMainMenu>() != nullptr && HasFocus(Shown<TFMainMenu>()); }, [&] {
+      boxes.Answer(BoxResult::Yes);
+      QTest::mouseClick(Shown<TFBase>()->BtnCloseApp, Qt::LeftButton);
+    });
+    day.Start(kEventBoundMs);
+    const int code = app::RunWorkstation(*qApp, program.string(), {archive.string()}, boxes);
+    qunsetenv(kPrintFolderVariable);
+    QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
+    QVERIFY(day.Finished());
+    QCOMPARE(code, 0);
+    const QString page = PdfText(QString::fromStdString((prints / "print-001.pdf").string()), 1, 2);
+    static const QRegularExpression heading(QStringLiteral("По сравнению с ЭКГ\\s+N\\s+(\\d+)\\s+от"));
+    const QRegularExpressionMatch m = heading.match(page);
+    QVERIFY2(m.hasMatch(), qPrintable(page));
+    QCOMPARE(m.captured(1), QStringLiteral("1"));
   }
 
   // Offscreen, as without a window manager, the window a dialog was opened from has the keyboard again
