@@ -16,8 +16,9 @@ PACKAGES=(
   qt6-translations-l10n
   # The word processor with its windows: it opens the saved reports for the staff ("Да" after
   # "Сохранить"), and its headless mode converts documents for the tests. It replaces the build
-  # without windows (libreoffice-writer-nogui), which cannot be installed beside it.
-  libreoffice-writer xdg-utils
+  # without windows (libreoffice-writer-nogui), which cannot be installed beside it. Its Russian: the
+  # workstation starts it with Russian messages, which it shows only when they are installed.
+  libreoffice-writer libreoffice-l10n-ru xdg-utils
   clang libclang-rt-dev
   jq
   xvfb xauth openbox x11-utils

@@ -29,12 +29,31 @@ bool HandlerMayExist(const QString& file) {
 
 }  // namespace
 
+QProcessEnvironment RussianProgramEnvironment(QProcessEnvironment own) {
+  if (const QString all = own.value(QStringLiteral("LC_ALL")); !all.isEmpty()) {
+    // LC_ALL stood for every category: LANG carries it on, the categories named beside it played no part.
+    for (const QString& name : own.keys())
+      if (name.startsWith(QLatin1String("LC_"))) own.remove(name);
+    own.insert(QStringLiteral("LANG"), all);
+  }
+  own.remove(QStringLiteral("LC_ALL"));
+  own.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("ru_RU.UTF-8"));
+  own.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+  return own;
+}
+
 // xdg-open itself when it is there (the windowing layer may have no opener of its own); else whatever
 // the desktop offers.
 bool TDesktopDocumentOpener::Open(const QString& file) {
   if (!HandlerMayExist(file)) return false;
   const QString open = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (!open.isEmpty()) return QProcess::startDetached(open, {file});
+  if (!open.isEmpty()) {
+    QProcess launcher;
+    launcher.setProgram(open);
+    launcher.setArguments({file});
+    launcher.setProcessEnvironment(RussianProgramEnvironment(QProcessEnvironment::systemEnvironment()));
+    return launcher.startDetached();
+  }
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
