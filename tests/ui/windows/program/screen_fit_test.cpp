@@ -12,9 +12,7 @@
 
 #include "app/veltrum_windows.h"
 #include "archive/setup_keys.h"
-#include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
-#include "platform/date_time.h"
 #include "recording_message_boxes.h"
 
 using namespace veltrum;
@@ -116,17 +114,6 @@ class ScreenFitTest : public QObject {
     root_ = std::make_unique<TempRoot>();
     const fs::path archive = *root_ / "DTA";
     QVERIFY(MakeTestArchive(archive, 3));
-    SetLastNumber(archive, 1);
-    {
-      TVeltrumECG_DB db;
-      db.SetDBPath(archive.string());
-      TPacientInfo& p = db.Pacient();
-      p.SetPacientNum(1);
-      p.SetFIO("PETROV");
-      p.SetInputDate(EncodeDate(2026, 3, 2));
-      p.SetBirthYear(61);
-      QCOMPARE(p.SaveInfo(true, true), 0);
-    }
     boxes_ = std::make_unique<RecordingMessageBoxes>();
     windows_ = std::make_unique<app::TVeltrumWindows>((*root_ / "prog").string(), std::vector<std::string>{archive.string()},
                                                       *boxes_);
