@@ -103,8 +103,6 @@ TFPrintPreview::TFPrintPreview(TVeltrumECG_DB& db, MessageBoxes& boxes, std::str
   }
   GrAlbum = new QGroupBox(panel);
   auto* album = new QVBoxLayout(GrAlbum);
-  album->setContentsMargins(6, 2, 6, 2);
-  album->setSpacing(0);
   cbAlbum = new QCheckBox(QStringLiteral("Для альбома"), GrAlbum);
   LblAlbumNote = new QLabel(QStringLiteral("Не выводить фамилию и подпись врача"), GrAlbum);
   LblAlbumNote->setWordWrap(true);
