@@ -6,11 +6,15 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <locale.h>
+#include <iostream>
+
 namespace veltrum::ui {
 
 namespace {
 
 constexpr int kQueryMs = 5000;
+constexpr const char* kRussianLocale = "ru_RU.UTF-8";
 
 // False only when the desktop's MIME query is there and names no program for the type: xdg-open would
 // then start nothing and say nothing.
@@ -37,9 +41,16 @@ QProcessEnvironment RussianProgramEnvironment(QProcessEnvironment own) {
     own.insert(QStringLiteral("LANG"), all);
   }
   own.remove(QStringLiteral("LC_ALL"));
-  own.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("ru_RU.UTF-8"));
+  own.insert(QStringLiteral("LC_MESSAGES"), QLatin1String(kRussianLocale));
   own.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
   return own;
+}
+
+bool RussianLocaleInstalled() {
+  const locale_t russian = newlocale(LC_ALL_MASK, kRussianLocale, static_cast<locale_t>(0));
+  if (russian == static_cast<locale_t>(0)) return false;
+  freelocale(russian);
+  return true;
 }
 
 // xdg-open itself when it is there (the windowing layer may have no opener of its own); else whatever
@@ -51,7 +62,12 @@ bool TDesktopDocumentOpener::Open(const QString& file) {
     QProcess launcher;
     launcher.setProgram(open);
     launcher.setArguments({file});
-    launcher.setProcessEnvironment(RussianProgramEnvironment(QProcessEnvironment::systemEnvironment()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (RussianLocaleInstalled())
+      environment = RussianProgramEnvironment(environment);
+    else
+      std::cerr << "Нет русской локали " << kRussianLocale << " (scripts/install-deps.sh): текстовый редактор на английском\n";
+    launcher.setProcessEnvironment(environment);
     return launcher.startDetached();
   }
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file));

@@ -1,6 +1,6 @@
 // The environment the word processor of a saved report is started with: Russian messages whatever the
 // machine's locale, every other category of the locale as it was, and the workstation's own environment
-// and C library locale left alone.
+// and C library locale left alone. The Russian locale is the install step's.
 #include <QtTest>
 
 #include <clocale>
@@ -64,6 +64,7 @@ class DocumentOpenerTest : public QObject {
   // xdg-open, as the desktop has it, is given the file with the Russian messages; the workstation's own
   // environment and locale are as they were.
   void launcherGetsTheRussianEnvironment() {
+    QVERIFY2(RussianLocaleInstalled(), "the C library's locale ru_RU.UTF-8 is not generated (scripts/install-deps.sh)");
     veltrum::ui::testing::Scratch s;
     const QString bin = s.File(QStringLiteral("bin")), seen = s.File(QStringLiteral("seen.txt"));
     const QString file = s.File(QStringLiteral("№1 ПЕТРОВ 14.12.2026 макет.rtf"));
