@@ -13,6 +13,7 @@
 #include "archive/setup_keys.h"
 #include "platform/codepage.h"
 #include "ui/document/text_conversion.h"
+#include "ui/windows/qt_russian.h"
 
 namespace veltrum::ui {
 
@@ -140,6 +141,7 @@ void TFrPacientInfoEdit::BuildRows() {
   EditDate = new QDateEdit(AddRow(QStringLiteral("Дата ввода "), kAlways));
   EditDate->setCalendarPopup(true);
   EditDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+  UseRussianCalendar(*EditDate);
   place(EditDate, kEditLeft, 120);
   EditFIO = new QLineEdit(AddRow(QStringLiteral("Фамилия "), kAlways));
   place(EditFIO, kEditLeft, kEditWidth);

@@ -1,5 +1,6 @@
 // The program veltrum: its run on a made archive driven through the windows (modes switched, ended
-// through the close question, the keyboard back in the window a dialog was opened from), its wait for an archive another program keeps, its batches on a conclusion
+// through the close question, the keyboard back in the window a dialog was opened from, Qt's parts and
+// the calendars in Russian), its wait for an archive another program keeps, its batches on a conclusion
 // file that cannot be written, and its single instance between real processes.
 #include <QtTest>
 
@@ -19,10 +20,12 @@
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
 #include "archive/glob.h"
+#include "archive/pos_obj.h"
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
 #include "archive/stat_rebuild.h"
 #include "archive_folders.h"
+#include "calendar_shown.h"
 #include "external_programs.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
@@ -34,6 +37,7 @@
 #include "ui/document/print_folder.h"
 #include "ui/windows/archive/log_form.h"
 #include "ui/windows/print/print_preview.h"
+#include "ui/windows/qt_russian.h"
 #include "ui/windows/work/edit_decision.h"
 #include "user_keys.h"
 #include "ui/windows/acquisition/reg_orlix.h"
@@ -407,6 +411,79 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(code, 0);
     QCOMPARE(boxes.texts(), QStringList({"Вы уверены, что хотите изменить компьютерное заключение?",
                                          "Вы уверены, что хотите выйти из программы?"}));
+  }
+
+  // The program as it starts speaks Russian in Qt's own parts and in its calendars: in the journal, opened
+  // by "3", the date field's menu reads Russian and a click on its arrow opens a calendar of March 2026
+  // (the last number's month) with Russian day names from Monday; Esc closes it, then the journal. Every
+  // date field of every window has the same calendar, and the numbers keep the default locale they had.
+  // Each step is pictured in program-russian/.
+  void startSpeaksRussianInQtsPartsAndTheCalendars() {
+    using namespace veltrum::system_test;
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeArchiveWithPetrov(archive));
+    {  // the journal opens on the last number's date
+      TPosObj pos;
+      pos.SetPath(archive.string());
+      pos.Load();
+      pos.SetDay(2);
+      pos.SetMonth(3);
+      pos.SetYear(2026);
+      QCOMPARE(pos.Save(), 0);
+    }
+    const QLocale before;
+    RecordingMessageBoxes boxes;
+    DayDriver day(QStringLiteral("program-russian"));  // the pictures of each step
+    const auto menu = [] { return Shown<TFMainMenu>(); };
+    const auto menuShown = [menu] { return menu() != nullptr && QApplication::activeModalWidget() == nullptr; };
+    const auto key = [&](Qt::Key k) { day.Check(QStringLiteral("a window has the keyboard for key %1").arg(k), PressKey(k)); };
+    QStringList fieldMenu;
+    CalendarShown journal;
+    QStringList dateFields, notRussian;  // windows with their date fields; those whose calendar is not Russian
+    day.Then("menu", [&] { return menuShown() && HasFocus(menu()); }, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        const QList<QDateEdit*> fields = w->findChildren<QDateEdit*>();
+        const QString window = QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1);
+        if (!fields.isEmpty()) dateFields << QStringLiteral("%1 %2").arg(window).arg(fields.size());
+        for (QDateEdit* e : fields)
+          if (ReadCalendar(*e).month != RussianLocale().standaloneMonthName(e->date().month())) notRussian << window;
+      }
+      dateFields.sort();
+      key(Qt::Key_3);
+    });
+    day.Then("journal", [] { return HasFocus(Shown<TFLog>()); }, [&] {
+      TFLog* log = Shown<TFLog>();
+      day.Check("the first date has the keyboard", HasKeyboard(log, log->eStartDate));
+      const std::unique_ptr<QMenu> m(log->eStartDate->findChild<QLineEdit*>()->createStandardContextMenu());
+      for (const QAction* a : m->actions())
+        if (!a->isSeparator()) fieldMenu << a->text().section(QLatin1Char('\t'), 0, 0);
+      ClickCalendarArrow(*log->eStartDate);
+    });
+    day.Then("calendar", [] { return Shown<TFLog>() != nullptr && ReadCalendar(*Shown<TFLog>()->eStartDate).visible; }, [&] {
+      journal = ReadCalendar(*Shown<TFLog>()->eStartDate);
+      key(Qt::Key_Escape);
+    });
+    day.Then("calendar-closed", [] { return HasFocus(Shown<TFLog>()) && !ReadCalendar(*Shown<TFLog>()->eStartDate).visible; },
+             [&] { key(Qt::Key_Escape); });
+    day.Then("leave", [&] { return menuShown() && HasFocus(menu()); }, [&] {
+      boxes.Answer(BoxResult::Yes);
+      QTest::mouseClick(Shown<TFBase>()->BtnCloseApp, Qt::LeftButton);
+    });
+    day.Start(30000);
+    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
+    QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
+    QVERIFY(day.Finished());
+    QCOMPARE(code, 0);
+    QCOMPARE(fieldMenu, (QStringList{"&Отменить действие", "&Повторить действие", "&Вырезать", "&Копировать",
+                                     "В&ставить", "Удалить", "Выделить всё"}));
+    QVERIFY(journal.visible);
+    QCOMPARE(journal.month, QStringLiteral("март"));
+    QCOMPARE(journal.year, QStringLiteral("2026"));
+    QCOMPARE(journal.dayNames, (QStringList{"пн", "вт", "ср", "чт", "пт", "сб", "вс"}));
+    QCOMPARE(dateFields, (QStringList{"TFLog 2", "TFPacientInfoEdit 1", "TFRegCM 1", "TFRegOrlix 1", "TFRegOrlix06 1",
+                                       "TFRegTele 1"}));
+    QVERIFY2(notRussian.isEmpty(), qPrintable(notRussian.join(", ")));
+    QCOMPARE(QLocale(), before);
   }
 
   // The program's wait for an archive another program keeps: Esc in the ECG work window stores, the store
