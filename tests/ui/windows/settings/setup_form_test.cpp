@@ -23,6 +23,7 @@
 #include "platform/ini_profile.h"
 #include "platform/status.h"
 #include "recording_message_boxes.h"
+#include "store_while_shown_boxes.h"
 #include "ui/windows/settings/grid_frame.h"
 #include "ui/windows/settings/setup_form.h"
 #include "user_keys.h"
@@ -301,6 +302,51 @@ class SetupFormTest : public QObject {
     QCOMPARE(reread.Doctors().names[2].Str(), Oem("СИДОРОВ"));
     QCOMPARE(veltrum::test_support::ChangedFiles(theirs, veltrum::test_support::FolderBytes(f_->Dir())),
              std::set<std::string>{"uca.nsi"});
+  }
+
+  // Every box of a save is shown once the save has let the folder's lock go: another program's store (the
+  // tool, waiting a second at most for the lock) goes through while the box is open. The conflict box
+  // (another program changed the list the user changed) and the box of a file that cannot be written.
+  void saveBoxesKeepNoStoreWaiting_data() {
+    QTest::addColumn<bool>("conflict");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("list changed by another program")
+        << true
+        << QStringLiteral("Настройки не сохранены: пока был открыт этот диалог, другая программа изменила список "
+                          "«Врачи». Он показан снова в том виде, в каком записан сейчас; внесите изменения еще раз.");
+    QTest::newRow("list file that cannot be written") << false << QStringLiteral("Не удалось записать файл ");
+  }
+  void saveBoxesKeepNoStoreWaiting() {
+    QFETCH(bool, conflict);
+    QFETCH(QString, text);
+    if (!conflict) {
+      const fs::path wra = ResolveInFolder(f_->Dir(), "wra.nsi");
+      fs::remove(wra);
+      fs::create_directory(wra);
+    }
+    StoreWhileShownBoxes boxes(VELTRUM_TOOL_PATH, f_->Dir());
+    TFSetup dialog(f_->db, boxes);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (conflict) {
+      QCOMPARE(InOtherProgram([&] {
+                 TVeltrumECG_DB other;
+                 other.SetDBPath(f_->Dir().string());
+                 other.Doctors().names[2].Assign(Oem("СИДОРОВ"));
+                 return other.SaveDoctors();
+               }),
+               0);
+    }
+    dialog.PageControl->setCurrentIndex(stDoctors);
+    dialog.EditDoctor->setFocus();
+    QTest::keyClicks(dialog.EditDoctor, QStringLiteral("PETROV"));
+    QTest::keyClick(dialog.EditDoctor, Qt::Key_Return);
+    boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts()[0].startsWith(text), qPrintable(boxes.texts()[0]));
+    QCOMPARE(boxes.stores, std::vector<int>{0});
+    QCOMPARE(LastNumber(f_->Dir()), 8);  // the tool's examination after the 7 the archive held
   }
 
   // A colour button starts the dialog from the colour in use and changes the button only.
