@@ -69,6 +69,18 @@ TFMainMenu::TFMainMenu(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
   LblCaption->setFont(cf);
   LblCaption->setStyleSheet(QStringLiteral("color: white;"));
   LblCaption->adjustSize();
+  LblArchiveNotRead = new QLabel(QStringLiteral("Архив не прочитан. Чтобы прочитать его снова, выберите "
+                                                "«2. Работа с архивом»."),
+                                this);
+  LblArchiveNotRead->setObjectName(QStringLiteral("LblArchiveNotRead"));
+  LblArchiveNotRead->setWordWrap(true);
+  LblArchiveNotRead->setAlignment(Qt::AlignCenter);
+  QFont nf = LblArchiveNotRead->font();
+  nf.setPointSize(13);
+  nf.setBold(true);
+  LblArchiveNotRead->setFont(nf);
+  LblArchiveNotRead->setStyleSheet(QStringLiteral("color: #ffd84a;"));
+  LblArchiveNotRead->hide();
   Menu = new QWidget(this);
   Menu->setObjectName(QStringLiteral("Menu"));
   // FormCreate: the panel half the screen wide, centred, 50 pixels down.
@@ -128,6 +140,9 @@ void TFMainMenu::ApplyLayout() {
   Menu->setFixedHeight(layout_.PanelHeight);
   Menu->move((width() - Menu->width()) / 2, kPanelTop);
   LblCaption->move((width() - LblCaption->width()) / 2, 1);
+  LblArchiveNotRead->setFixedWidth(Menu->width());
+  LblArchiveNotRead->adjustSize();
+  LblArchiveNotRead->move(Menu->x(), Menu->y() + Menu->height() + 12);
 }
 
 void TFMainMenu::FormShow() {
@@ -155,6 +170,8 @@ int TFMainMenu::ShowModalAt(const TPlacement& p) {
 }
 
 void TFMainMenu::FocusCatalogButton() { Buttons[meCatalog]->setFocus(); }
+
+void TFMainMenu::ShowArchiveNotRead(bool notRead) { LblArchiveNotRead->setVisible(notRead); }
 
 void TFMainMenu::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) return;
