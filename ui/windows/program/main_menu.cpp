@@ -62,24 +62,24 @@ TFMainMenu::TFMainMenu(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
   pal.setBrush(QPalette::Window, QBrush(MenuTexture()));
   setPalette(pal);
   setAutoFillBackground(true);
-  LblCaption = new QLabel(QStringLiteral("Режим работы"), this);
-  QFont cf = LblCaption->font();
-  cf.setPointSize(16);
-  cf.setBold(true);
-  LblCaption->setFont(cf);
-  LblCaption->setStyleSheet(QStringLiteral("color: white;"));
+  // The bold labels over the texture.
+  const auto boldLabel = [this](const QString& text, int pointSize, const QString& color) {
+    auto* label = new QLabel(text, this);
+    QFont f = label->font();
+    f.setPointSize(pointSize);
+    f.setBold(true);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    return label;
+  };
+  LblCaption = boldLabel(QStringLiteral("Режим работы"), 16, QStringLiteral("white"));
   LblCaption->adjustSize();
-  LblArchiveNotRead = new QLabel(QStringLiteral("Архив не прочитан. Чтобы прочитать его снова, выберите "
-                                                "«2. Работа с архивом»."),
-                                this);
+  LblArchiveNotRead = boldLabel(
+      QStringLiteral("Архив не прочитан. Чтобы прочитать его снова, выберите «2. Работа с архивом»."), 13,
+      QStringLiteral("#ffd84a"));
   LblArchiveNotRead->setObjectName(QStringLiteral("LblArchiveNotRead"));
   LblArchiveNotRead->setWordWrap(true);
   LblArchiveNotRead->setAlignment(Qt::AlignCenter);
-  QFont nf = LblArchiveNotRead->font();
-  nf.setPointSize(13);
-  nf.setBold(true);
-  LblArchiveNotRead->setFont(nf);
-  LblArchiveNotRead->setStyleSheet(QStringLiteral("color: #ffd84a;"));
   LblArchiveNotRead->hide();
   Menu = new QWidget(this);
   Menu->setObjectName(QStringLiteral("Menu"));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -137,6 +138,26 @@ class VeltrumProgramTest : public QObject {
 
   std::unique_ptr<TempRoot> root_;
 
+  // Runs the program from the folder prog with args. Once the strip and the main menu are shown, atMenu
+  // plays the script, which ends the run; a run that never gets there is ended and told. The run's code.
+  int RunFromTheMainMenu(const std::vector<std::string>& args, FirstFailure& step, MessageBoxes& boxes,
+                         const std::function<void(TFBase* base, TFMainMenu* menu)>& atMenu) {
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* base = Window<TFBase>("");
+      auto* menu = Window<TFMainMenu>("TFMainMenu");
+      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
+      poll.stop();
+      atMenu(base, menu);
+    });
+    poll.start();
+    QTimer::singleShot(kEventBoundMs, &poll, [&] {
+      if (poll.isActive()) step("no main menu", false), qApp->quit();
+    });
+    return app::RunWorkstation(*qApp, (*root_ / "prog").string(), args, boxes);
+  }
+
  private slots:
   void init() { root_ = std::make_unique<TempRoot>(); }
   void cleanup() { root_.reset(); }
@@ -155,13 +176,7 @@ class VeltrumProgramTest : public QObject {
     FirstFailure step;
     // The script runs once the loop has shown the strip and the first mode (start-up lets events
     // through while it writes ekgd.dta, before any other window exists).
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       step("menu first", base->VeltrumWorkMode() == vwmMainMenu);
       seen << VisibleWindows().join(",");
       menu->Buttons[meRegistration]->click();
@@ -182,11 +197,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(seen, QStringList({"TFMainMenu", "TFRegCM", "TFMainMenu", "TFMainMenu"}));
@@ -208,13 +218,7 @@ class VeltrumProgramTest : public QObject {
     FirstFailure step;
     QStringList seen;
     bool analysed = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       menu->Buttons[meCatalog]->click();
       auto* katalog = Window<TFKatalog>("FKatalog");
       step("archive window", katalog != nullptr && katalog->isVisible());
@@ -234,11 +238,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QVERIFY(analysed);
@@ -352,13 +351,7 @@ class VeltrumProgramTest : public QObject {
       waitCaption = w->windowTitle();
       QTest::keyClick(w, Qt::Key_Escape);
     });
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       menu->Buttons[meCatalog]->click();
       auto* katalog = Window<TFKatalog>("FKatalog");
       if (katalog != nullptr) katalog->BtnChoose->click();
@@ -382,11 +375,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(waitCaption, QStringLiteral("Архив занят"));
@@ -405,13 +393,7 @@ class VeltrumProgramTest : public QObject {
     RecordingMessageBoxes boxes;
     FirstFailure step;
     QStringList listed;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       step("stored by the other program", StoreNewElsewhere(archive, "НОВЫЙ Н.Н.") == 0);
       step("the menu has the keyboard", HasKeyboard(menu));
       step("key 2", PressKey(Qt::Key_2));
@@ -421,11 +403,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(listed, QStringList{"НОВЫЙ Н.Н."});
@@ -472,13 +449,7 @@ class VeltrumProgramTest : public QObject {
       QTest::keyClick(w, Qt::Key_Escape);
     });
     waitPoll.start();
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       waitsBeforeMenu = waits;
       boxesBeforeMenu = boxes.texts();
       if (menu->LblArchiveNotRead->isVisible()) notice = menu->LblArchiveNotRead->text();
@@ -496,11 +467,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(waitsBeforeMenu, 1);

@@ -85,6 +85,21 @@ bool SameColors(const TSetupColors& a, const TSetupColors& b) {
   return true;
 }
 
+// The save's box when another program changed the doctors' list the user changed too.
+const QString kDoctorsChangedText = QStringLiteral(
+    "Настройки не сохранены: пока был открыт этот диалог, другая программа изменила список «Врачи». Он показан "
+    "снова в том виде, в каком записан сейчас; внесите изменения еще раз.");
+
+// Another program adds the doctor СИДОРОВ to the folder's list, in a process of its own: its status.
+int AnotherProgramAddsADoctor(const fs::path& dir) {
+  return InOtherProgram([&] {
+    TVeltrumECG_DB other;
+    other.SetDBPath(dir.string());
+    other.Doctors().names[2].Assign(Oem("СИДОРОВ"));
+    return other.SaveDoctors();
+  });
+}
+
 }  // namespace
 
 class SetupFormTest : public QObject {
@@ -252,13 +267,7 @@ class SetupFormTest : public QObject {
     TFSetup dialog(f_->db, boxes);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(InOtherProgram([&] {
-               TVeltrumECG_DB other;
-               other.SetDBPath(f_->Dir().string());
-               other.Doctors().names[2].Assign(Oem("СИДОРОВ"));
-               return other.SaveDoctors();
-             }),
-             0);
+    QCOMPARE(AnotherProgramAddsADoctor(f_->Dir()), 0);
     const auto theirs = veltrum::test_support::FolderBytes(f_->Dir());
     const auto type = [&](QLineEdit* edit, const QString& text) {
       edit->setFocus();
@@ -285,9 +294,7 @@ class SetupFormTest : public QObject {
       QCOMPARE(changed, std::set<std::string>{});
       QCOMPARE(boxes.shown().size(), std::size_t{1});
       QCOMPARE(boxes.shown()[0].kind, BoxKind::Warning);
-      QCOMPARE(boxes.texts()[0],
-               QStringLiteral("Настройки не сохранены: пока был открыт этот диалог, другая программа изменила список "
-                              "«Врачи». Он показан снова в том виде, в каком записан сейчас; внесите изменения еще раз."));
+      QCOMPARE(boxes.texts()[0], kDoctorsChangedText);
       QCOMPARE(dialog.StrsDoctor[0], QString());
       QCOMPARE(dialog.PageControl->currentIndex(), int(stDoctors));
       QVERIFY(dialog.isVisible());
@@ -310,10 +317,7 @@ class SetupFormTest : public QObject {
   void saveBoxesKeepNoStoreWaiting_data() {
     QTest::addColumn<bool>("conflict");
     QTest::addColumn<QString>("text");
-    QTest::newRow("list changed by another program")
-        << true
-        << QStringLiteral("Настройки не сохранены: пока был открыт этот диалог, другая программа изменила список "
-                          "«Врачи». Он показан снова в том виде, в каком записан сейчас; внесите изменения еще раз.");
+    QTest::newRow("list changed by another program") << true << kDoctorsChangedText;
     QTest::newRow("list file that cannot be written") << false << QStringLiteral("Не удалось записать файл ");
   }
   void saveBoxesKeepNoStoreWaiting() {
@@ -329,13 +333,7 @@ class SetupFormTest : public QObject {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     if (conflict) {
-      QCOMPARE(InOtherProgram([&] {
-                 TVeltrumECG_DB other;
-                 other.SetDBPath(f_->Dir().string());
-                 other.Doctors().names[2].Assign(Oem("СИДОРОВ"));
-                 return other.SaveDoctors();
-               }),
-               0);
+      QCOMPARE(AnotherProgramAddsADoctor(f_->Dir()), 0);
     }
     dialog.PageControl->setCurrentIndex(stDoctors);
     dialog.EditDoctor->setFocus();
