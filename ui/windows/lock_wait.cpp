@@ -77,4 +77,8 @@ void TLockWaitWindow::WaitOver() {
   if (window_) window_->EndWait();
 }
 
+void TToldAfterLock::Tell(MessageBoxes& boxes) {
+  for (const auto& [kind, text] : std::exchange(boxes_, {})) boxes.Show(kind, text);
+}
+
 }  // namespace veltrum::ui

@@ -11,9 +11,12 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/folder_lock.h"
 #include "ui/windows/form.h"
+#include "ui/windows/message_boxes.h"
 
 namespace veltrum::ui {
 
@@ -56,6 +59,19 @@ class TLockWaitWindow : public LockWaiter {
 
  private:
   std::unique_ptr<TFLockWait> window_;
+};
+
+/// What a window has to tell while it holds a data folder's lock, told once it has let the lock go: no box
+/// waits for the user while another program's store waits for the folder. Boxes with OK only.
+class TToldAfterLock {
+ public:
+  void Add(BoxKind kind, const QString& text) { boxes_.emplace_back(kind, text); }
+  bool Empty() const { return boxes_.empty(); }
+  /// Shows the boxes kept, in their order, and forgets them.
+  void Tell(MessageBoxes& boxes);
+
+ private:
+  std::vector<std::pair<BoxKind, QString>> boxes_;
 };
 
 }  // namespace veltrum::ui

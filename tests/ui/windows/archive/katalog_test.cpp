@@ -130,8 +130,9 @@ struct Windows {
     katalog.reset();
     SetMainDB(nullptr);
   }
-  // The window as the work-mode switch shows it, active, the focus in the number edit.
+  // The window as the work-mode switch shows it, its list read first, active, the focus in the number edit.
   void Show() {
+    katalog->ReadList();
     katalog->ShowAt({0, 0, 1100, 700});
     QApplication::setActiveWindow(katalog.get());
     QVERIFY(QTest::qWaitForWindowActive(katalog.get()));

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -31,8 +33,10 @@
 #include "platform/date_time.h"
 #include "platform/ini_profile.h"
 #include "platform/single_instance.h"
+#include "other_program.h"
 #include "recording_message_boxes.h"
 #include "tests/support/foreign_lock.h"
+#include "tests/support/stopped_writer.h"
 #include "tests/system/day_driver.h"
 #include "ui/document/print_folder.h"
 #include "ui/windows/archive/log_form.h"
@@ -55,7 +59,9 @@ using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
 using veltrum::test_support::ForeignLock;
+using veltrum::test_support::ForkStore;
 using veltrum::test_support::HoldsLock;
+using veltrum::test_support::StoppedWriter;
 
 namespace {
 
@@ -138,6 +144,26 @@ class VeltrumProgramTest : public QObject {
 
   std::unique_ptr<TempRoot> root_;
 
+  // Runs the program from the folder prog with args. Once the strip and the main menu are shown, atMenu
+  // plays the script, which ends the run; a run that never gets there is ended and told. The run's code.
+  int RunFromTheMainMenu(const std::vector<std::string>& args, FirstFailure& step, MessageBoxes& boxes,
+                         const std::function<void(TFBase* base, TFMainMenu* menu)>& atMenu) {
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* base = Window<TFBase>("");
+      auto* menu = Window<TFMainMenu>("TFMainMenu");
+      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
+      poll.stop();
+      atMenu(base, menu);
+    });
+    poll.start();
+    QTimer::singleShot(kEventBoundMs, &poll, [&] {
+      if (poll.isActive()) step("no main menu", false), qApp->quit();
+    });
+    return app::RunWorkstation(*qApp, (*root_ / "prog").string(), args, boxes);
+  }
+
  private slots:
   void init() { root_ = std::make_unique<TempRoot>(); }
   void cleanup() { root_.reset(); }
@@ -156,13 +182,7 @@ class VeltrumProgramTest : public QObject {
     FirstFailure step;
     // The script runs once the loop has shown the strip and the first mode (start-up lets events
     // through while it writes ekgd.dta, before any other window exists).
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       step("menu first", base->VeltrumWorkMode() == vwmMainMenu);
       seen << VisibleWindows().join(",");
       menu->Buttons[meRegistration]->click();
@@ -183,11 +203,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(seen, QStringList({"TFMainMenu", "TFRegCM", "TFMainMenu", "TFMainMenu"}));
@@ -209,13 +224,7 @@ class VeltrumProgramTest : public QObject {
     FirstFailure step;
     QStringList seen;
     bool analysed = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       menu->Buttons[meCatalog]->click();
       auto* katalog = Window<TFKatalog>("FKatalog");
       step("archive window", katalog != nullptr && katalog->isVisible());
@@ -235,11 +244,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QVERIFY(analysed);
@@ -508,13 +512,7 @@ class VeltrumProgramTest : public QObject {
       waitCaption = w->windowTitle();
       QTest::keyClick(w, Qt::Key_Escape);
     });
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       menu->Buttons[meCatalog]->click();
       auto* katalog = Window<TFKatalog>("FKatalog");
       if (katalog != nullptr) katalog->BtnChoose->click();
@@ -538,11 +536,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(waitCaption, QStringLiteral("Архив занят"));
@@ -551,6 +544,99 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(boxes.texts(), QStringList({"ЭКГ не сохранена: Архив занят другой программой: veltrum.lck",
                                          "Вы уверены, что хотите выйти из программы?"}));
     QVERIFY(StoredFiles(archive) != before);  // stored once the lock was free
+  }
+
+  // The archive as the folder holds it, not as it was read at the start: the workstation starts on an
+  // empty archive, another program stores an examination, and "2" opens the archive window with it.
+  void archiveWindowReadsTheFolderWhenAskedFor() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 5));
+    RecordingMessageBoxes boxes;
+    FirstFailure step;
+    QStringList listed;
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
+      step("stored by the other program", StoreNewElsewhere(archive, "НОВЫЙ Н.Н.") == 0);
+      step("the menu has the keyboard", HasKeyboard(menu));
+      step("key 2", PressKey(Qt::Key_2));
+      auto* katalog = Window<TFKatalog>("FKatalog");
+      step("archive window", katalog != nullptr && katalog->isVisible() && base->VeltrumWorkMode() == vwmCatalog);
+      for (int row = 0; katalog != nullptr && row < katalog->RowCount(); ++row) listed << katalog->Model->CellText(row, 1);
+      boxes.Answer(BoxResult::Yes);
+      base->BtnCloseApp->click();
+    });
+    QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
+    QCOMPARE(code, 0);
+    QCOMPARE(listed, QStringList{"НОВЫЙ Н.Н."});
+    QCOMPARE(boxes.texts(), QStringList{"Вы уверены, что хотите выйти из программы?"});
+  }
+
+  // A busy archive at the start: another program stopped in the middle of a store (its journal in the
+  // folder), or holding the folder's lock. The start waits once ("Архив занят", Esc) and tells once, then
+  // the main menu says that the archive was not read and how to read it. Once the other program has gone
+  // on, "2" reads it: the archive window lists what it holds, and the menu says nothing more of it.
+  void busyArchiveAtTheStart_data() {
+    QTest::addColumn<bool>("storeUnderWay");
+    QTest::newRow("a store under way") << true;
+    QTest::newRow("the lock held") << false;
+  }
+  void busyArchiveAtTheStart() {
+    QFETCH(bool, storeUnderWay);
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeArchiveWithPetrov(archive));
+    std::optional<StoppedWriter> writer;
+    std::optional<ForeignLock> lock;
+    if (storeUnderWay) {
+      // Stopped after the passport (dan.dta, dan2.dta) of examination 2.
+      writer.emplace(2, [&] { return ForkStore([&] { return StoreNewInto(archive, "ПОЗЖЕ П.П.", 40); }); });
+      QVERIFY(writer->Stopped());
+      QVERIFY(fs::exists(archive / "veltrum.jnl"));
+    } else {
+      lock.emplace(archive);
+      QVERIFY(lock->Held());
+    }
+    RecordingMessageBoxes boxes;
+    boxes.Answer(BoxResult::Ok);
+    FirstFailure step;
+    int waits = 0, waitsBeforeMenu = -1;
+    QStringList boxesBeforeMenu, listed;
+    QString notice;
+    bool noticeAfterRead = true;
+    QTimer waitPoll;
+    waitPoll.setInterval(20);
+    QObject::connect(&waitPoll, &QTimer::timeout, [&] {
+      auto* w = Window<TFLockWait>("FLockWait");
+      if (w == nullptr || !w->isVisible()) return;
+      ++waits;
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    waitPoll.start();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
+      waitsBeforeMenu = waits;
+      boxesBeforeMenu = boxes.texts();
+      if (menu->LblArchiveNotRead->isVisible()) notice = menu->LblArchiveNotRead->text();
+      if (writer) step("the store went on", writer->Resume() == 0);
+      if (lock) lock->Release();
+      step("the menu has the keyboard", HasKeyboard(menu));
+      step("key 2", PressKey(Qt::Key_2));
+      auto* katalog = Window<TFKatalog>("FKatalog");
+      step("archive window", katalog != nullptr && katalog->isVisible());
+      for (int row = 0; katalog != nullptr && row < katalog->RowCount(); ++row) listed << katalog->Model->CellText(row, 1);
+      step("the archive window has the keyboard", katalog != nullptr && HasKeyboard(katalog));
+      step("key Esc", PressKey(Qt::Key_Escape));
+      step("back in the menu", menu->isVisible());
+      noticeAfterRead = menu->LblArchiveNotRead->isVisible();
+      boxes.Answer(BoxResult::Yes);
+      base->BtnCloseApp->click();
+    });
+    QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
+    QCOMPARE(code, 0);
+    QCOMPARE(waitsBeforeMenu, 1);
+    QCOMPARE(boxesBeforeMenu,
+             QStringList{"CatalogArr.Load: Архив занят другой программой: veltrum.lck. Список пациентов не прочитан."});
+    QCOMPARE(notice, QStringLiteral("Архив не прочитан. Чтобы прочитать его снова, выберите «2. Работа с архивом»."));
+    QCOMPARE(waits, 1);  // the read asked for once the other program had gone on did not wait
+    QCOMPARE(listed, storeUnderWay ? QStringList({"PETROV", "ПОЗЖЕ П.П."}) : QStringList{"PETROV"});
+    QVERIFY(!noticeAfterRead);
   }
 
   // A conclusion file that cannot be written (t_zakl.txt a folder), met by the program's own work window
