@@ -164,6 +164,9 @@ bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const fs:
   }
   TExaminationStore store(out);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
+    // A new examination of the destination: a window there that read the slot's earlier one (the same
+    // examination copied back, say) must not take it for its own.
+    if (pairs[i].name == files::kDan2) GiveNewExaminationMark(recs[i], store.ReadSlot(t + 1)[TSlotPart::PassportEx]);
     if (!run.Check(store.WriteRecord(pairs[i].dest, t, recs[i]), pairs[i].dest)) return false;
   }
   const fs::path dest = ResolveInFolder(out, SlotPartFile(TSlotPart::DoctorDecision, t + 1));
