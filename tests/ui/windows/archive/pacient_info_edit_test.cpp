@@ -102,6 +102,25 @@ struct ShownFrame {
 
 QString U(const std::string& ansi) { return QString::fromStdString(codepage::Ansi1251ToUtf8(ansi)); }
 
+// The passport of the examination the dialog opens on, as stored before another program comes in.
+void StorePassport(TPacientInfo& p, int birthYear) {
+  p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
+  p.SetBirthYear(static_cast<std::int16_t>(birthYear));
+  p.SetInputDate(EncodeDate(2026, 4, 3));
+  QCOMPARE(p.SaveInfo(true, true), 0);
+}
+
+// The dialog as "Изменить данные" shows it, with the catalogue whose row it refreshes.
+struct OpenDialog {
+  RefreshRecordingCatalog catalog;
+  TFPacientInfoEdit dialog;
+  OpenDialog(TVeltrumECG_DB& db, MessageBoxes& boxes) : dialog(db, boxes) {
+    dialog.SetCatalog(&catalog);
+    dialog.PrepareShow();
+    dialog.ShowNonModal();
+  }
+};
+
 
 }  // namespace
 
@@ -610,15 +629,11 @@ class PacientInfoEditTest : public QObject {
     QFETCH(QString, other);
     QFETCH(QString, nameAfter);
     TPacientInfo& p = f_->db.Pacient();
-    p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
-    p.SetInputDate(EncodeDate(2026, 4, 3));
-    QCOMPARE(p.SaveInfo(true, true), 0);
+    StorePassport(p, 0);
     RecordingMessageBoxes boxes;
-    RefreshRecordingCatalog catalog;
-    TFPacientInfoEdit dialog(f_->db, boxes);
-    dialog.SetCatalog(&catalog);
-    dialog.PrepareShow();
-    dialog.ShowNonModal();
+    OpenDialog opened(f_->db, boxes);
+    TFPacientInfoEdit& dialog = opened.dialog;
+    RefreshRecordingCatalog& catalog = opened.catalog;
     QCOMPARE(dialog.PIEdit->EditFIO->text(), QStringLiteral("КАЛИНИН Е.С."));
     dialog.PIEdit->EditFIO->selectAll();
     QTest::keyClicks(dialog.PIEdit->EditFIO, "kalinina");
@@ -714,18 +729,12 @@ class PacientInfoEditTest : public QObject {
   // program left it, but for the name in dan.dta, byte for byte.
   void dialogSecondSaveKeepsTheOtherProgramsCorrection() {
     TPacientInfo& p = f_->db.Pacient();
-    p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
-    p.SetBirthYear(4);
     p.SetSex(sMale);  // as the dialog shows it: only the name is the user's change
-    p.SetInputDate(EncodeDate(2026, 4, 3));
     p.SetAddress(codepage::Utf8ToAnsi1251("ЛЕСНАЯ 5"));
-    QCOMPARE(p.SaveInfo(true, true), 0);
+    StorePassport(p, 4);
     QtMessageBoxes real;
-    RefreshRecordingCatalog catalog;
-    TFPacientInfoEdit dialog(f_->db, real);
-    dialog.SetCatalog(&catalog);
-    dialog.PrepareShow();
-    dialog.ShowNonModal();
+    OpenDialog opened(f_->db, real);
+    TFPacientInfoEdit& dialog = opened.dialog;
     TFrPacientInfoEdit& frame = *dialog.PIEdit;
     QVERIFY(HasKeyboard(&dialog, frame.EditFIO));
     QCOMPARE(frame.EditBirthYear->text(), QStringLiteral("4"));
@@ -755,9 +764,7 @@ class PacientInfoEditTest : public QObject {
       addressUnder = frame.EditAddress->text();
       lockFree = test_support::FolderLockFree(dir);
       box->grab().save(QStringLiteral("pacient-info-refusal-box.png"));
-      boxHadKeys = HasKeyboard(box);
-      PressKey(Qt::Key_Return);
-      if (box->isVisible()) QTest::keyClick(box, Qt::Key_Return);  // the key reached nothing
+      boxHadKeys = AnswerByKey(box, Qt::Key_Return);
     }, &dialog);
     QVERIFY(PressKey(Qt::Key_Return));
     QVERIFY(boxHadKeys);

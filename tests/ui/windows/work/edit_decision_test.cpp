@@ -44,6 +44,14 @@ struct Fixture {
     db.Pacient().SetPacientNum(kExam);
     db.DMain = {Line("Синусовый ритм.", 0), Line("Отклонение ЭОС влево.", 2)};
   }
+  /// Examination 3 stored with a name and the doctor's conclusion "old", before the editor opens.
+  void StoreOldConclusion() {
+    TPacientInfo& p = db.Pacient();
+    p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
+    const std::string old = "{\\rtf1 old}";
+    p.DoctorDecision().assign(old.begin(), old.end());
+    QCOMPARE(p.SaveInfo(true, true), 0);
+  }
 };
 
 // The text style of the character at `pos` (after it, as the caret sees it at pos + 1).
@@ -296,10 +304,7 @@ class EditDecisionTest : public QObject {
     QFETCH(bool, closeQuery);
     Fixture f;
     TPacientInfo& p = f.db.Pacient();
-    p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
-    const std::string mine = "{\\rtf1 old}";
-    p.DoctorDecision().assign(mine.begin(), mine.end());
-    QCOMPARE(p.SaveInfo(true, true), 0);
+    f.StoreOldConclusion();
     RecordingMessageBoxes boxes;
     TFEditDecision w(f.db, boxes);
     w.ShowNonModal();
@@ -400,9 +405,7 @@ class EditDecisionTest : public QObject {
     QFETCH(bool, removed);
     Fixture f;
     TPacientInfo& p = f.db.Pacient();
-    const std::string mine = "{\\rtf1 old}";
-    p.DoctorDecision().assign(mine.begin(), mine.end());
-    QCOMPARE(p.SaveInfo(true, true), 0);
+    f.StoreOldConclusion();
     QtMessageBoxes real;
     TFEditDecision w(f.db, real);
     w.ShowNonModal();
@@ -439,9 +442,7 @@ class EditDecisionTest : public QObject {
       typedUnder = PlainText(w.rvDoctorDecision);
       lockFree = test_support::FolderLockFree(dir);
       w.grab().save(removed ? QStringLiteral("edit-decision-after-refusal-removed.png") : QStringLiteral("edit-decision-after-refusal.png"));
-      boxHadKeys = HasKeyboard(box);
-      PressKey(Qt::Key_Return);
-      if (box->isVisible()) QTest::keyClick(box, Qt::Key_Return);  // the key reached nothing
+      boxHadKeys = AnswerByKey(box, Qt::Key_Return);
     }, &w);
     QVERIFY(PressKey(Qt::Key_Space));
     QVERIFY(boxHadKeys);
