@@ -228,12 +228,16 @@ bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const Sou
   TExaminationStore store(out);
   std::size_t fromSource = 0;
   for (const CopyPair& p : pairs) {
-    std::vector<std::uint8_t> blank;
-    if (!p.fromSource) {
-      blank.resize(p.recordSize);
-      BlankRecord(p.name, t + 1, blank);
+    std::vector<std::uint8_t> rec;
+    if (p.fromSource) {
+      rec = e.records[fromSource++];
+    } else {
+      rec.resize(p.recordSize);
+      BlankRecord(p.name, t + 1, rec);
     }
-    const std::vector<std::uint8_t>& rec = p.fromSource ? e.records[fromSource++] : blank;
+    // A new examination of the destination: a window there that read the slot's earlier one (the same
+    // examination copied back, say) must not take it for its own.
+    if (p.name == files::kDan2) GiveNewExaminationMark(rec, store.ReadSlot(t + 1)[TSlotPart::PassportEx]);
     if (!run.Check(store.WriteRecord(p.dest, t, rec), p.dest)) return false;
   }
   const fs::path dest = ResolveInFolder(out, SlotPartFile(TSlotPart::DoctorDecision, t + 1));
