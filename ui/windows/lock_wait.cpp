@@ -34,12 +34,16 @@ TFLockWait::TFLockWait(QWidget* parent)
   layout->addLayout(buttons);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   // "Отмена", Esc and the close button all reject.
-  connect(this, &QDialog::rejected, this, [this] { cancelled_ = true; });
+  connect(this, &QDialog::rejected, this, [this] {
+    cancelled_ = true;
+    back_.Restore();
+  });
   resize(440, 170);
 }
 
 void TFLockWait::ShowWaiting(const std::filesystem::path& folder) {
   cancelled_ = false;
+  back_ = TFocusReturn::OfWorkingWindow(this);
   LblFolder->setText(QString::fromStdString(folder.string()));
   SetWaited(kLockWaitDelay);
   CentreOnScreen();
@@ -56,6 +60,7 @@ void TFLockWait::SetWaited(std::chrono::milliseconds waited) {
 void TFLockWait::EndWait() {
   hide();
   cancelled_ = false;
+  back_.Restore();
 }
 
 TLockWaitWindow::TLockWaitWindow() = default;
