@@ -34,10 +34,7 @@ TFLockWait::TFLockWait(QWidget* parent)
   layout->addLayout(buttons);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   // "Отмена", Esc and the close button all reject.
-  connect(this, &QDialog::rejected, this, [this] {
-    cancelled_ = true;
-    back_.Restore();
-  });
+  connect(this, &QDialog::rejected, this, [this] { cancelled_ = true; });
   resize(440, 170);
 }
 
