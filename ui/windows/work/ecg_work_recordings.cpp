@@ -181,6 +181,8 @@ bool StoresRecording(const TExtraRecording& r, int i) { return r.Count == 1 || i
 
 // ---- The window.
 
+// Refused over another program's change, the thing kept is what was not stored: the passport and the lead
+// table a recording's store writes only name it.
 void TFECGWork::KeepNotSaved(TKeptKind kind, TSlotPart part, int s, const std::string& failedFile,
                              std::function<void()> again) {
   const bool replaced = s == status::kSlotChanged && db_.Pacient().SlotReplaced();
@@ -194,7 +196,8 @@ void TFECGWork::KeepNotSaved(TKeptKind kind, TSlotPart part, int s, const std::s
 
 bool TFECGWork::StoreLongLead(const TKeptLongLead& k) {
   if (const int s = TakeLongLead(db_.Pacient(), k); !Saved(s)) {
-    KeepNotSaved(TKeptKind::LongLead, TSlotPart::LongECG, s, db_.Pacient().SaveFailedFile(), [this, k] { StoreLongLead(k); });
+    KeepNotSaved(TKeptKind::LongLead, TSlotPart::LongECG, s, db_.Pacient().SaveFailedFile(),
+                 [this, k] { StoreLongLead(k); });
     return false;
   }
   EnableAddLeadsButtons();
@@ -247,8 +250,8 @@ void TFECGWork::DtnLong30sClick(int Tag) {
       if (!StoreLongLead({FRegCM->LongECG(), r->Type, LongLeadRegOf(leads->Set)})) return;
       continue;
     }
-    const TKeptTest test{FRegCM->TestECG(i), r->Type,
-                         static_cast<std::int16_t>((r->Tag == 10 || r->Tag == 11) && leads->Neb ? 1 : 0), leads->Set};
+    const bool neb = (r->Tag == 10 || r->Tag == 11) && leads->Neb;
+    const TKeptTest test{FRegCM->TestECG(i), r->Type, static_cast<std::int16_t>(neb ? 1 : 0), leads->Set};
     if (StoresRecording(*r, i)) {
       if (!StoreTest(test)) return;
     } else {
