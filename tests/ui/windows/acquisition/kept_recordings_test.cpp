@@ -71,6 +71,15 @@ int ChangeElsewhere(const QString& kind, const fs::path& dir) {
   return RenameElsewhere(dir, kExam, kOtherName);
 }
 
+// The workstation's wait window as the process's waiter, for the scope.
+struct WaiterInstalled {
+  explicit WaiterInstalled(LockWaiter& w) : before(SetLockWaiter(&w)) {}
+  ~WaiterInstalled() { SetLockWaiter(before); }
+  WaiterInstalled(const WaiterInstalled&) = delete;
+  WaiterInstalled& operator=(const WaiterInstalled&) = delete;
+  LockWaiter* before;
+};
+
 // The examination as the archive holds it now.
 struct Stored {
   TPacientInfo p;
@@ -130,7 +139,7 @@ class KeptRecordingsTest : public QObject {
     RecordingAndWork f(false);
     f.Record(QStringLiteral("ИВАНОВ"));
     TLockWaitWindow waiter;
-    LockWaiter* waiterBefore = SetLockWaiter(&waiter);
+    const WaiterInstalled installed(waiter);
     TFSelectLongLead longLead;
     TFSelectLeadsForTest testLeads(f.boxes);
     TFContinue next;
@@ -148,22 +157,8 @@ class KeptRecordingsTest : public QObject {
       before = FolderBytes(f.Dir(), {"tele"});
       return done;
     };
-    // The consultation program answers once the other program has acted, while the window waits for it.
-    std::thread duringTheConsultation;
     bool acted = false;
-    if (kind == "answer") {
-      WriteScript(f.ProgramDir() / "Travon.exe",
-                  "touch \"$1/started\"\ni=0\nwhile [ ! -e \"$1/stored\" ] && [ $i -lt 400 ]; do sleep 0.05; "
-                  "i=$((i+1)); done\nprintf '%s' '" +
-                      kAnswer + "' > \"$1/d1.dta\"\n");
-      fs::create_directories(tele);
-      duringTheConsultation = std::thread([&] {
-        acted = AppearsWithin20s(tele / "started") && otherProgram();
-        WriteText(tele / "stored", "");
-      });
-    } else {
-      acted = otherProgram();
-    }
+    if (kind != "answer") acted = otherProgram();
 
     // The recording (or the export), its store refused.
     TFECGWork& work = *f.work;
@@ -190,6 +185,16 @@ class KeptRecordingsTest : public QObject {
       for (int box = 0; box < 3; ++box) f.boxes.Answer(BoxResult::Ok);  // two groups, the refusal
       QTest::keyClick(f.reg->eSelectedRegMode, Qt::Key_Return);
     } else {
+      // The consultation program answers once the other program has acted, while the window waits for it.
+      WriteScript(f.ProgramDir() / "Travon.exe",
+                  "touch \"$1/started\"\ni=0\nwhile [ ! -e \"$1/stored\" ] && [ $i -lt 400 ]; do sleep 0.05; "
+                  "i=$((i+1)); done\nprintf '%s' '" +
+                      kAnswer + "' > \"$1/d1.dta\"\n");
+      fs::create_directories(tele);
+      std::thread duringTheConsultation([&] {
+        acted = AppearsWithin20s(tele / "started") && otherProgram();
+        WriteText(tele / "stored", "");
+      });
       f.boxes.Answer(BoxResult::Yes);  // "Отправить ЭКГ для консультации?"
       f.boxes.Answer(BoxResult::Ok);
       work.BtnConsult->click();  // the button is hidden in every mode: no key reaches it
@@ -260,7 +265,6 @@ class KeptRecordingsTest : public QObject {
     }
     QCOMPARE(f.boxes.pending(), 0);
     QCOMPARE(f.boxes.underLock, QStringList{});
-    SetLockWaiter(waiterBefore);
   }
 };
 
