@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "ui/windows/focus_return.h"
 #include "ui/windows/form.h"
 #include "ui/windows/message_boxes.h"
 
@@ -44,6 +45,7 @@ class TFLockWait : public Form {
 
  private:
   bool cancelled_ = false;
+  TFocusReturn back_;  ///< the window that waited, which has the keyboard again when the wait is over
 };
 
 /// The waiter the workstation installs at its start (SetLockWaiter): the window above for the waits of
