@@ -214,9 +214,11 @@ TEST_F(CompareDiagnosticsTool, LinksPlantedAtTheFilesItWritesAreNeverWrittenThro
       const auto before = veltrum::test_support::FolderBytes(outside);
       const RunResult r = Run(command);
       EXPECT_EQ(veltrum::test_support::FolderBytes(outside), before);
-      if (command[2] != "--add")  // the others analyse
-        for (const fs::path& f : {dir_ / "t_zakl.txt", dir_ / "t_dom.txt"})
+      if (command[2] != "--add") {  // the others analyse
+        for (const fs::path& f : {dir_ / "t_zakl.txt", dir_ / "t_dom.txt"}) {
           EXPECT_FALSE(fs::is_symlink(f)) << f.filename() << ": " << r.err;
+        }
+      }
       // The statistics of a new examination are not added to a file the link names: refused and told.
       if (command[2] == "--add" && !dangling) {
         EXPECT_NE(r.exitCode, 0);
@@ -224,7 +226,9 @@ TEST_F(CompareDiagnosticsTool, LinksPlantedAtTheFilesItWritesAreNeverWrittenThro
       } else {
         EXPECT_EQ(r.exitCode, 0) << r.err;
       }
-      if (command[0] == "stats" && r.exitCode == 0) EXPECT_FALSE(fs::is_symlink(dir_ / stat));
+      if (command[0] == "stats" && r.exitCode == 0) {
+        EXPECT_FALSE(fs::is_symlink(dir_ / stat));
+      }
     }
   }
 }

@@ -357,7 +357,9 @@ TEST_F(ToolRuns, AFailedStoreNamesItsFile) {
     const std::string told = r.err + r.out;
     const std::size_t at = told.find(c.says);
     EXPECT_NE(at, std::string::npos) << told;
-    if (at != std::string::npos) EXPECT_NE(told.find(c.link, at), std::string::npos) << told;
+    if (at != std::string::npos) {
+      EXPECT_NE(told.find(c.link, at), std::string::npos) << told;
+    }
     EXPECT_EQ(ChangedFiles(before, FolderBytes(archive_, {"t_zakl.txt", "t_dom.txt"})), std::set<std::string>{});
     EXPECT_EQ(ReadFileBytes(copy), copied);
     fs::remove(archive_ / c.link);
