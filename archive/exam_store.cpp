@@ -1,13 +1,11 @@
 #include "archive/exam_store.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +15,7 @@
 #include "archive/last_num_check.h"
 #include "archive/pos_obj.h"
 #include "archive/store_journal.h"
+#include "archive/store_test_hook.h"
 #include "platform/file_names.h"
 #include "platform/folder_lock.h"
 #include "platform/message_box.h"
@@ -92,9 +91,7 @@ struct TExaminationStore::State {
   int status = 0;
   std::string failedFile;
   int writes = 0;
-  int crashAt = -1;
-  int pauseAfter = 0;  ///< VELTRUM_STORE_PAUSE_AFTER (see the header); 0: none
-  bool crashed = false;
+  bool crashed = false;  ///< the test hook ended it as a killed process (archive/store_test_hook.h)
   bool finished = false;  ///< committed or rolled back: no change may follow
   bool putBackFailed = false;
 
@@ -105,19 +102,17 @@ struct TExaminationStore::State {
     }
     return false;
   }
-  // False when no more change may be made: an earlier step failed, or a crash is being simulated.
-  bool MayChange() {
-    if (finished || crashed || status != 0) return false;
-    if (crashAt >= 0 && writes >= crashAt) {
-      crashed = true;
-      return false;
-    }
-    return true;
-  }
+  // False when no more change may be made: an earlier step failed, or the store ended as killed.
+  bool MayChange() const { return !finished && !crashed && status == 0; }
   int Refusal() const { return status != 0 ? status : status::kWriteError; }
-  // A change made: the process stops here when it was asked to stop after this many changes.
-  int Made() const {
-    if (pauseAfter > 0 && writes == pauseAfter) ::raise(SIGSTOP);
+  // Tells the test hook of a step; it may end the store as a killed process.
+  void AskTestHook(StoreStep::Kind step) {
+    if (CallStoreTestHook({step, writes}) == StoreHookAnswer::kEndAsKilled) crashed = true;
+  }
+  // A change made.
+  int Made() {
+    ++writes;
+    AskTestHook(StoreStep::kChanged);
     return 0;
   }
   bool InFolder(const fs::path& file, std::string& name);
@@ -240,7 +235,6 @@ TExaminationStore::TExaminationStore(const fs::path& folder) {
   }
   state_ = std::make_shared<State>();
   state_->folder = dir;
-  if (const char* pause = std::getenv("VELTRUM_STORE_PAUSE_AFTER")) state_->pauseAfter = std::atoi(pause);
   state_->lock = std::make_unique<FolderLock>(dir);
   OpenStores()[dir.string()] = state_;
   if (const int s = state_->lock->Status()) {
@@ -251,6 +245,7 @@ TExaminationStore::TExaminationStore(const fs::path& folder) {
   if (r.result != StoreRecovery::kNone)
     Messages().Show(r.result == StoreRecovery::kRolledBack ? MessageKind::Warning : MessageKind::Error, StoreRecoveryText(r));
   if (r.result == StoreRecovery::kFailed) state_->Fail(r.status, r.file);
+  state_->AskTestHook(StoreStep::kLocked);
 }
 
 TExaminationStore::~TExaminationStore() {
@@ -274,7 +269,6 @@ int TExaminationStore::WriteRecord(const fs::path& file, std::int64_t index, std
     return s;
   }
   if (!st.Journal(e)) return st.status;
-  ++st.writes;
   st.touched.insert(file);
   if (const int s = ::veltrum::WriteRecord(file, index, rec)) {
     st.Fail(s, file.string());
@@ -291,7 +285,6 @@ int TExaminationStore::WriteWholeFile(const fs::path& file, std::span<const std:
   if (!st.JournalWholeFile(file, name, e)) return st.status;
   SetAfter(e, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   if (!st.Journal(e)) return st.status;
-  ++st.writes;
   if (const int s = WriteWholeFileAtomic(file, bytes)) {
     st.Fail(s, file.string());
     return s;
@@ -309,7 +302,6 @@ int TExaminationStore::RemoveFile(const fs::path& file) {
   if (!st.JournalWholeFile(file, name, e)) return st.status;
   SetAfter(e, std::nullopt);
   if (!st.Journal(e)) return st.status;
-  ++st.writes;
   if (const int s = DeleteFileIfExists(file)) {
     st.Fail(s, file.string());
     return s;
@@ -327,7 +319,6 @@ int TExaminationStore::ChangeFilesBy(std::span<const fs::path> files, const std:
     e.after = JournalEntry::kLater;
     if (!st.Journal(e)) return st.status;
   }
-  ++st.writes;
   const int s = change();
   // What the change made, failed or not, so that it can be put back.
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -343,8 +334,11 @@ int TExaminationStore::ChangeFilesBy(std::span<const fs::path> files, const std:
     SetAfter(made, now);
     if (!st.Journal(made)) return st.status;
   }
-  if (s != 0) st.Fail(s, files.empty() ? std::string() : files.front().string());
-  return s;
+  if (s != 0) {
+    st.Fail(s, files.empty() ? std::string() : files.front().string());
+    return s;
+  }
+  return st.Made();
 }
 
 TSlotRecords TExaminationStore::ReadSlot(std::int32_t number) const { return ReadSlotRecords(state_->folder, number); }
@@ -390,12 +384,11 @@ int TExaminationStore::SaveLastNum(TPosObj& pos) {
   SetAfter(entries[2], oldOf(entries[1]));
   for (const JournalEntry& e : entries)
     if (!st.Journal(e)) return st.status;
-  ++st.writes;
   if (const int s = pos.Save()) {
     st.Fail(s, ResolveInFolder(st.folder, pos.FailedFile()).string());
     return s;
   }
-  return 0;
+  return st.Made();
 }
 
 int TExaminationStore::Commit() {
@@ -408,8 +401,6 @@ int TExaminationStore::Commit() {
 int TExaminationStore::Status() const { return state_->status; }
 bool TExaminationStore::PutBack() const { return !state_->crashed && !state_->putBackFailed; }
 const std::string& TExaminationStore::FailedFile() const { return state_->failedFile; }
-
-void TExaminationStore::SimulateCrashAfter(int writes) { state_->crashAt = state_->writes + writes; }
 
 std::string StoreFailureText(int s, const std::string& failedFile) {
   if (failedFile.empty()) return status::Text(s, status::Operation::File);

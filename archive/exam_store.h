@@ -15,9 +15,8 @@
 // joins it, and only the outermost one commits or rolls back. So a caller can make several saves (the
 // passport, the ECG, the analysis result, the last number) one store.
 //
-// For the tests of the readers against a store under way: with VELTRUM_STORE_PAUSE_AFTER=N in its
-// environment a program stops itself (SIGSTOP) once a store of it has made N changes, as a program hung
-// in the middle of a store with the lock held; SIGCONT lets it go on.
+// A test pauses a store half way, or ends it as a killed process, through the one fault hook every
+// store calls after each change (archive/store_test_hook.h).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -81,10 +80,6 @@ class TExaminationStore {
   /// After a failed store: true when everything it changed was put back (the folder is as before it);
   /// false when putting back failed and the journal stays for the next opening.
   bool PutBack() const;
-
-  /// For the tests of crash recovery: after `writes` more changes, nothing more is written and the
-  /// store ends as a killed process leaves it (journal and changes on disk, nothing put back).
-  void SimulateCrashAfter(int writes);
 
   struct State;
 

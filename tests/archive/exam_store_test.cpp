@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "archive/new_examination.h"
+#include "archive/pos_obj.h"
 #include "archive/store_journal.h"
+#include "archive/store_test_hook.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
 #include "platform/folder_lock.h"
@@ -213,6 +215,51 @@ TEST(FullDisk, EveryStorePathIsAllOrNothing) {
   }
 }
 
+// ---- Every kind of change a store makes.
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ChangeKind {
+  const char* name;
+  std::function<int(TExaminationStore&, const fs::path& dir)> change;
+};
+
+// One change of each kind, in the folder of Archive (examination 2 has a doctor's conclusion).
+const ChangeKind kChangeKinds[] = {
+    {"a record", [](TExaminationStore& s, const fs::path& dir) { return s.WriteRecord(dir / "dan.dta", 2, Bytes(142, 'R')); }},
+    {"a whole file", [](TExaminationStore& s, const fs::path& dir) { return s.WriteWholeFile(dir / "d3.dta", Bytes{'{', '}'}); }},
+    {"a removal", [](TExaminationStore& s, const fs::path& dir) { return s.RemoveFile(dir / "d2.dta"); }},
+    {"files changed by the caller",
+     [](TExaminationStore& s, const fs::path& dir) {
+       const fs::path made = dir / "d4.dta";
+       return s.ChangeFilesBy({&made, 1}, [&made] { return WriteNewFile(made, Bytes{'{', '}'}); });
+     }},
+    {"the last number",
+     [](TExaminationStore& s, const fs::path& dir) {
+       TPosObj pos;
+       pos.SetPath(dir.string());
+       s.TakeNewNumber(pos);
+       return s.SaveLastNum(pos);
+     }},
+};
+
+// The test hook hears of every kind of change, so a test pauses or crashes a store at any of them.
+TEST(EveryChangeKind, IsToldToTheTestHook) {
+  for (const ChangeKind& kind : kChangeKinds) {
+    Archive arch;
+    std::vector<std::pair<StoreStep::Kind, int>> steps;
+    const TStoreTestHookScope hook([&steps](const StoreStep& step) {
+      steps.emplace_back(step.kind, step.changes);
+      return StoreHookAnswer::kGoOn;
+    });
+    TExaminationStore store(arch.a.Dir());
+    ASSERT_EQ(kind.change(store, arch.a.Dir()), 0) << kind.name;
+    EXPECT_EQ(store.Commit(), 0) << kind.name;
+    const std::vector<std::pair<StoreStep::Kind, int>> expected = {{StoreStep::kLocked, 0}, {StoreStep::kChanged, 1}};
+    EXPECT_EQ(steps, expected) << kind.name;
+  }
+}
+
 // ---- A store that crashed after each of its writes.
 
 TEST(CrashedStore, IsRolledBackWhenTheFolderIsOpenedAndTheUserToldOnce) {
@@ -223,8 +270,8 @@ TEST(CrashedStore, IsRolledBackWhenTheFolderIsOpenedAndTheUserToldOnce) {
       bool finished = false;
       {
         auto db = OpenDB(arch.a.Dir());
-        TExaminationStore crash(arch.a.Dir());
-        crash.SimulateCrashAfter(writes);
+        const TStoreTestHookScope crash(CrashStoreAfter(writes));
+        TExaminationStore store(arch.a.Dir());
         finished = kPaths[p].run(*db) == 0;
       }
       if (finished) break;  // the store has fewer writes than this
@@ -246,8 +293,8 @@ TEST(CrashedStore, IsRolledBackBeforeTheNextStore) {
   auto db = OpenDB(arch.a.Dir());
   const auto before = FolderBytes(arch.a.Dir());
   {
-    TExaminationStore crash(arch.a.Dir());
-    crash.SimulateCrashAfter(3);
+    const TStoreTestHookScope crash(CrashStoreAfter(3));
+    TExaminationStore store(arch.a.Dir());
     int n = 0;
     EXPECT_NE(Store(*db, "LOST", 900, n), 0);
   }

@@ -20,6 +20,7 @@
 
 #include "archive/exam_store.h"
 #include "archive/new_examination.h"
+#include "archive/store_test_hook.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
 #include "platform/folder_lock.h"
@@ -143,8 +144,8 @@ Bytes CrashedRenameJournal(const std::string& dir) {
   p.SetFIO("RENAMED");
   p.FZaklu().zakl[1] = 9;
   {
-    TExaminationStore crash(dir);
-    crash.SimulateCrashAfter(1);
+    const TStoreTestHookScope crash(CrashStoreAfter(1));
+    TExaminationStore store(dir);
     p.SaveInfo(false, false);
   }
   Bytes b;
@@ -296,8 +297,8 @@ TEST(ForeignJournal, ANewExaminationCutAfterItsEcgWriteLeavesTheSameEcgUnderAnot
   }
   {
     auto db = OpenDB(x.Dir());
-    TExaminationStore crash(x.Dir());
-    crash.SimulateCrashAfter(7);  // every record of the slot but one, never the last number
+    const TStoreTestHookScope crash(CrashStoreAfter(7));  // every record of the slot but one, never the last number
+    TExaminationStore store(x.Dir());
     int n = 0;
     EXPECT_NE(StoreNewExamination(*db, *ecg, PassportInput{"NEW", 1970, sFemale, Today(), 700}, n), 0);
   }
@@ -401,8 +402,8 @@ TEST(OwnJournal, ARollbackThatFailedHalfWayIsFinishedNextTime) {
     p.SetFIO("RENAMED");
     p.FZaklu().zakl[1] = 77;
     p.DoctorDecision() = {'{', 'n', 'e', 'w', '}'};
-    TExaminationStore crash(a.Dir());
-    crash.SimulateCrashAfter(2);
+    const TStoreTestHookScope crash(CrashStoreAfter(2));
+    TExaminationStore store(a.Dir());
     p.SaveInfo(false, false);
   }
   // Put back last first: dgncodes.dta, which cannot be written, then the name in dan.dta.
