@@ -86,6 +86,7 @@ struct TExaminationStore::State {
   std::unique_ptr<FolderLock> lock;
   int journalFd = -1;
   bool journalMade = false;  ///< this store created veltrum.jnl
+  std::int64_t number = 0;   ///< the store's number, which its journal carries
   std::set<fs::path> touched;
   std::set<std::int64_t> slotsJournalled;  ///< slots whose parts the journal holds as they were
   int status = 0;
@@ -161,7 +162,9 @@ bool TExaminationStore::State::Journal(const JournalEntry& e) {
     journalMade = true;
     if (const int s = WriteAll(journalFd, JournalHeader())) return Fail(s, kStoreJournalName);
     SyncToDisk(folder, true);  // the journal's name reaches the disk before any change it guards
-    if (!Append(LastNumbersAsTheyAre(folder))) return false;
+    const JournalEntry numbers = LastNumbersAsTheyAre(folder);
+    number = numbers.store;
+    if (!Append(numbers)) return false;
   }
   if (const std::int64_t slot = SlotOfChange(e); slot > 0 && slotsJournalled.insert(slot).second && !Append(SlotAsItIs(folder, slot)))
     return false;
@@ -214,11 +217,14 @@ int TExaminationStore::State::Finish() {
   for (const fs::path& f : touched) SyncToDisk(f, false);
   CloseJournal();
   if (journalMade) {
-    if (const int s = DeleteFileIfExists(folder / kStoreJournalName); s != 0) {
-      Fail(s, kStoreJournalName);
+    // The commit record, once the changes are on the disk: from here on the journal undoes nothing (one
+    // that could not be removed is set aside by the next opening).
+    if (const int s = MarkStoreCompleted(folder, number); s != 0) {
+      Fail(s, kStoreCommitName);
       RollBack();
       return status;
     }
+    DeleteFileIfExists(folder / kStoreJournalName);
     SyncToDisk(folder, true);
   }
   journalMade = false;

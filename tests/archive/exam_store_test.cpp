@@ -32,6 +32,7 @@
 #include "tests/archive/file_faults.h"
 #include "tests/archive/message_capture.h"
 #include "tests/archive/temp_archive.h"
+#include "tests/support/folder_bytes.h"
 #include "tests/support/other_program.h"
 
 namespace veltrum {
@@ -141,7 +142,14 @@ const StorePath kPaths[] = {
        return s != 0 ? s : c;
      },
      {"ekgp.dta", "dan.dta"}},
+    {"the last number", [](TVeltrumECG_DB& db) {  // the settings dialog's and the archive window's
+       const std::int32_t read = db.LastNum().Num();
+       db.LastNum().SetNum(read + 2);
+       return db.SaveLastNum(read);
+     },
+     {"pos.dta", "pos_1.dta", "pos_2.dta"}},
 };
+constexpr int kPathCount = static_cast<int>(std::size(kPaths));
 
 class FailingFile : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
 
@@ -183,14 +191,14 @@ TEST_P(FailingFile, LeavesTheFolderAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, FailingFile,
-                         ::testing::Combine(::testing::Range(0, 4),
+                         ::testing::Combine(::testing::Range(0, kPathCount),
                                             ::testing::Values("dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta",
                                                               "ekg2.dta", "Otv.dta", "ekgd.dta", "ekgp.dta",
                                                               "pos.dta", "pos_1.dta", "pos_2.dta")));
 
 // A full disk at every point of a store: the store is whole, or the folder is as it was.
 TEST(FullDisk, EveryStorePathIsAllOrNothing) {
-  for (int p = 0; p < 4; ++p) {
+  for (int p = 0; p < kPathCount; ++p) {
     int failed = 0;
     for (const rlim_t limit : {rlim_t{8}, rlim_t{200}, rlim_t{1000}, rlim_t{3000}, rlim_t{20000}, rlim_t{40000},
                                rlim_t{60000}, rlim_t{90000}, rlim_t{150000}}) {
@@ -263,7 +271,7 @@ TEST(EveryChangeKind, IsToldToTheTestHook) {
 // ---- A store that crashed after each of its writes.
 
 TEST(CrashedStore, IsRolledBackWhenTheFolderIsOpenedAndTheUserToldOnce) {
-  for (int p = 0; p < 4; ++p) {
+  for (int p = 0; p < kPathCount; ++p) {
     for (int writes = 0;; ++writes) {
       Archive arch;
       const auto before = FolderBytes(arch.a.Dir());
@@ -306,6 +314,79 @@ TEST(CrashedStore, IsRolledBackBeforeTheNextStore) {
   q->Pacient().SetPacientNum(3);
   EXPECT_EQ(q->Pacient().FIO(), "THIRD");
   EXPECT_EQ(q->LastNum().Num(), 3);
+}
+
+// ---- A journal put back after its store completed.
+
+// The journal copied after each change of every store path (the journal is the same from its change's
+// sync on until the next change, and after the last one until it is removed), each copy put back once the
+// store completed: the store is not undone. The folder stays as it is byte for byte, the copy is set
+// aside, and the user is told so, not of a restore.
+TEST(CompletedStore, ItsJournalPutBackChangesNothing) {
+  for (const StorePath& path : kPaths) {
+    Archive arch;
+    const fs::path dir = arch.a.Dir();
+    auto db = OpenDB(arch.a.Dir());
+    std::vector<Bytes> copies;
+    {
+      const TStoreTestHookScope copy([&](const StoreStep& step) {
+        Bytes journal;
+        if (step.kind == StoreStep::kChanged && ReadWholeFile(dir / kStoreJournalName, journal) == 0) copies.push_back(journal);
+        return StoreHookAnswer::kGoOn;
+      });
+      ASSERT_EQ(path.run(*db), 0) << path.name;
+    }
+    ASSERT_FALSE(copies.empty()) << path.name;
+    const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
+    const auto stored = test_support::FolderBytes(dir, journals);
+    const std::int64_t completed = LastCompletedStore(dir);
+    ASSERT_GT(completed, 0) << path.name;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      SCOPED_TRACE(std::string(path.name) + ", the journal after change " + std::to_string(i + 1));
+      ASSERT_EQ(RewriteFile(dir / kStoreJournalName, copies[i]), 0);
+      const std::size_t told = arch.messages.Shown().size();
+      OpenDB(arch.a.Dir());
+      const std::set<std::string> changed = test_support::ChangedFiles(stored, test_support::FolderBytes(dir, journals));
+      EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);
+      EXPECT_EQ(LastCompletedStore(dir), completed);
+      EXPECT_FALSE(fs::exists(dir / kStoreJournalName));
+      Bytes setAside;
+      EXPECT_EQ(ReadWholeFile(dir / kSetAsideJournalName, setAside), 0);
+      EXPECT_EQ(setAside, copies[i]);
+      fs::remove(dir / kSetAsideJournalName);
+      ASSERT_EQ(arch.messages.Shown().size(), told + 1);
+      // Set aside by the proof (the changes of a completed store stand out of its order), or, once every
+      // change is there, as one of a store completed.
+      const std::string text = codepage::Ansi1251ToUtf8(arch.messages.Shown().back().text);
+      EXPECT_NE(text.find("Архив не изменён"), std::string::npos) << text;
+      if (i + 1 == copies.size()) {
+        EXPECT_NE(text.find("уже завершено"), std::string::npos) << text;
+      }
+    }
+  }
+}
+
+// A store that failed and put everything back left its journal (a copy taken half way): put back, it
+// finds every byte as it was and says nothing of a restore.
+TEST(FailedStore, ItsJournalPutBackRestoresNothingAndSaysNothing) {
+  Archive arch;
+  const fs::path dir = arch.a.Dir();
+  auto db = OpenDB(arch.a.Dir());
+  const auto before = test_support::FolderBytes(dir);
+  Bytes copy;
+  {
+    TExaminationStore store(arch.a.Dir());
+    ASSERT_EQ(store.WriteRecord(dir / "dan.dta", 2, Bytes(142, 'R')), 0);
+    ASSERT_EQ(ReadWholeFile(dir / kStoreJournalName, copy), 0);
+    store.Refuse(status::kSlotChanged);
+    EXPECT_EQ(store.Commit(), status::kSlotChanged);
+  }
+  ASSERT_TRUE(test_support::ChangedFiles(before, test_support::FolderBytes(dir)).empty());
+  ASSERT_EQ(RewriteFile(dir / kStoreJournalName, copy), 0);
+  const std::size_t told = arch.messages.Shown().size();
+  OpenDB(arch.a.Dir());
+  EXPECT_TRUE(test_support::ChangedFiles(before, test_support::FolderBytes(dir)).empty());
+  EXPECT_EQ(arch.messages.Shown().size(), told);
 }
 
 // ---- Two writers.

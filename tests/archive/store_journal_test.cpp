@@ -80,6 +80,7 @@ JournalEntry WholeFile(const std::string& name, bool existed, Bytes old, const B
 
 TEST(StoreJournal, EntriesComeBackAndOnlyACutOrTornLastEntryEndsThemQuietly) {
   JournalEntry numbers{JournalEntry::kLastNumbers};
+  numbers.store = 4;
   numbers.parts = {{JournalPart::kFile, 10, 77}, {}, {JournalPart::kOther, 0, 0}};
   JournalEntry slot{JournalEntry::kSlot};
   slot.slot = 3;
@@ -111,6 +112,20 @@ TEST(StoreJournal, EntriesComeBackAndOnlyACutOrTornLastEntryEndsThemQuietly) {
     EXPECT_EQ(DecodeJournal(Journal({WholeFile(name, false, {}, {})}), entries), JournalEnd::kDamaged) << name;
   const Bytes earlier = {'V', 'L', 'T', 'J', 'N', 'L', '2', '\n', 0};
   EXPECT_EQ(DecodeJournal(earlier, entries), JournalEnd::kForeign);
+  // The version before carries no store number; this one always does.
+  JournalEntry unnumbered = numbers;
+  unnumbered.store = 0;
+  EXPECT_EQ(DecodeJournal(Journal({unnumbered}), entries), JournalEnd::kDamaged);
+  for (const std::int64_t store : {std::int64_t{0}, std::int64_t{4}}) {
+    JournalEntry first = numbers;
+    first.store = store;
+    Bytes before = Journal({first, slot, region});
+    before[6] = '3';
+    EXPECT_EQ(DecodeJournal(before, entries), store == 0 ? JournalEnd::kWhole : JournalEnd::kDamaged) << store;
+    if (store == 0) {
+      EXPECT_EQ(entries, (std::vector<JournalEntry>{first, slot, region}));
+    }
+  }
 }
 
 // ---- Journals that do not belong to the folder.
