@@ -336,6 +336,51 @@ TEST(ForeignJournal, ANewExaminationCutAfterItsEcgWriteLeavesTheSameEcgUnderAnot
   fs::remove_all(z);
 }
 
+// The journal of a new examination cut after its first change, the passport in dan.dta, copied into a
+// folder whose slot holds that very passport record over another examination's ECG: the one change is
+// there and nothing stands out of order; only what the slot held besides (the ECG the journal says was
+// there) tells that the journal is not this folder's. Put back, it would set the earlier passport over
+// the other ECG.
+TEST(ForeignJournal, APassportWriteOverAnotherExaminationsEcgLeavesTheSlotAlone) {
+  TempArchive x(2);  // full: the next examination takes number 1
+  FillArchive(x.Dir(), "BELOUSOVA", "KALININ");
+  const fs::path z = test_support::FreshTempDir("veltrum_jp_");
+  CopyFolder(x.Dir(), z);
+  {
+    auto db = OpenDB(x.Dir());
+    const TStoreTestHookScope crash(CrashStoreAfter(1));
+    TExaminationStore store(x.Dir());
+    int n = 0;
+    EXPECT_NE(StoreNewExamination(*db, *std::make_unique<tarr>(), PassportInput{"NEW", 1970, sFemale, Today(), 700}, n), 0);
+  }
+  const Bytes journal = FileBytes(fs::path(x.Dir()) / kStoreJournalName);
+  std::vector<JournalEntry> entries;
+  ASSERT_EQ(DecodeJournal(journal, entries), JournalEnd::kWhole);
+  ASSERT_EQ(entries.back().kind, JournalEntry::kRegion);
+  ASSERT_EQ(entries.back().name, "dan.dta");
+  ASSERT_EQ(entries.back().offset, 0);
+  // In z, slot 1 holds the passport the journal wrote, over examination 2's ECG: written as records, by
+  // no store of z (z counts no store the journal's own number could match).
+  ASSERT_EQ(WriteRecord(z / "dan.dta", 0, entries.back().now), 0);
+  Bytes ecg(sizeof(tarr3));
+  ASSERT_EQ(ReadRecord(z / "ekg2.dta", 1, ecg), 0);
+  ASSERT_EQ(WriteRecord(z / "ekg2.dta", 0, ecg), 0);
+  const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
+  const auto before = FolderBytes(z, journals);
+  Plant(z, journal);
+  MessageCapture messages;
+  OpenDB(z.string());
+  const auto after = FolderBytes(z, journals);
+  EXPECT_EQ(after, before) << ::testing::PrintToString(ChangedFiles(before, after));
+  EXPECT_EQ(FileBytes(z / kSetAsideJournalName), journal);
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  const std::string text = codepage::Ansi1251ToUtf8(messages.Shown()[0].text);
+  EXPECT_NE(text.find("исследование 1 в файле ekg2.dta не совпадает с журналом"), std::string::npos) << text;
+  TableRow("another folder's new examination cut after its passport write, that passport here over another ECG",
+           after == before, text);
+  fs::remove_all(z);
+}
+
 // A journal read with little memory: an 8 GiB one is never read whole.
 TEST(HostileJournalMemory, AHugeJournalIsNotReadWhole) {
   TempArchive a(3);
