@@ -110,16 +110,22 @@ struct TExaminationStore::State {
   void AskTestHook(StoreStep::Kind step) {
     if (CallStoreTestHook({step, writes}) == StoreHookAnswer::kEndAsKilled) crashed = true;
   }
-  // A change made.
-  int Made() {
-    ++writes;
-    AskTestHook(StoreStep::kChanged);
-    return 0;
-  }
+  // Tells the test hook that `file` (or the folder) was forced to the disk.
+  void TellSynced(const fs::path& file) const { CallStoreTestHook({StoreStep::kSynced, writes, file}); }
   bool InFolder(const fs::path& file, std::string& name);
   bool Journal(const JournalEntry& e);
   bool Append(const JournalEntry& e);
   bool JournalWholeFile(const fs::path& file, const std::string& name, JournalEntry& e);
+
+  // What a change makes of its files, told before it is made (entries for the journal; none: nothing
+  // to change) or, for a change of files by the caller's means, after it. False (the failure kept) when
+  // the files cannot be read.
+  using Entries = std::function<bool(const std::vector<std::string>& names, std::vector<JournalEntry>& entries)>;
+  int Change(const std::vector<fs::path>& files, const Entries& before, const std::function<int()>& make,
+             const Entries& after = {});
+  // The entry of a whole file's change into `after` (nullopt: removed; a file not there is not removed).
+  Entries WholeFileBecomes(const fs::path& file, std::optional<std::vector<std::uint8_t>> after);
+  void SyncChanges();
   void RollBack();
   int Finish();
   void CloseJournal();
@@ -189,6 +195,64 @@ bool TExaminationStore::State::JournalWholeFile(const fs::path& file, const std:
   return true;
 }
 
+// The one path of every change of a store: the files checked to be the folder's own, the entries that
+// say what they hold and what the change makes of them on the disk, the change made, what it made
+// journalled where only the change tells, the change counted and told to the test hook. Its files are
+// forced to the disk at the commit (SyncChanges), before the journal goes.
+int TExaminationStore::State::Change(const std::vector<fs::path>& files, const Entries& before,
+                                     const std::function<int()>& make, const Entries& after) {
+  if (!MayChange()) return Refusal();
+  std::vector<std::string> names(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!InFolder(files[i], names[i])) return Refusal();
+  std::vector<JournalEntry> entries;
+  if (!before(names, entries)) return status;
+  if (entries.empty()) return 0;  // nothing to change
+  for (const JournalEntry& e : entries)
+    if (!Journal(e)) return status;
+  touched.insert(files.begin(), files.end());
+  const int s = make();
+  // What the change made, failed or not, so that it can be put back.
+  if (after) {
+    std::vector<JournalEntry> made;
+    if (!after(names, made)) return status;
+    for (const JournalEntry& e : made)
+      if (!Journal(e)) return status;
+  }
+  if (s != 0) {
+    Fail(s, files.empty() ? std::string() : files.front().string());
+    return s;
+  }
+  ++writes;
+  AskTestHook(StoreStep::kChanged);
+  return 0;
+}
+
+TExaminationStore::State::Entries TExaminationStore::State::WholeFileBecomes(const fs::path& file,
+                                                                             std::optional<std::vector<std::uint8_t>> after) {
+  return [this, file, after = std::move(after)](const std::vector<std::string>& names, std::vector<JournalEntry>& entries) {
+    JournalEntry e;
+    if (!JournalWholeFile(file, names[0], e)) return false;
+    if (!after && !e.existed) return true;  // not there: nothing to remove
+    SetAfter(e, after);
+    entries.push_back(std::move(e));
+    return true;
+  };
+}
+
+// Every file a change of the store touched, and the folder's entries (files replaced by a rename,
+// removed or made), onto the disk.
+void TExaminationStore::State::SyncChanges() {
+  std::error_code ec;
+  for (const fs::path& f : touched) {
+    if (!fs::is_regular_file(fs::symlink_status(f, ec))) continue;  // removed: its folder entry follows
+    SyncToDisk(f, false);
+    TellSynced(f);
+  }
+  SyncToDisk(folder, true);
+  TellSynced(folder);
+}
+
 void TExaminationStore::State::CloseJournal() {
   if (journalFd >= 0) ::close(journalFd);
   journalFd = -1;
@@ -214,7 +278,7 @@ int TExaminationStore::State::Finish() {
     RollBack();
     return status;
   }
-  for (const fs::path& f : touched) SyncToDisk(f, false);
+  SyncChanges();
   CloseJournal();
   if (journalMade) {
     // The commit record, once the changes are on the disk: from here on the journal undoes nothing (one
@@ -224,6 +288,8 @@ int TExaminationStore::State::Finish() {
       RollBack();
       return status;
     }
+    AskTestHook(StoreStep::kCommitted);
+    if (crashed) return Refusal();  // ended as killed between its commit record and the journal's removal
     DeleteFileIfExists(folder / kStoreJournalName);
     SyncToDisk(folder, true);
   }
@@ -263,88 +329,56 @@ TExaminationStore::~TExaminationStore() {
 
 int TExaminationStore::WriteRecord(const fs::path& file, std::int64_t index, std::span<const std::uint8_t> rec) {
   State& st = *state_;
-  std::string name;
-  if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  JournalEntry e;
-  e.kind = JournalEntry::kRegion;
-  e.name = name;
-  e.offset = index * static_cast<std::int64_t>(rec.size());
-  e.now.assign(rec.begin(), rec.end());
-  if (const int s = ReadRegion(file, e.offset, rec.size(), e.old, e.sizeBefore)) {
-    st.Fail(s, file.string());
-    return s;
-  }
-  if (!st.Journal(e)) return st.status;
-  st.touched.insert(file);
-  if (const int s = ::veltrum::WriteRecord(file, index, rec)) {
-    st.Fail(s, file.string());
-    return s;
-  }
-  return st.Made();
+  const auto entry = [&](const std::vector<std::string>& names, std::vector<JournalEntry>& entries) {
+    JournalEntry e;
+    e.kind = JournalEntry::kRegion;
+    e.name = names[0];
+    e.offset = index * static_cast<std::int64_t>(rec.size());
+    e.now.assign(rec.begin(), rec.end());
+    if (const int s = ReadRegion(file, e.offset, rec.size(), e.old, e.sizeBefore)) return st.Fail(s, file.string());
+    entries.push_back(std::move(e));
+    return true;
+  };
+  return st.Change({file}, entry, [&] { return ::veltrum::WriteRecord(file, index, rec); });
 }
 
 int TExaminationStore::WriteWholeFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
   State& st = *state_;
-  std::string name;
-  if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  JournalEntry e;
-  if (!st.JournalWholeFile(file, name, e)) return st.status;
-  SetAfter(e, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  if (!st.Journal(e)) return st.status;
-  if (const int s = WriteWholeFileAtomic(file, bytes)) {
-    st.Fail(s, file.string());
-    return s;
-  }
-  return st.Made();
+  return st.Change({file}, st.WholeFileBecomes(file, std::vector<std::uint8_t>(bytes.begin(), bytes.end())),
+                   [&] { return WriteWholeFileAtomic(file, bytes); });
 }
 
 int TExaminationStore::RemoveFile(const fs::path& file) {
   State& st = *state_;
-  std::error_code ec;
-  if (st.MayChange() && !fs::exists(fs::symlink_status(file, ec))) return 0;
-  std::string name;
-  if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  JournalEntry e;
-  if (!st.JournalWholeFile(file, name, e)) return st.status;
-  SetAfter(e, std::nullopt);
-  if (!st.Journal(e)) return st.status;
-  if (const int s = DeleteFileIfExists(file)) {
-    st.Fail(s, file.string());
-    return s;
-  }
-  return st.Made();
+  return st.Change({file}, st.WholeFileBecomes(file, std::nullopt), [&] { return DeleteFileIfExists(file); });
 }
 
 int TExaminationStore::ChangeFilesBy(std::span<const fs::path> files, const std::function<int()>& change) {
   State& st = *state_;
-  std::vector<std::string> names(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!st.MayChange() || !st.InFolder(files[i], names[i])) return st.Refusal();
-    JournalEntry e;
-    if (!st.JournalWholeFile(files[i], names[i], e)) return st.status;
-    e.after = JournalEntry::kLater;
-    if (!st.Journal(e)) return st.status;
-  }
-  const int s = change();
-  // What the change made, failed or not, so that it can be put back.
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    JournalEntry made;
-    made.kind = JournalEntry::kMade;
-    made.name = names[i];
-    std::optional<std::vector<std::uint8_t>> now;
-    if (const int r = ReadWholeState(files[i], now)) {
-      st.Fail(r, files[i].string());
-      return r;
+  const std::vector<fs::path> paths(files.begin(), files.end());
+  const auto asTheyAre = [&](const std::vector<std::string>& names, std::vector<JournalEntry>& entries) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      JournalEntry e;
+      if (!st.JournalWholeFile(paths[i], names[i], e)) return false;
+      e.after = JournalEntry::kLater;
+      entries.push_back(std::move(e));
     }
-    made.existed = false;  // kMade carries only what the file holds now
-    SetAfter(made, now);
-    if (!st.Journal(made)) return st.status;
-  }
-  if (s != 0) {
-    st.Fail(s, files.empty() ? std::string() : files.front().string());
-    return s;
-  }
-  return st.Made();
+    return true;
+  };
+  const auto asMade = [&](const std::vector<std::string>& names, std::vector<JournalEntry>& entries) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      JournalEntry made;
+      made.kind = JournalEntry::kMade;
+      made.name = names[i];
+      std::optional<std::vector<std::uint8_t>> now;
+      if (const int r = ReadWholeState(paths[i], now)) return st.Fail(r, paths[i].string());
+      made.existed = false;  // kMade carries only what the file holds now
+      SetAfter(made, now);
+      entries.push_back(std::move(made));
+    }
+    return true;
+  };
+  return st.Change(paths, asTheyAre, change, asMade);
 }
 
 TSlotRecords TExaminationStore::ReadSlot(std::int32_t number) const { return ReadSlotRecords(state_->folder, number); }
@@ -377,24 +411,25 @@ std::int32_t TExaminationStore::TakeNewNumber(TPosObj& pos, std::int32_t provisi
 // scratch file and is not kept).
 int TExaminationStore::SaveLastNum(TPosObj& pos) {
   State& st = *state_;
-  if (!st.MayChange()) return st.Refusal();
-  const std::array<std::string_view, 3> names = {files::kPos, files::kPos1, files::kPos2};
-  std::array<JournalEntry, 3> entries;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (!st.JournalWholeFile(ResolveInFolder(st.folder, names[i]), std::string(names[i]), entries[i])) return st.status;
-  std::vector<std::uint8_t> record(Tpos::kSize);
-  pos.Record().Encode(record.data());
-  const auto oldOf = [](const JournalEntry& e) { return e.existed ? std::optional(e.old) : std::nullopt; };
-  SetAfter(entries[0], record);
-  SetAfter(entries[1], oldOf(entries[0]));
-  SetAfter(entries[2], oldOf(entries[1]));
-  for (const JournalEntry& e : entries)
-    if (!st.Journal(e)) return st.status;
-  if (const int s = pos.Save()) {
-    st.Fail(s, ResolveInFolder(st.folder, pos.FailedFile()).string());
+  std::vector<fs::path> files;
+  for (const std::string_view name : {files::kPos, files::kPos1, files::kPos2}) files.push_back(ResolveInFolder(st.folder, name));
+  const auto rotation = [&](const std::vector<std::string>& names, std::vector<JournalEntry>& entries) {
+    entries.resize(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (!st.JournalWholeFile(files[i], names[i], entries[i])) return false;
+    std::vector<std::uint8_t> record(Tpos::kSize);
+    pos.Record().Encode(record.data());
+    const auto oldOf = [](const JournalEntry& e) { return e.existed ? std::optional(e.old) : std::nullopt; };
+    SetAfter(entries[0], record);
+    SetAfter(entries[1], oldOf(entries[0]));
+    SetAfter(entries[2], oldOf(entries[1]));
+    return true;
+  };
+  return st.Change(files, rotation, [&] {
+    const int s = pos.Save();
+    if (s != 0) st.Fail(s, ResolveInFolder(st.folder, pos.FailedFile()).string());
     return s;
-  }
-  return st.Made();
+  });
 }
 
 int TExaminationStore::Commit() {

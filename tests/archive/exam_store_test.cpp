@@ -81,6 +81,14 @@ int Store(TVeltrumECG_DB& db, const std::string& name, int mark, int& number) {
   return StoreNewExamination(db, *ecg, PassportInput{name, 1960, sMale, Today(), 600}, number);
 }
 
+// Reads examination n back as (name, mark of its ECG).
+std::pair<std::string, int> StoredAt(const std::string& dir, int n) {
+  auto p = std::make_unique<TPacientInfo>();
+  p->SetDBPath(dir);
+  p->SetPacientNum(n);
+  return {p->FIO(), p->T_WithOut_Filter()[1][5] - 0};
+}
+
 // An archive of 5 whose examinations 1 and 2 are stored, the second with a doctor's conclusion.
 struct Archive {
   TempArchive a{5};
@@ -230,25 +238,30 @@ using Bytes = std::vector<std::uint8_t>;
 struct ChangeKind {
   const char* name;
   std::function<int(TExaminationStore&, const fs::path& dir)> change;
+  std::vector<std::string> files;  ///< the files it changes
 };
 
 // One change of each kind, in the folder of Archive (examination 2 has a doctor's conclusion).
 const ChangeKind kChangeKinds[] = {
-    {"a record", [](TExaminationStore& s, const fs::path& dir) { return s.WriteRecord(dir / "dan.dta", 2, Bytes(142, 'R')); }},
-    {"a whole file", [](TExaminationStore& s, const fs::path& dir) { return s.WriteWholeFile(dir / "d3.dta", Bytes{'{', '}'}); }},
-    {"a removal", [](TExaminationStore& s, const fs::path& dir) { return s.RemoveFile(dir / "d2.dta"); }},
+    {"a record", [](TExaminationStore& s, const fs::path& dir) { return s.WriteRecord(dir / "dan.dta", 2, Bytes(142, 'R')); },
+     {"dan.dta"}},
+    {"a whole file", [](TExaminationStore& s, const fs::path& dir) { return s.WriteWholeFile(dir / "d3.dta", Bytes{'{', '}'}); },
+     {"d3.dta"}},
+    {"a removal", [](TExaminationStore& s, const fs::path& dir) { return s.RemoveFile(dir / "d2.dta"); }, {"d2.dta"}},
     {"files changed by the caller",
      [](TExaminationStore& s, const fs::path& dir) {
        const fs::path made = dir / "d4.dta";
        return s.ChangeFilesBy({&made, 1}, [&made] { return WriteNewFile(made, Bytes{'{', '}'}); });
-     }},
+     },
+     {"d4.dta"}},
     {"the last number",
      [](TExaminationStore& s, const fs::path& dir) {
        TPosObj pos;
        pos.SetPath(dir.string());
        s.TakeNewNumber(pos);
        return s.SaveLastNum(pos);
-     }},
+     },
+     {"pos.dta", "pos_1.dta", "pos_2.dta"}},
 };
 
 // The test hook hears of every kind of change, so a test pauses or crashes a store at any of them.
@@ -263,9 +276,67 @@ TEST(EveryChangeKind, IsToldToTheTestHook) {
     TExaminationStore store(arch.a.Dir());
     ASSERT_EQ(kind.change(store, arch.a.Dir()), 0) << kind.name;
     EXPECT_EQ(store.Commit(), 0) << kind.name;
+    std::erase_if(steps, [](const auto& step) { return step.first != StoreStep::kLocked && step.first != StoreStep::kChanged; });
     const std::vector<std::pair<StoreStep::Kind, int>> expected = {{StoreStep::kLocked, 0}, {StoreStep::kChanged, 1}};
     EXPECT_EQ(steps, expected) << kind.name;
   }
+}
+
+// Whatever its kind, a change is on the disk before the journal that could undo it goes: at the commit
+// each changed file, and the folder's entries (a file replaced by a rename, removed or made), are forced
+// to the disk before the commit record, and the journal is removed only after it.
+TEST(EveryChangeKind, IsOnTheDiskBeforeTheJournalGoes) {
+  for (const ChangeKind& kind : kChangeKinds) {
+    Archive arch;
+    const fs::path dir = fs::canonical(arch.a.Dir());
+    std::set<fs::path> synced;
+    bool committed = false, journalThenThere = false;
+    const TStoreTestHookScope hook([&](const StoreStep& step) {
+      if (step.kind == StoreStep::kSynced && !committed) synced.insert(fs::weakly_canonical(step.file));
+      if (step.kind == StoreStep::kCommitted) {
+        committed = true;
+        journalThenThere = fs::exists(dir / kStoreJournalName);
+      }
+      return StoreHookAnswer::kGoOn;
+    });
+    {
+      TExaminationStore store(dir);
+      ASSERT_EQ(kind.change(store, dir), 0) << kind.name;
+      EXPECT_EQ(store.Commit(), 0) << kind.name;
+    }
+    EXPECT_TRUE(committed) << kind.name;
+    EXPECT_TRUE(journalThenThere) << kind.name;
+    EXPECT_FALSE(fs::exists(dir / kStoreJournalName)) << kind.name;
+    std::set<fs::path> expected = {dir};
+    for (const std::string& f : kind.files)
+      if (fs::exists(dir / f)) expected.insert(dir / f);
+    EXPECT_EQ(synced, expected) << kind.name;
+  }
+}
+
+// Killed between its commit record and the journal's removal, a store is complete: the next opening
+// sets its journal aside and keeps what it stored.
+TEST(CompletedStore, KilledBeforeItsJournalWentKeepsWhatItStored) {
+  Archive arch;
+  const fs::path dir = arch.a.Dir();
+  auto db = OpenDB(arch.a.Dir());
+  {
+    const TStoreTestHookScope killed([](const StoreStep& step) {
+      return step.kind == StoreStep::kCommitted ? StoreHookAnswer::kEndAsKilled : StoreHookAnswer::kGoOn;
+    });
+    int n = 0;
+    EXPECT_NE(Store(*db, "THIRD", 300, n), 0);
+  }
+  ASSERT_TRUE(fs::exists(dir / kStoreJournalName));
+  const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
+  const auto stored = test_support::FolderBytes(dir, journals);
+  const std::size_t told = arch.messages.Shown().size();
+  OpenDB(arch.a.Dir());
+  EXPECT_TRUE(test_support::ChangedFiles(stored, test_support::FolderBytes(dir, journals)).empty());
+  EXPECT_TRUE(fs::exists(dir / kSetAsideJournalName));
+  ASSERT_EQ(arch.messages.Shown().size(), told + 1);
+  EXPECT_NE(codepage::Ansi1251ToUtf8(arch.messages.Shown().back().text).find("уже завершено"), std::string::npos);
+  EXPECT_EQ(StoredAt(arch.a.Dir(), 3).first, "THIRD");
 }
 
 // ---- A store that crashed after each of its writes.
@@ -390,14 +461,6 @@ TEST(FailedStore, ItsJournalPutBackRestoresNothingAndSaysNothing) {
 }
 
 // ---- Two writers.
-
-// Reads examination n back as (name, mark of its ECG).
-std::pair<std::string, int> StoredAt(const std::string& dir, int n) {
-  auto p = std::make_unique<TPacientInfo>();
-  p->SetDBPath(dir);
-  p->SetPacientNum(n);
-  return {p->FIO(), p->T_WithOut_Filter()[1][5] - 0};
-}
 
 TEST(TwoWriters, AWorkstationOpenBeforeAToolStoresTakesTheNextFreeNumber) {
   TempArchive a(10);
