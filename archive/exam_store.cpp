@@ -1,7 +1,6 @@
 #include "archive/exam_store.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,29 +26,6 @@ namespace veltrum {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Reads `size` bytes at `offset`, fewer where the file ends; the file's size in `fileSize`.
-int ReadRegion(const fs::path& file, std::int64_t offset, std::size_t size, std::vector<std::uint8_t>& out,
-               std::int64_t& fileSize) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return status::FromErrno(errno);
-  struct stat st {};
-  int s = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 0 : status::kAccessDenied;
-  fileSize = st.st_size;
-  out.clear();
-  if (s == 0 && offset < fileSize) {
-    out.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), fileSize - offset)));
-    std::size_t done = 0;
-    while (s == 0 && done < out.size()) {
-      const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) s = status::kReadError;
-      else done += static_cast<std::size_t>(n);
-    }
-  }
-  ::close(fd);
-  return s;
-}
 
 // A whole file as it is: absent (nullopt), or its content. Anything but a regular file is refused.
 int ReadWholeState(const fs::path& file, std::optional<std::vector<std::uint8_t>>& content) {
@@ -335,7 +311,9 @@ int TExaminationStore::WriteRecord(const fs::path& file, std::int64_t index, std
     e.name = names[0];
     e.offset = index * static_cast<std::int64_t>(rec.size());
     e.now.assign(rec.begin(), rec.end());
-    if (const int s = ReadRegion(file, e.offset, rec.size(), e.old, e.sizeBefore)) return st.Fail(s, file.string());
+    // The old bytes, fewer where the file ends inside the record (it grows by the write).
+    if (const int s = ReadRegion(file, e.offset, rec.size(), ShortRead::kFileEnds, e.old, &e.sizeBefore))
+      return st.Fail(s, file.string());
     entries.push_back(std::move(e));
     return true;
   };

@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 using journal::Bytes;
 using journal::FileNow;
 using journal::FolderView;
-using journal::ReadAt;
 using journal::StatOf;
 using journal::Target;
 
@@ -173,7 +172,7 @@ bool DecodePayload(std::span<const std::uint8_t> p, bool numbered, JournalEntry&
 // ---- Reading a journal an entry at a time.
 
 // Reads n bytes at an offset of the journal; false when they are not all there.
-using ReadFn = std::function<bool(std::uint64_t at, std::size_t n, std::uint8_t* out)>;
+using ReadFn = std::function<bool(std::uint64_t at, std::size_t n, Bytes& out)>;
 
 enum class EntryRead { kEntry, kEnd, kDamaged };
 
@@ -182,14 +181,14 @@ enum class EntryRead { kEntry, kEnd, kDamaged };
 EntryRead ReadEntryAt(const ReadFn& read, std::uint64_t total, bool numbered, std::uint64_t at, JournalEntry& e,
                       std::uint64_t& next) {
   if (total - at < 4) return EntryRead::kEnd;
-  std::uint8_t head[4];
+  Bytes head;
   if (!read(at, 4, head)) return EntryRead::kDamaged;
   const std::uint32_t size = head[0] | head[1] << 8 | head[2] << 16 | static_cast<std::uint32_t>(head[3]) << 24;
   if (size > kMaxPayload) return EntryRead::kDamaged;
   const std::uint64_t end = at + 4 + size + 4;
   if (end > total) return EntryRead::kEnd;  // cut short while it was written
-  Bytes payload(size + 4u);
-  if (!read(at + 4, payload.size(), payload.data())) return EntryRead::kDamaged;
+  Bytes payload;
+  if (!read(at + 4, size + 4u, payload)) return EntryRead::kDamaged;
   const std::span<const std::uint8_t> body(payload.data(), size);
   const std::uint32_t sum = payload[size] | payload[size + 1] << 8 | payload[size + 2] << 16 |
                             static_cast<std::uint32_t>(payload[size + 3]) << 24;
@@ -256,15 +255,8 @@ class JournalOnDisk {
   bool Regular() const { return regular_; }
   std::uint64_t Size() const { return size_; }
   ReadFn Reader() const {
-    return [this](std::uint64_t at, std::size_t n, std::uint8_t* out) {
-      std::size_t done = 0;
-      while (done < n) {
-        const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(at + done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        done += static_cast<std::size_t>(r);
-      }
-      return true;
+    return [this](std::uint64_t at, std::size_t n, Bytes& out) {
+      return ReadRegion(fd_, static_cast<std::int64_t>(at), n, ShortRead::kFailure, out) == 0;
     };
   }
 
@@ -314,7 +306,7 @@ bool InOrder(const JournalEntry& e, bool first, std::set<std::int64_t>& slots, V
 
 // Reads the whole journal once: its entries' places, and whether it ends as a journal of ours does.
 JournalEnd IndexJournal(const ReadFn& read, std::uint64_t total, JournalIndex& index, Verdict& v) {
-  std::uint8_t head[kHeader.size()] = {};
+  Bytes head;
   const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(total, kHeader.size()));
   const auto fail = [&v](const char* why, JournalEnd end) {
     v.Fail(why);
@@ -322,7 +314,7 @@ JournalEnd IndexJournal(const ReadFn& read, std::uint64_t total, JournalIndex& i
   };
   if (!read(0, headSize, head)) return fail("журнал не читается", JournalEnd::kDamaged);
   Header h;
-  const JournalEnd start = HeaderOf(std::span(head, headSize), total, h);
+  const JournalEnd start = HeaderOf(head, total, h);
   if (start == JournalEnd::kForeign) return fail("это не журнал этой версии программы", JournalEnd::kForeign);
   if (start == JournalEnd::kDamaged) return fail("запись журнала повреждена", JournalEnd::kDamaged);
   index.rollingBack = h.rollingBack;
@@ -549,15 +541,15 @@ int PutBackInPlace(const fs::path& file, std::int64_t offset, const Bytes& want,
   // refuse that too).
   Bytes present;
   const FileNow f = StatOf(file);
-  if (f.exists && f.regular && ReadAt(file, offset, want.size(), present) == 0 && present == want &&
+  if (f.exists && f.regular && ReadRegion(file, offset, want.size(), ShortRead::kFileEnds, present) == 0 && present == want &&
       (cutTo < 0 || f.size <= cutTo))
     return 0;
   const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return status::FromErrno(errno);
-  Bytes now(want.size());
-  const ssize_t got = want.empty() ? 0 : ::pread(fd, now.data(), now.size(), static_cast<off_t>(offset));
+  // Only the bytes that differ are written: where the file ends early, all of them.
+  Bytes now;
   std::size_t first = 0, last = want.size();
-  if (got == static_cast<ssize_t>(now.size())) {
+  if (ReadRegion(fd, offset, want.size(), ShortRead::kFailure, now) == 0) {
     while (first < last && now[first] == want[first]) ++first;
     while (last > first && now[last - 1] == want[last - 1]) --last;
   }
@@ -686,9 +678,9 @@ std::vector<std::uint8_t> EncodeJournalEntry(const JournalEntry& e) {
 
 JournalEnd DecodeJournal(std::span<const std::uint8_t> bytes, std::vector<JournalEntry>& entries) {
   entries.clear();
-  const ReadFn read = [bytes](std::uint64_t at, std::size_t n, std::uint8_t* out) {
+  const ReadFn read = [bytes](std::uint64_t at, std::size_t n, Bytes& out) {
     if (at > bytes.size() || bytes.size() - at < n) return false;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, out);
+    out.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
     return true;
   };
   Header h;
@@ -730,7 +722,7 @@ JournalEntry LastNumbersAsTheyAre(const fs::path& folder) {
 
 std::int64_t LastCompletedStore(const fs::path& folder) {
   Bytes record;
-  if (ReadAt(folder / kStoreCommitName, 0, kCommitSignature.size() + 8, record) != 0 ||
+  if (ReadRegion(folder / kStoreCommitName, 0, kCommitSignature.size() + 8, ShortRead::kFileEnds, record) != 0 ||
       record.size() != kCommitSignature.size() + 8 || !std::equal(kCommitSignature.begin(), kCommitSignature.end(), record.begin()))
     return 0;
   std::uint64_t n = 0;
