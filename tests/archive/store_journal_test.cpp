@@ -293,6 +293,23 @@ void CopyFolder(const fs::path& from, const fs::path& to) {
     if (e.path().filename() != kFolderLockName) fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
 }
 
+// Plants `journal` in `dir` and opens the folder: it stays as it was byte for byte but for the journal,
+// which is set aside as it was, and the user is told once: what (UTF-8).
+std::string SetAsideWhenPlanted(const fs::path& dir, const Bytes& journal, bool& unchanged) {
+  const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
+  const auto before = FolderBytes(dir, journals);
+  Plant(dir, journal);
+  MessageCapture messages;
+  OpenDB(dir.string());
+  const auto after = FolderBytes(dir, journals);
+  unchanged = after == before;
+  EXPECT_EQ(after, before) << ::testing::PrintToString(ChangedFiles(before, after));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kStoreJournalName)));
+  EXPECT_EQ(FileBytes(dir / kSetAsideJournalName), journal);
+  EXPECT_EQ(messages.Shown().size(), 1u);
+  return messages.Shown().empty() ? std::string() : codepage::Ansi1251ToUtf8(messages.Shown()[0].text);
+}
+
 // The journal of a new examination (as `record` and `import-wfdb` store it) cut after its ECG write,
 // copied into a folder that holds that ECG in that slot under the passport the slot held before: every
 // record the journal names holds its old or its new bytes there, yet the passport it wrote is not there.
@@ -319,20 +336,11 @@ TEST(ForeignJournal, ANewExaminationCutAfterItsEcgWriteLeavesTheSameEcgUnderAnot
   }
   const Bytes journal = test_support::CutAfterFirstChangeOf(FileBytes(fs::path(x.Dir()) / kStoreJournalName), "ekg2.dta");
   ASSERT_FALSE(journal.empty());
-  const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
-  const auto before = FolderBytes(z, journals);
-  Plant(z, journal);
-  MessageCapture messages;
-  OpenDB(z.string());
-  const auto after = FolderBytes(z, journals);
-  EXPECT_EQ(after, before) << ::testing::PrintToString(ChangedFiles(before, after));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(z / kStoreJournalName)));
-  EXPECT_EQ(FileBytes(z / kSetAsideJournalName), journal);
-  ASSERT_EQ(messages.Shown().size(), 1u);
-  const std::string text = codepage::Ansi1251ToUtf8(messages.Shown()[0].text);
+  bool unchanged = false;
+  const std::string text = SetAsideWhenPlanted(z, journal, unchanged);
   EXPECT_NE(text.find("не относится к этому архиву"), std::string::npos) << text;
   TableRow("another folder's new examination cut after its ECG write, that ECG here under the slot's earlier passport",
-           after == before, text);
+           unchanged, text);
   fs::remove_all(z);
 }
 
@@ -365,19 +373,11 @@ TEST(ForeignJournal, APassportWriteOverAnotherExaminationsEcgLeavesTheSlotAlone)
   Bytes ecg(sizeof(tarr3));
   ASSERT_EQ(ReadRecord(z / "ekg2.dta", 1, ecg), 0);
   ASSERT_EQ(WriteRecord(z / "ekg2.dta", 0, ecg), 0);
-  const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
-  const auto before = FolderBytes(z, journals);
-  Plant(z, journal);
-  MessageCapture messages;
-  OpenDB(z.string());
-  const auto after = FolderBytes(z, journals);
-  EXPECT_EQ(after, before) << ::testing::PrintToString(ChangedFiles(before, after));
-  EXPECT_EQ(FileBytes(z / kSetAsideJournalName), journal);
-  ASSERT_EQ(messages.Shown().size(), 1u);
-  const std::string text = codepage::Ansi1251ToUtf8(messages.Shown()[0].text);
+  bool unchanged = false;
+  const std::string text = SetAsideWhenPlanted(z, journal, unchanged);
   EXPECT_NE(text.find("исследование 1 в файле ekg2.dta не совпадает с журналом"), std::string::npos) << text;
   TableRow("another folder's new examination cut after its passport write, that passport here over another ECG",
-           after == before, text);
+           unchanged, text);
   fs::remove_all(z);
 }
 
