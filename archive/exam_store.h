@@ -7,9 +7,11 @@
 //   (platform/folder_lock.h);
 // - writes an existing examination only while its slot holds what the caller read (CheckSlot): another
 //   program may have stored a new examination into it, or changed it, since;
-// - is all or nothing: every change goes into the rollback journal (archive/store_journal.h) and reaches
-//   the disk before it is made; a failed write, or a store left without Commit, puts everything back;
-//   Commit makes the changes durable and removes the journal;
+// - is all or nothing: every change, of whatever kind, takes one path: it goes into the rollback journal
+//   (archive/store_journal.h) and reaches the disk before it is made; a failed write, or a store left
+//   without Commit, puts everything back; Commit forces every changed file and the folder's entries to
+//   the disk, then the folder keeps the store's number as completed (its commit record), and only then
+//   is the journal removed;
 // - rolls back a journal a crashed store left, before anything else, and tells the user once.
 // Stores of one folder nest within a process: a store opened while another of the same folder is open
 // joins it, and only the outermost one commits or rolls back. So a caller can make several saves (the
@@ -69,8 +71,9 @@ class TExaminationStore {
   /// Saves the last number as part of the store (pos.dta and its backups are put back on a rollback).
   int SaveLastNum(TPosObj& pos);
 
-  /// Outermost store: makes the changes durable and removes the journal; a store with a failed step is
-  /// rolled back instead and gives that step's status. A joined store gives the status so far.
+  /// Outermost store: makes the changes durable, writes the commit record and removes the journal; a
+  /// store with a failed step (or whose commit record cannot be written) is rolled back instead and gives
+  /// that step's status. A joined store gives the status so far.
   int Commit();
   /// The first failed step's status (0 while none failed) and the file it concerns.
   int Status() const;
