@@ -152,7 +152,7 @@ class KeptRecordingsTest : public QObject {
     const auto otherProgram = [&] {
       if (other == "busy")
         writer = std::make_unique<StoppedWriter>(
-            2, [&] { return ForkStore([&] { return StoreNewInto(f.Dir(), "ЗАНЯТ З.З.", 77); }); });
+            2, [&](int n) { return ForkStore(n, [&] { return StoreNewInto(f.Dir(), "ЗАНЯТ З.З.", 77); }); });
       const bool done = other == "busy" ? writer->Stopped() : ChangeElsewhere(kind, f.Dir()) == 0;
       before = FolderBytes(f.Dir(), {"tele"});
       return done;

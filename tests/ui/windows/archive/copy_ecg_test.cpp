@@ -260,8 +260,8 @@ class CopyECGTest : public QObject {
     for (;; ++changes) {
       slot = LastNumber(In()) + 1;
       const std::string name = "ПОЛОВИНА" + std::to_string(changes) + " П.П.";
-      StoppedWriter writer(changes, [&] {
-        return ForkStore([&] { return StoreNewInto(In(), name, static_cast<std::int16_t>(40 + changes)); });
+      StoppedWriter writer(changes, [&](int n) {
+        return ForkStore(n, [&] { return StoreNewInto(In(), name, static_cast<std::int16_t>(40 + changes)); });
       });
       if (!writer.Stopped()) {
         QCOMPARE(writer.ExitCode(), 0);

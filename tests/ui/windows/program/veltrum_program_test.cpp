@@ -587,7 +587,7 @@ class VeltrumProgramTest : public QObject {
     std::optional<ForeignLock> lock;
     if (storeUnderWay) {
       // Stopped after the passport (dan.dta, dan2.dta) of examination 2.
-      writer.emplace(2, [&] { return ForkStore([&] { return StoreNewInto(archive, "ПОЗЖЕ П.П.", 40); }); });
+      writer.emplace(2, [&](int n) { return ForkStore(n, [&] { return StoreNewInto(archive, "ПОЗЖЕ П.П.", 40); }); });
       QVERIFY(writer->Stopped());
       QVERIFY(fs::exists(archive / "veltrum.jnl"));
     } else {
