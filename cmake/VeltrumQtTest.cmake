@@ -31,6 +31,10 @@ function(veltrum_qt_test name)
   target_link_libraries(${name} PRIVATE veltrum_build_options veltrum_test_options Qt6::Test ${ARG_LIBS})
   if(TARGET veltrum_qt_test_pch)
     target_precompile_headers(${name} REUSE_FROM veltrum_qt_test_pch)
+    # AUTOMOC's own file of a test program is empty (the test includes its moc output itself): with the
+    # header it would only load it, several seconds each with GCC.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   set(under)
   if(ARG_XSERVER)

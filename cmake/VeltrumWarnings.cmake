@@ -38,9 +38,9 @@ function(veltrum_library name)
     PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# What every test program compiles with: its own code at -O1 in the Release build, about a third less
-# compile time than -O3 (the libraries under test keep the build type's optimisation; the sanitizer build
-# is at -O1 throughout).
+# What every test program and the tools' own code (veltrum-tool, veltrum-rules' command line) compile with:
+# -O1 in the Release build, about a third less compile time than -O3 (the libraries they drive keep the
+# build type's optimisation; the sanitizer build is at -O1 throughout).
 add_library(veltrum_test_options INTERFACE)
 target_compile_options(veltrum_test_options INTERFACE $<$<CONFIG:Release>:-O1>)
 

@@ -27,6 +27,8 @@ PACKAGES=(
   xvfb xauth openbox x11-utils
   # The X server's keyboard focus, asked by the workstation once another program has closed.
   libxcb1-dev
+  # LLVM's linker: both builds link their programs with it, a few times faster than with the default one.
+  lld
 )
 
 missing=()
