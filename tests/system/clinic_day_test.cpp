@@ -477,8 +477,9 @@ class ClinicDayTest : public QObject {
   // choosers and the word processor, driven by keys alone, each pressed where the X server delivers it (the
   // run without a window manager is the kiosk; with one, the same keys). After every box, dialog, chooser
   // and the word processor the window they were opened from has the keyboard, and F1 prints in the work
-  // window after each: the monitor's cancel, "И" with its question, the report opened in the word
-  // processor, the colour chooser of the settings, the folder chooser of the group copy. Only the tool
+  // window after each: the monitor's cancel, "И" with its question and the editor typed into at once, the
+  // report opened in the word processor, the colour chooser of the settings, the folder chooser of the
+  // group copy. Only the tool
   // buttons "И" and "Протокол", which take no focus, are clicked. A step after a dialog waits for the
   // keyboard to be back: without it the day fails.
   void kioskDay() {
@@ -552,11 +553,12 @@ class ClinicDayTest : public QObject {
     // "И": its question answered by Enter, the editor typed into and closed by Esc, saving.
     day.Then("assign-question", [] { return BoxSaying(QStringLiteral("Вы уверены, что хотите изменить компьютерное")) != nullptr; },
              [&] { key(Qt::Key_Return); });
+    // The editor opens with the keyboard at the end of the text it starts from: the doctor types on.
     day.Then("editor", [] { return HasFocus(Shown<TFEditDecision>()); }, [&] {
       auto* e = Shown<TFEditDecision>();
-      for (int i = 0; i < 20 && QApplication::focusWidget() != e->rvDoctorDecision; ++i) key(Qt::Key_Tab);
-      day.Check("Tab reaches the editor's text", HasKeyboard(e, e->rvDoctorDecision));
-      key(Qt::Key_End, Qt::ControlModifier);
+      day.Check("the editor's text has the keyboard", HasKeyboard(e, e->rvDoctorDecision));
+      day.Check("the caret is at the text's end", e->rvDoctorDecision->textCursor().atEnd() &&
+                                                     !TextOf(e->rvDoctorDecision).isEmpty());
       key(Qt::Key_Return);
       type(text);
       key(Qt::Key_Escape);
@@ -660,6 +662,7 @@ class ClinicDayTest : public QObject {
     const QJsonObject e = Show(s.data, first);
     QCOMPARE(e.value("name").toString(), kPatient);
     QVERIFY(e.value("doctor_conclusion").toString().contains(text));
+    QVERIFY(!e.value("doctor_conclusion").toString().contains(QLatin1Char('\t')));
     QCOMPARE(LastNumber(s.data), first);
   }
 

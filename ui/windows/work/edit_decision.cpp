@@ -149,11 +149,13 @@ void TFEditDecision::FormShow() {
   {
     const QSignalBlocker block(rvDoctorDecision->document());
     RenderToQTextDocument(decision, sheet_, *rvDoctorDecision->document());
-    rvDoctorDecision->moveCursor(QTextCursor::Start);
+    rvDoctorDecision->moveCursor(QTextCursor::End);
     rvDoctorDecision->document()->setModified(false);
   }
   BtnSave->setEnabled(false);
   rvDoctorDecisionCaretMove();
+  // The doctor goes on writing where the text ends: the first keys land there, not on "Сброс".
+  rvDoctorDecision->setFocus(Qt::OtherFocusReason);
 }
 
 bool TFEditDecision::Modified() const { return rvDoctorDecision->document()->isModified(); }
