@@ -9,7 +9,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,13 +73,47 @@ TKeyboardHolder KeyboardHolder() {
   return TKeyboardHolder::OtherProgram;
 }
 
-// Gives `w` the keyboard at the X server's current time. Qt stamps its own request with the time of the
+// A time of the X server's clock that the program has seen too: a zero-length append to a property of
+// `window`, made from a connection of its own, is told to both connections (the program selects its
+// windows' property changes and sets its clock from them), to the program before anything that follows
+// it. None when it cannot be had (another display, the window gone).
+std::optional<xcb_timestamp_t> TimeTheProgramSees(xcb_window_t window) {
+  static constexpr char kName[] = "_VELTRUM_FOCUS_TIME";
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  std::optional<xcb_timestamp_t> time;
+  xcb_intern_atom_reply_t* atom = xcb_connection_has_error(c) != 0 ? nullptr
+      : xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+  if (atom != nullptr) {
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, atom->atom, XCB_ATOM_INTEGER, 32, 0, nullptr);
+    // The notice comes before the reply to a request made after the change.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+      if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notice->window == window && notice->atom == atom->atom)
+        time = notice->time;
+      std::free(e);
+    }
+    xcb_delete_property(c, window, atom->atom);
+    xcb_flush(c);
+    std::free(atom);
+  }
+  xcb_disconnect(c);
+  return time;
+}
+
+// Gives `w` the keyboard at a time the X server takes. Qt stamps its own request with the time of the
 // last event the program saw; when another program took the keyboard after that, the server ignores it.
+// At the server's current time the program's clock would stay behind this change of the keyboard, and
+// the server would ignore the program's next request too (a window shown or given the keyboard back
+// after a key the server never saw): the time is one the program has seen.
 void FocusAtServerTime(QWidget* w) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr || w->windowHandle() == nullptr) return;
-  xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(w->winId()),
-                      XCB_CURRENT_TIME);
+  const auto window = static_cast<xcb_window_t>(w->winId());
+  xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, window,
+                      TimeTheProgramSees(window).value_or(XCB_CURRENT_TIME));
   xcb_flush(x11->connection());
 }
 

@@ -37,8 +37,9 @@ class TFocusReturn {
 
   /// Restore once the keyboard has gone to no window while no window of the program has it: another
   /// program took it and has closed (under X, the server's input focus on the root window or none). The
-  /// server is asked at its own current time: the program's last event can be older than the other
-  /// program's taking of the keyboard, and the server ignores a request older than that.
+  /// server is asked at a time of its clock the program has seen: the program's last event can be older
+  /// than the other program's taking of the keyboard, the server ignores a request older than that, and
+  /// the program's own next requests then carry this time or a later one.
   /// `taken` runs once when another program has taken the keyboard. The watch ends at the Restore, when
   /// the window is no longer shown, or when the keyboard came back to the program otherwise (a click).
   /// Without an X server the desktop gives the keyboard back itself, and nothing is watched.
