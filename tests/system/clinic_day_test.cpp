@@ -57,8 +57,9 @@ namespace {
 
 // Generous bounds for a loaded machine: a step waits for what it needs, never for a time.
 constexpr int kStepBoundMs = 120000;
-// The word processor's first start with a fresh profile, on a loaded machine.
-constexpr int kWriterBoundMs = 90000;
+// The word processor's first start with a fresh profile, on a loaded machine: about a minute with every
+// core busy, and now and then several.
+constexpr int kWriterBoundMs = 240000;
 
 const QString kCloseQuestion = QStringLiteral("Вы уверены, что хотите выйти из программы?");
 const QString kElectrodes = QStringLiteral("Наложите электроды!");
@@ -184,7 +185,9 @@ struct Station {
     std::vector<std::string> args{data.string()};
     for (const QString& a : extra) args.push_back(a.toStdString());
     day.Start(kStepBoundMs);
-    return app::RunWorkstation(*qApp, prog.string(), args, shown);
+    const int code = app::RunWorkstation(*qApp, prog.string(), args, shown);
+    day.Stop();
+    return code;
   }
   QStringList Prints() const {
     return QDir(QString::fromStdString(prints.string())).entryList({QStringLiteral("print-*.pdf")}, QDir::Files, QDir::Name);
