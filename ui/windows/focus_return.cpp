@@ -52,14 +52,20 @@ bool CanTakeKeyboardBack(const QWidget* w, const QWidget* opening) {
   return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
 }
 
+// The program's connection to the X server; null on another platform.
+xcb_connection_t* XConnection() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 == nullptr ? nullptr : x11->connection();
+}
+
 // Who has the keyboard when no window of the program has it, as the X server says.
 enum class TKeyboardHolder { Program, OtherProgram, Nobody, Unknown };
 
 TKeyboardHolder KeyboardHolder() {
   if (QGuiApplication::focusWindow() != nullptr) return TKeyboardHolder::Program;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return TKeyboardHolder::Unknown;
-  xcb_connection_t* c = x11->connection();
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr) return TKeyboardHolder::Unknown;
   xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
   if (reply == nullptr) return TKeyboardHolder::Unknown;
   const xcb_window_t focus = reply->focus;
@@ -109,12 +115,11 @@ std::optional<xcb_timestamp_t> TimeTheProgramSees(xcb_window_t window) {
 // the server would ignore the program's next request too (a window shown or given the keyboard back
 // after a key the server never saw): the time is one the program has seen.
 void FocusAtServerTime(QWidget* w) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr || w->windowHandle() == nullptr) return;
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr || w->windowHandle() == nullptr) return;
   const auto window = static_cast<xcb_window_t>(w->winId());
-  xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, window,
-                      TimeTheProgramSees(window).value_or(XCB_CURRENT_TIME));
-  xcb_flush(x11->connection());
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, TimeTheProgramSees(window).value_or(XCB_CURRENT_TIME));
+  xcb_flush(c);
 }
 
 // The watch of RestoreWhenReleased: asks the X server while no window of the program has the keyboard.
@@ -193,10 +198,8 @@ bool TFocusReturn::Restore() {
 }
 
 void TFocusReturn::RestoreWhenReleased(std::function<void()> taken) {
-  if (window_ == nullptr || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
-  new TReleaseWatch(*this, std::move(taken));
-  window_ = nullptr;
-  focus_ = nullptr;
+  const TFocusReturn back = std::exchange(*this, {});
+  if (back.window_ != nullptr && XConnection() != nullptr) new TReleaseWatch(back, std::move(taken));
 }
 
 }  // namespace veltrum::ui
