@@ -17,8 +17,7 @@ int RunWorkstation(QApplication& app, const std::string& programDir, const std::
   // 2.
   SetPrinterMetrics(ui::QtPrintService::ToDefaultPrinter()->Metrics(ui::PageOrientation::Portrait));
   // 3.
-  Startup().ShortCaption = ShortCaptionText(GetVersionText());
-  Startup().LongCaption = LongCaptionText(GetVersionText());
+  SetProgramCaptions();
   // 4.
   QApplication::setApplicationName(QStringLiteral("Veltrum12"));
   // Qt's own dialogs, buttons and menus speak Russian too.

@@ -109,14 +109,8 @@ Rec RecordAt(const std::vector<std::uint8_t>& bytes, std::size_t index) {
 // The catalogue's messages name their module, as the load and the refresh alike have them.
 const char* const kMessagePrefix = "CatalogArr.Load: ";
 
-void ShowOpenError(const std::string& what) {
-  Messages().Show(MessageKind::Error, Ansi(kMessagePrefix) + Ansi("Ошибка при открытии файла <") + what + ">");
-}
-
-// The archive could not be read (another program stores into it): the catalogue keeps what it held.
-void ShowReadRefused(const TArchiveReading& reading) {
-  const std::string why = StoreFailureText(reading.Status(), reading.FailedFile());
-  Messages().Show(MessageKind::Error, Ansi(kMessagePrefix) + Ansi(why) + Ansi(". Список пациентов не прочитан."));
+std::string OpenErrorText(const std::string& what) {
+  return Ansi(kMessagePrefix) + Ansi("Ошибка при открытии файла <") + what + ">";
 }
 
 struct CatalogFiles {
@@ -129,6 +123,10 @@ CatalogFiles FilesOf(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string CatalogNotReadText(int status, const std::string& failedFile) {
+  return Ansi(kMessagePrefix) + Ansi(StoreFailureText(status, failedFile)) + Ansi(". Список пациентов не прочитан.");
+}
 
 // ---- Name comparisons.
 
@@ -399,9 +397,24 @@ void TCatalogArr::ResizeEntries(std::uint32_t count) {
   FExactFit.resize(count);
 }
 
-void TCatalogArr::Load() {
-  const TArchiveReading reading(FDBPath);
-  if (!reading.Held()) return ShowReadRefused(reading);
+// A load's message is shown once the folder's lock is let go: no box waits for the user while another
+// program's store waits for this reader.
+bool TCatalogArr::Load() {
+  std::string error;
+  {
+    const TArchiveReading reading(FDBPath);
+    // The archive could not be read (another program stores into it): the catalogue keeps what it held.
+    error = reading.Held() ? ReadAll() : CatalogNotReadText(reading.Status(), reading.FailedFile());
+  }
+  if (!error.empty()) {
+    Messages().Show(MessageKind::Error, error);
+    return false;
+  }
+  FillList();
+  return true;
+}
+
+std::string TCatalogArr::ReadAll() {
   FDoctorList.clear();
   FAreaList.clear();
   FDoctorListCount = 0;
@@ -409,11 +422,10 @@ void TCatalogArr::Load() {
   FDBLoaded = false;
   const CatalogFiles f = FilesOf(FDBPath);
   std::vector<std::uint8_t> dan, kat, dgn;
-  if (ReadWholeFile(f.dan, dan) != 0) {
-    return ShowOpenError(codepage::Utf8ToAnsi1251((std::filesystem::path(FDBPath) / files::kDan).string()));
-  }
-  if (ReadWholeFile(f.kat, kat) != 0) return ShowOpenError("kat.dta");
-  if (ReadWholeFile(f.dgn, dgn) != 0) return ShowOpenError("dgncodes.dta");
+  if (ReadWholeFile(f.dan, dan) != 0)
+    return OpenErrorText(codepage::Utf8ToAnsi1251((std::filesystem::path(FDBPath) / files::kDan).string()));
+  if (ReadWholeFile(f.kat, kat) != 0) return OpenErrorText("kat.dta");
+  if (ReadWholeFile(f.dgn, dgn) != 0) return OpenErrorText("dgncodes.dta");
 
   FDBSize = static_cast<std::uint32_t>(dan.size() / Ishod::kSize);
   FBuffer.assign(FDBSize, TShortInfoRec{});
@@ -431,27 +443,38 @@ void TCatalogArr::Load() {
     }
   }
   FDBLoaded = true;
-  FillList();
+  return {};
 }
 
 void TCatalogArr::LoadOnePacientRec(std::int32_t pacientNum) {
-  const TArchiveReading reading(FDBPath);
-  if (!reading.Held()) return ShowReadRefused(reading);
+  std::string error;
+  bool read = false;
+  {
+    const TArchiveReading reading(FDBPath);
+    if (reading.Held()) read = ReadOne(pacientNum, error);
+    else error = CatalogNotReadText(reading.Status(), reading.FailedFile());
+  }
+  if (!error.empty()) Messages().Show(MessageKind::Error, error);
+  if (read) FillList();
+}
+
+// False when there is no entry to refresh; `error` then says why, when it is to be told.
+bool TCatalogArr::ReadOne(std::int32_t pacientNum, std::string& error) {
   const CatalogFiles f = FilesOf(FDBPath);
   std::int64_t danCount = 0, katCount = 0, dgnCount = 0;
-  if (RecordCount(f.dan, Ishod::kSize, danCount) != 0) return ShowOpenError("dan.dta");
-  if (RecordCount(f.kat, katal::kSize, katCount) != 0) return ShowOpenError("kat.dta");
-  if (RecordCount(f.dgn, Zaklu::kSize, dgnCount) != 0) return ShowOpenError("dgncodes.dta");
+  if (RecordCount(f.dan, Ishod::kSize, danCount) != 0) error = OpenErrorText("dan.dta");
+  else if (RecordCount(f.kat, katal::kSize, katCount) != 0) error = OpenErrorText("kat.dta");
+  else if (RecordCount(f.dgn, Zaklu::kSize, dgnCount) != 0) error = OpenErrorText("dgncodes.dta");
+  if (!error.empty()) return false;
   FDBSize = static_cast<std::uint32_t>(danCount);
   if (pacientNum > danCount) {
-    Messages().Show(MessageKind::Error, Ansi(kMessagePrefix) +
-                                            Ansi("Ошибка при чтении данных пациента. Слишком большой номер - ") +
-                                            std::to_string(pacientNum));
-    return;
+    error = Ansi(kMessagePrefix) + Ansi("Ошибка при чтении данных пациента. Слишком большой номер - ") +
+            std::to_string(pacientNum);
+    return false;
   }
-  if (pacientNum < 1) return;  // no examination 0: nothing to refresh
+  if (pacientNum < 1) return false;  // no examination 0: nothing to refresh
   std::array<std::uint8_t, Ishod::kSize> ishBuf{};
-  if (ReadRecord(f.dan, pacientNum - 1, ishBuf) != 0) return;
+  if (ReadRecord(f.dan, pacientNum - 1, ishBuf) != 0) return false;
   // Missing records of shorter files read as zero-filled ones, as in the full load.
   std::array<std::uint8_t, katal::kSize> katBuf{};
   std::array<std::uint8_t, Zaklu::kSize> dgnBuf{};
@@ -466,7 +489,7 @@ void TCatalogArr::LoadOnePacientRec(std::int32_t pacientNum) {
   for (int k = 1; k <= 10; ++k) {
     if (r.FZaklu.zakl[k] != 0) FRegistredResults.set(r.FZaklu.zakl[k]);
   }
-  FillList();
+  return true;
 }
 
 // ---- Accessors.

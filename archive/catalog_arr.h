@@ -42,6 +42,10 @@ int CountFIOErrors(std::string_view criterion, std::string_view text, int maxErr
 /// or a missing or different initial, costs one error each; a surname of another length or first letter 2.
 int CountFIOErrorsDin(std::string_view criterion, std::string_view text);
 
+/// The catalogue's message for an archive it could not read (another program stores into it): the
+/// reason with the file it concerns, and that the list of patients was not read (code page 1251).
+std::string CatalogNotReadText(int status, const std::string& failedFile);
+
 /// The catalogue. Created inactive and unloaded; the owner sets DBLastNum, the events, DBPath and then
 /// Active := true, which loads. Every criterion setter rebuilds the list at once.
 class TCatalogArr {
@@ -97,8 +101,10 @@ class TCatalogArr {
 
   /// Rebuilds the filtered list (only when active and loaded), then FindLastNum and OnCatalogCreated.
   void FillList();
-  /// Reads the three files of the folder whole; a file that cannot be read gives its error box.
-  void Load();
+  /// Reads the three files of the folder whole, under the folder's shared lock; a file that cannot be
+  /// read gives its error box, an archive that cannot be read now (another program stores into it and
+  /// the wait ended without the lock) its refusal, and the catalogue keeps what it held. True when read.
+  bool Load();
   /// Re-reads one examination's entry after it was saved, then FillList.
   void LoadOnePacientRec(std::int32_t pacientNum);
   /// Chooses LastNum and LastNumActual: the first match when filtered, else DBLastNum's entry, else the
@@ -136,6 +142,9 @@ class TCatalogArr {
                         int& e) const;
   void FillEntry(TShortInfoRec& r, const Ishod& ish, const katal& kat, int currentYear, bool emptyListNameIsNone);
   void ResizeEntries(std::uint32_t count);
+  /// The reads of Load and LoadOnePacientRec under the folder's lock: the message to show (none when read).
+  std::string ReadAll();
+  bool ReadOne(std::int32_t pacientNum, std::string& error);
 
   bool FFiltered = false;
   bool FActive = false;

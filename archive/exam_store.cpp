@@ -1,13 +1,10 @@
 #include "archive/exam_store.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +14,7 @@
 #include "archive/last_num_check.h"
 #include "archive/pos_obj.h"
 #include "archive/store_journal.h"
+#include "archive/store_test_hook.h"
 #include "platform/file_names.h"
 #include "platform/folder_lock.h"
 #include "platform/message_box.h"
@@ -28,29 +26,6 @@ namespace veltrum {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Reads `size` bytes at `offset`, fewer where the file ends; the file's size in `fileSize`.
-int ReadRegion(const fs::path& file, std::int64_t offset, std::size_t size, std::vector<std::uint8_t>& out,
-               std::int64_t& fileSize) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return status::FromErrno(errno);
-  struct stat st {};
-  int s = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 0 : status::kAccessDenied;
-  fileSize = st.st_size;
-  out.clear();
-  if (s == 0 && offset < fileSize) {
-    out.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), fileSize - offset)));
-    std::size_t done = 0;
-    while (s == 0 && done < out.size()) {
-      const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) s = status::kReadError;
-      else done += static_cast<std::size_t>(n);
-    }
-  }
-  ::close(fd);
-  return s;
-}
 
 // A whole file as it is: absent (nullopt), or its content. Anything but a regular file is refused.
 int ReadWholeState(const fs::path& file, std::optional<std::vector<std::uint8_t>>& content) {
@@ -87,14 +62,13 @@ struct TExaminationStore::State {
   std::unique_ptr<FolderLock> lock;
   int journalFd = -1;
   bool journalMade = false;  ///< this store created veltrum.jnl
+  std::int64_t number = 0;   ///< the store's number, which its journal carries
   std::set<fs::path> touched;
   std::set<std::int64_t> slotsJournalled;  ///< slots whose parts the journal holds as they were
   int status = 0;
   std::string failedFile;
   int writes = 0;
-  int crashAt = -1;
-  int pauseAfter = 0;  ///< VELTRUM_STORE_PAUSE_AFTER (see the header); 0: none
-  bool crashed = false;
+  bool crashed = false;  ///< the test hook ended it as a killed process (archive/store_test_hook.h)
   bool finished = false;  ///< committed or rolled back: no change may follow
   bool putBackFailed = false;
 
@@ -105,25 +79,29 @@ struct TExaminationStore::State {
     }
     return false;
   }
-  // False when no more change may be made: an earlier step failed, or a crash is being simulated.
-  bool MayChange() {
-    if (finished || crashed || status != 0) return false;
-    if (crashAt >= 0 && writes >= crashAt) {
-      crashed = true;
-      return false;
-    }
-    return true;
-  }
+  // False when no more change may be made: an earlier step failed, or the store ended as killed.
+  bool MayChange() const { return !finished && !crashed && status == 0; }
   int Refusal() const { return status != 0 ? status : status::kWriteError; }
-  // A change made: the process stops here when it was asked to stop after this many changes.
-  int Made() const {
-    if (pauseAfter > 0 && writes == pauseAfter) ::raise(SIGSTOP);
-    return 0;
+  // Tells the test hook of a step; it may end the store as a killed process.
+  void AskTestHook(StoreStep::Kind step) {
+    if (CallStoreTestHook({step, writes}) == StoreHookAnswer::kEndAsKilled) crashed = true;
   }
+  // Tells the test hook that `file` (or the folder) was forced to the disk.
+  void TellSynced(const fs::path& file) const { CallStoreTestHook({StoreStep::kSynced, writes, file}); }
   bool InFolder(const fs::path& file, std::string& name);
   bool Journal(const JournalEntry& e);
   bool Append(const JournalEntry& e);
   bool JournalWholeFile(const fs::path& file, const std::string& name, JournalEntry& e);
+
+  // What a change makes of its files, told before it is made (entries for the journal; none: nothing
+  // to change) or, for a change of files by the caller's means, after it. False (the failure kept) when
+  // the files cannot be read.
+  using Entries = std::function<bool(const std::vector<std::string>& names, std::vector<JournalEntry>& entries)>;
+  int Change(const std::vector<fs::path>& files, const Entries& before, const std::function<int()>& make,
+             const Entries& after = {});
+  // The entry of a whole file's change into `after` (nullopt: removed; a file not there is not removed).
+  Entries WholeFileBecomes(const fs::path& file, std::optional<std::vector<std::uint8_t>> after);
+  void SyncChanges();
   void RollBack();
   int Finish();
   void CloseJournal();
@@ -166,7 +144,9 @@ bool TExaminationStore::State::Journal(const JournalEntry& e) {
     journalMade = true;
     if (const int s = WriteAll(journalFd, JournalHeader())) return Fail(s, kStoreJournalName);
     SyncToDisk(folder, true);  // the journal's name reaches the disk before any change it guards
-    if (!Append(LastNumbersAsTheyAre(folder))) return false;
+    const JournalEntry numbers = LastNumbersAsTheyAre(folder);
+    number = numbers.store;
+    if (!Append(numbers)) return false;
   }
   if (const std::int64_t slot = SlotOfChange(e); slot > 0 && slotsJournalled.insert(slot).second && !Append(SlotAsItIs(folder, slot)))
     return false;
@@ -189,6 +169,64 @@ bool TExaminationStore::State::JournalWholeFile(const fs::path& file, const std:
   e.existed = old.has_value();
   if (old) e.old = std::move(*old);
   return true;
+}
+
+// The one path of every change of a store: the files checked to be the folder's own, the entries that
+// say what they hold and what the change makes of them on the disk, the change made, what it made
+// journalled where only the change tells, the change counted and told to the test hook. Its files are
+// forced to the disk at the commit (SyncChanges), before the journal goes.
+int TExaminationStore::State::Change(const std::vector<fs::path>& files, const Entries& before,
+                                     const std::function<int()>& make, const Entries& after) {
+  if (!MayChange()) return Refusal();
+  std::vector<std::string> names(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!InFolder(files[i], names[i])) return Refusal();
+  std::vector<JournalEntry> entries;
+  if (!before(names, entries)) return status;
+  if (entries.empty()) return 0;  // nothing to change
+  for (const JournalEntry& e : entries)
+    if (!Journal(e)) return status;
+  touched.insert(files.begin(), files.end());
+  const int s = make();
+  // What the change made, failed or not, so that it can be put back.
+  if (after) {
+    std::vector<JournalEntry> made;
+    if (!after(names, made)) return status;
+    for (const JournalEntry& e : made)
+      if (!Journal(e)) return status;
+  }
+  if (s != 0) {
+    Fail(s, files.empty() ? std::string() : files.front().string());
+    return s;
+  }
+  ++writes;
+  AskTestHook(StoreStep::kChanged);
+  return 0;
+}
+
+TExaminationStore::State::Entries TExaminationStore::State::WholeFileBecomes(const fs::path& file,
+                                                                             std::optional<std::vector<std::uint8_t>> after) {
+  return [this, file, after = std::move(after)](const std::vector<std::string>& names, std::vector<JournalEntry>& entries) {
+    JournalEntry e;
+    if (!JournalWholeFile(file, names[0], e)) return false;
+    if (!after && !e.existed) return true;  // not there: nothing to remove
+    SetAfter(e, after);
+    entries.push_back(std::move(e));
+    return true;
+  };
+}
+
+// Every file a change of the store touched, and the folder's entries (files replaced by a rename,
+// removed or made), onto the disk.
+void TExaminationStore::State::SyncChanges() {
+  std::error_code ec;
+  for (const fs::path& f : touched) {
+    if (!fs::is_regular_file(fs::symlink_status(f, ec))) continue;  // removed: its folder entry follows
+    SyncToDisk(f, false);
+    TellSynced(f);
+  }
+  SyncToDisk(folder, true);
+  TellSynced(folder);
 }
 
 void TExaminationStore::State::CloseJournal() {
@@ -216,14 +254,19 @@ int TExaminationStore::State::Finish() {
     RollBack();
     return status;
   }
-  for (const fs::path& f : touched) SyncToDisk(f, false);
+  SyncChanges();
   CloseJournal();
   if (journalMade) {
-    if (const int s = DeleteFileIfExists(folder / kStoreJournalName); s != 0) {
-      Fail(s, kStoreJournalName);
+    // The commit record, once the changes are on the disk: from here on the journal undoes nothing (one
+    // that could not be removed is set aside by the next opening).
+    if (const int s = MarkStoreCompleted(folder, number); s != 0) {
+      Fail(s, kStoreCommitName);
       RollBack();
       return status;
     }
+    AskTestHook(StoreStep::kCommitted);
+    if (crashed) return Refusal();  // ended as killed between its commit record and the journal's removal
+    DeleteFileIfExists(folder / kStoreJournalName);
     SyncToDisk(folder, true);
   }
   journalMade = false;
@@ -240,7 +283,6 @@ TExaminationStore::TExaminationStore(const fs::path& folder) {
   }
   state_ = std::make_shared<State>();
   state_->folder = dir;
-  if (const char* pause = std::getenv("VELTRUM_STORE_PAUSE_AFTER")) state_->pauseAfter = std::atoi(pause);
   state_->lock = std::make_unique<FolderLock>(dir);
   OpenStores()[dir.string()] = state_;
   if (const int s = state_->lock->Status()) {
@@ -251,6 +293,7 @@ TExaminationStore::TExaminationStore(const fs::path& folder) {
   if (r.result != StoreRecovery::kNone)
     Messages().Show(r.result == StoreRecovery::kRolledBack ? MessageKind::Warning : MessageKind::Error, StoreRecoveryText(r));
   if (r.result == StoreRecovery::kFailed) state_->Fail(r.status, r.file);
+  state_->AskTestHook(StoreStep::kLocked);
 }
 
 TExaminationStore::~TExaminationStore() {
@@ -262,89 +305,58 @@ TExaminationStore::~TExaminationStore() {
 
 int TExaminationStore::WriteRecord(const fs::path& file, std::int64_t index, std::span<const std::uint8_t> rec) {
   State& st = *state_;
-  std::string name;
-  if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  JournalEntry e;
-  e.kind = JournalEntry::kRegion;
-  e.name = name;
-  e.offset = index * static_cast<std::int64_t>(rec.size());
-  e.now.assign(rec.begin(), rec.end());
-  if (const int s = ReadRegion(file, e.offset, rec.size(), e.old, e.sizeBefore)) {
-    st.Fail(s, file.string());
-    return s;
-  }
-  if (!st.Journal(e)) return st.status;
-  ++st.writes;
-  st.touched.insert(file);
-  if (const int s = ::veltrum::WriteRecord(file, index, rec)) {
-    st.Fail(s, file.string());
-    return s;
-  }
-  return st.Made();
+  const auto entry = [&](const std::vector<std::string>& names, std::vector<JournalEntry>& entries) {
+    JournalEntry e;
+    e.kind = JournalEntry::kRegion;
+    e.name = names[0];
+    e.offset = index * static_cast<std::int64_t>(rec.size());
+    e.now.assign(rec.begin(), rec.end());
+    // The old bytes, fewer where the file ends inside the record (it grows by the write).
+    if (const int s = ReadRegion(file, e.offset, rec.size(), ShortRead::kFileEnds, e.old, &e.sizeBefore))
+      return st.Fail(s, file.string());
+    entries.push_back(std::move(e));
+    return true;
+  };
+  return st.Change({file}, entry, [&] { return ::veltrum::WriteRecord(file, index, rec); });
 }
 
 int TExaminationStore::WriteWholeFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
   State& st = *state_;
-  std::string name;
-  if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  JournalEntry e;
-  if (!st.JournalWholeFile(file, name, e)) return st.status;
-  SetAfter(e, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  if (!st.Journal(e)) return st.status;
-  ++st.writes;
-  if (const int s = WriteWholeFileAtomic(file, bytes)) {
-    st.Fail(s, file.string());
-    return s;
-  }
-  return st.Made();
+  return st.Change({file}, st.WholeFileBecomes(file, std::vector<std::uint8_t>(bytes.begin(), bytes.end())),
+                   [&] { return WriteWholeFileAtomic(file, bytes); });
 }
 
 int TExaminationStore::RemoveFile(const fs::path& file) {
   State& st = *state_;
-  std::error_code ec;
-  if (st.MayChange() && !fs::exists(fs::symlink_status(file, ec))) return 0;
-  std::string name;
-  if (!st.MayChange() || !st.InFolder(file, name)) return st.Refusal();
-  JournalEntry e;
-  if (!st.JournalWholeFile(file, name, e)) return st.status;
-  SetAfter(e, std::nullopt);
-  if (!st.Journal(e)) return st.status;
-  ++st.writes;
-  if (const int s = DeleteFileIfExists(file)) {
-    st.Fail(s, file.string());
-    return s;
-  }
-  return st.Made();
+  return st.Change({file}, st.WholeFileBecomes(file, std::nullopt), [&] { return DeleteFileIfExists(file); });
 }
 
 int TExaminationStore::ChangeFilesBy(std::span<const fs::path> files, const std::function<int()>& change) {
   State& st = *state_;
-  std::vector<std::string> names(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!st.MayChange() || !st.InFolder(files[i], names[i])) return st.Refusal();
-    JournalEntry e;
-    if (!st.JournalWholeFile(files[i], names[i], e)) return st.status;
-    e.after = JournalEntry::kLater;
-    if (!st.Journal(e)) return st.status;
-  }
-  ++st.writes;
-  const int s = change();
-  // What the change made, failed or not, so that it can be put back.
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    JournalEntry made;
-    made.kind = JournalEntry::kMade;
-    made.name = names[i];
-    std::optional<std::vector<std::uint8_t>> now;
-    if (const int r = ReadWholeState(files[i], now)) {
-      st.Fail(r, files[i].string());
-      return r;
+  const std::vector<fs::path> paths(files.begin(), files.end());
+  const auto asTheyAre = [&](const std::vector<std::string>& names, std::vector<JournalEntry>& entries) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      JournalEntry e;
+      if (!st.JournalWholeFile(paths[i], names[i], e)) return false;
+      e.after = JournalEntry::kLater;
+      entries.push_back(std::move(e));
     }
-    made.existed = false;  // kMade carries only what the file holds now
-    SetAfter(made, now);
-    if (!st.Journal(made)) return st.status;
-  }
-  if (s != 0) st.Fail(s, files.empty() ? std::string() : files.front().string());
-  return s;
+    return true;
+  };
+  const auto asMade = [&](const std::vector<std::string>& names, std::vector<JournalEntry>& entries) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      JournalEntry made;
+      made.kind = JournalEntry::kMade;
+      made.name = names[i];
+      std::optional<std::vector<std::uint8_t>> now;
+      if (const int r = ReadWholeState(paths[i], now)) return st.Fail(r, paths[i].string());
+      made.existed = false;  // kMade carries only what the file holds now
+      SetAfter(made, now);
+      entries.push_back(std::move(made));
+    }
+    return true;
+  };
+  return st.Change(paths, asTheyAre, change, asMade);
 }
 
 TSlotRecords TExaminationStore::ReadSlot(std::int32_t number) const { return ReadSlotRecords(state_->folder, number); }
@@ -377,25 +389,25 @@ std::int32_t TExaminationStore::TakeNewNumber(TPosObj& pos, std::int32_t provisi
 // scratch file and is not kept).
 int TExaminationStore::SaveLastNum(TPosObj& pos) {
   State& st = *state_;
-  if (!st.MayChange()) return st.Refusal();
-  const std::array<std::string_view, 3> names = {files::kPos, files::kPos1, files::kPos2};
-  std::array<JournalEntry, 3> entries;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (!st.JournalWholeFile(ResolveInFolder(st.folder, names[i]), std::string(names[i]), entries[i])) return st.status;
-  std::vector<std::uint8_t> record(Tpos::kSize);
-  pos.Record().Encode(record.data());
-  const auto oldOf = [](const JournalEntry& e) { return e.existed ? std::optional(e.old) : std::nullopt; };
-  SetAfter(entries[0], record);
-  SetAfter(entries[1], oldOf(entries[0]));
-  SetAfter(entries[2], oldOf(entries[1]));
-  for (const JournalEntry& e : entries)
-    if (!st.Journal(e)) return st.status;
-  ++st.writes;
-  if (const int s = pos.Save()) {
-    st.Fail(s, ResolveInFolder(st.folder, pos.FailedFile()).string());
+  std::vector<fs::path> files;
+  for (const std::string_view name : {files::kPos, files::kPos1, files::kPos2}) files.push_back(ResolveInFolder(st.folder, name));
+  const auto rotation = [&](const std::vector<std::string>& names, std::vector<JournalEntry>& entries) {
+    entries.resize(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (!st.JournalWholeFile(files[i], names[i], entries[i])) return false;
+    std::vector<std::uint8_t> record(Tpos::kSize);
+    pos.Record().Encode(record.data());
+    const auto oldOf = [](const JournalEntry& e) { return e.existed ? std::optional(e.old) : std::nullopt; };
+    SetAfter(entries[0], record);
+    SetAfter(entries[1], oldOf(entries[0]));
+    SetAfter(entries[2], oldOf(entries[1]));
+    return true;
+  };
+  return st.Change(files, rotation, [&] {
+    const int s = pos.Save();
+    if (s != 0) st.Fail(s, ResolveInFolder(st.folder, pos.FailedFile()).string());
     return s;
-  }
-  return 0;
+  });
 }
 
 int TExaminationStore::Commit() {
@@ -408,8 +420,6 @@ int TExaminationStore::Commit() {
 int TExaminationStore::Status() const { return state_->status; }
 bool TExaminationStore::PutBack() const { return !state_->crashed && !state_->putBackFailed; }
 const std::string& TExaminationStore::FailedFile() const { return state_->failedFile; }
-
-void TExaminationStore::SimulateCrashAfter(int writes) { state_->crashAt = state_->writes + writes; }
 
 std::string StoreFailureText(int s, const std::string& failedFile) {
   if (failedFile.empty()) return status::Text(s, status::Operation::File);

@@ -7,17 +7,18 @@
 //   (platform/folder_lock.h);
 // - writes an existing examination only while its slot holds what the caller read (CheckSlot): another
 //   program may have stored a new examination into it, or changed it, since;
-// - is all or nothing: every change goes into the rollback journal (archive/store_journal.h) and reaches
-//   the disk before it is made; a failed write, or a store left without Commit, puts everything back;
-//   Commit makes the changes durable and removes the journal;
+// - is all or nothing: every change, of whatever kind, takes one path: it goes into the rollback journal
+//   (archive/store_journal.h) and reaches the disk before it is made; a failed write, or a store left
+//   without Commit, puts everything back; Commit forces every changed file and the folder's entries to
+//   the disk, then the folder keeps the store's number as completed (its commit record), and only then
+//   is the journal removed;
 // - rolls back a journal a crashed store left, before anything else, and tells the user once.
 // Stores of one folder nest within a process: a store opened while another of the same folder is open
 // joins it, and only the outermost one commits or rolls back. So a caller can make several saves (the
 // passport, the ECG, the analysis result, the last number) one store.
 //
-// For the tests of the readers against a store under way: with VELTRUM_STORE_PAUSE_AFTER=N in its
-// environment a program stops itself (SIGSTOP) once a store of it has made N changes, as a program hung
-// in the middle of a store with the lock held; SIGCONT lets it go on.
+// A test pauses a store half way, or ends it as a killed process, through the one fault hook every
+// store calls after each change (archive/store_test_hook.h).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -70,8 +71,9 @@ class TExaminationStore {
   /// Saves the last number as part of the store (pos.dta and its backups are put back on a rollback).
   int SaveLastNum(TPosObj& pos);
 
-  /// Outermost store: makes the changes durable and removes the journal; a store with a failed step is
-  /// rolled back instead and gives that step's status. A joined store gives the status so far.
+  /// Outermost store: makes the changes durable, writes the commit record and removes the journal; a
+  /// store with a failed step (or whose commit record cannot be written) is rolled back instead and gives
+  /// that step's status. A joined store gives the status so far.
   int Commit();
   /// The first failed step's status (0 while none failed) and the file it concerns.
   int Status() const;
@@ -81,10 +83,6 @@ class TExaminationStore {
   /// After a failed store: true when everything it changed was put back (the folder is as before it);
   /// false when putting back failed and the journal stays for the next opening.
   bool PutBack() const;
-
-  /// For the tests of crash recovery: after `writes` more changes, nothing more is written and the
-  /// store ends as a killed process leaves it (journal and changes on disk, nothing put back).
-  void SimulateCrashAfter(int writes);
 
   struct State;
 

@@ -447,6 +447,7 @@ void TPacientInfo::TookSlot(const TSlotIdentity& id) {
 // `parts` of the slot are now as `now` holds them, and the object holds them so.
 void TPacientInfo::TookParts(const TSlotRecords& now, std::uint32_t parts) {
   const TForm form = SaveForm();
+  FSlot.examination = ExaminationKeyOf(now);
   for (int p = 0; p < kSlotParts; ++p) {
     if ((parts & (1u << p)) == 0) continue;
     const auto i = static_cast<std::size_t>(p);
@@ -496,9 +497,8 @@ int TPacientInfo::CheckSlot(TExaminationStore& store, std::uint32_t parts, std::
   if (const int s = store.Status()) return s;
   if (FSlot.number != FPacientNum || FPacientNum < 1) return RefuseSave(store, true, parts, forced);
   const TSlotRecords now = store.ReadSlot(FPacientNum);
+  if (ExaminationKeyOf(now) != FSlot.examination) return RefuseSave(store, true, parts, forced);
   const auto disk = [&now](int p) { return SlotPartDigest(now.parts[static_cast<std::size_t>(p)]); };
-  const auto ecg = static_cast<int>(TSlotPart::MainECG);
-  if (disk(ecg) != FSlot.digests[static_cast<std::size_t>(ecg)]) return RefuseSave(store, true, parts, forced);
   const TForm form = SaveForm();
   std::uint32_t writes = 0, adopt = 0;
   for (const std::uint32_t group : GroupsOf(parts | forced)) {
@@ -694,6 +694,7 @@ int TPacientInfo::SaveECG() {
 // recording blank unless it has them), and d<N>.dta is removed unless it has a conclusion, so nothing
 // of the examination the ring stored there before stays.
 int TPacientInfo::SaveNewExamination(TExaminationStore& store) {
+  GiveNewExaminationMark(FInfoEx, store.ReadSlot(FPacientNum)[TSlotPart::PassportEx]);
   FWrites = ~0u;
   int s = WriteInfo(store);
   if (s == 0) s = WriteMainECG(store);

@@ -14,8 +14,9 @@
 // Two programs may store into one folder: the object keeps the identity of the slot it read, and a save
 // of an existing examination writes only the parts this object changed. A part it did not change is left
 // as it is on disk (another program's change of it taken into the object); the save is refused
-// (status::kSlotChanged, nothing written) when the slot holds another examination now (its ECG is not the
-// one read) or a part the save changed was changed meanwhile by another program to something else.
+// (status::kSlotChanged, nothing written) when the slot holds another examination now (ExaminationKeyOf:
+// another ECG, recording time or store's mark than read) or a part the save changed was changed meanwhile
+// by another program to something else.
 // UnsavedParts() then tells what the user had changed (the analysis's comment and codes are not the
 // user's), SlotReplaced() whether it was another examination.
 #include <array>
@@ -177,7 +178,8 @@ class TPacientInfo {
   /// Encodes and writes the main ECG and the lead table, then reloads; the first failed step.
   int SaveECG();
   /// A new examination's writes into an open store: everything SaveInfo writes, then the main ECG and
-  /// the lead table (the database object's SaveNewRecord).
+  /// the lead table (the database object's SaveNewRecord). Its extended passport takes a new
+  /// examination's mark (GiveNewExaminationMark).
   int SaveNewExamination(TExaminationStore& store);
   /// The number a new examination took in the store: set without loading; the lead table names it.
   void TakeNewNumber(std::int32_t n);
@@ -212,7 +214,7 @@ class TPacientInfo {
   /// (for SlotChangedText).
   const std::vector<TSlotPart>& UnsavedParts() const { return FUnsavedParts; }
   /// After a save refused with status::kSlotChanged: true when the slot holds another examination now
-  /// (its ECG is not the one this object read), false when another program changed this examination.
+  /// (ExaminationKeyOf), false when another program changed this examination.
   bool SlotReplaced() const { return FSlotReplaced; }
   /// The analysis run's comment and result codes taken (archive/simulator_mark.h): changes of the
   /// window's, not the user's.

@@ -12,4 +12,9 @@ std::string LongCaptionText(const std::string& versionText) {
   return ShortCaptionText(versionText) + " " + Ansi(kContactLine);
 }
 
+void SetProgramCaptions() {
+  Startup().ShortCaption = ShortCaptionText(GetVersionText());
+  Startup().LongCaption = LongCaptionText(GetVersionText());
+}
+
 }  // namespace veltrum

@@ -13,5 +13,8 @@ inline constexpr const char* kContactLine = "Поддержка: админис�
 std::string ShortCaptionText(const std::string& versionText);
 /// The short caption followed by a blank and the contact line.
 std::string LongCaptionText(const std::string& versionText);
+/// Both captions of this program's version into the start-up globals; the program and the tool alike
+/// start with it, so every window and page they show is headed as the program heads it.
+void SetProgramCaptions();
 
 }  // namespace veltrum

@@ -1,11 +1,9 @@
 #include "archive/services.h"
 
 #include "archive/analysis_globals.h"
-#include "archive/analysis_output_error.h"
 #include "archive/glob.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
-#include "platform/folder_lock.h"
 #include "platform/message_box.h"
 #include "platform/status.h"
 
@@ -44,15 +42,7 @@ void RunAnalysis() { Call(Interpretation().RunAnalysis, "RunAnalysis"); }
 void Stage4Rhythm() { Call(Interpretation().Stage4Rhythm, "Stage4Rhythm"); }
 void BuildConclusion() { Call(Interpretation().BuildConclusion, "BuildConclusion"); }
 void LoadRuleBase() { Call(Interpretation().LoadRuleBase, "LoadRuleBase"); }
-void Processing() {
-  const std::function<void()>& body = Workstation().Processing;
-  if (!body) return Call(body, "Processing");
-  // The analysis writes the data folder's conclusion file: a tool run on the same folder waits meanwhile;
-  // without the lock nothing is analysed.
-  const FolderLock lock(Startup().DBDir);
-  if (!lock.Held()) throw TAnalysisOutputError(lock.Status(), std::string(kFolderLockName));
-  body();
-}
+void Processing() { Call(Workstation().Processing, "Processing"); }
 void KatalogCreate() { Call(Workstation().KatalogCreate, "KatalogCreate"); }
 
 bool StartUpDatabase(TVeltrumECG_DB& db, const std::string& dbDir, const std::string& usDir, bool archiveOrSingleMode,

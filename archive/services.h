@@ -40,7 +40,8 @@ InterpretationCalls& Interpretation();
 struct WorkstationCalls {
   /// TFECGWork.Processing: prepares and analyses the current examination (and the compared one),
   /// builds the conclusion and, with ProcessMode below 4, calls LoadDecision; TAnalysisOutputError when
-  /// the conclusion file failed.
+  /// the conclusion file failed. It holds the data folder's lock while it analyses, as every analysis
+  /// of the work window does (nothing is analysed without it), so the caller takes none.
   std::function<void()> Processing;
   /// TFKatalog: creates the catalogue of the archive window and loads it from the database's folder.
   std::function<void()> KatalogCreate;

@@ -7,10 +7,11 @@
 namespace veltrum {
 namespace {
 
-// Samples at 250 per second as seconds with two decimals and a decimal comma.
+// Samples at 250 per second (4 ms each) as seconds with a decimal comma, to the millisecond: exact, so an
+// ECG one sample short never reads as long as the shortest one.
 std::string SecondsOf(int samples) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f", samples / 250.0);
+  std::snprintf(text, sizeof text, "%.3f", samples / 250.0);
   std::string s = text;
   if (const std::size_t dot = s.find('.'); dot != std::string::npos) s[dot] = ',';
   return s;

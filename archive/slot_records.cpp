@@ -1,6 +1,8 @@
 #include "archive/slot_records.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 
 #include "archive/glob.h"
 #include "archive/records.h"
@@ -91,7 +93,55 @@ TSlotIdentity IdentityOf(const TSlotRecords& records) {
   TSlotIdentity id;
   id.number = records.number;
   for (std::size_t p = 0; p < records.parts.size(); ++p) id.digests[p] = SlotPartDigest(records.parts[p]);
+  id.examination = ExaminationKeyOf(records);
   return id;
+}
+
+namespace {
+
+// A record of a part decoded, or nothing when it was not read whole.
+template <typename Rec>
+std::optional<Rec> Decoded(const TSlotPartBytes& part) {
+  if (part.status != 0 || part.bytes.size() != Rec::kSize) return std::nullopt;
+  return Rec::Decode(part.bytes.data());
+}
+
+std::uint64_t DigestOfWords(std::uint64_t h, std::initializer_list<std::int64_t> words) {
+  for (const std::int64_t w : words) {
+    std::uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(w) >> (8 * i));
+    h = Fnv1a64(h, b, sizeof b);
+  }
+  return h;
+}
+
+}  // namespace
+
+std::uint64_t ExaminationKeyOf(const TSlotRecords& records) {
+  const std::optional<Ishod> passport = Decoded<Ishod>(records[TSlotPart::Passport]);
+  const std::optional<ishod_d> ex = Decoded<ishod_d>(records[TSlotPart::PassportEx]);
+  // An unread record counts as such (-1), never as a time or a mark of 0.
+  return DigestOfWords(SlotPartDigest(records[TSlotPart::MainECG]),
+                       {passport ? passport->rast_el : -1, ex ? static_cast<std::int64_t>(ExaminationMark(*ex)) : -1});
+}
+
+std::uint32_t ExaminationMark(const ishod_d& record) {
+  return static_cast<std::uint32_t>(record.D_w1) | static_cast<std::uint32_t>(record.D_w2) << 16;
+}
+
+void GiveNewExaminationMark(ishod_d& record, const TSlotPartBytes& now) {
+  const std::optional<ishod_d> before = Decoded<ishod_d>(now);
+  std::uint32_t mark = (before ? ExaminationMark(*before) : 0) + 1;
+  if (mark == 0) mark = 1;
+  record.D_w1 = static_cast<std::uint16_t>(mark & 0xFFFF);
+  record.D_w2 = static_cast<std::uint16_t>(mark >> 16);
+}
+
+void GiveNewExaminationMark(std::span<std::uint8_t> record, const TSlotPartBytes& now) {
+  if (record.size() != ishod_d::kSize) return;
+  ishod_d r = ishod_d::Decode(record.data());
+  GiveNewExaminationMark(r, now);
+  r.Encode(record.data());
 }
 
 std::vector<std::string> SlotPartNames(const std::vector<TSlotPart>& parts) {

@@ -12,10 +12,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace veltrum {
+
+struct ishod_d;
 
 /// The parts of a slot, in the order a store writes them.
 enum class TSlotPart : int {
@@ -56,15 +59,34 @@ TSlotPartBytes ReadSlotPart(const std::filesystem::path& folder, std::int32_t nu
 /// Reads every part.
 TSlotRecords ReadSlotRecords(const std::filesystem::path& folder, std::int32_t number);
 
-/// A slot as its reader saw it: a digest of each part (its status and bytes). Number 0: none taken.
+/// A slot as its reader saw it: a digest of each part (its status and bytes) and of what tells its
+/// examination from another one stored into the slot later (ExaminationKeyOf). Number 0: none taken.
 struct TSlotIdentity {
   std::int32_t number = 0;
   std::array<std::uint64_t, kSlotParts> digests{};
+  std::uint64_t examination = 0;
   friend bool operator==(const TSlotIdentity&, const TSlotIdentity&) = default;
 };
 
 std::uint64_t SlotPartDigest(const TSlotPartBytes& part);
 TSlotIdentity IdentityOf(const TSlotRecords& records);
+
+/// The examination a slot holds, as a digest of what its store wrote and no correction of it changes:
+/// its main ECG, the time of its recording (dan.dta) and the mark its store gave it (dan2.dta). Its
+/// passport, codes, conclusion and extra recordings may change: it is still the same examination. The
+/// ECG and the time alone cannot tell the same ECG stored again (an import repeated within the minute, a
+/// group copy, which carries date and time, put back into the folder), so each new examination takes a
+/// mark: the two words of the extended passport the system sets no value of its own in (D_w1 low, D_w2
+/// high), the next one after the mark the slot held (0 = none: stored before marks, or by a program that
+/// writes them 0). A folder without dan2.dta has no marks, and the ECG and the time decide.
+std::uint64_t ExaminationKeyOf(const TSlotRecords& records);
+
+std::uint32_t ExaminationMark(const ishod_d& record);
+/// A new examination's extended passport `record` takes the mark after the one the slot's record holds
+/// now (`now`: as read; an unreadable or missing record counts as mark 0); never 0.
+void GiveNewExaminationMark(ishod_d& record, const TSlotPartBytes& now);
+/// The same over the bytes of a record (ishod_d::kSize), as a copy of an examination writes them.
+void GiveNewExaminationMark(std::span<std::uint8_t> record, const TSlotPartBytes& now);
 
 /// What a window had changed in its copy and could not store: the parts as the user knows them, in
 /// Russian, each named once ("паспортные данные", "заключение врача", ...).

@@ -17,12 +17,15 @@ bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int statu
   return true;
 }
 
-bool KeepTypedAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status) {
+bool KeepTypedAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status, const std::function<void()>& showRead) {
   if (status != status::kSlotChanged) return false;
   const bool replaced = p.SlotReplaced();
-  messages.Show(MessageKind::Warning,
-                codepage::Utf8ToAnsi1251(SlotChangedKeptText(p.PacientNum(), p.UnsavedParts(), replaced)));
-  if (!replaced) p.LoadInfo(true);
+  const std::string text = SlotChangedKeptText(p.PacientNum(), p.UnsavedParts(), replaced);
+  if (!replaced) {
+    p.LoadInfo(true);
+    if (showRead) showRead();
+  }
+  messages.Show(MessageKind::Warning, codepage::Utf8ToAnsi1251(text));
   return true;
 }
 

@@ -3,6 +3,7 @@
 // (two workstations on a shared folder, a workstation and a tool): its store was refused, and what it
 // shows is read again from the archive.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,13 @@ bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int statu
 /// table only name the recording, names the recording.
 bool ReadAgainAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status, const std::vector<TSlotPart>& unsaved);
 
-/// After a save of `p` refused with status::kSlotChanged by a window that keeps what the user typed: the
-/// user is told so (SlotChangedKeptText, a warning) and, unless another examination took the slot, `p`
-/// reads the examination again, so that a second save replaces the other program's change knowingly.
-/// True then; false, with nothing done, for any other status.
-bool KeepTypedAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status);
+/// After a save of `p` refused with status::kSlotChanged by a window that keeps what the user typed:
+/// unless another examination took the slot, `p` reads the examination again and `showRead` shows what
+/// the other program stored beside what the user typed, so that a second save replaces it knowingly;
+/// then, the read done and no lock held, the user is told so (SlotChangedKeptText, a warning). True then;
+/// false, with nothing done, for any other status.
+bool KeepTypedAfterSlotChanged(MessageSink& messages, TPacientInfo& p, int status,
+                               const std::function<void()>& showRead = {});
 
 /// The question (UTF-8) before the last number is set to `newNum` below `readNum`, the number shown,
 /// when examinations are stored after it (TVeltrumECG_DB::HidesStoredExaminations).

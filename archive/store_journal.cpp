@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,13 +28,15 @@ namespace fs = std::filesystem;
 using journal::Bytes;
 using journal::FileNow;
 using journal::FolderView;
-using journal::ReadAt;
 using journal::StatOf;
 using journal::Target;
 
-// The signature and the state byte after it.
-constexpr std::array<std::uint8_t, 9> kHeader = {'V', 'L', 'T', 'J', 'N', 'L', '3', '\n', 0};
+// The signature and the state byte after it; the signature of the version before, whose journals carry
+// no store number.
+constexpr std::array<std::uint8_t, 9> kHeader = {'V', 'L', 'T', 'J', 'N', 'L', '4', '\n', 0};
+constexpr std::array<std::uint8_t, 8> kEarlierSignature = {'V', 'L', 'T', 'J', 'N', 'L', '3', '\n'};
 constexpr std::size_t kStateAt = 8;
+constexpr std::array<std::uint8_t, 8> kCommitSignature = {'V', 'L', 'T', 'C', 'M', 'T', '1', '\n'};
 enum JournalState : std::uint8_t { kStoring = 0, kRollingBack = 1 };
 constexpr std::uint32_t kMaxPayload = kMaxJournalPayload;
 constexpr std::size_t kSlotPartCount = 10, kLastNumberPartCount = 3;
@@ -106,7 +109,7 @@ bool GetAfter(Reader& r, JournalEntry& e) {
 }
 
 void PutParts(Bytes& p, const JournalEntry& e) {
-  PutU(p, static_cast<std::uint64_t>(e.slot), 8);
+  PutU(p, static_cast<std::uint64_t>(e.kind == JournalEntry::kSlot ? e.slot : e.store), 8);
   PutU(p, e.parts.size(), 1);
   for (const JournalPart& part : e.parts) {
     PutU(p, part.state, 1);
@@ -115,13 +118,15 @@ void PutParts(Bytes& p, const JournalEntry& e) {
   }
 }
 
-// The parts of a slot or of the last-number files, as many as the kind has.
-bool GetParts(Reader& r, JournalEntry& e) {
-  std::uint64_t slot = 0, count = 0;
-  if (!r.U(slot, 8) || !r.U(count, 1)) return false;
-  e.slot = static_cast<std::int64_t>(slot);
+// The parts of a slot or of the last-number files, as many as the kind has; the last-number files with
+// the store's number (`numbered`), or with 0 in a journal of the version before.
+bool GetParts(Reader& r, bool numbered, JournalEntry& e) {
+  std::uint64_t number = 0, count = 0;
+  if (!r.U(number, 8) || !r.U(count, 1)) return false;
   const bool isSlot = e.kind == JournalEntry::kSlot;
-  if (count != (isSlot ? kSlotPartCount : kLastNumberPartCount) || (isSlot ? e.slot < 1 : e.slot != 0)) return false;
+  (isSlot ? e.slot : e.store) = static_cast<std::int64_t>(number);
+  const bool numberFits = isSlot ? e.slot >= 1 : numbered ? e.store >= 1 : e.store == 0;
+  if (count != (isSlot ? kSlotPartCount : kLastNumberPartCount) || !numberFits) return false;
   e.parts.resize(count);
   for (JournalPart& part : e.parts) {
     std::uint64_t state = 0;
@@ -131,7 +136,7 @@ bool GetParts(Reader& r, JournalEntry& e) {
   return true;
 }
 
-bool DecodePayload(std::span<const std::uint8_t> p, JournalEntry& e) {
+bool DecodePayload(std::span<const std::uint8_t> p, bool numbered, JournalEntry& e) {
   Reader r(p);
   std::uint64_t kind = 0, nameSize = 0;
   if (!r.U(kind, 1) || !r.U(nameSize, 2)) return false;
@@ -157,7 +162,7 @@ bool DecodePayload(std::span<const std::uint8_t> p, JournalEntry& e) {
     if (!GetAfter(rest, e) || (e.after != JournalEntry::kGone && e.after != JournalEntry::kDigest)) return false;
   } else if (kind == JournalEntry::kSlot || kind == JournalEntry::kLastNumbers) {
     e.kind = static_cast<JournalEntry::Kind>(kind);
-    if (!e.name.empty() || !GetParts(rest, e)) return false;
+    if (!e.name.empty() || !GetParts(rest, numbered, e)) return false;
   } else {
     return false;
   }
@@ -167,21 +172,23 @@ bool DecodePayload(std::span<const std::uint8_t> p, JournalEntry& e) {
 // ---- Reading a journal an entry at a time.
 
 // Reads n bytes at an offset of the journal; false when they are not all there.
-using ReadFn = std::function<bool(std::uint64_t at, std::size_t n, std::uint8_t* out)>;
+using ReadFn = std::function<bool(std::uint64_t at, std::size_t n, Bytes& out)>;
 
 enum class EntryRead { kEntry, kEnd, kDamaged };
 
-// The entry at `at` of a journal of `total` bytes; `next` is where the following one starts.
-EntryRead ReadEntryAt(const ReadFn& read, std::uint64_t total, std::uint64_t at, JournalEntry& e, std::uint64_t& next) {
+// The entry at `at` of a journal of `total` bytes (`numbered`: of this version); `next` is where the
+// following one starts.
+EntryRead ReadEntryAt(const ReadFn& read, std::uint64_t total, bool numbered, std::uint64_t at, JournalEntry& e,
+                      std::uint64_t& next) {
   if (total - at < 4) return EntryRead::kEnd;
-  std::uint8_t head[4];
+  Bytes head;
   if (!read(at, 4, head)) return EntryRead::kDamaged;
   const std::uint32_t size = head[0] | head[1] << 8 | head[2] << 16 | static_cast<std::uint32_t>(head[3]) << 24;
   if (size > kMaxPayload) return EntryRead::kDamaged;
   const std::uint64_t end = at + 4 + size + 4;
   if (end > total) return EntryRead::kEnd;  // cut short while it was written
-  Bytes payload(size + 4u);
-  if (!read(at + 4, payload.size(), payload.data())) return EntryRead::kDamaged;
+  Bytes payload;
+  if (!read(at + 4, size + 4u, payload)) return EntryRead::kDamaged;
   const std::span<const std::uint8_t> body(payload.data(), size);
   const std::uint32_t sum = payload[size] | payload[size + 1] << 8 | payload[size + 2] << 16 |
                             static_cast<std::uint32_t>(payload[size + 3]) << 24;
@@ -189,23 +196,32 @@ EntryRead ReadEntryAt(const ReadFn& read, std::uint64_t total, std::uint64_t at,
   // with more after it, damage.
   if (Fnv1a(body) != sum) return end == total ? EntryRead::kEnd : EntryRead::kDamaged;
   e = JournalEntry{};
-  if (!DecodePayload(body, e) || (!IsSnapshot(e) && !PlainFileName(e.name))) return EntryRead::kDamaged;
+  if (!DecodePayload(body, numbered, e) || (!IsSnapshot(e) && !PlainFileName(e.name))) return EntryRead::kDamaged;
   next = end;
   return EntryRead::kEntry;
 }
 
-// Whether bytes start a journal: kWhole for ours (`rollingBack` from its state byte), kForeign for
-// anything else, kDamaged for a state byte of no meaning; `empty` when they end inside the header (a
-// store that died as it made the journal).
-JournalEnd HeaderOf(std::span<const std::uint8_t> head, std::uint64_t total, bool& empty, bool& rollingBack) {
-  const std::size_t sig = kStateAt;
-  empty = total < kHeader.size() && std::equal(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(std::min(head.size(), sig)), kHeader.begin());
-  rollingBack = false;
-  if (empty) return JournalEnd::kWhole;
-  if (head.size() < kHeader.size() || !std::equal(kHeader.begin(), kHeader.begin() + sig, head.begin()))
-    return JournalEnd::kForeign;
+// How a journal's header reads.
+struct Header {
+  bool empty = false;        ///< the bytes end inside the header (a store that died as it made the journal)
+  bool numbered = true;      ///< of this version (else of the version before: no store number)
+  bool rollingBack = false;  ///< its state byte: a rollback of it began
+};
+
+// Whether bytes start a journal: kWhole for ours, of this version or the one before, kForeign for
+// anything else, kDamaged for a state byte of no meaning.
+JournalEnd HeaderOf(std::span<const std::uint8_t> head, std::uint64_t total, Header& h) {
+  const auto signedAs = [&head](std::span<const std::uint8_t> sig) {
+    return std::equal(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(std::min(head.size(), sig.size())), sig.begin());
+  };
+  const std::span<const std::uint8_t> signature(kHeader.data(), kStateAt);
+  h = {};
+  h.numbered = !signedAs(kEarlierSignature);
+  h.empty = total < kHeader.size() && (signedAs(signature) || !h.numbered);
+  if (h.empty) return JournalEnd::kWhole;
+  if (head.size() < kHeader.size() || !(signedAs(signature) || !h.numbered)) return JournalEnd::kForeign;
   if (head[kStateAt] > kRollingBack) return JournalEnd::kDamaged;
-  rollingBack = head[kStateAt] == kRollingBack;
+  h.rollingBack = head[kStateAt] == kRollingBack;
   return JournalEnd::kWhole;
 }
 
@@ -239,15 +255,8 @@ class JournalOnDisk {
   bool Regular() const { return regular_; }
   std::uint64_t Size() const { return size_; }
   ReadFn Reader() const {
-    return [this](std::uint64_t at, std::size_t n, std::uint8_t* out) {
-      std::size_t done = 0;
-      while (done < n) {
-        const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(at + done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        done += static_cast<std::size_t>(r);
-      }
-      return true;
+    return [this](std::uint64_t at, std::size_t n, Bytes& out) {
+      return ReadRegion(fd_, static_cast<std::int64_t>(at), n, ShortRead::kFailure, out) == 0;
     };
   }
 
@@ -264,6 +273,8 @@ struct JournalIndex {
   std::map<std::size_t, JournalEntry> made;   ///< index of a kLater whole-file entry → its kMade entry
   std::size_t changes = 0;                    ///< entries that put something back
   bool rollingBack = false;                   ///< the state byte: a rollback of it began
+  bool numbered = true;                       ///< of this version: its first entry holds the store's number
+  std::int64_t store = 0;                     ///< the store's number (0: none)
 };
 
 std::string KeyOf(const JournalEntry& e) {
@@ -295,27 +306,30 @@ bool InOrder(const JournalEntry& e, bool first, std::set<std::int64_t>& slots, V
 
 // Reads the whole journal once: its entries' places, and whether it ends as a journal of ours does.
 JournalEnd IndexJournal(const ReadFn& read, std::uint64_t total, JournalIndex& index, Verdict& v) {
-  std::uint8_t head[kHeader.size()] = {};
+  Bytes head;
   const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(total, kHeader.size()));
   const auto fail = [&v](const char* why, JournalEnd end) {
     v.Fail(why);
     return end;
   };
   if (!read(0, headSize, head)) return fail("журнал не читается", JournalEnd::kDamaged);
-  bool empty = false;
-  const JournalEnd start = HeaderOf(std::span(head, headSize), total, empty, index.rollingBack);
+  Header h;
+  const JournalEnd start = HeaderOf(head, total, h);
   if (start == JournalEnd::kForeign) return fail("это не журнал этой версии программы", JournalEnd::kForeign);
   if (start == JournalEnd::kDamaged) return fail("запись журнала повреждена", JournalEnd::kDamaged);
-  if (empty) return JournalEnd::kWhole;
+  index.rollingBack = h.rollingBack;
+  index.numbered = h.numbered;
+  if (h.empty) return JournalEnd::kWhole;
   std::map<std::string, std::size_t> later;  // a whole file announced for later → its entry
   std::set<std::int64_t> slots;
   for (std::uint64_t at = kHeader.size();;) {
     JournalEntry e;
     std::uint64_t next = 0;
-    const EntryRead r = ReadEntryAt(read, total, at, e, next);
+    const EntryRead r = ReadEntryAt(read, total, index.numbered, at, e, next);
     if (r == EntryRead::kEnd) return JournalEnd::kWhole;
     if (r == EntryRead::kDamaged) return fail("запись журнала повреждена", JournalEnd::kDamaged);
     if (!InOrder(e, index.at.empty(), slots, v)) return JournalEnd::kDamaged;
+    if (e.kind == JournalEntry::kLastNumbers) index.store = e.store;
     const std::string key = KeyOf(e);
     if (e.kind == JournalEntry::kMade) {
       const auto it = later.find(key);
@@ -484,9 +498,9 @@ bool ProveParts(const FolderView& view, const JournalEntry& e, Verdict& v) {
   return true;
 }
 
-bool EntryAt(const ReadFn& read, std::uint64_t total, std::uint64_t at, JournalEntry& e) {
+bool EntryAt(const ReadFn& read, std::uint64_t total, const JournalIndex& index, std::size_t i, JournalEntry& e) {
   std::uint64_t next = 0;
-  return ReadEntryAt(read, total, at, e, next) == EntryRead::kEntry;
+  return ReadEntryAt(read, total, index.numbered, index.at[i], e, next) == EntryRead::kEntry;
 }
 
 // One change entry: proven, in its place in the order, then put into the view.
@@ -510,7 +524,7 @@ bool ProveJournal(const fs::path& folder, const ReadFn& read, std::uint64_t tota
   ChangeOrder order(!index.rollingBack);
   for (std::size_t i = index.at.size(); i-- > 0;) {
     JournalEntry e;
-    if (!EntryAt(read, total, index.at[i], e)) return v.Fail("журнал не читается");
+    if (!EntryAt(read, total, index, i, e)) return v.Fail("журнал не читается");
     const auto made = index.made.count(i) != 0 ? std::optional(index.made.at(i)) : std::nullopt;
     if (!(IsSnapshot(e) ? ProveParts(view, e, v) : ProveChange(view, e, made, archiveSize, order, v))) return false;
   }
@@ -521,24 +535,26 @@ bool ProveJournal(const fs::path& folder, const ReadFn& read, std::uint64_t tota
 
 // Writes `want` over the file's bytes from `offset` in place, only where they differ (a disk that is
 // full still takes an overwrite), then cuts the file to `cutTo` when it is longer (-1: no cut).
-int PutBackInPlace(const fs::path& file, std::int64_t offset, const Bytes& want, std::int64_t cutTo) {
+// `changed` is set when anything was written or cut.
+int PutBackInPlace(const fs::path& file, std::int64_t offset, const Bytes& want, std::int64_t cutTo, bool& changed) {
   // What already holds its old bytes is not opened for writing (a file that refused the change may
   // refuse that too).
   Bytes present;
   const FileNow f = StatOf(file);
-  if (f.exists && f.regular && ReadAt(file, offset, want.size(), present) == 0 && present == want &&
+  if (f.exists && f.regular && ReadRegion(file, offset, want.size(), ShortRead::kFileEnds, present) == 0 && present == want &&
       (cutTo < 0 || f.size <= cutTo))
     return 0;
   const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return status::FromErrno(errno);
-  Bytes now(want.size());
-  const ssize_t got = want.empty() ? 0 : ::pread(fd, now.data(), now.size(), static_cast<off_t>(offset));
+  // Only the bytes that differ are written: where the file ends early, all of them.
+  Bytes now;
   std::size_t first = 0, last = want.size();
-  if (got == static_cast<ssize_t>(now.size())) {
+  if (ReadRegion(fd, offset, want.size(), ShortRead::kFailure, now) == 0) {
     while (first < last && now[first] == want[first]) ++first;
     while (last > first && now[last - 1] == want[last - 1]) --last;
   }
   int s = 0;
+  if (first < last) changed = true;
   for (std::size_t done = first; s == 0 && done < last;) {
     const ssize_t n = ::pwrite(fd, want.data() + done, last - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (n < 0 && errno == EINTR) continue;
@@ -546,20 +562,28 @@ int PutBackInPlace(const fs::path& file, std::int64_t offset, const Bytes& want,
     else done += static_cast<std::size_t>(n);
   }
   struct stat st {};
-  if (s == 0 && cutTo >= 0 && ::fstat(fd, &st) == 0 && st.st_size > cutTo && ::ftruncate(fd, cutTo) != 0)
-    s = status::kWriteError;
+  if (s == 0 && cutTo >= 0 && ::fstat(fd, &st) == 0 && st.st_size > cutTo) {
+    changed = true;
+    if (::ftruncate(fd, cutTo) != 0) s = status::kWriteError;
+  }
   if (s == 0 && ::fdatasync(fd) != 0) s = status::kWriteError;
   ::close(fd);
   return s;
 }
 
-int PutBack(const fs::path& folder, const JournalEntry& e) {
+int PutBack(const fs::path& folder, const JournalEntry& e, bool& changed) {
   const fs::path file = folder / e.name;
-  if (e.kind == JournalEntry::kRegion) return PutBackInPlace(file, e.offset, e.old, e.sizeBefore);
-  if (!e.existed) return DeleteFileIfExists(file);
+  if (e.kind == JournalEntry::kRegion) return PutBackInPlace(file, e.offset, e.old, e.sizeBefore, changed);
   const FileNow f = StatOf(file);
-  if (!f.exists) return WriteWholeFileAtomic(file, e.old);  // removed: made anew
-  return PutBackInPlace(file, 0, e.old, static_cast<std::int64_t>(e.old.size()));
+  if (!e.existed) {
+    changed = changed || f.exists;
+    return DeleteFileIfExists(file);
+  }
+  if (!f.exists) {  // removed: made anew
+    changed = true;
+    return WriteWholeFileAtomic(file, e.old);
+  }
+  return PutBackInPlace(file, 0, e.old, static_cast<std::int64_t>(e.old.size()), changed);
 }
 
 // Moves the journal aside under a free name; its name, or empty when it could not be moved.
@@ -586,16 +610,18 @@ void MarkRollingBack(const fs::path& journal) {
 }
 
 // Puts every change back, from the last entry to the first. A failure is told; the rest are still put
-// back.
+// back. Where every byte held its old value already, nothing was restored (kNone).
 StoreRecovery PutEveryChangeBack(const fs::path& folder, const ReadFn& read, std::uint64_t total, const JournalIndex& index) {
   StoreRecovery r{StoreRecovery::kRolledBack, 0, {}, {}};
+  bool changed = false;
   for (std::size_t i = index.at.size(); i-- > 0;) {
     JournalEntry e;
-    int s = EntryAt(read, total, index.at[i], e) ? 0 : status::kReadError;
+    int s = EntryAt(read, total, index, i, e) ? 0 : status::kReadError;
     if (s == 0 && IsSnapshot(e)) continue;
-    if (s == 0) s = PutBack(folder, e);
+    if (s == 0) s = PutBack(folder, e, changed);
     if (s != 0 && r.status == 0) r = {StoreRecovery::kFailed, s, s == status::kReadError ? kStoreJournalName : e.name, {}};
   }
+  if (r.result == StoreRecovery::kRolledBack && !changed) r.result = StoreRecovery::kNone;
   return r;
 }
 
@@ -652,18 +678,18 @@ std::vector<std::uint8_t> EncodeJournalEntry(const JournalEntry& e) {
 
 JournalEnd DecodeJournal(std::span<const std::uint8_t> bytes, std::vector<JournalEntry>& entries) {
   entries.clear();
-  const ReadFn read = [bytes](std::uint64_t at, std::size_t n, std::uint8_t* out) {
+  const ReadFn read = [bytes](std::uint64_t at, std::size_t n, Bytes& out) {
     if (at > bytes.size() || bytes.size() - at < n) return false;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, out);
+    out.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
     return true;
   };
-  bool empty = false, rollingBack = false;
-  const JournalEnd start = HeaderOf(bytes.first(std::min(bytes.size(), kHeader.size())), bytes.size(), empty, rollingBack);
-  if (start != JournalEnd::kWhole || empty) return start;
+  Header h;
+  const JournalEnd start = HeaderOf(bytes.first(std::min(bytes.size(), kHeader.size())), bytes.size(), h);
+  if (start != JournalEnd::kWhole || h.empty) return start;
   for (std::uint64_t at = kHeader.size();;) {
     JournalEntry e;
     std::uint64_t next = 0;
-    const EntryRead r = ReadEntryAt(read, bytes.size(), at, e, next);
+    const EntryRead r = ReadEntryAt(read, bytes.size(), h.numbered, at, e, next);
     if (r == EntryRead::kEnd) return JournalEnd::kWhole;
     if (r == EntryRead::kDamaged) return JournalEnd::kDamaged;
     entries.push_back(std::move(e));
@@ -689,8 +715,25 @@ JournalEntry SlotAsItIs(const fs::path& folder, std::int64_t number) {
 
 JournalEntry LastNumbersAsTheyAre(const fs::path& folder) {
   JournalEntry e{JournalEntry::kLastNumbers};
+  e.store = LastCompletedStore(folder) + 1;
   e.parts = FolderView(folder).LastNumberParts();
   return e;
+}
+
+std::int64_t LastCompletedStore(const fs::path& folder) {
+  Bytes record;
+  if (ReadRegion(folder / kStoreCommitName, 0, kCommitSignature.size() + 8, ShortRead::kFileEnds, record) != 0 ||
+      record.size() != kCommitSignature.size() + 8 || !std::equal(kCommitSignature.begin(), kCommitSignature.end(), record.begin()))
+    return 0;
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < 8; ++i) n |= static_cast<std::uint64_t>(record[kCommitSignature.size() + i]) << (8 * i);
+  return n >= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(n);
+}
+
+int MarkStoreCompleted(const fs::path& folder, std::int64_t number) {
+  Bytes record(kCommitSignature.begin(), kCommitSignature.end());
+  PutU(record, static_cast<std::uint64_t>(number), 8);
+  return WriteWholeFileAtomic(folder / kStoreCommitName, record);
 }
 
 StoreRecovery RecoverUnfinishedStore(const fs::path& folder) {
@@ -708,6 +751,10 @@ StoreRecovery RecoverUnfinishedStore(const fs::path& folder) {
     Verdict v;
     if (IndexJournal(read, file.Size(), index, v) != JournalEnd::kWhole || !ProveJournal(folder, read, file.Size(), index, v))
       return SetAsideResult(folder, v.reason);
+    // A journal of this folder whose store the folder counts as completed is not undone, even where its
+    // changes are all still there.
+    if (index.store != 0 && index.store <= LastCompletedStore(folder))
+      return SetAsideResult(folder, "сохранение, к которому он относится, уже завершено");
     if (index.changes != 0) {
       if (!index.rollingBack) MarkRollingBack(journal);
       r = PutEveryChangeBack(folder, read, file.Size(), index);

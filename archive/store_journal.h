@@ -6,6 +6,12 @@
 // failed write, a crash, a killed process): putting its entries back, last first, gives the folder as it
 // was before that store began.
 //
+// Each store of a folder has a number, one above the last completed one, which its journal carries. A
+// store completes by its commit record: once its changes are on the disk the folder keeps its number
+// (veltrum.cmt), and only then is the journal removed. So a journal that proves it belongs to the folder
+// (below) but whose store the folder counts as completed (a copy of the journal taken during a store and
+// put back after it) is set aside and changes nothing.
+//
 // A journal is trusted only as far as it proves it belongs to the folder it lies in: one copied from
 // another data folder, or made up, must change nothing, even where the same ECG stands in both folders.
 // So a journal says what the folder held, not only what the store wrote: it starts with what the
@@ -22,9 +28,10 @@
 //   what the journal says they held: so the parts a store had not yet written prove the journal too.
 // A journal that fails any of this is moved aside (veltrum.jnl.bad), nothing is changed, and the user
 // is told once. It is read an entry at a time. Bytes are put back in place, so that a rollback needs no
-// free space on a disk a failed store filled.
+// free space on a disk a failed store filled. A rollback that finds every byte as it was already (a
+// store that failed before it changed anything) is no restore and is not told.
 //
-// File layout, little-endian: the 8-byte signature "VLTJNL3\n", a state byte (0 as a store writes it,
+// File layout, little-endian: the 8-byte signature "VLTJNL4\n", a state byte (0 as a store writes it,
 // 1 once a rollback of it began), then entries, each
 //   u32 payload size, payload, u32 checksum (FNV-1a of the payload);
 // payload: u8 kind, u16 name size, name (a plain file name of the folder; empty for kinds 4 and 5), then
@@ -38,10 +45,17 @@
 //   kind 4 (a slot before the store's first change of it): i64 number, u8 part count (10), then per part
 //     (dan, dan2, kat, Otv, dgncodes, ekg2, ekgd, ekgp, d<N>, Travon<N>) u8 state (JournalPart), u64 size,
 //     u64 digest (ContentDigest) of its bytes;
-//   kind 5 (the last-number files when the store began; the first entry): i64 0, u8 part count (3), then
-//     pos.dta, pos_1.dta and pos_2.dta as the parts of kind 4.
+//   kind 5 (the last-number files when the store began; the first entry): i64 the store's number (1 or
+//     more), u8 part count (3), then pos.dta, pos_1.dta and pos_2.dta as the parts of kind 4.
 // A last entry cut short or with a wrong checksum ends the journal (a change is made only after its
 // entry is on disk, so the change it announces was never made); anything after such an entry is damage.
+// A journal of the version before ("VLTJNL3\n", left by the program before it, whose kind 5 holds i64 0
+// and no number) is read as well and proven and rolled back as then: it carries no number, so no commit
+// record sets it aside. Any other signature is no journal of ours.
+//
+// The commit record veltrum.cmt: the 8-byte signature "VLTCMT1\n", then u64 the number of the last store
+// of the folder that completed. Written whole through a temporary file and a rename; one that is missing
+// or cannot be read counts no store as completed (the next store takes number 1).
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -51,6 +65,8 @@
 namespace veltrum {
 
 inline constexpr const char* kStoreJournalName = "veltrum.jnl";
+/// The folder's commit record: the number of its last completed store.
+inline constexpr const char* kStoreCommitName = "veltrum.cmt";
 /// The name a journal that proved nothing is moved to (a number follows when it is taken).
 inline constexpr const char* kSetAsideJournalName = "veltrum.jnl.bad";
 
@@ -83,6 +99,7 @@ struct JournalEntry {
   std::uint64_t nowSize = 0;    ///< after kDigest
   std::uint64_t nowDigest = 0;  ///< after kDigest
   std::int64_t slot = 0;        ///< kSlot: the examination's number
+  std::int64_t store = 0;       ///< kLastNumbers: the store's number (0 in a journal of the version before)
   std::vector<JournalPart> parts;  ///< kSlot, kLastNumbers
   friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
@@ -100,8 +117,14 @@ std::vector<std::uint8_t> EncodeJournalEntry(const JournalEntry& e);
 std::int64_t SlotOfChange(const JournalEntry& e);
 /// The entry that says what slot `number` of `folder` holds now (kSlot).
 JournalEntry SlotAsItIs(const std::filesystem::path& folder, std::int64_t number);
-/// The entry that says what the last-number files of `folder` hold now (kLastNumbers).
+/// The entry that says what the last-number files of `folder` hold now (kLastNumbers), with the number
+/// of the store about to begin (one above the last completed one).
 JournalEntry LastNumbersAsTheyAre(const std::filesystem::path& folder);
+
+/// The number of the last store of `folder` that completed (its commit record); 0 when none is kept.
+std::int64_t LastCompletedStore(const std::filesystem::path& folder);
+/// The commit record of store `number`: the folder keeps it as completed. 0 or the status of the write.
+int MarkStoreCompleted(const std::filesystem::path& folder, std::int64_t number);
 
 /// How a journal's bytes end.
 enum class JournalEnd {
@@ -116,9 +139,10 @@ JournalEnd DecodeJournal(std::span<const std::uint8_t> bytes, std::vector<Journa
 /// What the recovery of a folder did.
 struct StoreRecovery {
   enum Result {
-    kNone,        ///< no journal, or one that announced no change
+    kNone,        ///< no journal, or one whose putting back changed nothing
     kRolledBack,  ///< every entry put back
-    kSetAside,    ///< the journal proved nothing or was damaged: moved aside, nothing changed
+    kSetAside,    ///< the journal proved nothing, was damaged or is one of a completed store: moved
+                  ///< aside, nothing changed
     kFailed,      ///< putting back failed; the journal stays for the next try
   } result = kNone;
   int status = 0;          ///< kFailed: the status of the step that failed

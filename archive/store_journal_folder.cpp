@@ -1,16 +1,14 @@
 #include "archive/store_journal_folder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
 #include "archive/glob.h"
 #include "archive/records.h"
 #include "archive/slot_records.h"
+#include "platform/record_file.h"
 #include "platform/status.h"
 
 namespace veltrum::journal {
@@ -79,25 +77,6 @@ std::optional<Target> TargetOf(const std::string& name) {
   return std::nullopt;
 }
 
-int ReadAt(const fs::path& file, std::int64_t offset, std::size_t size, Bytes& out) {
-  out.clear();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return status::FromErrno(errno);
-  out.resize(size);
-  std::size_t done = 0;
-  int s = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) s = status::kReadError;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  out.resize(done);
-  ::close(fd);
-  return s;
-}
-
 FolderView::FolderView(fs::path folder) : folder_(std::move(folder)) {
   std::error_code ec;
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
@@ -138,7 +117,7 @@ int FolderView::Region(const std::string& name, std::int64_t offset, std::size_t
     out.assign(content.begin() + offset, content.begin() + offset + static_cast<std::ptrdiff_t>(within));
     return 0;
   }
-  return ReadAt(OnDisk(name), offset, within, out);
+  return ReadRegion(OnDisk(name), offset, within, ShortRead::kFileEnds, out);
 }
 
 int FolderView::Whole(const std::string& name, Bytes& out) const {
@@ -149,7 +128,7 @@ int FolderView::Whole(const std::string& name, Bytes& out) const {
   const auto size = static_cast<std::size_t>(f.size);
   if (const auto it = wholes_.find(key); it != wholes_.end()) {
     out.assign(it->second->begin(), it->second->begin() + static_cast<std::ptrdiff_t>(size));
-  } else if (const int s = ReadAt(OnDisk(name), 0, size, out); s != 0) {
+  } else if (const int s = ReadRegion(OnDisk(name), 0, size, ShortRead::kFileEnds, out); s != 0) {
     return s;
   }
   // The records put back since.

@@ -36,8 +36,6 @@ struct FileNow {
 
 /// The file as it is (lstat: a link is no regular file).
 FileNow StatOf(const std::filesystem::path& file);
-/// Reads `size` bytes at `offset` (fewer where the file ends), never through a link.
-int ReadAt(const std::filesystem::path& file, std::int64_t offset, std::size_t size, Bytes& out);
 
 /// The folder as it is, or, once entries are put into it (the proof walks a journal from its last entry
 /// to its first), as it will be when those entries are put back. Names are found without regard to case

@@ -111,11 +111,18 @@ void TVeltrumECG_DB::SetDBPath(const std::string& path) {
     LoadSettings();
     LoadLists();
   }
-  // A store that did not finish (a crash, a killed program) is rolled back before anything is read. The
-  // store writes its journal under this exact name only, so no listing of the folder is needed.
+  // A store that did not finish (a crash, a killed program) is rolled back before anything is read; one
+  // another program has under way is waited for. The store writes its journal under this exact name
+  // only, so no listing of the folder is needed. A wait that ends without the lock is kept, so that the
+  // program's start does not ask the user again (OpeningStatus).
+  FOpeningStatus = 0;
+  FOpeningFailedFile.clear();
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(path) / kStoreJournalName, ec)))
-    RecoverFolder(path);
+  if (std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(path) / kStoreJournalName, ec))) {
+    TExaminationStore store(path);
+    FOpeningStatus = store.Commit();
+    FOpeningFailedFile = store.FailedFile();
+  }
   // 3. The last number.
   FPosObj.SetPath(path);
   FPosObj.SetMaxNum(FDBSize);

@@ -55,6 +55,11 @@ class TVeltrumECG_DB {
   /// message box when it was not read or came from a backup; a number in doubt is checked against the
   /// catalogue and the newest examination taken, with a warning, see CheckLastNum), then OnChangeDB.
   void SetDBPath(const std::string& path);
+  /// Whether the folder's opening could read it: 0, or why not (a store another program has under way
+  /// there was waited for and the wait ended without the lock: status::kFolderBusy; a crashed store's
+  /// rollback failed), with the file that concerns. Its records are then not read at the start.
+  int OpeningStatus() const { return FOpeningStatus; }
+  const std::string& OpeningFailedFile() const { return FOpeningFailedFile; }
   /// What the check of the last number found when the folder was set.
   const LastNumCheck& LastNumChecked() const { return FLastNumCheck; }
   const std::string& USPath() const { return FUSPath; }
@@ -162,6 +167,8 @@ class TVeltrumECG_DB {
   std::string FOwnerOrganization;
   std::string FUSPath;
   std::string FStoreFailedFile;
+  int FOpeningStatus = 0;
+  std::string FOpeningFailedFile;
   std::int32_t FUnsavedLastNum = 0;  ///< a stored examination whose number pos.dta could not be given
   /// What the last new examination's store changed, for UndoNewRecord.
   struct NewRecordUndo {

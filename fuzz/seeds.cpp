@@ -423,6 +423,7 @@ std::vector<Bytes> TeleDataBinSeeds() {
 std::vector<Bytes> StoreJournalSeeds() {
   const Bytes before(142, 1), stored(142, 7);
   JournalEntry numbers{JournalEntry::kLastNumbers};
+  numbers.store = 1;  // the folder counts no store as completed
   numbers.parts.resize(3);
   JournalEntry slot{JournalEntry::kSlot};
   slot.slot = 1;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -122,6 +123,34 @@ int CreateRecordFileAtomic(const std::filesystem::path& file, std::size_t record
     tmp.Write(records);
   }
   return tmp.Commit();
+}
+
+int ReadRegion(int fd, std::int64_t offset, std::size_t size, ShortRead shortRead, std::vector<std::uint8_t>& out) {
+  out.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return status::kReadError;
+    if (n == 0) break;  // the file ends
+    done += static_cast<std::size_t>(n);
+  }
+  out.resize(done);
+  return done == size || shortRead == ShortRead::kFileEnds ? 0 : status::kReadError;
+}
+
+int ReadRegion(const std::filesystem::path& file, std::int64_t offset, std::size_t size, ShortRead shortRead,
+               std::vector<std::uint8_t>& out, std::int64_t* fileSize) {
+  out.clear();
+  // O_NONBLOCK: a FIFO planted under the name is refused below instead of waited on.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ErrnoStatus(errno);
+  struct stat st {};
+  int s = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 0 : status::kAccessDenied;
+  if (fileSize != nullptr) *fileSize = s == 0 ? st.st_size : 0;
+  if (s == 0) s = ReadRegion(fd, offset, size, shortRead, out);
+  ::close(fd);
+  return s;
 }
 
 int ReadWholeFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes) {

@@ -32,6 +32,20 @@ int CreateZeroFilled(const std::filesystem::path& file, std::size_t recordSize, 
 int CreateRecordFileAtomic(const std::filesystem::path& file, std::size_t recordSize, std::int64_t count,
                            const std::function<void(std::int64_t, std::span<std::uint8_t>)>& fill);
 
+/// What a region read that meets the end of the file means.
+enum class ShortRead {
+  kFileEnds,  ///< nothing wrong: the region is cut where the file ends (fewer bytes, or none)
+  kFailure,   ///< the region must be there whole: status::kReadError
+};
+
+/// Reads `size` bytes at `offset` of an open file into `out`, again after an interrupted call; a failed
+/// read gives status::kReadError, a short one what `shortRead` says.
+int ReadRegion(int fd, std::int64_t offset, std::size_t size, ShortRead shortRead, std::vector<std::uint8_t>& out);
+/// The same of a file: never through a link (O_NOFOLLOW), and anything but a regular file is refused
+/// (status::kAccessDenied); `fileSize`, when given, gets the file's size.
+int ReadRegion(const std::filesystem::path& file, std::int64_t offset, std::size_t size, ShortRead shortRead,
+               std::vector<std::uint8_t>& out, std::int64_t* fileSize = nullptr);
+
 /// Reads a whole file as bytes; status 0 or an I/O status (bytes emptied on failure).
 int ReadWholeFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes);
 

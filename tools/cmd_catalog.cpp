@@ -14,6 +14,7 @@
 #include "archive/catalog_arr.h"
 #include "archive/glob.h"
 #include "archive/records.h"
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/file_names.h"
@@ -97,7 +98,8 @@ void PrintList(const TCatalogArr& cat) {
     line["number"] = index + 1;
     line["name"] = codepage::Ansi1251ToUtf8(r.FIO.Str());
     line["date"] = FormatIsoDate(r.Date);
-    line["birth_year"] = r.BirthYear;
+    // A verification has no birth year (its two digits 0 are not 2000), as the archive window shows it.
+    line["birth_year"] = BirthYearGiven(r.FIO.Str(), r.BirthYear) ? nlohmann::ordered_json(r.BirthYear) : nullptr;
     line["sex"] = r.Gender ? "M" : "F";
     line["exact"] = cat.GetExactFit(i);
     std::cout << line.dump() << '\n';

@@ -21,6 +21,7 @@
 #include "archive/last_num_check.h"
 #include "archive/pos_obj.h"
 #include "archive/records.h"
+#include "archive/slot_records.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
@@ -227,7 +228,12 @@ void FillExamination(ArchiveFiles& a, const Examination& e, Rng& rng) {
   for (int k = 1; k <= codes; ++k) z.zakl[k] = static_cast<std::uint8_t>(1 + rng.Below(120));
   Put(a.dgn, e.number, z);
 
-  if (a.hasDan2) Put(a.dan2, e.number, ishod_d{});  // no extended passport: the old one must not stay behind
+  if (a.hasDan2) {
+    ishod_d ex{};  // no extended passport: the old one must not stay behind; a new examination's mark
+    const std::uint8_t* old = a.dan2.data() + static_cast<std::size_t>(e.number - 1) * ishod_d::kSize;
+    GiveNewExaminationMark(ex, TSlotPartBytes{0, {old, old + ishod_d::kSize}});
+    Put(a.dan2, e.number, ex);
+  }
   if (a.hasOtv) Put(a.otv, e.number, Otved::Default(e.number));
 }
 

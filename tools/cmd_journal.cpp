@@ -15,7 +15,6 @@
 
 #include "archive/catalog_arr.h"
 #include "archive/glob.h"
-#include "archive/program_captions.h"
 #include "archive/services.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/date_time.h"
@@ -89,7 +88,6 @@ int RunJournal(const JournalArgs& args) {
   const std::string rules =
       args.Rules.empty() ? (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "US").string()
                          : args.Rules;
-  if (Startup().ShortCaption.empty()) Startup().ShortCaption = ShortCaptionText(GetVersionText());
   auto db = std::make_unique<TVeltrumECG_DB>();
   int result = 0;
   if (!services::StartUpDatabase(*db, args.Dir, rules, false)) {

@@ -7,6 +7,7 @@
 
 #include "archive/pacient_info.h"
 #include "archive/veltrum_ecg_db.h"
+#include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/status.h"
 #include "tools/commands.h"
@@ -47,7 +48,7 @@ nlohmann::json Describe(TPacientInfo& pat, bool samples) {
   nlohmann::json j;
   j["number"] = pat.PacientNum();
   j["name"] = codepage::Ansi1251ToUtf8(pat.FIO());
-  j["birth_year"] = pat.BirthYear();
+  j["birth_year"] = BirthYearGiven(pat.FIO(), pat.BirthYear()) ? nlohmann::json(pat.BirthYear()) : nullptr;
   j["sex"] = pat.Sex() == sFemale ? "F" : "M";
   j["input_date"] = FormatIsoDate(pat.InputDate());
   j["doctor"] = codepage::Ansi1251ToUtf8(pat.Doctor());

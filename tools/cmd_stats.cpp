@@ -16,7 +16,6 @@
 #include "archive/analysis_globals.h"
 #include "archive/catalog_arr.h"
 #include "archive/glob.h"
-#include "archive/program_captions.h"
 #include "archive/services.h"
 #include "archive/stat_file.h"
 #include "archive/stat_rebuild.h"
@@ -141,7 +140,6 @@ int RunStats(const StatsArgs& args) {
   MessageSink* before = SetMessages(&sink);
   const std::string rules =
       args.Rules.empty() ? (fs::path(QCoreApplication::applicationDirPath().toStdString()) / "US").string() : args.Rules;
-  if (Startup().LongCaption.empty()) Startup().LongCaption = LongCaptionText(GetVersionText());
   auto db = std::make_unique<TVeltrumECG_DB>();
   int result = 0;
   if (!services::StartUpDatabase(*db, args.Dir, rules, false)) {

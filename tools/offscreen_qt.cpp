@@ -13,7 +13,9 @@
 namespace veltrum::tool {
 
 void PrepareOffscreenQt(bool force) {
-  if (force || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  const bool offscreen = platform == "offscreen" || platform.startsWith("offscreen:");
+  if (platform.isEmpty() || (force && !offscreen)) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", QByteArray(RuntimeFolder().c_str()));
 }
 

@@ -8,7 +8,8 @@
 
 namespace veltrum::tool {
 
-/// `force`: the offscreen platform even when QT_QPA_PLATFORM names another one.
+/// `force`: the offscreen platform even when QT_QPA_PLATFORM names another one. The offscreen platform
+/// named with its options (`offscreen:configfile=FILE`, a screen of another size) is kept as given.
 void PrepareOffscreenQt(bool force);
 
 /// The image as a PNG file, written whole through a temporary file beside it; false when it failed.

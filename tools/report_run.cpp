@@ -1,7 +1,6 @@
 #include "tools/report_run.h"
 
 #include "archive/analysis_globals.h"
-#include "archive/program_captions.h"
 #include "platform/file_names.h"
 #include "platform/status.h"
 #include "tools/analysis_run.h"
@@ -57,7 +56,6 @@ int Analyse(TVeltrumECG_DB& db, int num, const nlohmann::ordered_json& ruleBase)
 std::string AnalyseForReport(TVeltrumECG_DB& db, int num, const std::string& rules) {
   const nlohmann::ordered_json ruleBase = PrepareConclusion(ConclusionArgs{rules, false});
   if (!rules.empty() && ruleBase["rule_load_error"].get<int>() != 0) return "Ошибка загрузки базы правил из папки " + rules;
-  if (Startup().LongCaption.empty()) Startup().LongCaption = LongCaptionText(GetVersionText());
   Glob().StdDiagnsCopy = db.StdDiagns();  // the copies the work window takes for its reports
   OwnDiagnsCopy() = db.Diagns();
   TVeltrumECG_DB* before = MainDB();

@@ -1,8 +1,11 @@
 // veltrum-tool: the developers' and tests' command-line program.
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
 
 #include "archive/glob.h"
+#include "archive/program_captions.h"
+#include "archive/store_test_hook.h"
 #include "platform/codepage.h"
 #include "tools/cli_rules.h"
 #include "tools/commands.h"
@@ -16,9 +19,21 @@ std::filesystem::path ToolFolder() {
   return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
+namespace {
+
+// For the tests that spawn the tool as another program hung in the middle of a store: with
+// VELTRUM_STORE_PAUSE_AFTER=N the tool stops itself after N changes of a store (archive/store_test_hook.h).
+void InstallStorePauseFromEnvironment() {
+  const char* value = std::getenv("VELTRUM_STORE_PAUSE_AFTER");
+  if (const int changes = value != nullptr ? std::atoi(value) : 0; changes > 0) SetStoreTestHook(PauseStoreAfter(changes));
+}
+
+}  // namespace
+
 }  // namespace veltrum::tool
 
 int main(int argc, char** argv) {
+  veltrum::tool::InstallStorePauseFromEnvironment();
   CLI::App app{"veltrum-tool: developer and test commands of the ECG workstation"};
   int exitCode = 0;
   bool version = false;
@@ -46,6 +61,7 @@ int main(int argc, char** argv) {
   veltrum::tool::AddTeleReadCommand(app, exitCode);
   veltrum::tool::AddLockTimeoutOption(app);
   veltrum::tool::ApplyCommandLineRules(app);
+  veltrum::SetProgramCaptions();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -7,7 +7,6 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
-#include "archive/program_captions.h"
 #include "archive/setup_keys.h"
 #include "archive/simulator_mark.h"
 #include "interpretation/conclusion/rule_base.h"
@@ -411,7 +410,6 @@ BuiltWindow Statistic(WindowContext& c) {
   };
   // The report names the findings from the rule base and heads its page with the program's caption.
   LoadRuleBase();
-  if (Startup().LongCaption.empty()) Startup().LongCaption = LongCaptionText(GetVersionText());
   auto parts = std::make_shared<Parts>();
   parts->katalog = std::make_unique<ui::TFKatalog>(c.db, Rules(), c.boxes);
   parts->progress = std::make_unique<ui::TFProgressControl>();

@@ -82,6 +82,12 @@ std::string ElectrodesMessage(int Group) {
   return m;
 }
 
+std::string ExaminationChangedText(std::int32_t number) {
+  return Ansi("ЭКГ не сохранена: исследование ") + std::to_string(number) +
+         Ansi(" изменено другой программой, пока снималась ЭКГ. Снятая ЭКГ осталась в окне: «Сохранить снова» "
+              "запишет ее вместо записанного другой программой.");
+}
+
 std::string RegistrationErrorText() {
   return Ansi("Произошла ошибка при регистрации ЭКГ! Рекомендуется перезапустить компъютер.");
 }
@@ -112,12 +118,21 @@ TRegResult StoreRegRecord(TCardioRecorder& rec, TVeltrumECG_DB& db, MessageSink&
   try {
     Glob().ProcessMode = 1;
     if (const int st = StoreRecording(rec, db, SelectedRegMode, s); st != status::kOk) {
-      // Recorded again over an examination another program changed meanwhile: nothing stored, told, and
-      // the examination shown as it is stored now.
-      if (s.RepeatReg && ReadAgainAfterSlotChanged(messages, db.Pacient(), st)) {
-        if (s.LoadOnePacientRec) s.LoadOnePacientRec(db.Pacient().PacientNum());
+      TPacientInfo& p = db.Pacient();
+      // Recorded again over a slot another program has since given to another examination: the ECG never
+      // goes into that one. Told, and the examination shown as it is stored now.
+      if (s.RepeatReg && p.SlotReplaced() && ReadAgainAfterSlotChanged(messages, p, st)) {
+        if (s.LoadOnePacientRec) s.LoadOnePacientRec(p.PacientNum());
         if (s.ToECGWork) s.ToECGWork();
         return TRegResult::Failed;
+      }
+      // Recorded again over the examination another program changed meanwhile: read again, so that the
+      // next try stores the ECG over that program's change knowingly.
+      if (s.RepeatReg && st == status::kSlotChanged) {
+        messages.Show(MessageKind::Warning, ExaminationChangedText(p.PacientNum()));
+        p.LoadInfo(true);
+        if (s.LoadOnePacientRec) s.LoadOnePacientRec(p.PacientNum());
+        return TRegResult::NotStored;
       }
       // The number taken for the new examination is not used up, and another try starts from a new
       // examination again (the failed store read the slot's examination back into the object).

@@ -16,9 +16,11 @@
 // Anything raised from 5. on: the error box, the main menu. A failed save: the error box with the save's
 // status (a save refused because another program kept the archive busy says "ЭКГ не сохранена: Архив
 // занят другой программой" alone), and the recording stays in the recorder, so that the window keeps it
-// for another try (StoreRegRecord) or drops it when the user says so. A recording made again over an
-// examination another program replaced since it was read is not stored: the user is told, the
-// examination read again and shown in ECG work.
+// for another try (StoreRegRecord) or drops it when the user says so. So does a recording made again over
+// an examination another program changed since it was read (ExaminationChangedText; the examination is
+// read again, and the next try stores over that program's change). Made again over a slot another
+// program gave to another examination meanwhile, it is not stored: the user is told, the examination
+// read again and shown in ECG work.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +33,10 @@ namespace veltrum::cm {
 
 /// "Наложите электроды!" with the group's leads (1, 2) or alone (any other group).
 std::string ElectrodesMessage(int Group);
+
+/// The warning when an ECG recorded again is refused because another program changed examination
+/// `number` meanwhile: the ECG stays in the window.
+std::string ExaminationChangedText(std::int32_t number);
 
 /// "Произошла ошибка при регистрации ЭКГ! Рекомендуется перезапустить компъютер."
 std::string RegistrationErrorText();
@@ -46,7 +52,8 @@ struct TRegCMSteps {
 enum class TRegResult {
   Stored,        ///< stored (or, in verification, recorded without storing) and in ECG work
   NotRecorded,   ///< a monitor ended without OK or without data; nothing changed
-  NotStored,     ///< recorded, the save failed (told): the recording stays in the recorder for another try
+  NotStored,     ///< recorded, the save failed or was refused (told): the recording stays in the recorder
+                 ///< for another try
   Failed,        ///< an error: told, main menu (or, refused over a changed examination, ECG work)
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_maker.h"
 #include "archive/glob.h"
 #include "archive/pacient_info.h"
 #include "archive/records.h"
@@ -18,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/record_file.h"
 #include "tests/support/fresh_temp_dir.h"
+#include "tests/support/store_meanwhile.h"
 
 namespace veltrum {
 namespace {
@@ -526,6 +528,23 @@ TEST_F(CatalogTest, RefreshOfANumberBeyondTheArchiveChangesNothing) {
   cat.LoadOnePacientRec(3);
   EXPECT_EQ(Listed(cat), (V{"1*", "2*", "3*"}));
   EXPECT_EQ(events, 1);
+}
+
+// A refresh's message is shown once the catalogue has let the folder's shared lock go: another program's
+// store (the tool, waiting a second at most for the lock) goes through while the box is open.
+TEST_F(CatalogTest, MessageKeepsNoStoreWaiting) {
+  std::string error;
+  ASSERT_EQ(MakeArchive(Data(), 2, error), kMakeArchiveOk) << error;
+  TCatalogArr cat;
+  Open(cat);
+  test_support::StoreWhileShownSink storing(VELTRUM_TOOL_PATH, Data(), messages_);
+  SetMessages(&storing);
+  cat.LoadOnePacientRec(3);
+  SetMessages(&messages_);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text,
+            Ansi("CatalogArr.Load: Ошибка при чтении данных пациента. Слишком большой номер - 3"));
+  EXPECT_EQ(storing.stores, std::vector<int>{0});
 }
 
 TEST_F(CatalogTest, AccessorsOutsideTheListGiveEmptyEntries) {

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "archive/new_examination.h"
+#include "archive/pos_obj.h"
 #include "archive/store_journal.h"
+#include "archive/store_test_hook.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
 #include "platform/folder_lock.h"
@@ -30,6 +32,7 @@
 #include "tests/archive/file_faults.h"
 #include "tests/archive/message_capture.h"
 #include "tests/archive/temp_archive.h"
+#include "tests/support/folder_bytes.h"
 #include "tests/support/other_program.h"
 
 namespace veltrum {
@@ -76,6 +79,14 @@ std::unique_ptr<tarr> MarkedEcg(int mark) {
 int Store(TVeltrumECG_DB& db, const std::string& name, int mark, int& number) {
   const auto ecg = MarkedEcg(mark);
   return StoreNewExamination(db, *ecg, PassportInput{name, 1960, sMale, Today(), 600}, number);
+}
+
+// Reads examination n back as (name, mark of its ECG).
+std::pair<std::string, int> StoredAt(const std::string& dir, int n) {
+  auto p = std::make_unique<TPacientInfo>();
+  p->SetDBPath(dir);
+  p->SetPacientNum(n);
+  return {p->FIO(), p->T_WithOut_Filter()[1][5] - 0};
 }
 
 // An archive of 5 whose examinations 1 and 2 are stored, the second with a doctor's conclusion.
@@ -139,7 +150,14 @@ const StorePath kPaths[] = {
        return s != 0 ? s : c;
      },
      {"ekgp.dta", "dan.dta"}},
+    {"the last number", [](TVeltrumECG_DB& db) {  // the settings dialog's and the archive window's
+       const std::int32_t read = db.LastNum().Num();
+       db.LastNum().SetNum(read + 2);
+       return db.SaveLastNum(read);
+     },
+     {"pos.dta", "pos_1.dta", "pos_2.dta"}},
 };
+constexpr int kPathCount = static_cast<int>(std::size(kPaths));
 
 class FailingFile : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
 
@@ -181,14 +199,14 @@ TEST_P(FailingFile, LeavesTheFolderAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, FailingFile,
-                         ::testing::Combine(::testing::Range(0, 4),
+                         ::testing::Combine(::testing::Range(0, kPathCount),
                                             ::testing::Values("dan.dta", "dan2.dta", "kat.dta", "dgncodes.dta",
                                                               "ekg2.dta", "Otv.dta", "ekgd.dta", "ekgp.dta",
                                                               "pos.dta", "pos_1.dta", "pos_2.dta")));
 
 // A full disk at every point of a store: the store is whole, or the folder is as it was.
 TEST(FullDisk, EveryStorePathIsAllOrNothing) {
-  for (int p = 0; p < 4; ++p) {
+  for (int p = 0; p < kPathCount; ++p) {
     int failed = 0;
     for (const rlim_t limit : {rlim_t{8}, rlim_t{200}, rlim_t{1000}, rlim_t{3000}, rlim_t{20000}, rlim_t{40000},
                                rlim_t{60000}, rlim_t{90000}, rlim_t{150000}}) {
@@ -213,18 +231,126 @@ TEST(FullDisk, EveryStorePathIsAllOrNothing) {
   }
 }
 
+// ---- Every kind of change a store makes.
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ChangeKind {
+  const char* name;
+  std::function<int(TExaminationStore&, const fs::path& dir)> change;
+  std::vector<std::string> files;  ///< the files it changes
+};
+
+// One change of each kind, in the folder of Archive (examination 2 has a doctor's conclusion).
+const ChangeKind kChangeKinds[] = {
+    {"a record", [](TExaminationStore& s, const fs::path& dir) { return s.WriteRecord(dir / "dan.dta", 2, Bytes(142, 'R')); },
+     {"dan.dta"}},
+    {"a whole file", [](TExaminationStore& s, const fs::path& dir) { return s.WriteWholeFile(dir / "d3.dta", Bytes{'{', '}'}); },
+     {"d3.dta"}},
+    {"a removal", [](TExaminationStore& s, const fs::path& dir) { return s.RemoveFile(dir / "d2.dta"); }, {"d2.dta"}},
+    {"files changed by the caller",
+     [](TExaminationStore& s, const fs::path& dir) {
+       const fs::path made = dir / "d4.dta";
+       return s.ChangeFilesBy({&made, 1}, [&made] { return WriteNewFile(made, Bytes{'{', '}'}); });
+     },
+     {"d4.dta"}},
+    {"the last number",
+     [](TExaminationStore& s, const fs::path& dir) {
+       TPosObj pos;
+       pos.SetPath(dir.string());
+       s.TakeNewNumber(pos);
+       return s.SaveLastNum(pos);
+     },
+     {"pos.dta", "pos_1.dta", "pos_2.dta"}},
+};
+
+// The test hook hears of every kind of change, so a test pauses or crashes a store at any of them.
+TEST(EveryChangeKind, IsToldToTheTestHook) {
+  for (const ChangeKind& kind : kChangeKinds) {
+    Archive arch;
+    std::vector<std::pair<StoreStep::Kind, int>> steps;
+    const TStoreTestHookScope hook([&steps](const StoreStep& step) {
+      steps.emplace_back(step.kind, step.changes);
+      return StoreHookAnswer::kGoOn;
+    });
+    TExaminationStore store(arch.a.Dir());
+    ASSERT_EQ(kind.change(store, arch.a.Dir()), 0) << kind.name;
+    EXPECT_EQ(store.Commit(), 0) << kind.name;
+    std::erase_if(steps, [](const auto& step) { return step.first != StoreStep::kLocked && step.first != StoreStep::kChanged; });
+    const std::vector<std::pair<StoreStep::Kind, int>> expected = {{StoreStep::kLocked, 0}, {StoreStep::kChanged, 1}};
+    EXPECT_EQ(steps, expected) << kind.name;
+  }
+}
+
+// Whatever its kind, a change is on the disk before the journal that could undo it goes: at the commit
+// each changed file, and the folder's entries (a file replaced by a rename, removed or made), are forced
+// to the disk before the commit record, and the journal is removed only after it.
+TEST(EveryChangeKind, IsOnTheDiskBeforeTheJournalGoes) {
+  for (const ChangeKind& kind : kChangeKinds) {
+    Archive arch;
+    const fs::path dir = fs::canonical(arch.a.Dir());
+    std::set<fs::path> synced;
+    bool committed = false, journalThenThere = false;
+    const TStoreTestHookScope hook([&](const StoreStep& step) {
+      if (step.kind == StoreStep::kSynced && !committed) synced.insert(fs::weakly_canonical(step.file));
+      if (step.kind == StoreStep::kCommitted) {
+        committed = true;
+        journalThenThere = fs::exists(dir / kStoreJournalName);
+      }
+      return StoreHookAnswer::kGoOn;
+    });
+    {
+      TExaminationStore store(dir);
+      ASSERT_EQ(kind.change(store, dir), 0) << kind.name;
+      EXPECT_EQ(store.Commit(), 0) << kind.name;
+    }
+    EXPECT_TRUE(committed) << kind.name;
+    EXPECT_TRUE(journalThenThere) << kind.name;
+    EXPECT_FALSE(fs::exists(dir / kStoreJournalName)) << kind.name;
+    std::set<fs::path> expected = {dir};
+    for (const std::string& f : kind.files)
+      if (fs::exists(dir / f)) expected.insert(dir / f);
+    EXPECT_EQ(synced, expected) << kind.name;
+  }
+}
+
+// Killed between its commit record and the journal's removal, a store is complete: the next opening
+// sets its journal aside and keeps what it stored.
+TEST(CompletedStore, KilledBeforeItsJournalWentKeepsWhatItStored) {
+  Archive arch;
+  const fs::path dir = arch.a.Dir();
+  auto db = OpenDB(arch.a.Dir());
+  {
+    const TStoreTestHookScope killed([](const StoreStep& step) {
+      return step.kind == StoreStep::kCommitted ? StoreHookAnswer::kEndAsKilled : StoreHookAnswer::kGoOn;
+    });
+    int n = 0;
+    EXPECT_NE(Store(*db, "THIRD", 300, n), 0);
+  }
+  ASSERT_TRUE(fs::exists(dir / kStoreJournalName));
+  const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
+  const auto stored = test_support::FolderBytes(dir, journals);
+  const std::size_t told = arch.messages.Shown().size();
+  OpenDB(arch.a.Dir());
+  EXPECT_TRUE(test_support::ChangedFiles(stored, test_support::FolderBytes(dir, journals)).empty());
+  EXPECT_TRUE(fs::exists(dir / kSetAsideJournalName));
+  ASSERT_EQ(arch.messages.Shown().size(), told + 1);
+  EXPECT_NE(codepage::Ansi1251ToUtf8(arch.messages.Shown().back().text).find("уже завершено"), std::string::npos);
+  EXPECT_EQ(StoredAt(arch.a.Dir(), 3).first, "THIRD");
+}
+
 // ---- A store that crashed after each of its writes.
 
 TEST(CrashedStore, IsRolledBackWhenTheFolderIsOpenedAndTheUserToldOnce) {
-  for (int p = 0; p < 4; ++p) {
+  for (int p = 0; p < kPathCount; ++p) {
     for (int writes = 0;; ++writes) {
       Archive arch;
       const auto before = FolderBytes(arch.a.Dir());
       bool finished = false;
       {
         auto db = OpenDB(arch.a.Dir());
-        TExaminationStore crash(arch.a.Dir());
-        crash.SimulateCrashAfter(writes);
+        const TStoreTestHookScope crash(CrashStoreAfter(writes));
+        TExaminationStore store(arch.a.Dir());
         finished = kPaths[p].run(*db) == 0;
       }
       if (finished) break;  // the store has fewer writes than this
@@ -246,8 +372,8 @@ TEST(CrashedStore, IsRolledBackBeforeTheNextStore) {
   auto db = OpenDB(arch.a.Dir());
   const auto before = FolderBytes(arch.a.Dir());
   {
-    TExaminationStore crash(arch.a.Dir());
-    crash.SimulateCrashAfter(3);
+    const TStoreTestHookScope crash(CrashStoreAfter(3));
+    TExaminationStore store(arch.a.Dir());
     int n = 0;
     EXPECT_NE(Store(*db, "LOST", 900, n), 0);
   }
@@ -261,15 +387,80 @@ TEST(CrashedStore, IsRolledBackBeforeTheNextStore) {
   EXPECT_EQ(q->LastNum().Num(), 3);
 }
 
-// ---- Two writers.
+// ---- A journal put back after its store completed.
 
-// Reads examination n back as (name, mark of its ECG).
-std::pair<std::string, int> StoredAt(const std::string& dir, int n) {
-  auto p = std::make_unique<TPacientInfo>();
-  p->SetDBPath(dir);
-  p->SetPacientNum(n);
-  return {p->FIO(), p->T_WithOut_Filter()[1][5] - 0};
+// The journal copied after each change of every store path (the journal is the same from its change's
+// sync on until the next change, and after the last one until it is removed), each copy put back once the
+// store completed: the store is not undone. The folder stays as it is byte for byte, the copy is set
+// aside, and the user is told so, not of a restore.
+TEST(CompletedStore, ItsJournalPutBackChangesNothing) {
+  for (const StorePath& path : kPaths) {
+    Archive arch;
+    const fs::path dir = arch.a.Dir();
+    auto db = OpenDB(arch.a.Dir());
+    std::vector<Bytes> copies;
+    {
+      const TStoreTestHookScope copy([&](const StoreStep& step) {
+        Bytes journal;
+        if (step.kind == StoreStep::kChanged && ReadWholeFile(dir / kStoreJournalName, journal) == 0) copies.push_back(journal);
+        return StoreHookAnswer::kGoOn;
+      });
+      ASSERT_EQ(path.run(*db), 0) << path.name;
+    }
+    ASSERT_FALSE(copies.empty()) << path.name;
+    const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
+    const auto stored = test_support::FolderBytes(dir, journals);
+    const std::int64_t completed = LastCompletedStore(dir);
+    ASSERT_GT(completed, 0) << path.name;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      SCOPED_TRACE(std::string(path.name) + ", the journal after change " + std::to_string(i + 1));
+      ASSERT_EQ(RewriteFile(dir / kStoreJournalName, copies[i]), 0);
+      const std::size_t told = arch.messages.Shown().size();
+      OpenDB(arch.a.Dir());
+      const std::set<std::string> changed = test_support::ChangedFiles(stored, test_support::FolderBytes(dir, journals));
+      EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);
+      EXPECT_EQ(LastCompletedStore(dir), completed);
+      EXPECT_FALSE(fs::exists(dir / kStoreJournalName));
+      Bytes setAside;
+      EXPECT_EQ(ReadWholeFile(dir / kSetAsideJournalName, setAside), 0);
+      EXPECT_EQ(setAside, copies[i]);
+      fs::remove(dir / kSetAsideJournalName);
+      ASSERT_EQ(arch.messages.Shown().size(), told + 1);
+      // Set aside by the proof (the changes of a completed store stand out of its order), or, once every
+      // change is there, as one of a store completed.
+      const std::string text = codepage::Ansi1251ToUtf8(arch.messages.Shown().back().text);
+      EXPECT_NE(text.find("Архив не изменён"), std::string::npos) << text;
+      if (i + 1 == copies.size()) {
+        EXPECT_NE(text.find("уже завершено"), std::string::npos) << text;
+      }
+    }
+  }
 }
+
+// A store that failed and put everything back left its journal (a copy taken half way): put back, it
+// finds every byte as it was and says nothing of a restore.
+TEST(FailedStore, ItsJournalPutBackRestoresNothingAndSaysNothing) {
+  Archive arch;
+  const fs::path dir = arch.a.Dir();
+  auto db = OpenDB(arch.a.Dir());
+  const auto before = test_support::FolderBytes(dir);
+  Bytes copy;
+  {
+    TExaminationStore store(arch.a.Dir());
+    ASSERT_EQ(store.WriteRecord(dir / "dan.dta", 2, Bytes(142, 'R')), 0);
+    ASSERT_EQ(ReadWholeFile(dir / kStoreJournalName, copy), 0);
+    store.Refuse(status::kSlotChanged);
+    EXPECT_EQ(store.Commit(), status::kSlotChanged);
+  }
+  ASSERT_TRUE(test_support::ChangedFiles(before, test_support::FolderBytes(dir)).empty());
+  ASSERT_EQ(RewriteFile(dir / kStoreJournalName, copy), 0);
+  const std::size_t told = arch.messages.Shown().size();
+  OpenDB(arch.a.Dir());
+  EXPECT_TRUE(test_support::ChangedFiles(before, test_support::FolderBytes(dir)).empty());
+  EXPECT_EQ(arch.messages.Shown().size(), told);
+}
+
+// ---- Two writers.
 
 TEST(TwoWriters, AWorkstationOpenBeforeAToolStoresTakesTheNextFreeNumber) {
   TempArchive a(10);

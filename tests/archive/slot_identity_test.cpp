@@ -12,6 +12,7 @@
 
 #include "archive/exam_store.h"
 #include "archive/new_examination.h"
+#include "archive/records.h"
 #include "archive/slot_records.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
@@ -137,19 +138,25 @@ struct OtherChange {
   const char* name;
   std::function<int(const std::string& dir)> run;  ///< in another program; 0 when done
   bool anotherExamination;
+  const char* storedName;  ///< the patient's name it leaves in the slot
 };
 
 const OtherChange kChanges[] = {
     {"a new examination in the ring's reused slot", [](const std::string& dir) {
        auto db = OpenDB(dir);
        return Store(*db, "NOVYJ N.N.", 500) == 1 ? 0 : 1;
-     }, true},
+     }, true, "NOVYJ N.N."},
     {"the patient renamed by another workstation", [](const std::string& dir) {
        auto db = OpenDB(dir);
        db->Pacient().SetPacientNum(1);
        db->Pacient().SetFIO("RENAMED");
        return db->Pacient().SaveInfo(true, true) == 0 ? 0 : 1;
-     }, false},
+     }, false, "RENAMED"},
+    // The record imported again: the same ECG, date and time, and the ring comes round to its number.
+    {"the same ECG stored again into the slot", [](const std::string& dir) {
+       auto db = OpenDB(dir);
+       return Store(*db, "PATIENT1 AGAIN", 10) == 1 ? 0 : 1;
+     }, true, "PATIENT1 AGAIN"},
 };
 
 // The slot as another object reads it now.
@@ -184,7 +191,7 @@ TEST_P(StaleWindow, WritesOnlyWhatDoesNotGoOverTheOtherProgram) {
     EXPECT_NE(text.find("Исследование 1 изменено другой программой"), std::string::npos) << text;
     // Read again, the window shows what the other program stored, and its next save goes through.
     ASSERT_EQ(p.LoadInfo(true), 0);
-    EXPECT_NE(p.FIO(), "PATIENT1");
+    EXPECT_EQ(p.FIO(), change.storedName) << what;
     EXPECT_EQ(save.save(p), 0) << what;
   } else {
     EXPECT_EQ(s, 0) << what;
@@ -194,11 +201,87 @@ TEST_P(StaleWindow, WritesOnlyWhatDoesNotGoOverTheOtherProgram) {
   }
   const auto stored = Reread(ring.Dir());
   EXPECT_TRUE(save.kept(stored->Pacient())) << what;
-  EXPECT_EQ(stored->Pacient().FIO(), save.patientData ? "KALININ E.S." : change.anotherExamination ? "NOVYJ N.N." : "RENAMED")
-      << what;
+  EXPECT_EQ(stored->Pacient().FIO(), save.patientData ? "KALININ E.S." : change.storedName) << what;
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySave, StaleWindow, ::testing::Combine(::testing::Range(0, 6), ::testing::Range(0, 2)));
+INSTANTIATE_TEST_SUITE_P(EverySave, StaleWindow,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kSaves))),
+                                            ::testing::Range(0, static_cast<int>(std::size(kChanges)))));
+
+// What tells the examination of a slot from another one: not its passport, which another program may
+// correct (the date of the examination too), while the examination stays the one the window read; the
+// same ECG stored again with the same passport, date and time (an import repeated within the minute) is
+// another examination all the same: every record as before but the mark its store gave it.
+TEST(StaleWindow, TheSameExaminationIsToldByItsStoreNotByItsBytes) {
+  struct Case {
+    const char* name;
+    std::function<int(const std::string& dir)> other;  ///< in another program; 0 when done
+    bool anotherExamination;
+  };
+  const Case kCases[] = {
+      {"the same ECG and passport stored again", [](const std::string& dir) {
+         auto db = OpenDB(dir);
+         return Store(*db, "PATIENT1", 10) == 1 ? 0 : 1;
+       }, true},
+      {"the passport corrected: birth year, date, name", [](const std::string& dir) {
+         auto db = OpenDB(dir);
+         TPacientInfo& q = db->Pacient();
+         q.SetPacientNum(1);
+         q.SetBirthYear(59);
+         q.SetInputDate(EncodeDate(2026, 11, 30));
+         q.SetFIO("PATIENT ONE");
+         return q.SaveInfo(true, true);
+       }, false},
+  };
+  // The window's changes that are not the patient's data: its doctor's conclusion, its result codes.
+  const std::function<int(TPacientInfo&)> kWindowSaves[] = {
+      [](TPacientInfo& p) {
+        p.DoctorDecision().assign(kSigned.begin(), kSigned.end());
+        return p.SaveDoctorDecision();
+      },
+      [](TPacientInfo& p) {
+        p.FZaklu().zakl[1] = 77;
+        return p.SaveInfo(false, false);
+      },
+  };
+  for (const Case& c : kCases) {
+    for (std::size_t w = 0; w < std::size(kWindowSaves); ++w) {
+      const std::string what = std::string(c.name) + ", window's save " + std::to_string(w);
+      TempArchive a(1);  // a ring of one: every store takes number 1
+      MessageCapture messages;
+      ASSERT_EQ(Store(*OpenDB(a.Dir()), "PATIENT1", 10), 1);
+      const TSlotRecords first = ReadSlotRecords(a.Dir(), 1);
+      auto window = OpenDB(a.Dir());
+      TPacientInfo& p = window->Pacient();
+      p.SetPacientNum(1);
+      ASSERT_EQ(RunAsOtherProgram([&] { return c.other(a.Dir()); }), 0) << what;
+      const TSlotRecords second = ReadSlotRecords(a.Dir(), 1);
+      if (c.anotherExamination) {
+        for (int part = 0; part < kSlotParts; ++part) {
+          if (static_cast<TSlotPart>(part) == TSlotPart::PassportEx) continue;
+          EXPECT_EQ(first.parts[static_cast<std::size_t>(part)], second.parts[static_cast<std::size_t>(part)])
+              << what << ": " << SlotPartFile(static_cast<TSlotPart>(part), 1);
+        }
+      }
+      const auto before = FolderBytes(a.Dir());
+      const int s = kWindowSaves[w](p);
+      if (c.anotherExamination) {
+        EXPECT_EQ(s, status::kSlotChanged) << what;
+        EXPECT_TRUE(p.SlotReplaced()) << what;
+        EXPECT_EQ(FolderBytes(a.Dir()), before) << what << ": " << ::testing::PrintToString(ChangedFiles(before, FolderBytes(a.Dir())));
+        continue;
+      }
+      EXPECT_EQ(s, 0) << what;
+      const auto stored = Reread(a.Dir());
+      EXPECT_EQ(stored->Pacient().FIO(), "PATIENT ONE") << what;
+      EXPECT_EQ(stored->Pacient().BirthYear2Digit(), 59) << what;
+      EXPECT_EQ(stored->Pacient().InputDate(), EncodeDate(2026, 11, 30)) << what;
+      EXPECT_EQ(w == 0 ? stored->Pacient().DoctorDecision().size() : std::size_t{stored->Pacient().FZaklu().zakl[1]},
+                w == 0 ? kSigned.size() : std::size_t{77})
+          << what;
+    }
+  }
+}
 
 TEST(StaleWindow, NamesOnlyTheUsersChanges) {
   struct Case {
@@ -303,18 +386,58 @@ TEST(OwnSaves, FollowOneAnother) {
 
 // ---- A new examination in a reused slot.
 
+// Every record as in a fresh slot, but for the mark of a new examination in the extended passport, which
+// follows the earlier examination's.
 TEST(ReusedSlot, HoldsExactlyWhatAFreshSlotHolds) {
   FullRing ring;  // slot 1 holds everything an examination can
+  const ishod_d earlier = ring.a.Get<ishod_d>(files::kDan2, 1);
   auto db = OpenDB(ring.Dir());
   ASSERT_EQ(Store(*db, "NEW PATIENT", 300), 1);
   TempArchive fresh(5);
   auto freshDb = OpenDB(fresh.Dir());
   ASSERT_EQ(Store(*freshDb, "NEW PATIENT", 300), 1);
-  const TSlotRecords reused = ReadSlotRecords(ring.Dir(), 1);
+  TSlotRecords reused = ReadSlotRecords(ring.Dir(), 1);
   const TSlotRecords clean = ReadSlotRecords(fresh.Dir(), 1);
+  ishod_d ex = ishod_d::Decode(reused[TSlotPart::PassportEx].bytes.data());
+  EXPECT_EQ(ExaminationMark(ex), 2u);
+  EXPECT_EQ(ExaminationMark(earlier), 1u);
+  EXPECT_EQ(ExaminationMark(ishod_d::Decode(clean[TSlotPart::PassportEx].bytes.data())), 1u);
+  ex.D_w1 = 1;
+  ex.Encode(reused[TSlotPart::PassportEx].bytes.data());
   for (int part = 0; part < kSlotParts; ++part)
     EXPECT_EQ(reused.parts[static_cast<std::size_t>(part)], clean.parts[static_cast<std::size_t>(part)])
         << SlotPartFile(static_cast<TSlotPart>(part), 1);
+}
+
+// The mark after the one a slot holds: 1 over none (a blank or unreadable record), never 0 when it wraps,
+// in the two words the system sets no value of its own in (the rest of the record as given).
+TEST(ReusedSlot, ANewExaminationsMark) {
+  struct Case {
+    TSlotPartBytes now;
+    std::uint32_t mark;
+  };
+  const auto recordWith = [](std::uint16_t low, std::uint16_t high) {
+    ishod_d r{};
+    r.D_w1 = low;
+    r.D_w2 = high;
+    std::vector<std::uint8_t> b(ishod_d::kSize);
+    r.Encode(b.data());
+    return TSlotPartBytes{0, b};
+  };
+  const Case kCases[] = {
+      {recordWith(0, 0), 1},
+      {recordWith(0xFFFF, 0), 0x10000},
+      {recordWith(0xFFFF, 0xFFFF), 1},
+      {TSlotPartBytes{status::kFileNotFound, {}}, 1},
+      {TSlotPartBytes{0, std::vector<std::uint8_t>(10, 0xFF)}, 1},  // short: not a record
+  };
+  for (const Case& c : kCases) {
+    ishod_d r{};
+    r.Fam.Assign("KEPT");
+    GiveNewExaminationMark(r, c.now);
+    EXPECT_EQ(ExaminationMark(r), c.mark);
+    EXPECT_EQ(r.Fam.Str(), "KEPT");
+  }
 }
 
 // The recording window's new examination: nothing of the slot's examination, even when it stays in

@@ -20,6 +20,7 @@
 
 #include "archive/exam_store.h"
 #include "archive/new_examination.h"
+#include "archive/store_test_hook.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
 #include "platform/folder_lock.h"
@@ -79,6 +80,7 @@ JournalEntry WholeFile(const std::string& name, bool existed, Bytes old, const B
 
 TEST(StoreJournal, EntriesComeBackAndOnlyACutOrTornLastEntryEndsThemQuietly) {
   JournalEntry numbers{JournalEntry::kLastNumbers};
+  numbers.store = 4;
   numbers.parts = {{JournalPart::kFile, 10, 77}, {}, {JournalPart::kOther, 0, 0}};
   JournalEntry slot{JournalEntry::kSlot};
   slot.slot = 3;
@@ -110,6 +112,20 @@ TEST(StoreJournal, EntriesComeBackAndOnlyACutOrTornLastEntryEndsThemQuietly) {
     EXPECT_EQ(DecodeJournal(Journal({WholeFile(name, false, {}, {})}), entries), JournalEnd::kDamaged) << name;
   const Bytes earlier = {'V', 'L', 'T', 'J', 'N', 'L', '2', '\n', 0};
   EXPECT_EQ(DecodeJournal(earlier, entries), JournalEnd::kForeign);
+  // The version before carries no store number; this one always does.
+  JournalEntry unnumbered = numbers;
+  unnumbered.store = 0;
+  EXPECT_EQ(DecodeJournal(Journal({unnumbered}), entries), JournalEnd::kDamaged);
+  for (const std::int64_t store : {std::int64_t{0}, std::int64_t{4}}) {
+    JournalEntry first = numbers;
+    first.store = store;
+    Bytes before = Journal({first, slot, region});
+    before[6] = '3';
+    EXPECT_EQ(DecodeJournal(before, entries), store == 0 ? JournalEnd::kWhole : JournalEnd::kDamaged) << store;
+    if (store == 0) {
+      EXPECT_EQ(entries, (std::vector<JournalEntry>{first, slot, region}));
+    }
+  }
 }
 
 // ---- Journals that do not belong to the folder.
@@ -143,8 +159,8 @@ Bytes CrashedRenameJournal(const std::string& dir) {
   p.SetFIO("RENAMED");
   p.FZaklu().zakl[1] = 9;
   {
-    TExaminationStore crash(dir);
-    crash.SimulateCrashAfter(1);
+    const TStoreTestHookScope crash(CrashStoreAfter(1));
+    TExaminationStore store(dir);
     p.SaveInfo(false, false);
   }
   Bytes b;
@@ -277,6 +293,23 @@ void CopyFolder(const fs::path& from, const fs::path& to) {
     if (e.path().filename() != kFolderLockName) fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
 }
 
+// Plants `journal` in `dir` and opens the folder: it stays as it was byte for byte but for the journal,
+// which is set aside as it was, and the user is told once: what (UTF-8).
+std::string SetAsideWhenPlanted(const fs::path& dir, const Bytes& journal, bool& unchanged) {
+  const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
+  const auto before = FolderBytes(dir, journals);
+  Plant(dir, journal);
+  MessageCapture messages;
+  OpenDB(dir.string());
+  const auto after = FolderBytes(dir, journals);
+  unchanged = after == before;
+  EXPECT_EQ(after, before) << ::testing::PrintToString(ChangedFiles(before, after));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / kStoreJournalName)));
+  EXPECT_EQ(FileBytes(dir / kSetAsideJournalName), journal);
+  EXPECT_EQ(messages.Shown().size(), 1u);
+  return messages.Shown().empty() ? std::string() : codepage::Ansi1251ToUtf8(messages.Shown()[0].text);
+}
+
 // The journal of a new examination (as `record` and `import-wfdb` store it) cut after its ECG write,
 // copied into a folder that holds that ECG in that slot under the passport the slot held before: every
 // record the journal names holds its old or its new bytes there, yet the passport it wrote is not there.
@@ -296,27 +329,55 @@ TEST(ForeignJournal, ANewExaminationCutAfterItsEcgWriteLeavesTheSameEcgUnderAnot
   }
   {
     auto db = OpenDB(x.Dir());
-    TExaminationStore crash(x.Dir());
-    crash.SimulateCrashAfter(7);  // every record of the slot but one, never the last number
+    const TStoreTestHookScope crash(CrashStoreAfter(7));  // every record of the slot but one, never the last number
+    TExaminationStore store(x.Dir());
     int n = 0;
     EXPECT_NE(StoreNewExamination(*db, *ecg, PassportInput{"NEW", 1970, sFemale, Today(), 700}, n), 0);
   }
   const Bytes journal = test_support::CutAfterFirstChangeOf(FileBytes(fs::path(x.Dir()) / kStoreJournalName), "ekg2.dta");
   ASSERT_FALSE(journal.empty());
-  const std::set<std::string> journals = {kStoreJournalName, kSetAsideJournalName};
-  const auto before = FolderBytes(z, journals);
-  Plant(z, journal);
-  MessageCapture messages;
-  OpenDB(z.string());
-  const auto after = FolderBytes(z, journals);
-  EXPECT_EQ(after, before) << ::testing::PrintToString(ChangedFiles(before, after));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(z / kStoreJournalName)));
-  EXPECT_EQ(FileBytes(z / kSetAsideJournalName), journal);
-  ASSERT_EQ(messages.Shown().size(), 1u);
-  const std::string text = codepage::Ansi1251ToUtf8(messages.Shown()[0].text);
+  bool unchanged = false;
+  const std::string text = SetAsideWhenPlanted(z, journal, unchanged);
   EXPECT_NE(text.find("не относится к этому архиву"), std::string::npos) << text;
   TableRow("another folder's new examination cut after its ECG write, that ECG here under the slot's earlier passport",
-           after == before, text);
+           unchanged, text);
+  fs::remove_all(z);
+}
+
+// The journal of a new examination cut after its first change, the passport in dan.dta, copied into a
+// folder whose slot holds that very passport record over another examination's ECG: the one change is
+// there and nothing stands out of order; only what the slot held besides (the ECG the journal says was
+// there) tells that the journal is not this folder's. Put back, it would set the earlier passport over
+// the other ECG.
+TEST(ForeignJournal, APassportWriteOverAnotherExaminationsEcgLeavesTheSlotAlone) {
+  TempArchive x(2);  // full: the next examination takes number 1
+  FillArchive(x.Dir(), "BELOUSOVA", "KALININ");
+  const fs::path z = test_support::FreshTempDir("veltrum_jp_");
+  CopyFolder(x.Dir(), z);
+  {
+    auto db = OpenDB(x.Dir());
+    const TStoreTestHookScope crash(CrashStoreAfter(1));
+    TExaminationStore store(x.Dir());
+    int n = 0;
+    EXPECT_NE(StoreNewExamination(*db, *std::make_unique<tarr>(), PassportInput{"NEW", 1970, sFemale, Today(), 700}, n), 0);
+  }
+  const Bytes journal = FileBytes(fs::path(x.Dir()) / kStoreJournalName);
+  std::vector<JournalEntry> entries;
+  ASSERT_EQ(DecodeJournal(journal, entries), JournalEnd::kWhole);
+  ASSERT_EQ(entries.back().kind, JournalEntry::kRegion);
+  ASSERT_EQ(entries.back().name, "dan.dta");
+  ASSERT_EQ(entries.back().offset, 0);
+  // In z, slot 1 holds the passport the journal wrote, over examination 2's ECG: written as records, by
+  // no store of z (z counts no store the journal's own number could match).
+  ASSERT_EQ(WriteRecord(z / "dan.dta", 0, entries.back().now), 0);
+  Bytes ecg(sizeof(tarr3));
+  ASSERT_EQ(ReadRecord(z / "ekg2.dta", 1, ecg), 0);
+  ASSERT_EQ(WriteRecord(z / "ekg2.dta", 0, ecg), 0);
+  bool unchanged = false;
+  const std::string text = SetAsideWhenPlanted(z, journal, unchanged);
+  EXPECT_NE(text.find("исследование 1 в файле ekg2.dta не совпадает с журналом"), std::string::npos) << text;
+  TableRow("another folder's new examination cut after its passport write, that passport here over another ECG",
+           unchanged, text);
   fs::remove_all(z);
 }
 
@@ -401,8 +462,8 @@ TEST(OwnJournal, ARollbackThatFailedHalfWayIsFinishedNextTime) {
     p.SetFIO("RENAMED");
     p.FZaklu().zakl[1] = 77;
     p.DoctorDecision() = {'{', 'n', 'e', 'w', '}'};
-    TExaminationStore crash(a.Dir());
-    crash.SimulateCrashAfter(2);
+    const TStoreTestHookScope crash(CrashStoreAfter(2));
+    TExaminationStore store(a.Dir());
     p.SaveInfo(false, false);
   }
   // Put back last first: dgncodes.dta, which cannot be written, then the name in dan.dta.

@@ -14,6 +14,7 @@
 #include "measurement/prepare/ecg_prepare.h"
 #include "measurement/stage1/stage1_cycles.h"
 #include "simulation/synthesize.h"
+#include "tests/support/shared_records.h"
 
 namespace veltrum::test {
 
@@ -72,11 +73,8 @@ inline int Matched(const std::vector<int>& truth, const std::vector<int>& found,
   return n;
 }
 
-/// Folder of the real annotated records; empty when the environment does not name it.
-inline std::filesystem::path SharedData() {
-  const char* d = std::getenv("VELTRUM_SHARED_DATA");
-  return d ? std::filesystem::path(d) : std::filesystem::path();
-}
+using test_support::MissingShared;
+using test_support::SharedData;
 
 /// Reads a 12-lead record of 2500 samples in the WFDB format 16 (interleaved little-endian int16).
 inline bool ReadWfdb16(const std::filesystem::path& dat, tarr& ecg) {

@@ -58,6 +58,39 @@ TEST_F(RecordFileTest, ShortFileFailsToReadTheMissingRecordAndCountsWholeRecords
   EXPECT_EQ(buf[0], 0);  // unchanged
 }
 
+// A region of a file is cut where the file ends, or refused there, as the caller says; it is never read
+// through a link, nor from a FIFO (which would wait for a writer) or a folder.
+TEST_F(RecordFileTest, RegionIsCutWhereTheFileEndsOrRefusedAsAsked) {
+  WriteBytes("r.dta", 10, 7);
+  const struct {
+    std::int64_t offset;
+    std::size_t size;
+    ShortRead shortRead;
+    int status;
+    std::size_t got;
+  } kCases[] = {
+      {2, 5, ShortRead::kFileEnds, 0, 5},  {2, 5, ShortRead::kFailure, 0, 5},
+      {6, 8, ShortRead::kFileEnds, 0, 4},  {6, 8, ShortRead::kFailure, status::kReadError, 4},
+      {10, 4, ShortRead::kFileEnds, 0, 0}, {20, 4, ShortRead::kFailure, status::kReadError, 0},
+      {3, 0, ShortRead::kFailure, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::uint8_t> out(3, 1);
+    std::int64_t size = -1;
+    EXPECT_EQ(ReadRegion(dir_ / "r.dta", c.offset, c.size, c.shortRead, out, &size), c.status) << c.offset << "+" << c.size;
+    EXPECT_EQ(out, std::vector<std::uint8_t>(c.got, 7)) << c.offset << "+" << c.size;
+    EXPECT_EQ(size, 10);
+  }
+  std::filesystem::create_symlink(dir_ / "r.dta", dir_ / "link.dta");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.dta").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir_ / "folder.dta");
+  for (const char* name : {"link.dta", "fifo.dta", "folder.dta"}) {
+    std::vector<std::uint8_t> out;
+    EXPECT_NE(ReadRegion(dir_ / name, 0, 4, ShortRead::kFileEnds, out), 0) << name;
+    EXPECT_TRUE(out.empty()) << name;
+  }
+}
+
 TEST_F(RecordFileTest, WriteRecordAtIndexAndReadItBack) {
   ASSERT_EQ(CreateZeroFilled(dir_ / "b.dta", 10, 3), 0);
   EXPECT_EQ(std::filesystem::file_size(dir_ / "b.dta"), 30u);

@@ -9,13 +9,15 @@
 
 namespace veltrum::test_support {
 
-/// Every entry of a folder with its bytes, but the lock the tools take (veltrum.lck) and the names in
-/// `skip`.
+/// Every entry of a folder with its bytes, but the lock the tools take (veltrum.lck), the store's commit
+/// record (veltrum.cmt: how many stores of the folder completed, which every completed store advances;
+/// the store's own tests look at it) and the names in `skip`.
 inline std::map<std::string, std::string> FolderBytes(const std::filesystem::path& dir,
                                                       const std::set<std::string>& skip = {}) {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    if (e.path().filename() == "veltrum.lck" || skip.count(e.path().filename().string()) != 0) continue;
+    const std::string name = e.path().filename().string();
+    if (name == "veltrum.lck" || name == "veltrum.cmt" || skip.count(name) != 0) continue;
     if (e.is_directory()) {
       files[e.path().filename().string()] = "<folder>";
       continue;

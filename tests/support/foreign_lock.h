@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace veltrum::test_support {
 
@@ -66,20 +68,33 @@ class ForeignLock {
   bool held_ = false;
 };
 
-/// Whether process `pid` holds its flock on `file`. Looking does not take the lock: a probe that took it,
-/// however briefly, could make the holder find it taken.
-inline bool HoldsLock(long pid, const std::filesystem::path& file) {
+/// The flocks held on `file`, each as its holder's pid and its mode ("WRITE" exclusive, "READ" shared).
+/// Looking does not take the lock: a probe that took it, however briefly, could make the holder find it
+/// taken.
+inline std::vector<std::pair<std::string, std::string>> FlockHolders(const std::filesystem::path& file) {
+  std::vector<std::pair<std::string, std::string>> holders;
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return false;
-  const std::string inode = std::to_string(st.st_ino), owner = std::to_string(pid);
+  if (::stat(file.c_str(), &st) != 0) return holders;
+  const std::string inode = std::to_string(st.st_ino);
   std::ifstream locks("/proc/locks");
   for (std::string line; std::getline(locks, line);) {
     std::istringstream fields(line);
     std::string number, kind, advisory, mode, holder, device;  // device: "major:minor:inode"
     fields >> number >> kind >> advisory >> mode >> holder >> device;
-    if (kind == "FLOCK" && mode == "WRITE" && holder == owner && device.substr(device.rfind(':') + 1) == inode) return true;
+    if (kind == "FLOCK" && device.substr(device.rfind(':') + 1) == inode) holders.emplace_back(holder, mode);
   }
+  return holders;
+}
+
+/// Whether process `pid` holds its flock on `file` exclusively.
+inline bool HoldsLock(long pid, const std::filesystem::path& file) {
+  const std::pair<std::string, std::string> held{std::to_string(pid), "WRITE"};
+  for (const auto& h : FlockHolders(file))
+    if (h == held) return true;
   return false;
 }
+
+/// Whether no process holds the lock of data folder `folder` (veltrum.lck), shared or exclusive.
+inline bool FolderLockFree(const std::filesystem::path& folder) { return FlockHolders(folder / "veltrum.lck").empty(); }
 
 }  // namespace veltrum::test_support

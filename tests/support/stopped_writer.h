@@ -1,7 +1,7 @@
 #pragma once
 // Another program hung in the middle of a store: a child process that stores into a data folder and
-// stops itself (SIGSTOP) once its store has made a given number of changes (VELTRUM_STORE_PAUSE_AFTER,
-// archive/exam_store.h), the folder's lock held and the examination half written, until it is let go.
+// stops itself (SIGSTOP) once its store has made a given number of changes (the pause hook of
+// archive/store_test_hook.h), the folder's lock held and the examination half written, until it is let go.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "archive/store_test_hook.h"
 #include "platform/folder_lock.h"
 #include "platform/message_box.h"
 
@@ -17,12 +18,11 @@ namespace veltrum::test_support {
 
 class StoppedWriter {
  public:
-  /// Starts `spawn` (which forks the writer and gives its pid) told to stop after `changes` changes, and
-  /// waits until the writer has stopped there or has ended without stopping.
-  StoppedWriter(int changes, const std::function<pid_t()>& spawn) {
-    ::setenv(kPauseAfter, std::to_string(changes).c_str(), 1);
-    pid_ = spawn();
-    ::unsetenv(kPauseAfter);
+  /// Starts `spawn` (which forks the writer told to stop after the changes it is given, ForkStore or
+  /// SpawnPausedTool, and gives its pid) with `changes`, and waits until the writer has stopped there or
+  /// has ended without stopping.
+  StoppedWriter(int changes, const std::function<pid_t(int changes)>& spawn) {
+    pid_ = spawn(changes);
     int st = 0;
     if (pid_ <= 0 || ::waitpid(pid_, &st, WUNTRACED) != pid_) {
       pid_ = -1;
@@ -65,20 +65,20 @@ class StoppedWriter {
   int ExitCode() const { return exitCode_; }
 
  private:
-  static constexpr const char* kPauseAfter = "VELTRUM_STORE_PAUSE_AFTER";
   pid_t pid_ = -1;
   bool stopped_ = false;
   int exitCode_ = -1;
 };
 
-/// Forks `store` as the writer: its messages kept quiet, its waits for the lock the default ones (not the
-/// test's windows), its exit code the body's result.
-inline pid_t ForkStore(const std::function<int()>& store) {
+/// Forks `store` as the writer, stopped after `pauseAfter` changes of its store: its messages kept quiet,
+/// its waits for the lock the default ones (not the test's windows), its exit code the body's result.
+inline pid_t ForkStore(int pauseAfter, const std::function<int()>& store) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     RecordingMessageSink quiet;
     SetMessages(&quiet);
     SetLockWaiter(nullptr);
+    SetStoreTestHook(PauseStoreAfter(pauseAfter));
     ::_exit(store() & 0xff);
   }
   return pid;

@@ -1,5 +1,5 @@
-// The program's captions as the tool prints them: the report's RTF, the statistics window and the
-// journal's PDF carry the captions the program entry builds, byte for byte (the journal's text as a PDF
+// The program's captions as the tool prints them: the report's RTF, the statistics window, the journal's
+// PDF and its window carry the captions the program entry builds, byte for byte (the journal's text as a PDF
 // reader lays it out, where blanks and line ends are one blank).
 #include <gtest/gtest.h>
 
@@ -80,6 +80,14 @@ TEST_F(CaptionsTool, JournalHeadsItsPageWithTheShortCaption) {
   ASSERT_EQ(page.exitCode, 0) << page.err;
   const std::string caption = OneBlank(Quoted(Ansi1251ToUtf8(veltrum::ShortCaptionText(version_))));
   EXPECT_EQ(OneBlank(page.out).substr(0, caption.size()), caption) << page.out;
+}
+
+// The journal's window heads its header with the same caption as its printed page.
+TEST_F(CaptionsTool, JournalWindowHeadsItsHeaderWithTheShortCaption) {
+  const RunResult r = Run({"window", "log", archive_.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string header = nlohmann::json::parse(r.out)["header"];
+  EXPECT_EQ(header.substr(0, header.find('\n')), Quoted(Ansi1251ToUtf8(veltrum::ShortCaptionText(version_)))) << header;
 }
 
 }  // namespace

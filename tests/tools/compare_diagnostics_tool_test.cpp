@@ -38,9 +38,10 @@ class CompareDiagnosticsTool : public ToolArchiveTest {
  protected:
   void SetUp() override {
     ToolArchiveTest::SetUp();
+    if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
     dir_ = root_ / "CD";
     ASSERT_EQ(Run({"make-archive", dir_.string(), "--size", std::to_string(kRecords)}).exitCode, 0);
-    const fs::path ludb = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb";
+    const fs::path ludb = test_support::SharedFile("ludb");
     for (int i = 1; i <= kRecords; ++i)
       ASSERT_EQ(Run({"import-wfdb", dir_.string(), (ludb / Numbered(i, ".hea")).string(), "--name",
                      "Пациент", "--birth-year", "1960"})
@@ -155,7 +156,7 @@ TEST_F(CompareDiagnosticsTool, StatsRebuildWithAnUnwritableConclusionFileChanges
 // those: every record of the empty slots 3 to 5 stays as the maker left it, byte for byte, and `show`
 // still finds nothing there.
 TEST_F(CompareDiagnosticsTool, EmptySlotsAreLeftAsTheyAre) {
-  const fs::path ludb = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb";
+  const fs::path ludb = test_support::SharedFile("ludb");
   for (int i = 1; i <= 2; ++i)
     ASSERT_EQ(Run({"import-wfdb", archive_.string(), (ludb / Numbered(i, ".hea")).string(), "--name", "Пациент",
                    "--birth-year", "1960"})
@@ -213,9 +214,11 @@ TEST_F(CompareDiagnosticsTool, LinksPlantedAtTheFilesItWritesAreNeverWrittenThro
       const auto before = veltrum::test_support::FolderBytes(outside);
       const RunResult r = Run(command);
       EXPECT_EQ(veltrum::test_support::FolderBytes(outside), before);
-      if (command[2] != "--add")  // the others analyse
-        for (const fs::path& f : {dir_ / "t_zakl.txt", dir_ / "t_dom.txt"})
+      if (command[2] != "--add") {  // the others analyse
+        for (const fs::path& f : {dir_ / "t_zakl.txt", dir_ / "t_dom.txt"}) {
           EXPECT_FALSE(fs::is_symlink(f)) << f.filename() << ": " << r.err;
+        }
+      }
       // The statistics of a new examination are not added to a file the link names: refused and told.
       if (command[2] == "--add" && !dangling) {
         EXPECT_NE(r.exitCode, 0);
@@ -223,7 +226,9 @@ TEST_F(CompareDiagnosticsTool, LinksPlantedAtTheFilesItWritesAreNeverWrittenThro
       } else {
         EXPECT_EQ(r.exitCode, 0) << r.err;
       }
-      if (command[0] == "stats" && r.exitCode == 0) EXPECT_FALSE(fs::is_symlink(dir_ / stat));
+      if (command[0] == "stats" && r.exitCode == 0) {
+        EXPECT_FALSE(fs::is_symlink(dir_ / stat));
+      }
     }
   }
 }

@@ -1,5 +1,6 @@
 // veltrum-tool module-check and dump on an examination made from the module test signal: the heart rate and
-// the marks the report shows, its picture, the block titles of the parameter table and the refusals.
+// the marks the report shows, its picture, the verification's passport without a birth year in the
+// catalogue, the examination and the printed page, the block titles of the parameter table and the refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,6 +88,41 @@ TEST_F(DeveloperTools, ModuleCheckOfARecordedVerification) {
   EXPECT_LE(j["hr"].get<double>(), 47);
   EXPECT_EQ(j["marked"], json::array()) << r.out;
   EXPECT_EQ(ReadFileBytes(png).compare(1, 3, "PNG"), 0);
+}
+
+// A verification's passport as the verification run stores it (the two digits of the birth year 0): the
+// catalogue, the examination and the printed page agree that it has no birth year and so no age, where
+// a patient of the year 2000 (the same digits) has both.
+TEST_F(DeveloperTools, VerificationHasNoBirthYearAnywhere) {
+  struct Case {
+    const char* name;
+    bool verification;
+  } cases[] = {{"ПОВЕРКА КМ №16", true}, {"ПЕТРОВ П.П.", false}};
+  for (const Case& c : cases) {
+    const RunResult made = Run({"synth", archive_.string(), "--verification", "--name", c.name, "--birth-year", "2000"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string num = made.out.substr(0, made.out.find('\n'));
+    const json expected = c.verification ? json(nullptr) : json(2000);
+    const RunResult catalog = Run({"catalog", archive_.string()});
+    ASSERT_EQ(catalog.exitCode, 0) << catalog.err;
+    json row;
+    for (const std::string& l : Lines(catalog.out))
+      if (const json j = json::parse(l); j.contains("number") && std::to_string(j["number"].get<int>()) == num) row = j;
+    EXPECT_EQ(row["birth_year"], expected) << c.name << "\n" << catalog.out;
+    const RunResult show = Run({"show", archive_.string(), num});
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    const json shown = json::parse(show.out);
+    EXPECT_EQ(shown["birth_year"], expected) << c.name;
+    const fs::path pdf = root_ / (num + ".pdf");
+    const RunResult report = Run({"report", archive_.string(), num, "--pdf", pdf.string()});
+    ASSERT_EQ(report.exitCode, 0) << report.err;
+    const RunResult text = RunProgram("pdftotext", {"-layout", pdf.string(), "-"}, root_);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::string age = std::to_string(std::stoi(shown["input_date"].get<std::string>().substr(0, 4)) - 2000);
+    const std::string line = "№" + num + " " + c.name + (c.verification ? "" : ", год рожд.2000, возр." + age) + ", пол:М\n";
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+    EXPECT_EQ(text.out.find("год рожд.") != std::string::npos, !c.verification) << text.out;
+  }
 }
 
 TEST_F(DeveloperTools, ParameterTableBlockTitles) {

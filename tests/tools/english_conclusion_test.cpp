@@ -47,9 +47,10 @@ class SharedRecordsConclusion : public ToolArchiveTest {
     ToolArchiveTest::SetUp();
     if (const char* v = std::getenv("XDG_CONFIG_HOME")) xdg_ = v;
     setenv("XDG_CONFIG_HOME", root_.c_str(), 1);  // no settings file: the default keys
+    if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
     ludbArchive_ = root_ / "LUDB";
     ASSERT_EQ(Run({"make-archive", ludbArchive_.string(), "--size", std::to_string(kSharedRecords + 1)}).exitCode, 0);
-    const fs::path ludb = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb";
+    const fs::path ludb = test_support::SharedFile("ludb");
     for (int rec = 1; rec <= kSharedRecords; ++rec) {
       const fs::path hea = ludb / (std::to_string(rec) + ".hea");
       const RunResult r = Run({"import-wfdb", ludbArchive_.string(), hea.string(), "--name", "LUDB"});

@@ -218,7 +218,7 @@ TEST_F(FolderLockTool, CatalogAndShowNeverShowAStoreHalfMade) {
     const std::vector<std::string> show = {"show", ring.string(), std::to_string(slot)};
     const RunResult catalogBefore = Run(catalog), showBefore = Run(show);
     ASSERT_EQ(catalogBefore.exitCode, 0) << catalogBefore.err;
-    StoppedWriter writer(changes, [&] { return SpawnQuietTool({"synth", ring.string(), "--name", name}); });
+    StoppedWriter writer(changes, [&](int n) { return SpawnQuietTool({"synth", ring.string(), "--name", name}, n); });
     if (!writer.Stopped()) {
       ASSERT_EQ(writer.ExitCode(), 0);
       ASSERT_GT(changes, 2) << "the store stopped after none of its changes";

@@ -94,7 +94,7 @@ fs::path WriteWfdb(const fs::path& dir, const std::string& record, const WfdbSpe
 
 // Raw samples of a LUDB record: 12 signals of format 16, interleaved, 100 units per mV, baseline 0.
 std::vector<std::vector<int>> ReadLudb(int record) {
-  const fs::path dat = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / (std::to_string(record) + ".dat");
+  const fs::path dat = test_support::SharedFile("ludb") / (std::to_string(record) + ".dat");
   const std::string bytes = ReadFileBytes(dat);
   std::vector<std::vector<int>> leads(12);
   for (std::size_t off = 0; off + 1 < bytes.size(); off += 2) {
@@ -124,8 +124,9 @@ int ThisYear() {
 class LudbImportTest : public ToolTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LudbImportTest, ShowGivesTheRecordBack) {
+  if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
   const int record = GetParam();
-  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / (std::to_string(record) + ".hea");
+  const fs::path hea = test_support::SharedFile("ludb") / (std::to_string(record) + ".hea");
   const RunResult imp = Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Петрова anna",
                              "--birth-year", "1951", "--sex", "F"});
   ASSERT_EQ(imp.exitCode, 0) << imp.err;
@@ -168,7 +169,8 @@ TEST_P(LudbImportTest, ShowGivesTheRecordBack) {
 INSTANTIATE_TEST_SUITE_P(Records, LudbImportTest, ::testing::Values(1, 2, 10));
 
 TEST_F(ToolTest, NewExaminationsTakeTheNextNumbers) {
-  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "2.hea";
+  if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
+  const fs::path hea = test_support::SharedFile("ludb") / "2.hea";
   for (const char* expected : {"1\n", "2\n"}) {
     const RunResult r = Run({"import-wfdb", archive_.string(), hea.string(), "--sex", "M", "--name", "Петров П.П."});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -322,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(Spellings, ImportUnitTest,
                          });
 
 TEST_F(ToolTest, BirthYearRefusalNamesTheYearsTheFieldHolds) {
-  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea";
+  if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
+  const fs::path hea = test_support::SharedFile("ludb") / "1.hea";
   const int year = ThisYear();
   const RunResult r = Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Орлов О.О.", "--birth-year", "1890"});
   EXPECT_EQ(r.exitCode, 2);
@@ -336,7 +339,8 @@ TEST_F(ToolTest, BirthYearRefusalNamesTheYearsTheFieldHolds) {
 }
 
 TEST_F(ToolTest, FullArchiveSaysWhichExaminationWasReplaced) {
-  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "3.hea";
+  if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
+  const fs::path hea = test_support::SharedFile("ludb") / "3.hea";
   for (int k = 1; k <= 5; ++k) {
     const RunResult r = Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Пациент " + std::to_string(k)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -350,7 +354,8 @@ TEST_F(ToolTest, FullArchiveSaysWhichExaminationWasReplaced) {
 }
 
 TEST_F(ToolTest, FolderWithoutArchiveIsRefused) {
-  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea";
+  if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
+  const fs::path hea = test_support::SharedFile("ludb") / "1.hea";
   const fs::path empty = root_ / "empty";
   fs::create_directories(empty);
   const RunResult r = Run({"import-wfdb", empty.string(), hea.string()});
@@ -369,7 +374,8 @@ struct DamageCase {
 class DamagedExamination : public ToolTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedExamination, ShowAndAnalyzeReportTheFailedRead) {
-  const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea";
+  if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
+  const fs::path hea = test_support::SharedFile("ludb") / "1.hea";
   ASSERT_EQ(Run({"import-wfdb", archive_.string(), hea.string(), "--name", "Иванов И.И."}).exitCode, 0);
   GetParam().damage(archive_);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"show", archive_.string(), "1", "--samples"},

@@ -49,7 +49,8 @@ TEST_F(MainJob, WithoutTheSharedDataSaysSoAndLeavesAnEmptyArchive) {
 }
 
 TEST_F(MainJob, WithTheSharedDataStoresAndAnalysesTheRecords) {
-  const RunResult r = RunJob(std::getenv("VELTRUM_SHARED_DATA"), "DTA");
+  if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
+  const RunResult r = RunJob(test_support::SharedData().string(), "DTA");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // A short summary: one line per examination, then the conclusion text; no JSON.
   for (const char* line : {"  №1  ", "  №5  ", "ПАЦИЕНТ 5", "Всего исследований: 5", "Анализ исследования 5:",
@@ -59,7 +60,7 @@ TEST_F(MainJob, WithTheSharedDataStoresAndAnalysesTheRecords) {
   EXPECT_TRUE(r.err.empty()) << r.err;
   EXPECT_TRUE(fs::exists(root_ / "caller" / "DTA" / "dan.dta"));
   // The conclusion's lines come from the analysis: the same text as the JSON of the second run holds.
-  const RunResult json = RunJob(std::getenv("VELTRUM_SHARED_DATA"), "DTA", "--json");
+  const RunResult json = RunJob(test_support::SharedData().string(), "DTA", "--json");
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_NE(json.out.find("\"listed\":5"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("{\"exam\":5,"), std::string::npos) << json.out;

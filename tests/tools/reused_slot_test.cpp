@@ -3,9 +3,11 @@
 // stores into a fresh archive and into a full ring whose every slot holds an earlier examination with
 // something in every record (a marker byte throughout: passport, extended passport, catalogue entry,
 // result codes, lead table, ECG, long and test recordings) and a doctor's conclusion d<N>.dta. The slots
-// the command stored are compared record by record: the same in both archives.
+// the command stored are compared record by record: the same in both archives, but for the mark of a new
+// examination, which follows the earlier examination's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -52,14 +54,23 @@ void FillRing(const fs::path& dir) {
   }
 }
 
-// The slot as stored, the minute of the store in the passport (a recording's time) left out.
-TSlotRecords Stored(const fs::path& dir, int n) {
+// The slot as stored, the minute of the store in the passport (a recording's time) left out, and the
+// mark of a new examination in the extended passport taken out into `mark`.
+TSlotRecords Stored(const fs::path& dir, int n, std::uint32_t& mark) {
   TSlotRecords r = ReadSlotRecords(dir, n);
   std::vector<std::uint8_t>& passport = r[TSlotPart::Passport].bytes;
   if (passport.size() == Ishod::kSize) {
     Ishod ish = Ishod::Decode(passport.data());
     ish.rast_el = 0;
     ish.Encode(passport.data());
+  }
+  std::vector<std::uint8_t>& ex = r[TSlotPart::PassportEx].bytes;
+  mark = 0;
+  if (ex.size() == ishod_d::kSize) {
+    ishod_d rec = ishod_d::Decode(ex.data());
+    mark = ExaminationMark(rec);
+    rec.D_w1 = rec.D_w2 = 0;
+    rec.Encode(ex.data());
   }
   return r;
 }
@@ -72,7 +83,9 @@ struct Maker {
 class ReusedSlot : public ToolArchiveTest, public ::testing::WithParamInterface<Maker> {};
 
 TEST_P(ReusedSlot, HoldsWhatAFreshSlotHolds) {
-  const fs::path shared = std::getenv("VELTRUM_SHARED_DATA");
+  const std::vector<std::string>& given = GetParam().args;
+  if (std::find(given.begin(), given.end(), "LUDB") != given.end())
+    if (const std::string missing = test_support::MissingShared({"ludb/1.hea"}); !missing.empty()) GTEST_SKIP() << missing;
   const fs::path script = root_ / "module.json";
   std::ofstream(script) << R"({"rate": 75})";
   std::vector<int> stored;
@@ -84,7 +97,7 @@ TEST_P(ReusedSlot, HoldsWhatAFreshSlotHolds) {
     std::vector<std::string> args = {GetParam().args[0], dir.string()};
     for (std::size_t i = 1; i < GetParam().args.size(); ++i) {
       std::string a = GetParam().args[i];
-      if (a == "LUDB") a = (shared / "ludb" / "1.hea").string();
+      if (a == "LUDB") a = test_support::SharedFile("ludb/1.hea").string();
       if (a == "SCRIPT") a = script.string();
       args.push_back(a);
     }
@@ -95,7 +108,10 @@ TEST_P(ReusedSlot, HoldsWhatAFreshSlotHolds) {
   ASSERT_EQ(stored[0], stored[1]);
   ASSERT_GE(stored[0], 2);
   for (int n = 2; n <= stored[0]; ++n) {
-    const TSlotRecords fresh = Stored(root_ / "fresh", n), reused = Stored(root_ / "ring", n);
+    std::uint32_t freshMark = 0, reusedMark = 0;
+    const TSlotRecords fresh = Stored(root_ / "fresh", n, freshMark), reused = Stored(root_ / "ring", n, reusedMark);
+    EXPECT_EQ(freshMark, 1u) << "slot " << n;
+    EXPECT_EQ(reusedMark, std::uint32_t{kMarker} * 0x01010101u + 1) << "slot " << n << ": the mark after the earlier examination's";
     for (int i = 0; i < kSlotParts; ++i) {
       const auto part = static_cast<TSlotPart>(i);
       EXPECT_EQ(fresh[part], reused[part]) << "slot " << n << ", " << SlotPartFile(part, n);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +15,12 @@
 #include <string>
 #include <vector>
 #include "tests/support/fresh_temp_dir.h"
+#include "tests/support/shared_records.h"
 
 namespace veltrum::tooltest {
 
 namespace fs = std::filesystem;
+namespace test_support = ::veltrum::test_support;
 
 struct RunResult {
   int exitCode = -1;
@@ -57,10 +60,12 @@ inline RunResult RunTool(const std::vector<std::string>& args, const fs::path& s
 }
 
 /// Starts the built veltrum-tool in a child process with its output dropped; the child's pid (-1 when the
-/// fork failed). The caller waits for it or kills it.
-inline pid_t SpawnQuietTool(const std::vector<std::string>& args) {
+/// fork failed). The caller waits for it or kills it. With `pauseAfter`, the tool stops itself after that
+/// many changes of a store (archive/store_test_hook.h).
+inline pid_t SpawnQuietTool(const std::vector<std::string>& args, int pauseAfter = 0) {
   const pid_t child = ::fork();
   if (child != 0) return child;
+  if (pauseAfter > 0) ::setenv("VELTRUM_STORE_PAUSE_AFTER", std::to_string(pauseAfter).c_str(), 1);
   const int null = ::open("/dev/null", O_WRONLY);
   ::dup2(null, 1);
   ::dup2(null, 2);

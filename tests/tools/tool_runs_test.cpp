@@ -115,7 +115,8 @@ TEST_F(ToolRuns, RuleBaseFolderThatIsMissingIsToldAndExitsOne) {
 // of two-digit years (this year's last two digits and below are this century, above them the last);
 // a year in neither spelling is refused by each, and nothing is stored.
 TEST_F(ToolRuns, BirthYearOfTwoOrFourDigitsByTheOneRule) {
-  const std::string hea = std::string(std::getenv("VELTRUM_SHARED_DATA")) + "/ludb/1.hea";
+  if (const std::string missing = test_support::MissingShared({"ludb/1.hea"}); !missing.empty()) GTEST_SKIP() << missing;
+  const std::string hea = test_support::SharedFile("ludb/1.hea").string();
   const fs::path module = root_ / "module.json";
   std::ofstream(module) << "{}";
   const int year = [] {
@@ -172,7 +173,8 @@ TEST_F(ToolRuns, BirthYearOfTwoOrFourDigitsByTheOneRule) {
 }
 
 TEST_F(ToolRuns, SexLettersOfBothAlphabets) {
-  const std::string hea = std::string(std::getenv("VELTRUM_SHARED_DATA")) + "/ludb/1.hea";
+  if (const std::string missing = test_support::MissingShared({"ludb/1.hea"}); !missing.empty()) GTEST_SKIP() << missing;
+  const std::string hea = test_support::SharedFile("ludb/1.hea").string();
   struct Case {
     const char* letter;
     const char* stored;  // as the catalogue prints it
@@ -205,7 +207,8 @@ TEST_F(ToolRuns, SexLettersOfBothAlphabets) {
 TEST_F(ToolRuns, EveryConclusionNamesTheRhythm) {
   // sinus, ectopic, migration, fibrillation, flutter, atrial tachycardia, sinoatrial block
   const std::set<std::string> rhythm = {"2", "4", "5", "8", "9", "79", "10", "12", "15", "48", "17", "20"};
-  const std::string hea = std::string(std::getenv("VELTRUM_SHARED_DATA")) + "/ludb/45.hea";
+  if (const std::string missing = test_support::MissingShared({"ludb/45.hea"}); !missing.empty()) GTEST_SKIP() << missing;
+  const std::string hea = test_support::SharedFile("ludb/45.hea").string();
   const RunResult imported = Run({"import-wfdb", archive_.string(), hea, "--name", "LUDB 45", "--sex", "F"});
   ASSERT_EQ(imported.exitCode, 0) << imported.err;
   std::vector<std::pair<std::string, int>> exams = {{"record 45", std::atoi(imported.out.c_str())}};
@@ -317,7 +320,8 @@ TEST_F(ToolRuns, ECGsTooShortToAnalyseAreRefusedBeforeAnythingIsStored) {
 // and the copy stay as they were. A new examination writes dan2.dta; the rebuild writes only what its
 // analysis changes, here the comment of dan.dta (stored empty), and the compare batch only the codes.
 TEST_F(ToolRuns, AFailedStoreNamesItsFile) {
-  const std::string hea = std::string(std::getenv("VELTRUM_SHARED_DATA")) + "/ludb/1.hea";
+  if (const std::string missing = test_support::MissingShared({"ludb/1.hea"}); !missing.empty()) GTEST_SKIP() << missing;
+  const std::string hea = test_support::SharedFile("ludb/1.hea").string();
   const fs::path module = root_ / "module.json";
   std::ofstream(module) << "{}";
   Synth({"--hr", "75"});
@@ -353,7 +357,9 @@ TEST_F(ToolRuns, AFailedStoreNamesItsFile) {
     const std::string told = r.err + r.out;
     const std::size_t at = told.find(c.says);
     EXPECT_NE(at, std::string::npos) << told;
-    if (at != std::string::npos) EXPECT_NE(told.find(c.link, at), std::string::npos) << told;
+    if (at != std::string::npos) {
+      EXPECT_NE(told.find(c.link, at), std::string::npos) << told;
+    }
     EXPECT_EQ(ChangedFiles(before, FolderBytes(archive_, {"t_zakl.txt", "t_dom.txt"})), std::set<std::string>{});
     EXPECT_EQ(ReadFileBytes(copy), copied);
     fs::remove(archive_ / c.link);

@@ -31,7 +31,8 @@ class TraceTool : public ToolArchiveTest {
  protected:
   void SetUp() override {
     ToolArchiveTest::SetUp();
-    const fs::path hea = fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea";
+    if (const std::string missing = test_support::MissingShared({"ludb/1.hea"}); !missing.empty()) GTEST_SKIP() << missing;
+    const fs::path hea = test_support::SharedFile("ludb/1.hea");
     ASSERT_EQ(Run({"import-wfdb", archive_.string(), hea.string(), "--name", "LUDB"}).exitCode, 0);
     png_ = root_ / "trace.png";
   }

@@ -38,7 +38,8 @@ TEST_F(WindowTool, PickListsTakeTheirClientSizes) {
 }
 
 TEST_F(WindowTool, PatientDialogWithItsPicture) {
-  ASSERT_EQ(Run({"import-wfdb", archive_.string(), (fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea").string(),
+  if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
+  ASSERT_EQ(Run({"import-wfdb", archive_.string(), test_support::SharedFile("ludb/1.hea").string(),
                  "--name", "Петров", "--birth-year", "1961"})
                 .exitCode,
             0);
@@ -59,8 +60,9 @@ TEST_F(WindowTool, PatientDialogWithItsPicture) {
 // comparison made (compare mode 2), the four tabs with the dynamics enabled, the computer conclusion and a
 // picture of the default 1600 x 1000. Options outside the window's range are refused.
 TEST_F(WindowTool, EcgWorkComparedWithTheEarlierRecord) {
+  if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
   for (const char* record : {"1.hea", "2.hea"})
-    ASSERT_EQ(Run({"import-wfdb", archive_.string(), (fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / record).string(),
+    ASSERT_EQ(Run({"import-wfdb", archive_.string(), (test_support::SharedFile("ludb") / record).string(),
                    "--name", "Петров", "--birth-year", "1961"})
                   .exitCode,
               0);
@@ -107,7 +109,8 @@ TEST_F(WindowTool, EcgWorkComparedWithTheEarlierRecord) {
 // The work window's layouts on LUDB record 1: the layout page with the two halves above the rhythm lead at
 // full width, then the twelve leads alone over the whole panel; a layout outside 0..7 is refused.
 TEST_F(WindowTool, EcgWorkLayoutFrames) {
-  ASSERT_EQ(Run({"import-wfdb", archive_.string(), (fs::path(std::getenv("VELTRUM_SHARED_DATA")) / "ludb" / "1.hea").string(),
+  if (const std::string missing = test_support::MissingShared({"ludb"}); !missing.empty()) GTEST_SKIP() << missing;
+  ASSERT_EQ(Run({"import-wfdb", archive_.string(), test_support::SharedFile("ludb/1.hea").string(),
                  "--name", "LUDB/1"})
                 .exitCode,
             0);

@@ -7,6 +7,7 @@
 #include "archive/setup_keys.h"
 #include "archive/simulator_mark.h"
 #include "archive/verification_passport.h"
+#include "platform/codepage.h"
 #include "platform/ini_profile.h"
 #include "platform/number_format.h"
 #include "ui/document/rtf_reader.h"
@@ -168,7 +169,24 @@ void WriteList(RichDocument& doc, const DecisionList* list) {
   for (const DecisionLine& line : *list) doc.NewLine(FromAnsi(line.text), line.style);
 }
 
+}  // namespace
+
 // ---- The passport block ----
+
+void WriteBirthAgeSex(RichDocument& doc, const TPacientInfo& p, const BirthAgeSexLabels& labels) {
+  if (BirthYearGiven(p.FIO(), p.BirthYear())) {
+    doc.Then(labels.birth, kLabel);
+    doc.Then(Num(p.BirthYear()), kValue);
+    doc.Then(labels.age, kLabel);
+    doc.Then(Num(p.InputYear() - p.BirthYear()), kValue);
+  }
+  const QString sex = FromAnsi(std::string(codepage::Trim(p.SexS())));
+  if (sex.isEmpty()) return;
+  doc.Then(labels.sex, kLabel);
+  doc.Then(sex, kValue);
+}
+
+namespace {
 
 class Passport {
  public:
@@ -177,7 +195,7 @@ class Passport {
   void WriteAlbum() {
     Guarded([&] {
       doc_.NewLine(QStringLiteral("№") + Num(p_.PacientNum()), kValue);
-      BirthAgeSex(QStringLiteral(", год рожд."), QStringLiteral(", возр."), QStringLiteral(", пол:"));
+      WriteBirthAgeSex(doc_, p_, {QStringLiteral(", год рожд."), QStringLiteral(", возр."), QStringLiteral(", пол:")});
       Simulated();
       doc_.Then(QStringLiteral(" Конституция: "), kLabel);
       doc_.Then(Entry(ConstitutionNames(), p_.Constitution()), kValue);
@@ -199,7 +217,7 @@ class Passport {
     });
     Guarded([&] {
       doc_.NewLine(QStringLiteral("№") + Num(p_.PacientNum()) + QStringLiteral(" ") + FromAnsi(p_.FIO()), kValue);
-      BirthAgeSex(QStringLiteral(", год рожд."), QStringLiteral(", возр."), QStringLiteral(", пол:"));
+      WriteBirthAgeSex(doc_, p_, {QStringLiteral(", год рожд."), QStringLiteral(", возр."), QStringLiteral(", пол:")});
       Simulated();
     });
     Guarded([&] {
@@ -228,15 +246,6 @@ class Passport {
   }
 
  private:
-  void BirthAgeSex(const QString& birth, const QString& age, const QString& sex) {
-    doc_.Then(birth, kLabel);
-    const bool given = BirthYearGiven(p_.FIO(), p_.BirthYear());
-    doc_.Then(given ? Num(p_.BirthYear()) : QString(), kValue);
-    doc_.Then(age, kLabel);
-    doc_.Then(given ? Num(p_.InputYear() - p_.BirthYear()) : QString(), kValue);
-    doc_.Then(sex, kLabel);
-    doc_.Then(FromAnsi(p_.SexS()), kValue);
-  }
   // An ECG of a simulated device says so beside the patient.
   void Simulated() {
     if (HasSimulatorMark(p_)) doc_.Then(QStringLiteral("   ") + FromAnsi(SimulatorMark()), kOutOfBand);

@@ -65,6 +65,15 @@ extern const GridNorms GridNormMax;
 /// The group of a lead for the norms; 0 for lead III, which has none.
 int GridLeadGroup(int lead);
 
+/// The labels of the birth year, the age and the sex after a patient's name.
+struct BirthAgeSexLabels {
+  QString birth, age, sex;
+};
+/// Each label (style 0) with its value (style 1): the birth year, the age at the examination and the sex
+/// letter. What the passport does not hold is left out, label and all: a verification has no birth year,
+/// so no age either, and a passport without a sex letter no sex.
+void WriteBirthAgeSex(RichDocument& doc, const TPacientInfo& p, const BirthAgeSexLabels& labels);
+
 void WriteMeasurementSummary(RichDocument& doc, const ReportSources& src, bool compact, bool withNorm, bool highlight);
 void WriteMainConclusion(RichDocument& doc, const ReportSources& src);
 void WriteDynamicsConclusion(RichDocument& doc, const ReportSources& src);

@@ -3,7 +3,6 @@
 
 #include "archive/glob.h"
 #include "archive/simulator_mark.h"
-#include "archive/verification_passport.h"
 #include "platform/number_format.h"
 #include "ui/report/compile_decision.h"
 #include "ui/document/text_conversion.h"
@@ -77,13 +76,7 @@ void WriteParamTable(RichDocument& doc, const ReportSources& src, const StyleShe
     QString who = QStringLiteral("№") + Num(p.PacientNum());
     if (!album) who += QStringLiteral("  ") + FromAnsi(p.FIO());
     doc.NewLine(who, kValue);
-    doc.Then(QStringLiteral(", год рожд. "), kLabel);
-    const bool given = BirthYearGiven(p.FIO(), p.BirthYear());
-    doc.Then(given ? Num(p.BirthYear()) : QString(), kValue);
-    doc.Then(QStringLiteral(", возр. "), kLabel);
-    doc.Then(given ? Num(p.InputYear() - p.BirthYear()) : QString(), kValue);
-    doc.Then(QStringLiteral(", пол: "), kLabel);
-    doc.Then(FromAnsi(p.SexS()), kValue);
+    WriteBirthAgeSex(doc, p, {QStringLiteral(", год рожд. "), QStringLiteral(", возр. "), QStringLiteral(", пол: ")});
     // The table's page of a simulated device's ECG says so, as the protocol does.
     if (HasSimulatorMark(p)) doc.Then(QStringLiteral("   ") + FromAnsi(SimulatorMark()), kValue);
   }

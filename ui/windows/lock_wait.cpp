@@ -40,6 +40,7 @@ TFLockWait::TFLockWait(QWidget* parent)
 
 void TFLockWait::ShowWaiting(const std::filesystem::path& folder) {
   cancelled_ = false;
+  back_ = TFocusReturn::OfWorkingWindow(this);
   LblFolder->setText(QString::fromStdString(folder.string()));
   SetWaited(kLockWaitDelay);
   CentreOnScreen();
@@ -56,6 +57,7 @@ void TFLockWait::SetWaited(std::chrono::milliseconds waited) {
 void TFLockWait::EndWait() {
   hide();
   cancelled_ = false;
+  back_.Restore();
 }
 
 TLockWaitWindow::TLockWaitWindow() = default;
@@ -75,6 +77,10 @@ bool TLockWaitWindow::KeepWaiting(const std::filesystem::path& folder, std::chro
 
 void TLockWaitWindow::WaitOver() {
   if (window_) window_->EndWait();
+}
+
+void TToldAfterLock::Tell(MessageBoxes& boxes) {
+  for (const auto& [kind, text] : std::exchange(boxes_, {})) boxes.Show(kind, text);
 }
 
 }  // namespace veltrum::ui

@@ -11,9 +11,13 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/folder_lock.h"
+#include "ui/windows/focus_return.h"
 #include "ui/windows/form.h"
+#include "ui/windows/message_boxes.h"
 
 namespace veltrum::ui {
 
@@ -41,6 +45,7 @@ class TFLockWait : public Form {
 
  private:
   bool cancelled_ = false;
+  TFocusReturn back_;  ///< the window that waited, which has the keyboard again when the wait is over
 };
 
 /// The waiter the workstation installs at its start (SetLockWaiter): the window above for the waits of
@@ -56,6 +61,19 @@ class TLockWaitWindow : public LockWaiter {
 
  private:
   std::unique_ptr<TFLockWait> window_;
+};
+
+/// What a window has to tell while it holds a data folder's lock, told once it has let the lock go: no box
+/// waits for the user while another program's store waits for the folder. Boxes with OK only.
+class TToldAfterLock {
+ public:
+  void Add(BoxKind kind, const QString& text) { boxes_.emplace_back(kind, text); }
+  bool Empty() const { return boxes_.empty(); }
+  /// Shows the boxes kept, in their order, and forgets them.
+  void Tell(MessageBoxes& boxes);
+
+ private:
+  std::vector<std::pair<BoxKind, QString>> boxes_;
 };
 
 }  // namespace veltrum::ui

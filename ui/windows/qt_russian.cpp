@@ -1,7 +1,7 @@
 #include "ui/windows/qt_russian.h"
 
+#include <QDateEdit>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 #include <iostream>
@@ -19,7 +19,7 @@ bool InstallQtRussian(QCoreApplication& app) {
   translator->setObjectName(QLatin1String(kTranslatorName));
   // Everything the program uses of Qt is in qtbase (widgets, printing).
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+  if (!translator->load(RussianLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
       !QCoreApplication::installTranslator(translator)) {
     delete translator;
     std::cerr << "Нет русского перевода Qt в " << folder.toStdString()
@@ -28,5 +28,10 @@ bool InstallQtRussian(QCoreApplication& app) {
   }
   return true;
 }
+
+QLocale RussianLocale() { return QLocale(QLocale::Russian, QLocale::Russia); }
+
+// The calendar pop-up takes its editor's locale, whenever it is made.
+void UseRussianCalendar(QDateEdit& edit) { edit.setLocale(RussianLocale()); }
 
 }  // namespace veltrum::ui

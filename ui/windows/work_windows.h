@@ -29,6 +29,8 @@ class TMainMenuWindow : public TWorkWindow {
  public:
   /// The focus goes to the archive button.
   virtual void FocusCatalogButton() = 0;
+  /// Whether the menu says that the archive has not been read (and how to read it again).
+  virtual void ShowArchiveNotRead(bool notRead) = 0;
 };
 
 /// The cardio-module recording window. StartRecord is the system's one entry into the module library:
@@ -59,6 +61,13 @@ class TOrlixWindow : public TWorkWindow {
 
 class TCatalogWindow : public TWorkWindow {
  public:
+  /// Reads the list from the folder now, as every reader reads it (other programs store meanwhile);
+  /// false when it could not be read now (told), the list staying as it was read before. The work-mode
+  /// switch reads it before it shows the window (ShowAt shows the list as read); a modal run reads it
+  /// itself. A window that keeps no list reads nothing.
+  virtual bool ReadList() { return true; }
+  /// True once the list has been read from the folder.
+  virtual bool ListRead() const { return true; }
   /// Entries of the catalogue as filtered now.
   virtual int ActualListSize() const = 0;
   /// The comparison-choice mode of the window.

@@ -221,7 +221,7 @@ class RegOrlixTest : public QObject {
     QTest::mouseClick(w->BtnLoadECGs, Qt::LeftButton);
     QCOMPARE(f.boxes.texts(), (QStringList{QStringLiteral("Ошибка при чтении ЭКГ!"),
                                            QString::fromStdString(codepage::Ansi1251ToUtf8(ShortECGText(1000)))}));
-    QVERIFY(f.boxes.texts()[1].startsWith(QStringLiteral("ЭКГ слишком короткая: 4,00 с (число отсчётов 1000)")));
+    QVERIFY(f.boxes.texts()[1].startsWith(QStringLiteral("ЭКГ слишком короткая: 4,000 с (число отсчётов 1000)")));
     f.ExpectRestored(QStringLiteral("Загружено с кардиографа 3 ЭКГ"), *w);
     QCOMPARE(Texts(*w->ECGList), (QStringList{"1. <нет имени>", "2. <нет имени>", "3. <нет имени>"}));
     QCOMPARE(w->ECGList->item(0)->checkState(), Qt::Checked);

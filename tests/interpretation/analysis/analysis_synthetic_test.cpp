@@ -314,7 +314,7 @@ TEST_F(WholeAnalysis, VerificationRunTakesTheRepresentativeCycle) {
 // refused ends with a rhythm code of the list.
 TEST_F(WholeAnalysis, EveryRealRecordRunsThroughStageFour) {
   const auto files = test::LudbRecords();
-  if (files.empty()) GTEST_SKIP() << "no shared data";
+  if (files.empty()) GTEST_SKIP() << test::MissingShared({"ludb"});
   int refused = 0;
   for (const auto& path : files) {
     tarr ecg;

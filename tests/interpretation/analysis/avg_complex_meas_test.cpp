@@ -300,7 +300,7 @@ TEST_F(AvgComplexTest, VerificationModeTakesTheRepresentativeCycle) {
 
 TEST(AvgComplexLudb, EveryRecordThroughTheFirstPass) {
   const auto files = test::LudbRecords();
-  if (files.empty()) GTEST_SKIP() << "no shared data";
+  if (files.empty()) GTEST_SKIP() << test::MissingShared({"ludb"});
   const std::filesystem::path zakl =
       std::filesystem::temp_directory_path() / ("veltrum_avg_ludb_" + std::to_string(::getpid()));
   int records = 0, measuredLeads = 0;

@@ -17,11 +17,15 @@
 
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
+#include "archive/veltrum_ecg_db.h"
+#include "interpretation/conclusion/comparison_order.h"
 #include "interpretation/conclusion/conclusion_writer.h"
 #include "interpretation/conclusion/rule_base.h"
 #include "interpretation/conclusion/rule_truth.h"
 #include "measurement/common/analysis_arrays.h"
 #include "platform/codepage.h"
+#include "platform/date_time.h"
+#include "tests/archive/temp_archive.h"
 #include "tests/interpretation/conclusion/default_base.h"
 #include "tests/interpretation/support/meas_builder.h"
 #include "tests/interpretation/support/test_rules.h"
@@ -174,6 +178,10 @@ TEST_F(DefaultRules, SupraventricularExtrasystoleOnlyOutsideFibrillationAndFlutt
       {"AF at 80/min, an early aberrant cycle", aberrant(NoSinusP(9, 80)), {12, 61, 105}, {}, 3},
       {"flutter at 120/min, an early narrow cycle", early(NoSinusP(12, 120)), {48, 61, 105}, {}, 4},
       {"flutter at 120/min, an early aberrant cycle", aberrant(NoSinusP(12, 120)), {48, 61, 105}, {}, 4},
+      // A weak flutter ("flutter?") excludes them as well: a statement excludes at any level it holds.
+      {"weak flutter at 120/min, an early narrow cycle", early(NoSinusP(3, 120)), {61, 105}, {48}, 4},
+      {"weak flutter at 120/min, a couplet", couplet(NoSinusP(3, 120)), {61, 105}, {48}, 4},
+      {"weak flutter at 120/min, an early aberrant cycle", aberrant(NoSinusP(3, 120)), {61, 105}, {48}, 4},
   });
 }
 
@@ -390,6 +398,110 @@ TEST_F(DefaultRules, WorkedInferiorElevationFileByteForByte) {
   for (int i = 1; i <= 10; ++i) codes.push_back(Glob().CurZaklu.zakl[i]);
   EXPECT_EQ(codes, (std::vector<int>{2, 61, 96, 104, 106, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Glob().CurZaklu.cito, 5);
+}
+
+// The sinus rhythms of one patient at two dates: 2 at 70/min, 4 at 96/min, 5 at 51/min, 8 at 38/min (a QT
+// whose Hodges value stays normal there), 9 an irregular rhythm at 70/min.
+MeasBuilder SinusRhythm(int statement) {
+  switch (statement) {
+    case 4: return NormalMan(50, 96);
+    case 5: return NormalMan(50, 51);
+    case 8: {
+      MeasBuilder m = NormalMan(50, 38);
+      m.Set("pmQT", 0.440);
+      return m;
+    }
+    case 9: {
+      MeasBuilder m = NormalMan();
+      m.Set("ftArrhythmia", 3).Set("ftRhythm", 1);
+      return m;
+    }
+    default: return NormalMan();
+  }
+}
+
+// A comparison as the analysis order makes it: the earlier ECG concluded first (its levels kept), then
+// the current one with the dynamics section. Gives the lines of that section after its interval line.
+std::vector<std::string> DynamicsLines(const TMeasRec& earlier, const TMeasRec& current) {
+  ::veltrum::testing::TempArchive archive(12);
+  TVeltrumECG_DB db;
+  db.SetDBPath(archive.Dir());
+  SetMainDB(&db);
+  db.Pacient4Di().SetAutoLoadInfo(false);
+  db.Pacient4Di().SetPacientNum(6);
+  db.Pacient4Di().SetInputDate(EncodeDate(2026, 1, 10));
+  AnalysisGlobals& g = Glob();
+  g.ProcessMode = 3;
+  Startup().TeleJobMode = false;
+  Startup().CurExamNum = 10;
+  const EcgAnalysisCalls calls{[](bool) {},
+                               [&earlier] {
+                                 Glob().CurMeas = earlier;
+                                 Arrays().Css = static_cast<int>(earlier.TC[0][pmHR]);
+                                 return AnalysisRunOutcome{4, 0, {}};
+                               },
+                               [] {
+                                 ZaklCapture discarded;
+                                 BuildConclusion();
+                                 return true;
+                               }};
+  AnalyseEarlierEcg(calls);
+  EXPECT_EQ(g.CompareMode, 2);
+  g.CurMeas = current;
+  Arrays().Css = static_cast<int>(current.TC[0][pmHR]);
+  std::vector<std::string> lines;
+  {
+    ZaklCapture zakl;
+    g.ZaklFile.WriteLine("1");
+    BuildConclusion();
+    lines = zakl.Lines();
+  }
+  SetMainDB(nullptr);
+  g.CompareMode = 0;
+  g.ProcessMode = 0;
+  const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return codepage::Ansi1251ToUtf8(l).find("По сравнению с ЭКГ  N 6  от ") != std::string::npos;
+  });
+  EXPECT_NE(heading, lines.end()) << "no dynamics section";
+  std::vector<std::string> section;
+  // The heading, "0", the interval line, "1"; then the section up to its closing "7".
+  for (auto l = heading == lines.end() ? lines.end() : heading + 4; l < lines.end() && *l != "7"; ++l)
+    section.push_back(codepage::Ansi1251ToUtf8(*l));
+  return section;
+}
+
+// A change of rate class within sinus rhythm is written, though 4 and 5 share their group with 2 and 9:
+// every pair of 2, 4, 5, 8 and 9 before and after. The other partners of the group, 2 and 9, replace
+// silently as before, and marked bradycardia takes the place of sinus bradycardia without a line for 5.
+TEST_F(DefaultRules, SinusRhythmChangesInAComparison) {
+  const std::string tachy = "-Отмеч. появление Синусовая тахикардия";
+  const std::string brady = "-Отмеч. появление Синусовая брадикардия";
+  const std::string marked = "-Отмеч. появление Выраженная синусовая брадикардия (ЧСС менее 40 в минуту)";
+  const std::string markedGone = "-Не регистрируется Выраженная синусовая брадикардия (ЧСС менее 40 в минуту)";
+  const std::string tachyGone = "-Не регистрируется Синусовая тахикардия";
+  const std::vector<std::string> none = {" без динамики"};
+  struct Pair {
+    int before, after;
+    std::vector<std::string> lines;
+  };
+  const Pair pairs[] = {
+      {2, 2, none},  {2, 4, {tachy}},  {2, 5, {brady}},  {2, 8, {marked}},  {2, 9, none},
+      {4, 2, none},  {4, 4, none},     {4, 5, {brady}},  {4, 8, {marked, tachyGone}}, {4, 9, none},
+      {5, 2, none},  {5, 4, {tachy}},  {5, 5, none},     {5, 8, {marked}},  {5, 9, none},
+      {8, 2, {markedGone}}, {8, 4, {markedGone, tachy}}, {8, 5, {markedGone, brady}}, {8, 8, none},
+      {8, 9, {markedGone}},
+      {9, 2, none},  {9, 4, {tachy}},  {9, 5, {brady}},  {9, 8, {marked}},  {9, 9, none},
+  };
+  for (const Pair& p : pairs) {
+    testing::ResetRuleRunState();
+    const TMeasRec earlier = SinusRhythm(p.before);
+    Conclude(earlier);
+    Statements firm, weak;
+    Stated(firm, weak);
+    ASSERT_TRUE(firm.contains(p.before) && weak.empty()) << p.before << " is not stated on its own";
+    testing::ResetRuleRunState();
+    EXPECT_EQ(DynamicsLines(earlier, SinusRhythm(p.after)), p.lines) << p.before << " -> " << p.after;
+  }
 }
 
 TEST_F(DefaultRules, ImplantedPacemakerStatesNothing) {

@@ -263,7 +263,7 @@ TEST_F(PrepareEcgTest, OtherChannelCountsAreRefused) {
 
 TEST(PrepareRowLudbTest, EveryMarkedQrsIsFound) {
   const std::filesystem::path dir = test::SharedData() / "ludb";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no shared data";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << test::MissingShared({"ludb"});
   for (int rec : {1, 8, 14, 22, 35, 38, 54, 57}) {
     tarr ecg;
     ASSERT_TRUE(test::ReadWfdb16(dir / (std::to_string(rec) + ".dat"), ecg)) << rec;

@@ -13,7 +13,7 @@ namespace {
 
 TEST(Stage1LudbTest, EveryRecordGivesCyclesInRange) {
   const auto files = test::LudbRecords();
-  if (files.empty()) GTEST_SKIP() << "no shared data";
+  if (files.empty()) GTEST_SKIP() << test::MissingShared({"ludb"});
   const std::set<int> classes{0, 3, 4}, codes{0, 1, 5, 6, 7, 8};
   int records = 0, refused = 0;
   for (const auto& path : files) {

@@ -293,7 +293,7 @@ TEST_F(Stage2TablesTest, ShortQtKeptBeforeACloseOnset) {
 
 TEST(Stage2LudbTest, EveryRecordGivesTEndsInsideItsCycles) {
   const auto files = test::LudbRecords();
-  if (files.empty()) GTEST_SKIP() << "no shared data";
+  if (files.empty()) GTEST_SKIP() << test::MissingShared({"ludb"});
   int records = 0, measured = 0;
   for (const auto& path : files) {
     ASSERT_TRUE(test::PrepareAndRunStage1(path)) << path;

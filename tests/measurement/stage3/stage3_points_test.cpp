@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         SynthCase{"Interpolated", [](synth::SynthOptions& o) { o.Interpolated = {5}; }},
         SynthCase{"IntermittentWide", [](synth::SynthOptions& o) { o.WideEvery = 3; }},
         SynthCase{"Block21", [](synth::SynthOptions& o) { o.Block21 = true; o.HeartRate = 50; }},
-        SynthCase{"Flutter", [](synth::SynthOptions& o) { o.Flutter = true; }, 8, 5, 20},
+        // The worst errors of the flutter record, each limit what the record gives: the QRS onset 2
+        // samples early, the J 5 late, the T end 2 late.
+        SynthCase{"Flutter", [](synth::SynthOptions& o) { o.Flutter = true; }, 2, 5, 2},
         // The worst errors of the fibrillation record, each limit what the record gives: an f wave on the
         // J of the third cycle (6 late), and in the first an f wave that leaves the T's end in II below the
         // QRS onset's level (-6 against -2 units) while the U wave returns to it, so II reads the T end at
@@ -178,7 +180,7 @@ TEST_F(Stage3Refusal, NoReferenceLeadRefuses) {
 
 TEST(Stage3Ludb, EveryRecordRunsThroughStageThree) {
   const auto files = test::LudbRecords();
-  if (files.empty()) GTEST_SKIP() << "no shared data";
+  if (files.empty()) GTEST_SKIP() << test::MissingShared({"ludb"});
   const std::filesystem::path zakl = std::filesystem::temp_directory_path() / ("veltrum_s3_ludb_" + std::to_string(::getpid()));
   int refused = 0;
   for (const auto& path : files) {

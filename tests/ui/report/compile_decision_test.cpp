@@ -374,25 +374,39 @@ class CompileDecisionTest : public QObject {
     QVERIFY(!Joined(none).contains(T("Врач: норма")));
   }
 
-  // The verification's examination prints no birth year and no age in the patient's line of the report
-  // and of the table; a patient born in 2000 (the same two digits) prints both.
-  void verificationPrintsNoBirthYear() {
-    for (const bool verification : {true, false}) {
+  // The patient's line of the report and of the table prints what the passport holds, and no label
+  // without its value: a verification has no birth year and so no age (its two digits 0 are not 2000), a
+  // passport without a sex letter no sex; a patient born in 2000 (the same two digits) prints all three.
+  void passportLinePrintsWhatItHolds() {
+    struct Case {
+      const char* what;
+      bool verification, sexLetter;
+      Runs report, table;
+    } cases[] = {
+        {"verification", true, true,
+         {{1, T("№0 ПОВЕРКА КМ №17")}, {0, T(", пол:")}, {1, T("М")}},
+         {{1, T("№0  ПОВЕРКА КМ №17")}, {0, T(", пол: ")}, {1, T("М")}}},
+        {"verification without a sex letter", true, false, {{1, T("№0 ПОВЕРКА КМ №17")}}, {{1, T("№0  ПОВЕРКА КМ №17")}}},
+        {"patient born in 2000", false, true,
+         {{1, T("№0 Иванов И.И.")}, {0, T(", год рожд.")}, {1, T("2000")}, {0, T(", возр.")}, {1, T("26")},
+          {0, T(", пол:")}, {1, T("М")}},
+         {{1, T("№0  Иванов И.И.")}, {0, T(", год рожд. ")}, {1, T("2000")}, {0, T(", возр. ")}, {1, T("26")},
+          {0, T(", пол: ")}, {1, T("М")}}},
+    };
+    for (const Case& c : cases) {
       Fixture f;
-      f.pacient.SetFIO(verification ? VerificationFIO("17") : Ansi("Иванов И.И."));
+      if (!c.sexLetter) f.pacient.ClearAll();
+      f.pacient.SetInputDate(EncodeDate(2026, 12, 14));
+      f.pacient.SetFIO(c.verification ? VerificationFIO("17") : Ansi("Иванов И.И."));
       f.pacient.SetBirthYear(0);
       RichDocument report, table;
       WriteReport(report, f.src, PrintStyleSheet(), true, false, false, false, false);
       WriteParamTable(table, f.src, PrintStyleSheet(), false, true, false);
-      for (const RichDocument* doc : {&report, &table}) {
-        QString first;  // the patient's line
-        for (int i = 0; i < doc->ItemCount() && first.isEmpty(); ++i)
-          if (const auto* p = std::get_if<Paragraph>(&doc->Items()[static_cast<std::size_t>(i)]);
-              p && p->PlainText().contains(T("год рожд.")))
-            first = p->PlainText();
-        QVERIFY(!first.isEmpty());
-        QVERIFY2(first.contains(T("2000")) == !verification && first.contains(T("26")) == !verification,
-                 qPrintable(first));
+      for (const auto& [doc, expected] : {std::pair{&report, &c.report}, std::pair{&table, &c.table}}) {
+        Runs line;  // the patient's line
+        for (const Runs& l : Lines(*doc))
+          if (!l.empty() && l.front().second.startsWith(T("№0"))) line = l;
+        QVERIFY2(line == *expected, c.what);
       }
     }
   }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "external_programs.h"
+#include "tests/support/shared_records.h"
 
 using veltrum::ui::testing::HaveProgram;
 using veltrum::ui::testing::ProgramRun;
@@ -165,8 +166,9 @@ class ReportToolTest : public QObject {
  private slots:
   void initTestCase() {
     if (!HaveProgram(QStringLiteral("pdftoppm"))) QSKIP("poppler-utils is not installed");
+    if (const std::string missing = veltrum::test_support::MissingShared({"ludb/9.hea"}); !missing.empty()) QSKIP(missing.c_str());
     archive_ = scratch_.File(QStringLiteral("DTA"));
-    const QString hea = QString::fromLocal8Bit(qgetenv("VELTRUM_SHARED_DATA")) + QStringLiteral("/ludb/9.hea");
+    const QString hea = QString::fromStdString(veltrum::test_support::SharedFile("ludb/9.hea").string());
     QCOMPARE(Tool({"make-archive", archive_, "--size", "3"}).exitCode, 0);
     QCOMPARE(Tool({"import-wfdb", archive_, hea, "--name", "LUDB"}).exitCode, 0);
   }

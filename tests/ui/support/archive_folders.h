@@ -77,13 +77,17 @@ inline void MarkExamination(const fs::path& dir, int n, std::uint8_t marker) {
 }
 
 /// The marker of examination n in file `name`: the record's byte when all its bytes are that one, else -1.
+/// In dan2.dta the two words of a new examination's mark (123..126), which every store or copy of an
+/// examination gives anew, are not looked at.
 inline int MarkerOf(const fs::path& dir, std::string_view name, int n) {
   for (const ArchiveFileSize& f : ArchiveFiles()) {
     if (f.name != name) continue;
     std::vector<std::uint8_t> rec(f.size);
     if (ReadRecord(ResolveInFolder(dir, f.name), n - 1, rec) != 0) return -2;
-    for (std::uint8_t b : rec)
-      if (b != rec[0]) return -1;
+    for (std::size_t i = 0; i < rec.size(); ++i) {
+      const bool mark = f.name == files::kDan2 && i >= 123 && i < 127;
+      if (!mark && rec[i] != rec[0]) return -1;
+    }
     return rec[0];
   }
   return -3;

@@ -60,4 +60,16 @@ inline int RenameElsewhere(const std::filesystem::path& dir, std::int32_t n, con
   });
 }
 
+/// Another program writes its own doctor's conclusion `rtf` of examination n. 0 when stored.
+inline int ConclusionElsewhere(const std::filesystem::path& dir, std::int32_t n, const std::string& rtf) {
+  return InOtherProgram([&] {
+    TVeltrumECG_DB db;
+    db.SetDBPath(dir.string());
+    TPacientInfo& p = db.Pacient();
+    p.SetPacientNum(n);
+    p.DoctorDecision().assign(rtf.begin(), rtf.end());
+    return p.SaveDoctorDecision();
+  });
+}
+
 }  // namespace veltrum::ui::testing

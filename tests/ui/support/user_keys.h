@@ -31,6 +31,10 @@ inline bool PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
   return true;
 }
 
+/// Answers `box`, a modal box shown, by `key` where the keyboard is; true when the box had the keyboard.
+/// A key that reached nothing is given to the box itself, so that the test goes on.
+inline bool AnswerByKey(QWidget* box, Qt::Key key);
+
 /// True when, within a short wait, `window` is the active window and its focused widget is `focus` (any
 /// widget of it when null): the keys go there.
 inline bool HasKeyboard(QWidget* window, QWidget* focus = nullptr) {
@@ -41,6 +45,13 @@ inline bool HasKeyboard(QWidget* window, QWidget* focus = nullptr) {
                (focus == nullptr || QApplication::focusWidget() == focus);
       },
       5000);
+}
+
+inline bool AnswerByKey(QWidget* box, Qt::Key key) {
+  const bool hadKeys = HasKeyboard(box);
+  PressKey(key);
+  if (box->isVisible()) QTest::keyClick(box, key);
+  return hadKeys;
 }
 
 }  // namespace veltrum::ui::testing

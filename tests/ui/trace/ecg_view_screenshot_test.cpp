@@ -10,6 +10,7 @@
 #include "archive/setup_colors.h"
 #include "archive/veltrum_ecg_db.h"
 #include "external_programs.h"
+#include "tests/support/shared_records.h"
 #include "ui/trace/ecg_view.h"
 #include "ui/trace/trace_painting.h"
 
@@ -83,8 +84,9 @@ class EcgViewScreenshotTest : public QObject {
 
  private slots:
   void initTestCase() {
+    if (const std::string missing = veltrum::test_support::MissingShared({"ludb/1.hea"}); !missing.empty()) QSKIP(missing.c_str());
     const QString dir = scratch_.File(QStringLiteral("DTA"));
-    const QString hea = QString::fromLocal8Bit(qgetenv("VELTRUM_SHARED_DATA")) + QStringLiteral("/ludb/1.hea");
+    const QString hea = QString::fromStdString(veltrum::test_support::SharedFile("ludb/1.hea").string());
     QCOMPARE(RunProgram(QStringLiteral(VELTRUM_TOOL_PATH), {"make-archive", dir, "--size", "3"}).exitCode, 0);
     QCOMPARE(RunProgram(QStringLiteral(VELTRUM_TOOL_PATH), {"import-wfdb", dir, hea, "--name", "LUDB"}).exitCode, 0);
     db_ = std::make_unique<TVeltrumECG_DB>();

@@ -1,7 +1,8 @@
 // Qt's own Russian, installed as the program starts: the standard buttons of a message box, the settings'
 // colour chooser and the group copy's folder chooser, opened by those windows' own buttons, and a text
 // field's menu read Russian. Each chooser is read while it is up, kept as a picture in the test's folder
-// (qt-russian-*.png) and closed by Esc.
+// (qt-russian-*.png) and closed by Esc. A date editor's calendar, which Qt's translation does not name,
+// takes its month and day names from the Russian locale it is given.
 #include <QtTest>
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include "archive/setup_colors.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
+#include "calendar_shown.h"
 #include "recording_message_boxes.h"
 #include "ui/windows/archive/copy_ecg_form.h"
 #include "ui/windows/qt_russian.h"
@@ -126,6 +128,46 @@ class QtRussianTest : public QObject {
                                          "Подробный вид", "&Выбрать", "Отмена"}));
     QCOMPARE(shown.labels, (QStringList{"Перейти к:", "Каталог:", "Типы файлов:"}));
     QCOMPARE(form.eInFolder->text(), QString::fromStdString(root.Dir().string()));
+  }
+
+  // The pop-up opened by a click on the arrow names the month (alone, as a calendar does: "май", not "мая") and the days
+  // in Russian, the week from Monday; the editor's own text and the default locale, which the numbers of
+  // the windows and reports follow, are as they were.
+  void russianCalendar_data() {
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("January") << QDate(2026, 1, 31) << QStringLiteral("январь") << QStringLiteral("31.01.2026");
+    QTest::newRow("March") << QDate(2026, 3, 2) << QStringLiteral("март") << QStringLiteral("02.03.2026");
+    QTest::newRow("May") << QDate(1999, 5, 9) << QStringLiteral("май") << QStringLiteral("09.05.1999");
+    QTest::newRow("August") << QDate(2026, 8, 1) << QStringLiteral("август") << QStringLiteral("01.08.2026");
+    QTest::newRow("December") << QDate(2026, 12, 14) << QStringLiteral("декабрь") << QStringLiteral("14.12.2026");
+  }
+  void russianCalendar() {
+    QFETCH(QDate, date);
+    QFETCH(QString, month);
+    QFETCH(QString, text);
+    const QLocale before;
+    QDateEdit edit;
+    edit.setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit.setCalendarPopup(true);
+    UseRussianCalendar(edit);
+    edit.setDate(date);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    ClickCalendarArrow(edit);
+    const CalendarShown shown = ReadCalendar(edit);
+    if (QTest::currentDataTag() == QLatin1String("December"))
+      edit.calendarWidget()->window()->grab().save(QStringLiteral("qt-russian-calendar.png"));
+    QTest::keyClick(edit.calendarWidget(), Qt::Key_Escape);
+    QVERIFY(shown.visible);
+    QCOMPARE(shown.month, month);
+    QCOMPARE(shown.year, QString::number(date.year()));
+    QCOMPARE(shown.dayNames, (QStringList{"пн", "вт", "ср", "чт", "пт", "сб", "вс"}));
+    QCOMPARE(edit.calendarWidget()->firstDayOfWeek(), Qt::Monday);
+    QCOMPARE(edit.text(), text);
+    QCOMPARE(edit.date(), date);
+    QCOMPARE(QLocale(), before);
   }
 
   void textFieldMenu() {

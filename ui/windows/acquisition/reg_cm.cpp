@@ -46,17 +46,10 @@ TFRegCM::TFRegCM(TVeltrumECG_DB& db, MessageBoxes& boxes, const std::string& pro
   connect(Btn12Leads, &QPushButton::clicked, this, [this] { ModePressed(1); });
   connect(BtnGroups, &QPushButton::clicked, this, [this] { ModePressed(2); });
   connect(BtnCancel, &QPushButton::clicked, this, &TFRegCM::CancelPressed);
-  PnlKept = new QWidget(this);
+  PnlKept = new TKeptRecordingPanel(boxes, this);
   PnlKept->setGeometry(0, 0, kPanelWidth, 2 * kPanelHeight);
-  LblKept = new QLabel(QStringLiteral("ЭКГ снята, но не сохранена в архиве."), PnlKept);
-  LblKept->setGeometry(4, 4, kPanelWidth - 8, 28);
-  BtnStoreAgain = new QPushButton(QStringLiteral(" 1. Сохранить снова"), PnlKept);
-  BtnStoreAgain->setGeometry(4, 4 + kPanelHeight, 200, 32);
-  BtnDropECG = new QPushButton(QStringLiteral(" 2. Удалить ЭКГ"), PnlKept);
-  BtnDropECG->setGeometry(212, 4 + kPanelHeight, 160, 32);
-  PnlKept->hide();
-  connect(BtnStoreAgain, &QPushButton::clicked, this, [this] { StoreAgainPressed(); });
-  connect(BtnDropECG, &QPushButton::clicked, this, [this] { DropPressed(); });
+  BtnStoreAgain = PnlKept->BtnStoreAgain;
+  BtnDropECG = PnlKept->BtnDrop;
   // The frame's OnCancel stays unbound: Esc in the name edit does nothing, the typed data stay.
   PIEdit->OnOk = [this] { PIEditOk(); };
 }
@@ -95,7 +88,7 @@ void TFRegCM::FormShow() {
     PIEdit->SetFollowsNewNumber(true);
     PnlRegCM->move(20, 60 + h + 8);
   }
-  PnlKept->hide();
+  PnlKept->Clear();
   PnlKept->move(PnlRegCM->pos());
   PnlRegCM->show();
   eSelectedRegMode->clear();
@@ -146,15 +139,11 @@ cm::TRegResult TFRegCM::StartReg() {
   return r;
 }
 
-cm::TRegResult TFRegCM::StoreAgainPressed() {
-  if (!HoldsRecording()) return cm::TRegResult::NotRecorded;
-  if (!CheckPacientEntries(*PIEdit, boxes_)) return cm::TRegResult::NotStored;
-  PnlKept->hide();
+void TFRegCM::StoreKept() {
+  if (!CheckPacientEntries(*PIEdit, boxes_)) return AfterStore(cm::TRegResult::NotStored);
   PIEdit->SetFollowsNewNumber(false);
   MessageBoxSink sink(boxes_);
-  const cm::TRegResult r = cm::StoreRegRecord(Recorder, db_, sink, SelectedRegMode, Steps());
-  AfterStore(r);
-  return r;
+  AfterStore(cm::StoreRegRecord(Recorder, db_, sink, SelectedRegMode, Steps()));
 }
 
 void TFRegCM::AfterStore(cm::TRegResult r) {
@@ -162,8 +151,7 @@ void TFRegCM::AfterStore(cm::TRegResult r) {
   if (r != cm::TRegResult::NotStored) return;
   // The recording stays, with the entries, for another store or a drop the user asks for.
   PIEdit->SetFollowsNewNumber(!RepeatReg());
-  PnlKept->show();
-  PnlKept->raise();
+  PnlKept->Hold(TKeptKind::ECG, [this] { StoreKept(); }, [this] { ShowModes(); });
   BtnStoreAgain->setFocus(Qt::OtherFocusReason);
 }
 
@@ -174,24 +162,8 @@ void TFRegCM::ShowModes() {
   eSelectedRegMode->setFocus(Qt::OtherFocusReason);
 }
 
-bool TFRegCM::AskDrop() {
-  return boxes_.Show(BoxKind::Confirmation,
-                     QStringLiteral("Снятая ЭКГ не сохранена в архиве. Удалить ее? ЭКГ придется снять снова."),
-                     BoxButtons::YesNo) == BoxResult::Yes;
-}
-
-bool TFRegCM::DropPressed() {
-  if (!HoldsRecording() || !AskDrop()) return false;
-  PnlKept->hide();
-  ShowModes();
-  return true;
-}
-
 void TFRegCM::CancelPressed() {
-  if (HoldsRecording()) {
-    if (!AskDrop()) return;
-    PnlKept->hide();
-  }
+  if (!PnlKept->LetGo()) return;
   if (RepeatReg()) {
     if (OnWorkMode) OnWorkMode(vwmECGWork);
     return;
@@ -242,8 +214,6 @@ bool TFRegCM::eventFilter(QObject* watched, QEvent* event) {
 
 void TFRegCM::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) return CancelPressed();
-  if (HoldsRecording() && e->key() == Qt::Key_1) return static_cast<void>(StoreAgainPressed());
-  if (HoldsRecording() && e->key() == Qt::Key_2) return static_cast<void>(DropPressed());
   Form::keyPressEvent(e);
 }
 

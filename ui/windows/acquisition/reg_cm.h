@@ -6,8 +6,10 @@
 //   vwmRegCM           the frame for a new examination under the next number, the modes below it
 //   vwmRegCMRepeatReg  the current examination again: the modes and "Отмена" only
 // After a recording without OK (or without data) the window stays with its entries for another try. A
-// recording whose store failed (the archive busy and the wait cancelled, a write refused) stays in the
-// window: " 1. Сохранить снова" stores it again, " 2. Удалить ЭКГ" (and Esc) drop it after a question.
+// recording whose store failed (the archive busy and the wait cancelled, a write refused, recorded again
+// over an examination another program changed meanwhile) stays in the window
+// (ui/windows/acquisition/kept_recording.h): " 1. Сохранить снова" stores it again, " 2. Удалить ЭКГ" (and
+// Esc) drop it after a question.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include "acquisition/cardio_module/start_record.h"
 #include "acquisition/cardio_module/start_reg.h"
 #include "archive/veltrum_ecg_db.h"
+#include "ui/windows/acquisition/kept_recording.h"
 #include "ui/windows/archive/pacient_info_frame.h"
 #include "ui/windows/form.h"
 #include "ui/windows/message_boxes.h"
@@ -61,13 +64,9 @@ class TFRegCM : public Form, public TRegCMWindow {
   void CancelPressed();
   /// Buttons " 1. 12 отведений" (1) and " 2. По группам" (2).
   void ModePressed(std::uint8_t mode);
-  /// " 1. Сохранить снова": the kept recording stored again; its result.
-  cm::TRegResult StoreAgainPressed();
-  /// " 2. Удалить ЭКГ": after "Да" the kept recording is dropped and the modes are offered again; false
-  /// when the user keeps it.
-  bool DropPressed();
-  /// A recording that was taken but not stored is held.
-  bool HoldsRecording() const { return PnlKept->isVisible(); }
+  /// A recording that was taken but not stored is held (PnlKept: " 1. Сохранить снова" stores it again,
+  /// " 2. Удалить ЭКГ" drops it and offers the modes again).
+  bool HoldsRecording() const { return PnlKept->Holds(); }
 
   std::uint8_t SelectedRegMode = 0;
   cm::TCardioRecorder Recorder;
@@ -80,10 +79,9 @@ class TFRegCM : public Form, public TRegCMWindow {
   QPushButton* Btn12Leads;
   QPushButton* BtnGroups;
   QPushButton* BtnCancel;
-  QWidget* PnlKept;
-  QLabel* LblKept;
-  QPushButton* BtnStoreAgain;
-  QPushButton* BtnDropECG;
+  TKeptRecordingPanel* PnlKept;
+  QPushButton* BtnStoreAgain;  ///< PnlKept's
+  QPushButton* BtnDropECG;     ///< PnlKept's
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,7 +94,8 @@ class TFRegCM : public Form, public TRegCMWindow {
   /// What follows a recording or a store: the modes again, the kept recording, or nothing (stored).
   void AfterStore(cm::TRegResult r);
   void ShowModes();
-  bool AskDrop();
+  /// The store of the kept recording again.
+  void StoreKept();
 
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;

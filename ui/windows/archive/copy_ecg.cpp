@@ -1,11 +1,13 @@
 #include "ui/windows/archive/copy_ecg.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "archive/archive_reading.h"
 #include "archive/exam_store.h"
 #include "archive/blank_records.h"
 #include "archive/glob.h"
@@ -42,7 +44,8 @@ constexpr std::array<ArchiveFile, 8> kArchiveFiles = {{{files::kDan, Ishod::kSiz
 // blank records, so that the copied examination owns its slot whole (none of the slot's earlier
 // examination stays).
 struct CopyPair {
-  fs::path source, dest;  ///< source empty: blank records
+  bool fromSource;  ///< false: blank records
+  fs::path dest;
   std::size_t recordSize;
   std::string_view name;
 };
@@ -58,6 +61,21 @@ TCopyECGResult Refuse(TCopyField focus, const std::string& utf8Text) {
   r.Text = Ansi(utf8Text);
   r.Focus = focus;
   return r;
+}
+
+// A file with its modification time, for the doctor files, which keep their date in the copy.
+int ReadFileWithDate(const fs::path& source, std::vector<std::uint8_t>& bytes, fs::file_time_type& when) {
+  std::error_code ec;
+  when = fs::last_write_time(source, ec);
+  if (ec) return status::kFileNotFound;
+  return ReadWholeFile(source, bytes);
+}
+
+int WriteFileWithDate(const fs::path& dest, std::span<const std::uint8_t> bytes, fs::file_time_type when) {
+  if (const int s = WriteWholeFileAtomic(dest, bytes)) return s;
+  std::error_code ec;
+  fs::last_write_time(dest, when, ec);
+  return ec ? status::kWriteError : 0;
 }
 
 // Step 3 with the mended checks; the fields are corrected as the warnings say.
@@ -110,6 +128,17 @@ class CopyRun {
     r_.Focus = TCopyField::StartNum;
     return false;
   }
+  /// The source could not be read for examination `number` (another program stores into it and the wait
+  /// ended without the lock): told as every reader tells it.
+  bool SourceNotRead(int status, const std::string& file, std::int32_t number, const fs::path& in) {
+    r_.Outcome = TCopyOutcome::Failed;
+    r_.Status = status;
+    r_.Text = Ansi("ЭКГ № ") + std::to_string(number) + Ansi(" не скопирована: ") +
+              codepage::Utf8ToAnsi1251(StoreFailureText(status, file)) + " (" + codepage::Utf8ToAnsi1251(in.string()) +
+              Ansi("). Копирование остановлено.");
+    r_.Focus = TCopyField::StartNum;
+    return false;
+  }
 
  private:
   TCopyECGResult& r_;
@@ -131,14 +160,53 @@ bool CopySettings(CopyRun& run, const fs::path& in, const fs::path& out) {
   return run.Check(ReadRecord(source, 0, rec), source) && run.Check(WriteWholeFileAtomic(dest, rec), dest);
 }
 
+// One examination of the source as it is stored, read under the source folder's shared lock
+// (archive/archive_reading.h): a store another program has under way there is waited for, and never
+// copied half made. Its records in the order of the source's files, and its doctor file when it has one.
+struct SourceExamination {
+  std::vector<std::vector<std::uint8_t>> records;
+  std::optional<std::vector<std::uint8_t>> doctor;
+  fs::file_time_type doctorTime;
+};
+
+// The archive files the source holds, in the copy's order.
+std::vector<ArchiveFile> SourceFiles(const fs::path& in) {
+  std::vector<ArchiveFile> present;
+  for (const ArchiveFile& f : kArchiveFiles)
+    if (FileExistsInFolder(in, f.name)) present.push_back(f);
+  return present;
+}
+
+// Step 9's read of source examination k (0-based). A source that cannot be read now (another program
+// stores into it and the wait ended without the lock) stops the copy with the readers' busy message.
+bool ReadSourceExamination(CopyRun& run, const fs::path& in, const std::vector<ArchiveFile>& files, std::int32_t k,
+                           SourceExamination& e) {
+  const TArchiveReading reading(in);
+  if (!reading.Held()) return run.SourceNotRead(reading.Status(), reading.FailedFile(), k + 1, in);
+  for (const ArchiveFile& f : files) {
+    const fs::path source = ResolveInFolder(in, f.name);
+    e.records.emplace_back(f.recordSize, std::uint8_t{0});
+    if (!run.Check(ReadRecord(source, k, e.records.back()), source)) return false;
+  }
+  if (const std::string doctor = SlotPartFile(TSlotPart::DoctorDecision, k + 1); FileExistsInFolder(in, doctor)) {
+    const fs::path source = ResolveInFolder(in, doctor);
+    e.doctor.emplace();
+    if (!run.Check(ReadFileWithDate(source, *e.doctor, e.doctorTime), source)) return false;
+  }
+  return true;
+}
+
 // Step 7: every archive file of the source with its destination. A destination file that is missing is
 // made blank at the destination's size first, so that the records written at t line up with the others.
-std::vector<CopyPair> OpenPairs(CopyRun& run, const fs::path& in, const fs::path& out, std::int32_t dst) {
+std::vector<CopyPair> OpenPairs(CopyRun& run, const std::vector<ArchiveFile>& sourceFiles, const fs::path& out,
+                                std::int32_t dst) {
   std::vector<CopyPair> pairs;
   TExaminationStore store(out);
   for (const ArchiveFile& f : kArchiveFiles) {
-    if (!FileExistsInFolder(in, f.name)) {
-      if (FileExistsInFolder(out, f.name)) pairs.push_back({{}, ResolveInFolder(out, f.name), f.recordSize, f.name});
+    const bool inSource = std::any_of(sourceFiles.begin(), sourceFiles.end(),
+                                      [&](const ArchiveFile& s) { return s.name == f.name; });
+    if (!inSource) {
+      if (FileExistsInFolder(out, f.name)) pairs.push_back({false, ResolveInFolder(out, f.name), f.recordSize, f.name});
       continue;
     }
     const fs::path dest = ResolveInFolder(out, f.name);
@@ -146,30 +214,37 @@ std::vector<CopyPair> OpenPairs(CopyRun& run, const fs::path& in, const fs::path
         !run.Check(store.ChangeFilesBy({&dest, 1}, [&] { return CreateBlankRecordFile(out, f.name, f.recordSize, dst); }),
                    dest))
       return {};
-    pairs.push_back({ResolveInFolder(in, f.name), ResolveInFolder(out, f.name), f.recordSize, f.name});
+    pairs.push_back({true, dest, f.recordSize, f.name});
   }
   if (!run.Check(store.Commit(), out)) return {};
   return pairs;
 }
 
-// Step 9 for one examination: its records and its doctor file, which replaces (or removes) the old one,
-// as one store of the destination: a failure leaves the destination examination as it was.
-bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const fs::path& in, const fs::path& out,
-                     std::int32_t k, std::int32_t t) {
-  std::vector<std::vector<std::uint8_t>> recs;
-  for (const CopyPair& p : pairs) {
-    recs.emplace_back(p.recordSize, std::uint8_t{0});
-    if (p.source.empty()) BlankRecord(p.name, t + 1, recs.back());
-    else if (!run.Check(ReadRecord(p.source, k, recs.back()), p.source)) return false;
-  }
+// Step 9's write of one examination into destination record t: its records and its doctor file, which
+// replaces (or removes) the old one, as one store of the destination: a failure leaves the destination
+// examination as it was.
+bool CopyExamination(CopyRun& run, const std::vector<CopyPair>& pairs, const SourceExamination& e,
+                     const fs::path& out, std::int32_t t) {
   TExaminationStore store(out);
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    if (!run.Check(store.WriteRecord(pairs[i].dest, t, recs[i]), pairs[i].dest)) return false;
+  std::size_t fromSource = 0;
+  for (const CopyPair& p : pairs) {
+    std::vector<std::uint8_t> rec;
+    if (p.fromSource) {
+      rec = e.records[fromSource++];
+    } else {
+      rec.resize(p.recordSize);
+      BlankRecord(p.name, t + 1, rec);
+    }
+    // A new examination of the destination: a window there that read the slot's earlier one (the same
+    // examination copied back, say) must not take it for its own.
+    if (p.name == files::kDan2) GiveNewExaminationMark(rec, store.ReadSlot(t + 1)[TSlotPart::PassportEx]);
+    if (!run.Check(store.WriteRecord(p.dest, t, rec), p.dest)) return false;
   }
   const fs::path dest = ResolveInFolder(out, SlotPartFile(TSlotPart::DoctorDecision, t + 1));
-  if (const std::string from = SlotPartFile(TSlotPart::DoctorDecision, k + 1); FileExistsInFolder(in, from)) {
-    const fs::path source = ResolveInFolder(in, from);
-    if (!run.Check(store.ChangeFilesBy({&dest, 1}, [&] { return CopyFileKeepDate(source, dest); }), dest)) return false;
+  if (e.doctor) {
+    if (!run.Check(store.ChangeFilesBy({&dest, 1}, [&] { return WriteFileWithDate(dest, *e.doctor, e.doctorTime); }),
+                   dest))
+      return false;
   } else if (!run.Check(store.RemoveFile(dest), dest)) {
     return false;
   }
@@ -215,14 +290,20 @@ TCopyECGResult CopyECG(TCopyECGFields& f, const TCopyProgress& progress) {
   TCopyECGResult result;
   CopyRun run(result);
   const fs::path in(f.InFolder), out(f.OutFolder);
-  // 5 .. 7.
-  if (!MakeFolder(run, out) || !CopySettings(run, in, out)) return result;
-  const std::vector<CopyPair> pairs = OpenPairs(run, in, out, dst);
-  if (run.Failed()) return result;
-  // 8, 9.
+  // 5 .. 9. Each examination is read from the source as it is stored, then stored into the destination;
+  // the destination is touched only once the first one has been read.
+  const std::vector<ArchiveFile> sourceFiles = SourceFiles(in);
+  std::vector<CopyPair> pairs;
   const std::int32_t total = f.EndNum - f.StartNum + 1;
   for (std::int32_t k = f.StartNum - 1; k <= f.EndNum - 1; ++k, ++t) {
-    if (!CopyExamination(run, pairs, in, out, k, t)) return result;
+    SourceExamination e;
+    if (!ReadSourceExamination(run, in, sourceFiles, k, e)) return result;
+    if (pairs.empty()) {
+      if (!MakeFolder(run, out) || !CopySettings(run, in, out)) return result;
+      pairs = OpenPairs(run, sourceFiles, out, dst);
+      if (run.Failed()) return result;
+    }
+    if (!CopyExamination(run, pairs, e, out, t)) return result;
     result.Copied = k - f.StartNum + 2;
     if (progress) progress(result.Copied, total);
   }
@@ -232,14 +313,10 @@ TCopyECGResult CopyECG(TCopyECGFields& f, const TCopyProgress& progress) {
 }
 
 int CopyFileKeepDate(const fs::path& source, const fs::path& dest) {
-  std::error_code ec;
-  const fs::file_time_type when = fs::last_write_time(source, ec);
-  if (ec) return status::kFileNotFound;
   std::vector<std::uint8_t> bytes;
-  if (const int s = ReadWholeFile(source, bytes)) return s;
-  if (const int s = WriteWholeFileAtomic(dest, bytes)) return s;
-  fs::last_write_time(dest, when, ec);
-  return ec ? status::kWriteError : 0;
+  fs::file_time_type when;
+  if (const int s = ReadFileWithDate(source, bytes, when)) return s;
+  return WriteFileWithDate(dest, bytes, when);
 }
 
 }  // namespace veltrum::ui

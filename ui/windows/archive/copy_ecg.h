@@ -8,7 +8,10 @@
 // went on); a source folder that is the destination, an empty destination and numbers below 1 are
 // refused; a destination examination that is overwritten loses its old doctor file when the source
 // examination has none; a file the destination lacks is first made blank at the destination's size, so
-// its records line up with the other files; pos.dta is written only after a complete copy.
+// its records line up with the other files; pos.dta is written only after a complete copy. The source is
+// read as every reader reads an archive (archive/archive_reading.h): each examination under its folder's
+// shared lock, so that a store another program has under way there is waited for and never copied half
+// made; a source that stays busy stops the copy before that examination, with the readers' busy message.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

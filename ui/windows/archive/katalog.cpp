@@ -22,6 +22,7 @@
 #include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
+#include "platform/message_box.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
 
@@ -115,8 +116,13 @@ TFKatalog::TFKatalog(TVeltrumECG_DB& db, const RuleBase& rules, MessageBoxes& bo
   Cat.OnChangeMaxErrors = [this](TCatalogArr&) { ChangeMaxErrors(); };
   ChangeMaxErrors();
   ClearFilter();
-  ReloadDB();
-  Cat.SetActive(true);
+  // The list is read once when the window is made: the program's start reads the archive here. When the
+  // database's opening could not read the folder (another program's store under way, its wait ended
+  // without the lock), the user is not asked again now: the list is told as not read, and is read when
+  // the window is next shown.
+  Cat.SetDBPath(db_.DBPath());
+  if (db_.OpeningStatus() == 0) ReloadDB();
+  else Messages().Show(MessageKind::Error, CatalogNotReadText(db_.OpeningStatus(), db_.OpeningFailedFile()));
   BuildResultsMenu();
   ClickResultsItem("miPartAll");
   SetDinMode(false);
@@ -295,6 +301,11 @@ void TFKatalog::paintEvent(QPaintEvent* e) {
 void TFKatalog::ReloadDB() {
   Cat.SetDBPath(db_.DBPath());
   Cat.SetActive(true);
+  FillNameLists();
+}
+
+// The doctors and areas of the filter as the catalogue holds them; the texts typed stay.
+void TFKatalog::FillNameLists() {
   auto refill = [](QComboBox* box, std::vector<QString> names) {
     const QSignalBlocker block(box);
     const QString text = box->currentText();
@@ -395,6 +406,12 @@ void TFKatalog::Choose() {
     ePacientNum->selectAll();
     return;
   }
+  if (FDinMode && n == db_.Pacient().PacientNum()) {
+    boxes_.Show(BoxKind::Error, QString::fromStdString(SelfComparisonText(n)));
+    ePacientNum->setFocus();
+    ePacientNum->selectAll();
+    return;
+  }
   FPacientNum = n;
   if (FDinMode) {
     if (!ReadChosen(db_.Pacient4Di(), n)) return;
@@ -432,6 +449,13 @@ void TFKatalog::SetPacientNum(std::int32_t v) {
     }
   }
   SelectRow(Cat.LastNumActual());
+  // The comparison list leaves out the examination compared, so its number is never listed: the box
+  // shows the row that Enter chooses.
+  if (FDinMode) {
+    const int row = SelectedRow();
+    ePacientNum->setText(row < 0 ? QString() : QString::number(RowNumber(row)));
+    ePacientNum->selectAll();
+  }
 }
 
 void TFKatalog::SetCaptions() {
@@ -612,23 +636,35 @@ void TFKatalog::EditData() {
   if (r == QDialog::Accepted || r == kReadAgainResult) SetPacientNum(db_.Pacient().PacientNum());
 }
 
-void TFKatalog::FormShow() {
-  ApplyColors();
+bool TFKatalog::ReadList() {
   // The list, its title and the last number as the archive holds them now: other programs store while
   // this one runs. A list that cannot be read now (the archive busy) stays as it was read before.
   const std::int32_t chosen = FPacientNum;
   const std::int32_t last = db_.LastNumOnDisk();
   const bool newLast = last != Cat.DBLastNum();
   Cat.SetDBLastNum(last);
-  Cat.Load();
-  // The menu offers what the archive holds now.
+  const bool read = ReadCatalogue();
+  // The menu and the name lists offer what the archive holds now.
   BuildResultsMenu();
+  FillNameLists();
   if (newLast) {
     FPacientNum = last;
     FillList();
   } else {
     SetPacientNum(chosen);
   }
+  return read;
+}
+
+// Its first read makes the catalogue active.
+bool TFKatalog::ReadCatalogue() {
+  if (Cat.Active()) return Cat.Load();
+  Cat.SetActive(true);
+  return Cat.DBLoaded();
+}
+
+void TFKatalog::FormShow() {
+  ApplyColors();
   ePacientNum->setFocus();
   ePacientNum->selectAll();
   raise();
@@ -643,6 +679,7 @@ void TFKatalog::ShowAt(const TPlacement& p) {
 
 int TFKatalog::ShowModalAt(const TPlacement& p) {
   setGeometry(p.Left, p.Top, p.Width, p.Height);
+  ReadList();
   FormShow();
   return ShowModal();
 }

@@ -82,8 +82,11 @@ class TFKatalog : public Form, public TCatalogWindow {
   bool ClickResultsItem(const std::string& name);
   void MakeLast();
   void EditData();
-  /// Showing: colours, the list read again from the archive with the findings menu built from it, the
-  /// archive's last number from pos.dta, the focus in the number edit.
+  /// The list read again from the archive with the findings menu built from it, and the archive's last
+  /// number from pos.dta (see TCatalogWindow).
+  bool ReadList() override;
+  bool ListRead() const override { return Cat.DBLoaded(); }
+  /// Showing the list as read: colours, the focus in the number edit.
   void FormShow();
 
   TCatalogArr Cat;
@@ -139,6 +142,8 @@ class TFKatalog : public Form, public TCatalogWindow {
   void ResultsItemClicked(const TResultsMenuItem& item, const TResultsMenuItem* parent);
   void SetCaptions();
   bool ReadChosen(TPacientInfo& p, std::int32_t n);
+  bool ReadCatalogue();
+  void FillNameLists();
   /// pos.dta holds `onDisk`, not the number shown: told, and the list read again.
   void LastNumChanged(std::int32_t onDisk);
 

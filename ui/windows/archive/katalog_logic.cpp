@@ -64,6 +64,11 @@ std::string PacientNumRangeText(std::int32_t dbSize) {
   return "Номер пациента должен быть от 1 до " + std::to_string(dbSize);
 }
 
+std::string SelfComparisonText(std::int32_t n) {
+  return "ЭКГ № " + std::to_string(n) + " нельзя сравнить с самой собой: выберите для сравнения более раннее ЭКГ " +
+         "пациента из списка";
+}
+
 TStoreFilter StoreCatalogFilter(const TCatalogArr& cat, std::int32_t pacientNum) {
   TStoreFilter f;
   f._FSelectedRec = static_cast<std::uint32_t>(pacientNum);

@@ -54,6 +54,8 @@ TBirthYearInput ParseBirthYearEdit(std::string_view text, int currentYear);
 bool ParsePacientNum(std::string_view text, std::int32_t dbSize, std::int32_t& n);
 /// "Номер пациента должен быть от 1 до " + dbSize.
 std::string PacientNumRangeText(std::int32_t dbSize);
+/// The refusal of the compared examination's own number n in the comparison choice.
+std::string SelfComparisonText(std::int32_t n);
 
 // ---- filters ----
 

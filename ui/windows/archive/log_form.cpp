@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "ui/document/qt_document.h"
 #include "ui/document/text_conversion.h"
+#include "ui/windows/qt_russian.h"
 
 namespace veltrum::ui {
 
@@ -89,6 +90,7 @@ TFLog::TFLog(TVeltrumECG_DB& db, TFKatalog& katalog, MessageBoxes* boxes, QWidge
   for (QDateEdit* e : {eStartDate, eEndDate}) {
     e->setDisplayFormat("dd.MM.yyyy");
     e->setCalendarPopup(true);
+    UseRussianCalendar(*e);
   }
   BtnPrint = new QPushButton("Печать (F1)");
   BtnCancel = new QPushButton("Закрыть");

@@ -42,6 +42,7 @@ void TFPacientInfoEdit::PrepareShow() {
   PIEdit->LblOwner->setText(FromAnsi(db_.OwnerOrganization()));
   SetRussianKeyboard();
   PIEdit->GetInfoFromPacient(db_.Pacient());
+  shown_ = PIEdit->Entries();
   PIEdit->EditDate->setEnabled(true);
   PIEdit->show();
   const int h = PIEdit->FieldsRealign();
@@ -57,16 +58,19 @@ int TFPacientInfoEdit::ShowModalForPacient() {
 }
 
 // The save's status is checked: a failure is shown and the dialog stays open with the entries. Refused
-// because another program stored into the examination's slot since it was read, the entries stay too,
-// with a box that says so: another program's change of this examination is read, so that a second
-// "Запомнить" replaces it knowingly; another examination in the slot is never written, and is read when
-// the dialog closes (kReadAgainResult), so that the window that opened it shows what is stored now.
+// because another program stored into the examination's slot since it was read, what the user typed
+// stays too, with a box that says so: another program's change of this examination is read and shown in
+// every field the user did not change, so that a second "Запомнить" stores what was typed over what is
+// stored now, and nothing else of the other program's change is lost; another examination in the slot is
+// never written, and is read when the dialog closes (kReadAgainResult), so that the window that opened it
+// shows what is stored now.
 bool TFPacientInfoEdit::SavePressed() {
   if (!CheckPacientEntries(*PIEdit, boxes_)) return false;
   TPacientInfo& p = db_.Pacient();
   PIEdit->SaveInfoToPacient(p);
   if (const int s = p.SaveInfo(true, true); s != 0) {
-    if (MessageBoxSink sink(boxes_); KeepTypedAfterSlotChanged(sink, p, s)) {
+    const auto showRead = [this, &p] { shown_ = PIEdit->KeepTypedOver(shown_, p); };
+    if (MessageBoxSink sink(boxes_); KeepTypedAfterSlotChanged(sink, p, s, showRead)) {
       readAgain_ = true;
       return false;
     }

@@ -55,6 +55,7 @@ class TFPacientInfoEdit : public Form, public TPacientInfoDialog {
   MessageBoxes& boxes_;
   TCatalogWindow* catalog_ = nullptr;
   bool readAgain_ = false;  ///< a save was refused: the examination is read again when the dialog closes
+  TFrPacientInfoEdit::TEntries shown_;  ///< the entries as read from the examination: the others were typed
 };
 
 }  // namespace veltrum::ui

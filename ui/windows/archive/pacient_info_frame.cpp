@@ -13,6 +13,7 @@
 #include "archive/setup_keys.h"
 #include "platform/codepage.h"
 #include "ui/document/text_conversion.h"
+#include "ui/windows/qt_russian.h"
 
 namespace veltrum::ui {
 
@@ -78,12 +79,21 @@ TBirthYearEntry ReadBirthYearEntry(const QString& text, TDateTime inputDate) {
   return e;
 }
 
+// An earlier year is best kept as the earliest one the field holds: its last two digits alone would come
+// back as a year of this century, a child's age.
 QString NotStorableYearText(const TBirthYearEntry& e) {
+  const QString what = e.year < e.first
+                           ? QStringLiteral("Для пациента, родившегося раньше %1 года, введите %1 (возраст будет "
+                                            "принят равным %2 годам).")
+                                 .arg(e.first)
+                                 .arg(e.last - e.first)
+                           : QStringLiteral("Введите год рождения из этого промежутка.");
   return QStringLiteral("Год рождения %1 не может быть записан: в архиве хранятся 2 последние цифры года, "
-                        "допустимы годы с %2 по %3")
+                        "допустимы годы с %2 по %3. %4")
       .arg(e.year)
       .arg(e.first)
-      .arg(e.last);
+      .arg(e.last)
+      .arg(what);
 }
 
 TFrPacientInfoEdit::TFrPacientInfoEdit(TVeltrumECG_DB& db, QWidget* parent)
@@ -131,6 +141,7 @@ void TFrPacientInfoEdit::BuildRows() {
   EditDate = new QDateEdit(AddRow(QStringLiteral("Дата ввода "), kAlways));
   EditDate->setCalendarPopup(true);
   EditDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+  UseRussianCalendar(*EditDate);
   place(EditDate, kEditLeft, 120);
   EditFIO = new QLineEdit(AddRow(QStringLiteral("Фамилия "), kAlways));
   place(EditFIO, kEditLeft, kEditWidth);
@@ -247,8 +258,7 @@ void TFrPacientInfoEdit::Clear() {
     e->clear();
   EditGender->setCurrentIndex(0);
   EditConstitution->setCurrentIndex(0);
-  EditMedic->clear();
-  MedCode = 0;
+  SetMedCode(0);
   SetDgnCode1(0);
   SetDgnCode2(0);
 }
@@ -290,11 +300,77 @@ void TFrPacientInfoEdit::GetInfoFromPacient(const TPacientInfo& p) {
   EditADS->setText(p.ADS() > 0 ? QString::number(p.ADS()) : QString());
   EditADD->setText(p.ADD() > 0 ? QString::number(p.ADD()) : QString());
   EditConstitution->setCurrentIndex(p.Constitution());
-  const int med = p.MedicamentCode();
-  EditMedic->setText(med >= 1 && med <= 9 ? FromAnsi(MedicamentNames()[med].Str()) : QString());
+  SetMedCode(static_cast<std::uint8_t>(p.MedicamentCode()));
   SetDgnCode1(static_cast<std::uint8_t>(p.DiagnosCode1()));
   SetDgnCode2(static_cast<std::uint8_t>(p.DiagnosCode2()));
-  MedCode = static_cast<std::uint8_t>(med);
+}
+
+void TFrPacientInfoEdit::SetMedCode(std::uint8_t code) {
+  EditMedic->setText(code >= 1 && code <= 9 ? FromAnsi(MedicamentNames()[code].Str()) : QString());
+  MedCode = code;
+}
+
+namespace {
+
+// How each entry of TEntries is read from the frame and put back, in their order.
+struct EntryField {
+  QString (*get)(const TFrPacientInfoEdit&);
+  void (*set)(TFrPacientInfoEdit&, const QString&);
+};
+
+std::uint8_t Code(const QString& s) { return static_cast<std::uint8_t>(s.toUInt()); }
+
+const EntryField kEntryFields[] = {
+    {[](const TFrPacientInfoEdit& f) { return f.EditDate->date().toString(Qt::ISODate); },
+     [](TFrPacientInfoEdit& f, const QString& v) { f.EditDate->setDate(QDate::fromString(v, Qt::ISODate)); }},
+    {[](const TFrPacientInfoEdit& f) { return f.EditFIO->text(); }, [](TFrPacientInfoEdit& f, const QString& v) { f.EditFIO->setText(v); }},
+    {[](const TFrPacientInfoEdit& f) { return f.EditBirthYear->text(); },
+     [](TFrPacientInfoEdit& f, const QString& v) { f.EditBirthYear->setText(v); }},
+    // Typed, the gender may be neither item: the text is the entry.
+    {[](const TFrPacientInfoEdit& f) { return f.EditGender->currentText(); },
+     [](TFrPacientInfoEdit& f, const QString& v) {
+       if (const int i = f.EditGender->findText(v); i >= 0) f.EditGender->setCurrentIndex(i);
+       else f.EditGender->setEditText(v);
+     }},
+    {[](const TFrPacientInfoEdit& f) { return f.EditAddress->text(); },
+     [](TFrPacientInfoEdit& f, const QString& v) { f.EditAddress->setText(v); }},
+    {[](const TFrPacientInfoEdit& f) { return f.EditPolicyNum->text(); },
+     [](TFrPacientInfoEdit& f, const QString& v) { f.EditPolicyNum->setText(v); }},
+    {[](const TFrPacientInfoEdit& f) { return f.EditArea->text(); }, [](TFrPacientInfoEdit& f, const QString& v) { f.EditArea->setText(v); }},
+    {[](const TFrPacientInfoEdit& f) { return f.EditDoctor->text(); },
+     [](TFrPacientInfoEdit& f, const QString& v) { f.EditDoctor->setText(v); }},
+    {[](const TFrPacientInfoEdit& f) { return f.EditADS->text(); }, [](TFrPacientInfoEdit& f, const QString& v) { f.EditADS->setText(v); }},
+    {[](const TFrPacientInfoEdit& f) { return f.EditADD->text(); }, [](TFrPacientInfoEdit& f, const QString& v) { f.EditADD->setText(v); }},
+    {[](const TFrPacientInfoEdit& f) { return QString::number(f.EditConstitution->currentIndex()); },
+     [](TFrPacientInfoEdit& f, const QString& v) { f.EditConstitution->setCurrentIndex(v.toInt()); }},
+    {[](const TFrPacientInfoEdit& f) { return QString::number(f.MedCode); }, [](TFrPacientInfoEdit& f, const QString& v) { f.SetMedCode(Code(v)); }},
+    {[](const TFrPacientInfoEdit& f) { return QString::number(f.DgnCode1()); },
+     [](TFrPacientInfoEdit& f, const QString& v) { f.SetDgnCode1(Code(v)); }},
+    {[](const TFrPacientInfoEdit& f) { return QString::number(f.DgnCode2()); },
+     [](TFrPacientInfoEdit& f, const QString& v) { f.SetDgnCode2(Code(v)); }},
+};
+
+}  // namespace
+
+TFrPacientInfoEdit::TEntries TFrPacientInfoEdit::Entries() const {
+  TEntries e;
+  for (const EntryField& f : kEntryFields) e.push_back(f.get(*this));
+  return e;
+}
+
+void TFrPacientInfoEdit::SetEntries(const TEntries& entries) {
+  for (std::size_t i = 0; i < std::size(kEntryFields) && i < entries.size(); ++i) kEntryFields[i].set(*this, entries[i]);
+}
+
+TFrPacientInfoEdit::TEntries TFrPacientInfoEdit::KeepTypedOver(const TEntries& shown, const TPacientInfo& p) {
+  const TEntries typed = Entries();
+  GetInfoFromPacient(p);
+  const TEntries stored = Entries();
+  TEntries kept = stored;
+  for (std::size_t i = 0; i < kept.size() && i < typed.size() && i < shown.size(); ++i)
+    if (typed[i] != shown[i]) kept[i] = typed[i];
+  SetEntries(kept);
+  return stored;
 }
 
 void TFrPacientInfoEdit::SaveInfoToPacient(TPacientInfo& p) const {
@@ -465,8 +541,7 @@ void TFrPacientInfoEdit::PickMedicament() {
     asked = true;
     if (const std::optional<int> chosen = pickers_->PickMedicament(*this, MedCode)) {
       const int m = *chosen;
-      EditMedic->setText(m >= 1 && m <= 9 ? FromAnsi(MedicamentNames()[m].Str()) : QString());
-      MedCode = static_cast<std::uint8_t>(m);
+      SetMedCode(static_cast<std::uint8_t>(m));
     }
   });
   if (asked) FocusNext(EditMedic);  // after Cancel too

@@ -40,7 +40,8 @@ struct TBirthYearEntry {
   bool Storable() const { return kind == TwoDigits || kind == FourDigits; }
 };
 TBirthYearEntry ReadBirthYearEntry(const QString& text, TDateTime inputDate);
-/// The refusal of a four-digit year outside the span.
+/// The refusal of a four-digit year outside the span, with what to enter instead: for a year before it,
+/// its first year; for a later one, a year of the span.
 QString NotStorableYearText(const TBirthYearEntry& e);
 
 class TFrPacientInfoEdit : public QFrame {
@@ -62,11 +63,24 @@ class TFrPacientInfoEdit : public QFrame {
   void GetInfoFromPacient(const TPacientInfo& p);
   void SaveInfoToPacient(TPacientInfo& p) const;
 
+  /// What the user can change in the frame, one text per field: date, name, birth year, gender,
+  /// address, policy, area, doctor, both pressures, constitution, medicament and both diagnosis codes.
+  using TEntries = std::vector<QString>;
+  TEntries Entries() const;
+  void SetEntries(const TEntries& entries);
+  /// After a save refused because another program changed the examination, `p` read again: every field
+  /// whose entry is still what the frame was filled with (`shown`) shows `p` as stored now, and a field
+  /// the user changed keeps what they typed. Returns the entries `p` fills the frame with (the `shown`
+  /// of the next refusal).
+  TEntries KeepTypedOver(const TEntries& shown, const TPacientInfo& p);
+
   std::uint8_t DgnCode1() const { return FDgnCode1; }
   std::uint8_t DgnCode2() const { return FDgnCode2; }
   void SetDgnCode1(std::uint8_t code);
   void SetDgnCode2(std::uint8_t code);
   std::uint8_t MedCode = 0;
+  /// Sets MedCode and shows its name (1..9; any other code an empty edit).
+  void SetMedCode(std::uint8_t code);
 
   /// Fired after the diagnosis choice that ends the entry.
   std::function<void()> OnOk;

@@ -60,6 +60,7 @@ TFPrintPreview::TFPrintPreview(TVeltrumECG_DB& db, MessageBoxes& boxes, std::str
   panel->setFixedWidth(kPanelWidth);
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(4, 4, 4, 4);
+  column->setSpacing(2);
   BtnSaveDecision = new QPushButton(QStringLiteral("Сохранить"), panel);
   BtnClose = new QPushButton(QStringLiteral("Закрыть"), panel);
   BtnPrint = new QPushButton(QStringLiteral("Печать"), panel);
@@ -83,11 +84,13 @@ TFPrintPreview::TFPrintPreview(TVeltrumECG_DB& db, MessageBoxes& boxes, std::str
   nav->addWidget(BtnNextPage);
   column->addWidget(GrNavigation);
 
-  GrPageOrientation = new TRadioGroup(QStringLiteral("Ориентация страницы"), Items({"Портретная", "Альбомная"}), panel);
-  GrSpeed = new TRadioGroup(QStringLiteral("Скорость (развертка)"), Items({"25 мм/сек", "50 мм/сек"}), panel);
+  // The panel fits a screen 768 pixels high: the short pairs stand side by side.
+  GrPageOrientation = new TRadioGroup(QStringLiteral("Ориентация страницы"), Items({"Портретная", "Альбомная"}), panel,
+                                      Qt::Horizontal);
+  GrSpeed = new TRadioGroup(QStringLiteral("Скорость (развертка)"), Items({"25 мм/сек", "50 мм/сек"}), panel, Qt::Horizontal);
   GrScale = new TRadioGroup(QStringLiteral("Масштаб"), Items({"1mV = 1 см", "1mV = 0.5 см", "1mV = 2 см"}), panel);
   rgCSS_RR = new TRadioGroup(QStringLiteral("ЧСС/RR"), Items({"не печатать", "длит.RR", "ЧСС"}), panel);
-  rgFilter = new TRadioGroup(QStringLiteral("Фильтр ЭКГ"), Items({"Включен", "Выключен"}), panel);
+  rgFilter = new TRadioGroup(QStringLiteral("Фильтр ЭКГ"), Items({"Включен", "Выключен"}), panel, Qt::Horizontal);
   GrDecisionPos = new TRadioGroup(QStringLiteral("Заключение"),
                                   Items({"Сразу после графиков", "На следующей странице", "не печатать"}), panel);
   GrSelectDecision = new TRadioGroup(QStringLiteral("Печатать"),

@@ -1,21 +1,23 @@
 #include "ui/windows/print/radio_group.h"
 
 #include <QSignalBlocker>
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
 namespace veltrum::ui {
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent, Qt::Orientation orientation)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
-  auto* layout = new QVBoxLayout(this);
+  const bool row = orientation == Qt::Horizontal;
+  auto* layout = new QBoxLayout(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
   layout->setContentsMargins(6, 2, 6, 2);
-  layout->setSpacing(0);
+  layout->setSpacing(row ? 12 : 0);
   for (int i = 0; i < items.size(); ++i) {
     auto* b = new QRadioButton(items[i], this);
     group_->addButton(b, i);
     layout->addWidget(b);
     buttons_.push_back(b);
   }
+  if (row) layout->addStretch(1);
   connect(group_, &QButtonGroup::idClicked, this, [this](int id) { SetItemIndex(id); });
 }
 

@@ -15,7 +15,9 @@ class TRadioGroup : public QGroupBox {
   Q_OBJECT
 
  public:
-  TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+  /// The items one under the other, or side by side (short items, where height is scarce).
+  TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr,
+              Qt::Orientation orientation = Qt::Vertical);
 
   /// The chosen item, -1 for none.
   int ItemIndex() const { return index_; }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "acquisition/cardiograph/orlix_import.h"
+#include "archive/archive_reading.h"
 #include "archive/exam_store.h"
 #include "archive/analysis_globals.h"
 #include "archive/glob.h"
@@ -66,40 +67,51 @@ bool TBaseWork::FormCreate(const std::string& programDir, const std::vector<std:
   // 10. The conclusion settings from the keys, as every analysis run takes them: key 0 asks for English,
   // key 11 leaves the norm line out.
   ApplyConclusionKeys();
-  // 13.
-  FVelt_DB->Pacient().SetPacientNum(FVelt_DB->LastNum().Num());
+  // 13. The number only: the examination is read when a window opens it, so that the start reads the
+  // archive once, for the archive window's list.
+  TPacientInfo& p = FVelt_DB->Pacient();
+  p.SetAutoLoadInfo(false);
+  p.SetPacientNum(FVelt_DB->LastNum().Num());
+  p.SetAutoLoadInfo(true);
   return true;
 }
 
 // The take-in of FormShow step 1. The copy reports its status: on any failure pos.dta stays as it was,
-// so the number is not taken and no other examination is opened in its place.
+// so the number is not taken and no other examination is opened in its place. The ECG's folder is read
+// as every reader reads a folder, before the data folder is locked: no wait for it comes while the data
+// folder is held.
 bool TBaseWork::TakeInSingleECG() {
   TVeltrumECG_DB& db = *FVelt_DB;
   std::string failure;
   {
-    // One store: the number taken from pos.dta under the folder's lock, the copy, the last number.
-    TExaminationStore store(db.DBPath());
-    if (const int s = store.Status()) failure = codepage::Utf8ToAnsi1251(StoreFailureText(s, store.FailedFile()));
-    const std::int32_t n = failure.empty() ? store.TakeNewNumber(db.LastNum()) : 0;
-    TCopyECGFields f{FSinglePath, db.DBPath(), false, n, 1, 1};
-    if (failure.empty()) failure = CopyECG(f).Text;
-    if (failure.empty() && FileExistsInFolder(FSinglePath, "Travon1.dta")) {
-      const fs::path dest = ResolveInFolder(db.DBPath(), "Travon" + std::to_string(n) + ".dta");
-      const fs::path source = ResolveInFolder(FSinglePath, "Travon1.dta");
-      const int s = store.ChangeFilesBy({&dest, 1}, [&] { return CopyFileKeepDate(source, dest); });
-      if (s != 0) failure = codepage::Utf8ToAnsi1251(status::Text(s)) + " (" + Native(dest) + ")";
-    }
-    if (failure.empty()) {
-      int s = store.SaveLastNum(db.LastNum());
-      if (const int c = store.Commit(); s == 0) s = c;
-      if (s != 0) failure = codepage::Utf8ToAnsi1251(StoreFailureText(s, store.FailedFile()));
-    }
+    const TArchiveReading source(FSinglePath);
+    failure = source.Held() ? StoreSingleECG() : codepage::Utf8ToAnsi1251(StoreFailureText(source.Status(), source.FailedFile()));
   }
   if (!failure.empty()) db.LastNum().Load();
   if (failure.empty()) return true;
   Messages().Show(MessageKind::Error, Ansi("ЭКГ из папки ") + Native(FSinglePath) + Ansi(" не принята в архив:\r") +
                                           failure + Ansi("\rПрограмма будет закрыта"));
   return false;
+}
+
+// One store: the number taken from pos.dta under the folder's lock, the copy, the last number. The
+// failure's text, empty when stored.
+std::string TBaseWork::StoreSingleECG() {
+  TVeltrumECG_DB& db = *FVelt_DB;
+  TExaminationStore store(db.DBPath());
+  if (const int s = store.Status()) return codepage::Utf8ToAnsi1251(StoreFailureText(s, store.FailedFile()));
+  const std::int32_t n = store.TakeNewNumber(db.LastNum());
+  TCopyECGFields f{FSinglePath, db.DBPath(), false, n, 1, 1};
+  if (std::string failure = CopyECG(f).Text; !failure.empty()) return failure;
+  if (FileExistsInFolder(FSinglePath, "Travon1.dta")) {
+    const fs::path dest = ResolveInFolder(db.DBPath(), "Travon" + std::to_string(n) + ".dta");
+    const fs::path source = ResolveInFolder(FSinglePath, "Travon1.dta");
+    const int s = store.ChangeFilesBy({&dest, 1}, [&] { return CopyFileKeepDate(source, dest); });
+    if (s != 0) return codepage::Utf8ToAnsi1251(status::Text(s)) + " (" + Native(dest) + ")";
+  }
+  int s = store.SaveLastNum(db.LastNum());
+  if (const int c = store.Commit(); s == 0) s = c;
+  return s != 0 ? codepage::Utf8ToAnsi1251(StoreFailureText(s, store.FailedFile())) : std::string();
 }
 
 void TBaseWork::FormShow() {
@@ -159,6 +171,7 @@ void TBaseWork::SetVeltrumWorkMode(TVeltrumWorkMode m) {
 
 void TBaseWork::ShowMainMenu() {
   if (FWindows.MainMenu == nullptr) return;
+  FWindows.MainMenu->ShowArchiveNotRead(FWindows.Katalog != nullptr && !FWindows.Katalog->ListRead());
   FWindows.MainMenu->ShowAt(PlaceUnderStrip(FScreen));
   FWindows.MainMenu->FocusCatalogButton();
 }
@@ -193,14 +206,18 @@ void TBaseWork::ShowRegTele() {
 void TBaseWork::ShowCatalog() {
   TCatalogWindow* k = FWindows.Katalog;
   if (k == nullptr) return;
+  // The list as the archive holds it now, not as it was read before: other programs store meanwhile. A
+  // list never read (the archive busy, told) leaves the main menu, which says so.
+  k->SetDinMode(false);
+  k->SetPacientNum(FVelt_DB->Pacient().PacientNum());
+  k->ReadList();
+  if (!k->ListRead()) return SetVeltrumWorkMode(vwmMainMenu);
   if (k->ActualListSize() == 0) {
     Messages().Show(MessageKind::Information, Ansi("В архиве нет ни одной ЭКГ!"));
     return SetVeltrumWorkMode(vwmMainMenu);
   }
   Glob().ProcessMode = Startup().QORMode ? 1 : 3;
   CloseIfShown(FWindows.MainMenu);
-  k->SetDinMode(false);
-  k->SetPacientNum(FVelt_DB->Pacient().PacientNum());
   k->ShowAt(PlaceOverWorkArea(FScreen));
 }
 

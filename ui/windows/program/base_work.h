@@ -13,7 +13,8 @@
 //   vwmRegCM, ...RepeatReg   -                  recording window under the strip (ProcessMode 1)
 //   vwmRegOrlix, ...06       EnableOrlixWork    the import under the strip after its device check
 //   vwmRegTele               EnableTeleWork     telephone window under the strip
-//   vwmCatalog               -                  archive window over the work area (empty: main menu)
+//   vwmCatalog               -                  archive window over the work area, its list read from the
+//                                               folder first (empty or not read: main menu)
 //   vwmECGWork               -                  ECG work window over the work area
 //   vwmRegTeleQOR            TeleJobMode        RunTeleQORJob
 //   vwmSingleECGWork         SingleMode         RunSingleECGWork
@@ -80,6 +81,7 @@ class TBaseWork {
 
  private:
   bool TakeInSingleECG();
+  std::string StoreSingleECG();
   void ShowMainMenu();
   void ShowRegCM();
   void ShowRegOrlix(TOrlixWindow* w);

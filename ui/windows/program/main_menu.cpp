@@ -62,13 +62,25 @@ TFMainMenu::TFMainMenu(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
   pal.setBrush(QPalette::Window, QBrush(MenuTexture()));
   setPalette(pal);
   setAutoFillBackground(true);
-  LblCaption = new QLabel(QStringLiteral("Режим работы"), this);
-  QFont cf = LblCaption->font();
-  cf.setPointSize(16);
-  cf.setBold(true);
-  LblCaption->setFont(cf);
-  LblCaption->setStyleSheet(QStringLiteral("color: white;"));
+  // The bold labels over the texture.
+  const auto boldLabel = [this](const QString& text, int pointSize, const QString& color) {
+    auto* label = new QLabel(text, this);
+    QFont f = label->font();
+    f.setPointSize(pointSize);
+    f.setBold(true);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    return label;
+  };
+  LblCaption = boldLabel(QStringLiteral("Режим работы"), 16, QStringLiteral("white"));
   LblCaption->adjustSize();
+  LblArchiveNotRead = boldLabel(
+      QStringLiteral("Архив не прочитан. Чтобы прочитать его снова, выберите «2. Работа с архивом»."), 13,
+      QStringLiteral("#ffd84a"));
+  LblArchiveNotRead->setObjectName(QStringLiteral("LblArchiveNotRead"));
+  LblArchiveNotRead->setWordWrap(true);
+  LblArchiveNotRead->setAlignment(Qt::AlignCenter);
+  LblArchiveNotRead->hide();
   Menu = new QWidget(this);
   Menu->setObjectName(QStringLiteral("Menu"));
   // FormCreate: the panel half the screen wide, centred, 50 pixels down.
@@ -128,6 +140,9 @@ void TFMainMenu::ApplyLayout() {
   Menu->setFixedHeight(layout_.PanelHeight);
   Menu->move((width() - Menu->width()) / 2, kPanelTop);
   LblCaption->move((width() - LblCaption->width()) / 2, 1);
+  LblArchiveNotRead->setFixedWidth(Menu->width());
+  LblArchiveNotRead->adjustSize();
+  LblArchiveNotRead->move(Menu->x(), Menu->y() + Menu->height() + 12);
 }
 
 void TFMainMenu::FormShow() {
@@ -155,6 +170,8 @@ int TFMainMenu::ShowModalAt(const TPlacement& p) {
 }
 
 void TFMainMenu::FocusCatalogButton() { Buttons[meCatalog]->setFocus(); }
+
+void TFMainMenu::ShowArchiveNotRead(bool notRead) { LblArchiveNotRead->setVisible(notRead); }
 
 void TFMainMenu::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) return;

@@ -36,6 +36,7 @@ class TFMainMenu : public Form, public TMainMenuWindow {
   void ShowAt(const TPlacement& p) override;
   int ShowModalAt(const TPlacement& p) override;
   void FocusCatalogButton() override;
+  void ShowArchiveNotRead(bool notRead) override;
 
   /// FormShow: lays the column out from what the program has now and focuses the archive button.
   void FormShow();
@@ -45,6 +46,8 @@ class TFMainMenu : public Form, public TMainMenuWindow {
   std::array<QAction*, kMenuEntryCount> Actions{};
   QWidget* Menu = nullptr;
   QLabel* LblCaption = nullptr;
+  /// Under the column while the archive has not been read: that it was not, and how to read it again.
+  QLabel* LblArchiveNotRead = nullptr;
 
   // What the menu reaches, set by the program after creation.
   std::function<void(TVeltrumWorkMode)> OnModeChosen;

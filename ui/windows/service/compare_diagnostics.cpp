@@ -22,6 +22,7 @@
 #include "platform/record_file.h"
 #include "platform/status.h"
 #include "ui/document/text_conversion.h"
+#include "ui/windows/lock_wait.h"
 
 namespace veltrum::ui {
 namespace {
@@ -125,7 +126,7 @@ std::vector<std::uint8_t> StartingRecords(const CheckedFields& f, std::int32_t d
 // One examination, sub-steps 1 to 8 of the batch; false when it failed. An examination that could not be
 // loaded or analysed is not stored and its record of the new file is left as it was.
 bool CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const PreviousFile& prev,
-                const fs::path& newFile, TCompareDiagnosticsIo& io) {
+                const fs::path& newFile, TCompareDiagnosticsIo& io, TToldAfterLock& told) {
   AnalysisGlobals& g = Glob();
   TPacientInfo& p = db.Pacient();
   // 1.
@@ -154,7 +155,7 @@ bool CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const
     }
   }
   if (!cause.empty()) {
-    if (IsDebugBuild()) io.boxes.Show(BoxKind::Error, FromAnsi(FailureLine(n, cause)));
+    if (IsDebugBuild()) told.Add(BoxKind::Error, FromAnsi(FailureLine(n, cause)));
     io.AddLine(FailureLine(n, cause));
     return false;
   }
@@ -182,6 +183,70 @@ bool CompareOne(TVeltrumECG_DB& db, const RuleBase& rules, std::int32_t n, const
     if (!line.empty()) io.AddLine(line);
   }
   return ok;
+}
+
+// Steps 2 to 11 with the folder's lock held; a debug build's failure boxes are kept in `told`.
+TCompareOutcome RunBatch(TVeltrumECG_DB& db, const RuleBase& rules, const TCompareFields& fields,
+                         TCompareDiagnosticsIo& io, TToldAfterLock& told) {
+  AnalysisGlobals& g = Glob();
+  const fs::path folder = db.DBPath();
+  TCompareOutcome out;
+  auto refuse = [&](const Refusal& r) {
+    out.Refused = true;
+    out.Focus = r.field;
+    out.Message = r.text;
+    return out;
+  };
+  // 2. to 4.: the names, the previous file and the numbers.
+  CheckedFields f;
+  if (const std::optional<Refusal> r = CheckFields(fields, folder, db.DBSize(), f)) return refuse(*r);
+  const PreviousFile& prev = f.previous;
+  const fs::path& newFile = f.newFile;
+  TTempFile tmp(newFile);
+  if (const int s = tmp.Write(StartingRecords(f, db.DBSize())); s != 0)
+    return refuse({TCompareField::New, QString::fromStdString(status::TextAboutFile(s, f.next + ".dta"))});
+  g.BatchResultFile = newFile.string();
+  io.AddLine(Ansi("Создан"));
+  // 5.
+  if (io.CloseDialog) io.CloseDialog();
+  const auto start = std::chrono::steady_clock::now();
+  g.BatchTimeStart = 0;
+  g.BatchTimeTotal = 0;
+  io.ClearReport();
+  g.ProcessMode = kBatchProcessMode;
+  // 6., 7.
+  io.AddLine(CompareHeaderLine(f.next, f.first, f.last, f.prev, prev.count));
+  g.ZaklFile.Assign(ResolveInFolder(folder, files::kZakl));
+  db.Pacient4Di().SetPacientNum(0);
+  // 8., 9.
+  if (io.progress.Begin) io.progress.Begin(f.first, f.last);
+  for (std::int32_t n = f.first; n <= f.last; ++n)
+    if (!CompareOne(db, rules, n, prev, tmp.Path(), io, told)) ++out.Failed;
+  // The new file replaces the old one only now, and only after a run without failures (the temporary
+  // file goes with it otherwise).
+  if (out.Failed > 0) {
+    io.AddLine(Ansi("Файл результата ") + newFile.filename().string() + Ansi(" оставлен прежним: номеров с ошибкой ") +
+               std::to_string(out.Failed));
+  } else if (const int s = tmp.Commit(); s != 0) {
+    io.AddLine(Ansi(status::TextAboutFile(s, newFile.filename().string())));
+  } else {
+    out.ResultWritten = true;
+  }
+  // 10.
+  out.ElapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  g.BatchTimeNow = out.ElapsedMs / kMsPerDay;
+  g.BatchTimeTotal += g.BatchTimeNow - g.BatchTimeStart;
+  g.BatchHour = static_cast<std::uint16_t>(out.ElapsedMs / 3600000 % 24);
+  g.BatchMin = static_cast<std::uint16_t>(out.ElapsedMs / 60000 % 60);
+  g.BatchSec = static_cast<std::uint16_t>(out.ElapsedMs / 1000 % 60);
+  g.BatchMSec = static_cast<std::uint16_t>(out.ElapsedMs % 1000);
+  io.AddLine(BatchTimeText(out.ElapsedMs));
+  // 11.
+  g.ProcessMode = kWorkProcessMode;
+  g.ZaklFile.Close();
+  if (io.progress.End) io.progress.End();
+  return out;
 }
 
 }  // namespace
@@ -249,75 +314,26 @@ bool ArchiveFileName(const QString& name) {
   return numbered.match(name).hasMatch();
 }
 
+// The batch holds the data folder's lock for its whole run: one wait for another program, and without
+// the lock (the wait cancelled, the lock file refused) nothing is written, rather than a failure and a
+// wait for every examination. Its refusal and its boxes are shown once the lock is let go.
 TCompareOutcome CompareDiagnostics(TVeltrumECG_DB& db, const RuleBase& rules, const TCompareFields& fields,
                                    TCompareDiagnosticsIo& io) {
-  AnalysisGlobals& g = Glob();
-  const fs::path folder = db.DBPath();
-  TCompareOutcome out;
-  auto refuse = [&](const Refusal& r) {
-    io.boxes.Show(BoxKind::Information, r.text);
-    out.Refused = true;
-    out.Focus = r.field;
-    out.Message = r.text;
-    return out;
-  };
   // 1.
-  g.BatchMode = true;
-  // The batch holds the data folder's lock for its whole run: one wait for another program, and without
-  // the lock (the wait cancelled, the lock file refused) nothing is written, rather than a failure and a
-  // wait for every examination.
-  const FolderLock lock(folder);
-  if (!lock.Held())
-    return refuse({TCompareField::Prev, QString::fromStdString(status::TextAboutFile(lock.Status(), kFolderLockName))});
-  // 2. to 4.: the names, the previous file and the numbers.
-  CheckedFields f;
-  if (const std::optional<Refusal> r = CheckFields(fields, folder, db.DBSize(), f)) return refuse(*r);
-  const PreviousFile& prev = f.previous;
-  const fs::path& newFile = f.newFile;
-  TTempFile tmp(newFile);
-  if (const int s = tmp.Write(StartingRecords(f, db.DBSize())); s != 0)
-    return refuse({TCompareField::New, QString::fromStdString(status::TextAboutFile(s, f.next + ".dta"))});
-  g.BatchResultFile = newFile.string();
-  io.AddLine(Ansi("Создан"));
-  // 5.
-  if (io.CloseDialog) io.CloseDialog();
-  const auto start = std::chrono::steady_clock::now();
-  g.BatchTimeStart = 0;
-  g.BatchTimeTotal = 0;
-  io.ClearReport();
-  g.ProcessMode = kBatchProcessMode;
-  // 6., 7.
-  io.AddLine(CompareHeaderLine(f.next, f.first, f.last, f.prev, prev.count));
-  g.ZaklFile.Assign(ResolveInFolder(folder, files::kZakl));
-  db.Pacient4Di().SetPacientNum(0);
-  // 8., 9.
-  if (io.progress.Begin) io.progress.Begin(f.first, f.last);
-  for (std::int32_t n = f.first; n <= f.last; ++n)
-    if (!CompareOne(db, rules, n, prev, tmp.Path(), io)) ++out.Failed;
-  // The new file replaces the old one only now, and only after a run without failures (the temporary
-  // file goes with it otherwise).
-  if (out.Failed > 0) {
-    io.AddLine(Ansi("Файл результата ") + newFile.filename().string() + Ansi(" оставлен прежним: номеров с ошибкой ") +
-               std::to_string(out.Failed));
-  } else if (const int s = tmp.Commit(); s != 0) {
-    io.AddLine(Ansi(status::TextAboutFile(s, newFile.filename().string())));
-  } else {
-    out.ResultWritten = true;
+  Glob().BatchMode = true;
+  TCompareOutcome out;
+  TToldAfterLock told;
+  {
+    const FolderLock lock(db.DBPath());
+    if (lock.Held()) {
+      out = RunBatch(db, rules, fields, io, told);
+    } else {
+      out.Refused = true;
+      out.Message = QString::fromStdString(status::TextAboutFile(lock.Status(), kFolderLockName));
+    }
   }
-  // 10.
-  out.ElapsedMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  g.BatchTimeNow = out.ElapsedMs / kMsPerDay;
-  g.BatchTimeTotal += g.BatchTimeNow - g.BatchTimeStart;
-  g.BatchHour = static_cast<std::uint16_t>(out.ElapsedMs / 3600000 % 24);
-  g.BatchMin = static_cast<std::uint16_t>(out.ElapsedMs / 60000 % 60);
-  g.BatchSec = static_cast<std::uint16_t>(out.ElapsedMs / 1000 % 60);
-  g.BatchMSec = static_cast<std::uint16_t>(out.ElapsedMs % 1000);
-  io.AddLine(BatchTimeText(out.ElapsedMs));
-  // 11.
-  g.ProcessMode = kWorkProcessMode;
-  g.ZaklFile.Close();
-  if (io.progress.End) io.progress.End();
+  if (out.Refused) io.boxes.Show(BoxKind::Information, out.Message);
+  told.Tell(io.boxes);
   return out;
 }
 

@@ -20,7 +20,8 @@
 //  - a record past the end of a shorter previous file reads as empty;
 //  - the run holds the data folder's lock throughout: a lock another program keeps is waited for once,
 //    and without it (the wait cancelled, the lock file refused) the run is refused before anything is
-//    written;
+//    written; its refusals, and a debug build's box for each examination that failed, are shown once the
+//    run has let the lock go, so that no box keeps another program's store waiting;
 //  - the elapsed time comes from a monotonic clock.
 #include <QString>
 

@@ -326,7 +326,7 @@ std::array<bool, kSetupFileCount> TFSetup::ChangedByUser() const {
   return changed;
 }
 
-bool TFSetup::TakeOtherPrograms(const std::array<bool, kSetupFileCount>& changed) {
+bool TFSetup::TakeOtherPrograms(const std::array<bool, kSetupFileCount>& changed, TToldAfterLock& told) {
   constexpr TSetupTab kTabOf[kSetupFileCount] = {stKeys, stAreas, stDoctors, stDiagns};
   QStringList clashes;
   for (int i = 0; i < kSetupFileCount; ++i) {
@@ -339,8 +339,8 @@ bool TFSetup::TakeOtherPrograms(const std::array<bool, kSetupFileCount>& changed
   }
   if (clashes.isEmpty()) return true;
   const bool one = clashes.size() == 1;
-  boxes_.Show(BoxKind::Warning,
-              QStringLiteral("Настройки не сохранены: пока был открыт этот диалог, другая программа изменила %1 %2. "
+  told.Add(BoxKind::Warning,
+           QStringLiteral("Настройки не сохранены: пока был открыт этот диалог, другая программа изменила %1 %2. "
                              "%3 снова в том виде, в каком записан%4 сейчас; внесите изменения еще раз.")
                   .arg(one ? QStringLiteral("список") : QStringLiteral("списки"), clashes.join(QStringLiteral(", ")),
                        one ? QStringLiteral("Он показан") : QStringLiteral("Они показаны"),
@@ -431,9 +431,9 @@ bool TFSetup::TakeLastNumOnDisk(int& num) {
   return false;
 }
 
-bool TFSetup::SaveStep(int status, const std::string& file) {
+bool TFSetup::SaveStep(int status, const std::string& file, TToldAfterLock& told) {
   if (status == 0) return true;
-  boxes_.Show(BoxKind::Error, QStringLiteral("Не удалось записать файл ") + QString::fromStdString(file) + ": " +
+  told.Add(BoxKind::Error, QStringLiteral("Не удалось записать файл ") + QString::fromStdString(file) + ": " +
                                   QString::fromStdString(status::Text(status, status::Operation::File)) +
                                   QStringLiteral(". Настройки не сохранены."));
   return false;
@@ -476,15 +476,30 @@ bool TFSetup::SavePressed() {
     ePosNum->setFocus(Qt::OtherFocusReason);
     return false;
   }
-  // Under the folder's lock, so that another workstation's save comes before or after this one.
-  const FolderLock lock(db_.DBPath());
-  if (!lock.Held()) {
-    boxes_.Show(BoxKind::Error, QStringLiteral("Настройки не сохранены: ") +
-                                    QString::fromStdString(StoreFailureText(lock.Status(), lock.File().string())));
-    return false;
+  // Under the folder's lock, so that another workstation's save comes before or after this one. What
+  // the save has to tell is told once the lock is let go: no box waits for the user while another
+  // program's store waits for the folder.
+  TToldAfterLock told;
+  bool saved = false;
+  {
+    const FolderLock lock(db_.DBPath());
+    if (lock.Held())
+      saved = SaveUnderLock(num, told);
+    else
+      told.Add(BoxKind::Error, QStringLiteral("Настройки не сохранены: ") +
+                                   QString::fromStdString(StoreFailureText(lock.Status(), lock.File().string())));
   }
+  told.Tell(boxes_);
+  if (!saved) return false;
+  // 7. The conclusion language and the norm line follow the keys at once.
+  ApplyConclusionKeys();
+  return true;
+}
+
+// Steps 2 to 6 with the folder's lock held; false when nothing was saved (`told` says why).
+bool TFSetup::SaveUnderLock(int num, TToldAfterLock& told) {
   const std::array<bool, kSetupFileCount> changed = ChangedByUser();
-  if (!TakeOtherPrograms(changed)) return false;
+  if (!TakeOtherPrograms(changed, told)) return false;
   // Every file the save writes is checked first, and its bytes kept: a save that fails at any of them
   // puts back the files already written and the settings in memory, so it changes nothing at all.
   const fs::path ini = EcgIniPath();
@@ -497,7 +512,7 @@ bool TFSetup::SavePressed() {
   targets.push_back(ini);
   FileBackup backup;
   for (const fs::path& f : targets)
-    if (!SaveStep(backup.Add(f), f.string())) return false;
+    if (!SaveStep(backup.Add(f), f.string(), told)) return false;
   const Nas nas = db_.Na();
   const tuc areas = db_.Areas();
   const twrac doctors = db_.Doctors();
@@ -509,9 +524,9 @@ bool TFSetup::SavePressed() {
     db_.Areas() = areas;
     db_.Doctors() = doctors;
     db_.Diagns() = diagns;
-    SaveStep(status, file.string());
+    SaveStep(status, file.string(), told);
     if (r != 0)
-      boxes_.Show(BoxKind::Error, QStringLiteral("Не удалось вернуть прежнее содержимое файла ") +
+      told.Add(BoxKind::Error, QStringLiteral("Не удалось вернуть прежнее содержимое файла ") +
                                       QString::fromStdString(unrestored.string()) + ": " +
                                       QString::fromStdString(status::Text(r, status::Operation::File)) +
                                       QStringLiteral(". Проверьте настройки."));
@@ -540,8 +555,6 @@ bool TFSetup::SavePressed() {
   FShownLists[sfDoctors] = StrsDoctor;
   FShownLists[sfDiagns] = StrsDiagn;
   for (int i = 1; i <= kSetupColorCount; ++i) SetupColors()[i] = ColorButtons[i]->Color();
-  // 7. The conclusion language and the norm line follow the keys at once.
-  ApplyConclusionKeys();
   return true;
 }
 

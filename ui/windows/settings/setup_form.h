@@ -34,6 +34,7 @@
 #include "platform/checked_array.h"
 #include "platform/ini_profile.h"
 #include "ui/windows/form.h"
+#include "ui/windows/lock_wait.h"
 #include "ui/windows/message_boxes.h"
 #include "ui/windows/settings/grid_frame.h"
 
@@ -143,7 +144,9 @@ class TFSetup : public Form {
   void SetButtonColors(const TSetupColors& colors);
   void ShowPort(int key, QCheckBox& box, QSpinBox& spin);
   void StoreEdit(TFrGrid& grid, QLineEdit& edit);
-  bool SaveStep(int status, const std::string& file);
+  /// A step's failure, kept to be told once the lock is let go; true when the status is 0.
+  bool SaveStep(int status, const std::string& file, TToldAfterLock& told);
+  bool SaveUnderLock(int num, TToldAfterLock& told);
   void SaveListsToDatabase();
   TSetupFileRead ReadSetupFile(TSetupFile f) const;
   /// The file's record as read into the database object (kept as it was when unreadable), and the dialog
@@ -154,7 +157,7 @@ class TFSetup : public Form {
   std::array<bool, kSetupFileCount> ChangedByUser() const;
   /// Under the folder's lock: each file another program changed since it was read is shown again as it
   /// is now. False (told, nothing written) when the user had changed one of them too.
-  bool TakeOtherPrograms(const std::array<bool, kSetupFileCount>& changed);
+  bool TakeOtherPrograms(const std::array<bool, kSetupFileCount>& changed, TToldAfterLock& told);
   int WriteSetupFile(TSetupFile f);
   /// What the save writes to ecg.ini: keys 9..11, the colours of the buttons, the cardiograph ports.
   std::vector<ProfileValue> IniValues() const;

@@ -117,6 +117,8 @@ TFECGWork::TFECGWork(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget* parent)
   all->setContentsMargins(2, 2, 2, 2);
   all->setSpacing(2);
   all->addWidget(top);
+  PnlKept = new TKeptRecordingPanel(boxes, this);
+  all->addWidget(PnlKept);
   all->addLayout(middle, 3);
   pnlBottom = BuildBottom();
   all->addWidget(pnlBottom, 1);
@@ -364,7 +366,8 @@ void TFECGWork::FormShow() {
   ApplyStyleColors();
   g.StdDiagnsCopy = db_.StdDiagns();
   OwnDiagnsCopy() = db_.Diagns();
-  // 3, 4.
+  // 3, 4. What was kept belonged to the examination shown before.
+  PnlKept->Clear();
   SetForeign(false);
   ApplyVisibility();
   // 5.

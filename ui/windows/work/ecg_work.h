@@ -29,6 +29,7 @@
 #include "archive/veltrum_ecg_db.h"
 #include "ui/document/style_sheet.h"
 #include "ui/trace/ecg_view.h"
+#include "ui/windows/acquisition/kept_recording.h"
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/form.h"
 #include "ui/windows/message_boxes.h"
@@ -182,6 +183,10 @@ class TFECGWork : public Form, public TECGWorkWindow {
   void DtnLong30sClick(int Tag);
   /// The drop-down of BtnAdditTests; each item's data is its tag.
   QMenu* AdditTestsMenu = nullptr;
+  /// An extra recording or the consultant's answer whose store failed or was refused, held for another
+  /// try or a drop the user asks for (under the top bar). Every way out of the window, a move to another
+  /// examination, a recording and the export ask before it is lost.
+  TKeptRecordingPanel* PnlKept = nullptr;
 
   // ---- Parts.
   TFrECGView* FrMainECG = nullptr;
@@ -259,9 +264,17 @@ class TFECGWork : public Form, public TECGWorkWindow {
   /// F9 refused, the recording stays in the archive: its analysis (comment and result codes) is stored
   /// with it, over another program's change of it read again. Told.
   void KeepRecordingWithAnalysis(std::int32_t n);
-  /// The extra recording `what` (the examination's part `part`) not stored: told, or read again when
-  /// another program changed the examination.
-  void TellRecordingNotSaved(const char* what, TSlotPart part, int status);
+  /// A thing of `kind` (the examination's part `part`) not stored: held in PnlKept, `again` storing it
+  /// again, and told (`failedFile`, the file the failure concerns); refused because another program
+  /// changed the examination, that is read again and shown. Another examination in the slot now: told and
+  /// not held, since it never goes there.
+  void KeepNotSaved(TKeptKind kind, TSlotPart part, int status, const std::string& failedFile,
+                    std::function<void()> again);
+  /// The stores of the extra recordings and of the consultant's answer, each with its failure kept
+  /// (KeepNotSaved); true when stored.
+  bool StoreLongLead(const TKeptLongLead& k);
+  bool StoreTest(const TKeptTest& k);
+  bool StoreConsultAnswer(const std::vector<std::uint8_t>& answer);
   TCatalogWindow* Katalog() const { return Windows ? Windows->Katalog : nullptr; }
   TPlacement ArchivePlacement() const;
   QRect placement_;  // where the program placed the window (ShowAt, ShowModalAt); empty: nowhere

@@ -127,7 +127,7 @@ void TFECGWork::BtnSelectDinClick() {
 // back by its comparison-choice mode, is the examination on screen at the next press.
 void TFECGWork::MoveToRow(bool next) {
   TCatalogWindow* k = Katalog();
-  if (k == nullptr) return;
+  if (k == nullptr || !PnlKept->LetGo()) return;
   k->SetDinMode(false);
   db_.Pacient4Di().SetPacientNum(0);
   const int rows = k->RowCount();
@@ -220,6 +220,7 @@ bool TFECGWork::StoreExamination(bool lastNum) {
 }
 
 void TFECGWork::BtnExitClick() {
+  if (!PnlKept->LetGo()) return;
   const StartupGlobals& st = Startup();
   const AnalysisGlobals& g = Glob();
   const bool endProgram = EnableTeleWork && EnableTeleWork();
@@ -253,6 +254,7 @@ void TFECGWork::BtnExitClick() {
 }
 
 void TFECGWork::BtnNextRecordClick() {
+  if (!PnlKept->LetGo()) return;
   if (!foreign_) {
     if (!StoreExamination(true)) return;
     AddStatInfo();
@@ -266,6 +268,7 @@ void TFECGWork::BtnNextRecordClick() {
 // number with its analysis, and the user is told. A slot that holds another program's examination has
 // nothing of this window's to put back.
 void TFECGWork::BtnNotSaveClick() {
+  if (!PnlKept->LetGo()) return;
   if (boxes_.Show(BoxKind::Confirmation, QStringLiteral("Вы уверены что не надо сохранить ЭКГ?"), BoxButtons::YesNo) !=
       BoxResult::Yes)
     return;
@@ -316,7 +319,7 @@ void TFECGWork::KeepRecordingWithAnalysis(std::int32_t n) {
 }
 
 void TFECGWork::BtnReregisterEcgClick() {
-  if (foreign_) return;
+  if (foreign_ || !PnlKept->LetGo()) return;
   if (OnWorkMode) OnWorkMode(vwmRegCMRepeatReg);
 }
 

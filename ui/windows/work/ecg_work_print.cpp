@@ -117,6 +117,8 @@ void TFECGWork::BtnPrintDecisionClick() {
 // ---- The consultation export.
 
 void TFECGWork::BtnConsultClick() {
+  // An answer kept from the export before would be replaced by this one's.
+  if (!PnlKept->LetGo()) return;
   // 1.
   if (boxes_.Show(BoxKind::Confirmation, QStringLiteral("Отправить ЭКГ для консультации?"), BoxButtons::YesNo) !=
       BoxResult::Yes)
@@ -183,9 +185,21 @@ bool TFECGWork::ExportConsultation() {
   QFile file(QString::fromStdString(answer.string()));
   if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Не удалось прочитать файл %1").arg(file.fileName()));
   const QByteArray bytes = file.readAll();
-  p.DoctorDecision().assign(bytes.begin(), bytes.end());
+  return StoreConsultAnswer(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// Not stored, the answer is kept and the doctor's tab shows what the archive holds.
+bool TFECGWork::StoreConsultAnswer(const std::vector<std::uint8_t>& answer) {
+  TPacientInfo& p = db_.Pacient();
+  const std::vector<std::uint8_t> before = p.DoctorDecision();
+  p.DoctorDecision() = answer;
   p.DoctorDecisionReplaced();
-  if (const int s = p.SaveDoctorDecision(); s != 0) return notSaved(s);
+  if (const int s = p.SaveDoctorDecision(); s != 0) {
+    p.DoctorDecision() = before;
+    KeepNotSaved(TKeptKind::ConsultAnswer, TSlotPart::DoctorDecision, s, p.SaveFailedFile(),
+                 [this, answer] { StoreConsultAnswer(answer); });
+    return false;
+  }
   const bool has = !p.DoctorDecision().empty();
   BtnDropDoctorDecision->setEnabled(has);
   BtnEditDoctorDecision->setEnabled(has);

@@ -112,27 +112,30 @@ struct TestState {
   }
 };
 
-// The long lead as the recorder delivered it; the store's status (after a failure the examination as
-// before).
-int TakeLongLead(TPacientInfo& p, const TRegCMWindow& rec, const TExtraRecording& r, std::uint16_t set) {
+// The long lead stored; the store's status (after a failure the examination as before).
+int TakeLongLead(TPacientInfo& p, const TKeptLongLead& k) {
   const LongLeadState before(p);
-  p.FLongECG() = rec.LongECG();
-  p.SetLongLeadType(r.Type);
-  p.SetLongLeadReg(LongLeadRegOf(set));
+  p.FLongECG() = k.ECG;
+  p.SetLongLeadType(k.Type);
+  p.SetLongLeadReg(k.Reg);
   const int s = p.SaveLongECG();
   if (!Saved(s)) before.Restore(p);
   return s;
 }
 
-// Test recording i as the recorder delivered it, stored when the row stores it; the store's status (after
-// a failure the examination as before).
-int TakeTest(TPacientInfo& p, const TRegCMWindow& rec, const TExtraRecording& r, const TRecordLeads& leads, int i) {
+// The test recording taken into the examination, to be shown.
+void TakeTest(TPacientInfo& p, const TKeptTest& k) {
+  p.FTestECG() = k.ECG;
+  p.SetTestECGType(k.Type);
+  p.SetTestNeb(k.Neb);
+  p.SetOO(TestLeadTable(p.OO(), k.Set));
+}
+
+// The test recording stored; the store's status and the file a failure concerns (after a failure the
+// examination as before).
+int StoreTakenTest(TPacientInfo& p, const TKeptTest& k, std::string& failedFile) {
   const TestState before(p);
-  p.FTestECG() = rec.TestECG(i);
-  p.SetTestECGType(r.Type);
-  p.SetTestNeb((r.Tag == 10 || r.Tag == 11) && leads.Neb ? 1 : 0);
-  p.SetOO(TestLeadTable(p.OO(), leads.Set));
-  if (!StoresRecording(r, i)) return status::kOk;
+  TakeTest(p, k);
   int s = 0;
   {
     // The recording, its lead table and the passport that names the test: one store.
@@ -141,9 +144,11 @@ int TakeTest(TPacientInfo& p, const TRegCMWindow& rec, const TExtraRecording& r,
     if (Saved(s)) s = p.SaveTestECG();
     if (Saved(s)) s = p.SaveInfo(false, false);
     if (const int c = store.Commit(); Saved(s)) s = c;
+    failedFile = store.FailedFile();
   }
   if (Saved(s)) s = p.LoadInfo(false);
   if (!Saved(s)) before.Restore(p);
+  if (failedFile.empty()) failedFile = p.SaveFailedFile();
   return s;
 }
 
@@ -176,14 +181,39 @@ bool StoresRecording(const TExtraRecording& r, int i) { return r.Count == 1 || i
 
 // ---- The window.
 
-// Refused because another program stored into the examination, the recording is what was not kept: the
-// passport and lead table the store changes only name it.
-void TFECGWork::TellRecordingNotSaved(const char* what, TSlotPart part, int s) {
+// Refused over another program's change, the thing kept is what was not stored: the passport and the lead
+// table a recording's store writes only name it.
+void TFECGWork::KeepNotSaved(TKeptKind kind, TSlotPart part, int s, const std::string& failedFile,
+                             std::function<void()> again) {
+  const bool replaced = s == status::kSlotChanged && db_.Pacient().SlotReplaced();
+  if (!replaced) PnlKept->Hold(kind, std::move(again));
   if (ReadAgainIfSlotChanged(s, {part})) return;
   boxes_.Show(BoxKind::Error,
-              QStringLiteral("%1 не сохранена: %2")
-                  .arg(QString::fromUtf8(what), QString::fromStdString(StoreFailureText(s, db_.Pacient().SaveFailedFile()))),
+              QStringLiteral("%1: %2").arg(KeptTexts(kind).NotSaved,
+                                           QString::fromStdString(StoreFailureText(s, failedFile))),
               BoxButtons::Ok);
+}
+
+bool TFECGWork::StoreLongLead(const TKeptLongLead& k) {
+  if (const int s = TakeLongLead(db_.Pacient(), k); !Saved(s)) {
+    KeepNotSaved(TKeptKind::LongLead, TSlotPart::LongECG, s, db_.Pacient().SaveFailedFile(),
+                 [this, k] { StoreLongLead(k); });
+    return false;
+  }
+  EnableAddLeadsButtons();
+  SetECGWork(7);
+  return true;
+}
+
+bool TFECGWork::StoreTest(const TKeptTest& k) {
+  std::string failedFile;
+  if (const int s = StoreTakenTest(db_.Pacient(), k, failedFile); !Saved(s)) {
+    KeepNotSaved(TKeptKind::Test, TSlotPart::TestECG, s, failedFile, [this, k] { StoreTest(k); });
+    return false;
+  }
+  EnableAddLeadsButtons();
+  SetECGWork(5);
+  return true;
 }
 
 void TFECGWork::ConnectExtraRecordings() {
@@ -205,12 +235,11 @@ void TFECGWork::ConnectExtraRecordings() {
 
 void TFECGWork::DtnLong30sClick(int Tag) {
   const TExtraRecording* r = FindExtraRecording(Tag);
-  if (r == nullptr || FRegCM == nullptr || foreign_) return;
+  if (r == nullptr || FRegCM == nullptr || foreign_ || !PnlKept->LetGo()) return;
   // 1, 2.
   const std::optional<TRecordLeads> leads = ChooseLeads(*r, ExtraDialogs);
   if (!leads) return;
   // 3.
-  TPacientInfo& p = db_.Pacient();
   for (int i = 1; i <= r->Count; ++i) {
     if (boxes_.Show(BoxKind::Information, QStringLiteral("Наложите электроды!"), BoxButtons::OkCancel) != BoxResult::Ok)
       return;
@@ -218,15 +247,18 @@ void TFECGWork::DtnLong30sClick(int Tag) {
     FRegCM->StartRecord(r->Mode, leads->Set, leads->Flag);
     if (FRegCM->mr() != kRecordingOk) return;
     if (r->LongLead) {
-      if (const int s = TakeLongLead(p, *FRegCM, *r, leads->Set); !Saved(s))
-        return TellRecordingNotSaved("Запись длительного отведения", TSlotPart::LongECG, s);
-      EnableAddLeadsButtons();
-      SetECGWork(7);
+      if (!StoreLongLead({FRegCM->LongECG(), r->Type, LongLeadRegOf(leads->Set)})) return;
       continue;
     }
-    if (const int s = TakeTest(p, *FRegCM, *r, *leads, i); !Saved(s)) return TellRecordingNotSaved("Запись пробы", TSlotPart::TestECG, s);
-    EnableAddLeadsButtons();
-    SetECGWork(5);
+    const bool neb = (r->Tag == 10 || r->Tag == 11) && leads->Neb;
+    const TKeptTest test{FRegCM->TestECG(i), r->Type, static_cast<std::int16_t>(neb ? 1 : 0), leads->Set};
+    if (StoresRecording(*r, i)) {
+      if (!StoreTest(test)) return;
+    } else {
+      TakeTest(db_.Pacient(), test);
+      EnableAddLeadsButtons();
+      SetECGWork(5);
+    }
     if (i < r->Count && !(ExtraDialogs.Continue && ExtraDialogs.Continue())) return;
   }
 }

@@ -17,7 +17,8 @@
 //
 // Of the test recordings the last of a series of two or three is shown, not stored (tag 6 keeps its
 // first, tags 10 and 11 their second); a single recording is stored. What is stored is the raw buffer
-// the recorder delivered.
+// the recorder delivered. A store that fails ends the series, and its recording stays in the window for
+// another try (ui/windows/acquisition/kept_recording.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -60,6 +61,21 @@ Otved TestLeadTable(Otved oo, std::uint16_t set);
 
 /// True when recording i (1-based) of the row is stored.
 bool StoresRecording(const TExtraRecording& r, int i);
+
+/// A long-lead recording as the recorder delivered it, with LongLeadType and LongLeadReg.
+struct TKeptLongLead {
+  TLongECG ECG;
+  std::int16_t Type = 0;
+  std::int16_t Reg = 0;
+};
+
+/// A test recording as the recorder delivered it, with TestECGType, TestNeb and its lead set.
+struct TKeptTest {
+  TTestECG ECG;
+  std::int16_t Type = 0;
+  std::int16_t Neb = 0;
+  std::uint16_t Set = 0;
+};
 
 /// The answer of the test-lead dialog: its result (1 standard leads, 5 three leads by mask, 6 Nehb,
 /// anything else ends) and the mask of its frame.

@@ -89,8 +89,18 @@ TFEditDecision::TFEditDecision(TVeltrumECG_DB& db, MessageBoxes& boxes, QWidget*
   auto* bottom = new QVBoxLayout(GroupProtocol);
   bottom->addWidget(rvProtocol);
 
+  GroupStored = new QGroupBox(QStringLiteral("Заключение врача, записанное другой программой"), this);
+  rvStoredDecision = new QTextEdit(GroupStored);
+  rvStoredDecision->setObjectName(QStringLiteral("rvStoredDecision"));
+  rvStoredDecision->setReadOnly(true);
+  rvStoredDecision->setPlaceholderText(QStringLiteral("Другая программа удалила заключение врача."));
+  auto* stored = new QVBoxLayout(GroupStored);
+  stored->addWidget(rvStoredDecision);
+  GroupStored->hide();
+
   auto* all = new QVBoxLayout(this);
   all->addWidget(GroupDoctor, 3);
+  all->addWidget(GroupStored, 2);
   all->addWidget(GroupProtocol, 2);
 
   connect(RzBitBtnAlign2, &QPushButton::clicked, this, [this] { RzBitBtnAlign2Click(); });
@@ -121,12 +131,14 @@ void TFEditDecision::FormCreate() {
     BtnTextStyle[i]->setPalette(pal);
   }
   ApplyBackground(rvDoctorDecision);
+  ApplyBackground(rvStoredDecision);
   ApplyBackground(rvProtocol);
 }
 
 void TFEditDecision::ApplyBackground(QTextEdit* view) {
   QPalette pal = view->palette();
   pal.setColor(QPalette::Base, sheet_.background);
+  pal.setColor(QPalette::PlaceholderText, sheet_.Text(0).color);  // readable on the sheet's background
   view->setPalette(pal);
 }
 
@@ -142,20 +154,24 @@ void TFEditDecision::FormShow() {
   WriteMainConclusion(protocol, src);
   RenderToQTextDocument(protocol, sheet_, *rvProtocol->document());
 
-  const std::vector<std::uint8_t>& stream = db_.Pacient().DoctorDecision();
-  RichDocument decision;
-  if (!stream.empty())
-    decision = ReadRtf(std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()), sheet_).document;
   {
     const QSignalBlocker block(rvDoctorDecision->document());
-    RenderToQTextDocument(decision, sheet_, *rvDoctorDecision->document());
+    ShowStream(db_.Pacient().DoctorDecision(), rvDoctorDecision);
     rvDoctorDecision->moveCursor(QTextCursor::End);
     rvDoctorDecision->document()->setModified(false);
   }
+  GroupStored->hide();
   BtnSave->setEnabled(false);
   rvDoctorDecisionCaretMove();
   // The doctor goes on writing where the text ends: the first keys land there, not on "Сброс".
   rvDoctorDecision->setFocus(Qt::OtherFocusReason);
+}
+
+void TFEditDecision::ShowStream(const std::vector<std::uint8_t>& stream, QTextEdit* view) {
+  RichDocument decision;
+  if (!stream.empty())
+    decision = ReadRtf(std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()), sheet_).document;
+  RenderToQTextDocument(decision, sheet_, *view->document());
 }
 
 bool TFEditDecision::Modified() const { return rvDoctorDecision->document()->isModified(); }
@@ -201,9 +217,14 @@ bool TFEditDecision::BtnSaveClick() {
   if (s != status::kOk && s != status::kNoValidNumber) {
     stream.swap(before);  // the stream keeps the conclusion that d<N>.dta still holds
     // Another program stored into the slot since it was read: the text stays in the editor, marked as
-    // changed. Another examination in the slot is never written: it is read when the editor closes, and
-    // the work window shows it then.
-    if (MessageBoxSink sink(boxes_); KeepTypedAfterSlotChanged(sink, p, s)) {
+    // changed, and the conclusion that program stored is shown under it, read before the box, so that a
+    // second "Сохранить" replaces only what the doctor has seen. Another examination in the slot is
+    // never written: it is read when the editor closes, and the work window shows it then.
+    const auto showRead = [this, &p] {
+      ShowStream(p.DoctorDecision(), rvStoredDecision);
+      GroupStored->show();
+    };
+    if (MessageBoxSink sink(boxes_); KeepTypedAfterSlotChanged(sink, p, s, showRead)) {
       readAgain_ = true;
       return false;
     }
@@ -212,6 +233,7 @@ bool TFEditDecision::BtnSaveClick() {
   }
   rvDoctorDecision->document()->setModified(false);
   BtnSave->setEnabled(false);
+  GroupStored->hide();
   return true;
 }
 

@@ -4,8 +4,9 @@
 // The text lives in the current examination's doctor's-conclusion stream as our RTF; "Сохранить" writes it
 // to d<N>.dta at once. A failed save is told and keeps the text marked as changed (the stream keeps what it
 // held before). One refused because another program stored into the examination's slot keeps the text in
-// the editor too, with a box that says so; the editor then closes with kReadAgainResult, the examination
-// read again.
+// the editor too, with a box that says so; when that program changed this examination's conclusion, the
+// conclusion it stored is shown under the typed text (GroupStored) before a second "Сохранить" replaces
+// it. The editor then closes with kReadAgainResult, the examination read again.
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QPixmap>
@@ -60,6 +61,9 @@ class TFEditDecision : public Form {
   QPushButton* BtnClose;
   QTextEdit* rvDoctorDecision;
   QTextEdit* rvProtocol;
+  /// The doctor's conclusion as another program stored it, shown after a save refused over it.
+  QGroupBox* GroupStored;
+  QTextEdit* rvStoredDecision;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -71,6 +75,8 @@ class TFEditDecision : public Form {
   void rvDoctorDecisionChange();
   void rvDoctorDecisionCaretMove();
   void ApplyBackground(QTextEdit* view);
+  /// Shows a doctor's-conclusion stream (our RTF) in `view`.
+  void ShowStream(const std::vector<std::uint8_t>& stream, QTextEdit* view);
 
   TVeltrumECG_DB& db_;
   MessageBoxes& boxes_;

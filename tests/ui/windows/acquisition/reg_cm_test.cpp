@@ -23,8 +23,9 @@
 #include "archive_folders.h"
 #include "other_program.h"
 #include "platform/codepage.h"
+#include "platform/date_time.h"
 #include "recording_message_boxes.h"
-#include "refresh_recording_catalog.h"
+#include "recording_and_work.h"
 #include "tests/support/folder_bytes.h"
 #include "tests/support/foreign_lock.h"
 #include "tests/system/day_driver.h"
@@ -82,108 +83,6 @@ struct Fixture {
     w->PIEdit->EditFIO->setText(name);
     w->PIEdit->EditBirthYear->setText(year);
     w->PIEdit->EditGender->setEditText(gender);
-  }
-};
-
-class CountingStatistic : public TStatisticWindow {
- public:
-  void AddStatInfo(const TStatExam&) override { ++added; }
-  int added = 0;
-};
-
-// The recording window and the ECG work window over one archive, switched as the program switches them:
-// a stored recording goes to ECG work, "Не сохранять" back to a new recording. The analysis is a fake
-// one that writes nothing into the folder.
-struct RecordingAndWork {
-  TempRoot root;
-  TVeltrumECG_DB db;
-  RecordingMessageBoxes boxes;
-  RefreshRecordingCatalog catalog;
-  CountingStatistic statistic;
-  TWorkWindows windows;
-  std::unique_ptr<TFRegCM> reg;
-  std::unique_ptr<TFECGWork> work;
-  fs::path Dir() const { return root / "DTA"; }
-
-  // An archive of 5; with `fullRing` every slot holds an examination and the ring's next number is 3.
-  explicit RecordingAndWork(bool fullRing) {
-    if (!MakeTestArchive(Dir(), 5)) qFatal("no archive");
-    fs::create_directories(root / "prog" / "CommDll");
-    fs::copy_file(CM_SIM_LIBRARY, root / "prog" / "CommDll" / "TL6_500_XP.so");
-    const fs::path script = root / "script.json";
-    std::ofstream(script) << R"({"rate": 75})";
-    qputenv("VELTRUM_CM_SIM", QByteArray::fromStdString(script.string()));
-    db.SetDBPath(Dir().string());
-    if (fullRing) {
-      for (int n = 1; n <= 5; ++n) {
-        PassportInput in;
-        in.name = Numbered("RING ", n);
-        in.inputDate = EncodeDate(2026, 4, n);
-        int number = 0;
-        if (StoreNewExamination(db, LevelECG(static_cast<std::int16_t>(n)), in, number) != 0) qFatal("not stored");
-        const std::string decision = Numbered("{\\rtf1 ring ", n, "}");
-        db.Pacient().DoctorDecision().assign(decision.begin(), decision.end());
-        db.Pacient().FZaklu().zakl[1] = static_cast<std::uint8_t>(60 + n);
-        if (db.Pacient().SaveInfo(true, true) != 0) qFatal("not stored");
-      }
-      SetLastNumber(Dir(), 2);
-    }
-    SetMainDB(&db);
-    Startup() = StartupGlobals{};
-    Startup().DBDir = Dir().string();
-    Glob().VerificationMode = false;
-    Glob().ElectrodeSwapWarning = false;
-    windows.Statistic = &statistic;
-    windows.Katalog = &catalog;
-    reg = std::make_unique<TFRegCM>(db, boxes, (root / "prog").string());
-    work = std::make_unique<TFECGWork>(db, boxes);
-    work->Windows = &windows;
-    work->Analysis.Process = [] {
-      Glob().CurZaklu = Zaklu{};
-      Glob().AnIsh.Q.Assign("RUN");
-      return 0;
-    };
-    work->EnableTeleWork = [] { return false; };
-    reg->WorkMode = [] { return vwmRegCM; };
-    reg->SetCatalog(&catalog);
-    reg->OnWorkMode = [this](TVeltrumWorkMode m) {
-      QCOMPARE(m, vwmECGWork);
-      reg->CloseWindow();
-      work->ShowNonModal();
-    };
-    work->OnWorkMode = [this](TVeltrumWorkMode m) {
-      QCOMPARE(m, vwmRegCM);
-      work->CloseWindow();
-      reg->ShowAt({0, 0, 1024, 700});
-    };
-    reg->ShowAt({0, 0, 1024, 700});
-  }
-  ~RecordingAndWork() {
-    work.reset();
-    reg.reset();
-    SetMainDB(nullptr);
-    qunsetenv("VELTRUM_CM_SIM");
-  }
-  QString NumberShown() const { return reg->PIEdit->LblNum->text(); }
-  // The entries typed, "1" and Enter in the mode edit: twelve leads from the simulated module, stored.
-  void Record(const QString& name) {
-    reg->PIEdit->EditFIO->setText(name);
-    reg->PIEdit->EditBirthYear->setText("60");
-    reg->PIEdit->EditGender->setEditText(QStringLiteral("М"));
-    reg->eSelectedRegMode->setFocus();
-    QTest::keyClick(reg->eSelectedRegMode, Qt::Key_1);
-    boxes.Answer(BoxResult::Ok);  // "Наложите электроды!"
-    QTest::keyClick(reg->eSelectedRegMode, Qt::Key_Return);
-    QVERIFY(work->isVisible());
-  }
-  // F9 and "Да"; `told`: a box follows, answered OK.
-  void NotSave(bool told = false) {
-    QApplication::setActiveWindow(work.get());
-    QVERIFY(QTest::qWaitForWindowActive(work.get()));
-    boxes.Answer(BoxResult::Yes);
-    if (told) boxes.Answer(BoxResult::Ok);
-    QTest::keyClick(work.get(), Qt::Key_F9);
-    QVERIFY(reg->isVisible());
   }
 };
 
@@ -301,6 +200,20 @@ class RegCMTest : public QObject {
     QTest::newRow("no name") << "" << "60" << "М" << kNeedName << "name";
     QTest::newRow("no year") << "ИВАНОВ" << "" << "М" << kNeedYear << "year";
     QTest::newRow("no gender") << "ИВАНОВ" << "60" << "" << kNeedGender << "gender";
+    // A four-digit year the two digits cannot keep says which years they can and what to enter instead.
+    const int first = CurrentYear() - 99, last = CurrentYear();
+    const QString kept = QStringLiteral("Год рождения %1 не может быть записан: в архиве хранятся 2 последние цифры "
+                                        "года, допустимы годы с %2 по %3. ");
+    QTest::newRow("a year before those kept")
+        << "ИВАНОВ" << QString::number(first - 1) << "М"
+        << kept.arg(first - 1).arg(first).arg(last) +
+               QStringLiteral("Для пациента, родившегося раньше %1 года, введите %1 (возраст будет принят равным 99 "
+                              "годам).")
+                   .arg(first)
+        << "year";
+    QTest::newRow("a year after the recording")
+        << "ИВАНОВ" << QString::number(last + 1) << "М"
+        << kept.arg(last + 1).arg(first).arg(last) + QStringLiteral("Введите год рождения из этого промежутка.") << "year";
   }
   void patientDataChecks() {
     QFETCH(QString, name);
@@ -409,6 +322,8 @@ class RegCMTest : public QObject {
     Fixture f;
     f.Script(R"({"rate": 75})");
     f.Enter(QStringLiteral("ИВАНОВ"), "60", QStringLiteral("М"));
+    QApplication::setActiveWindow(f.w.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
     ForeignLock holder(f.root / "DTA");
     QVERIFY(holder.Held());
     TLockWaitWindow waiter;
@@ -441,15 +356,17 @@ class RegCMTest : public QObject {
     QCOMPARE(f.w->focusWidget(), f.w->BtnStoreAgain);
     QCOMPARE(f.w->PIEdit->EditFIO->text(), QStringLiteral("ИВАНОВ"));
     const QString question = QStringLiteral("Снятая ЭКГ не сохранена в архиве. Удалить ее? ЭКГ придется снять снова.");
-    // Esc asks; "Нет" keeps the recording.
+    // Esc asks; "Нет" keeps the recording. The keys go where the keyboard is: the window is given it back
+    // when the wait ends.
+    QVERIFY(HasKeyboard(f.w.get(), f.w->BtnStoreAgain));
     f.boxes.Answer(BoxResult::No);
-    QTest::keyClick(f.w.get(), Qt::Key_Escape);
+    QVERIFY(PressKey(Qt::Key_Escape));
     QCOMPARE(f.boxes.texts().back(), question);
     QVERIFY(f.w->HoldsRecording());
     QVERIFY(f.switched.empty());
     holder.Release();
     if (then == "store") {
-      QTest::keyClick(f.w.get(), Qt::Key_1);
+      QVERIFY(PressKey(Qt::Key_1));
       QCOMPARE(f.switched, std::vector<TVeltrumWorkMode>{vwmECGWork});
       QCOMPARE(f.boxes.texts().size(), qsizetype{3});
       TVeltrumECG_DB reread;
@@ -469,7 +386,7 @@ class RegCMTest : public QObject {
       return;
     }
     f.boxes.Answer(BoxResult::Yes);
-    QTest::keyClick(f.w.get(), then == "drop" ? Qt::Key_2 : Qt::Key_Escape);
+    QVERIFY(PressKey(then == "drop" ? Qt::Key_2 : Qt::Key_Escape));
     QCOMPARE(f.boxes.texts().back(), question);
     QVERIFY(!f.w->HoldsRecording());
     QCOMPARE(FolderBytes(f.root / "DTA"), before);

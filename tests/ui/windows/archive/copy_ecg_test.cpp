@@ -6,8 +6,12 @@
 
 #include "archive/glob.h"
 #include "archive_folders.h"
+#include "lock_wait_driver.h"
+#include "other_program.h"
 #include "platform/codepage.h"
 #include "recording_message_boxes.h"
+#include "tests/support/folder_bytes.h"
+#include "tests/support/stopped_writer.h"
 #include "ui/windows/archive/copy_ecg.h"
 #include "ui/windows/archive/copy_ecg_form.h"
 #include "user_keys.h"
@@ -15,6 +19,8 @@
 using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
+using veltrum::test_support::ForkStore;
+using veltrum::test_support::StoppedWriter;
 
 Q_DECLARE_METATYPE(veltrum::ui::TCopyField)
 
@@ -32,6 +38,25 @@ void MarkedArchive(const fs::path& dir, int size, int base, std::initializer_lis
 
 TCopyECGFields Fields(const fs::path& in, const fs::path& out, bool append, int from, int start, int end) {
   return {in.string(), out.string(), append, from, start, end};
+}
+
+// The name in examination n's passport (UTF-8).
+QString NameOf(const fs::path& dir, int n) {
+  std::vector<std::uint8_t> rec(Ishod::kSize);
+  if (ReadRecord(ResolveInFolder(dir, files::kDan), n - 1, rec) != 0) return "<unread>";
+  return U(OemToAnsiStr(Ishod::Decode(rec.data()).FIO.Str()));
+}
+
+// Examination n's record of every archive file, and its doctor file ("<none>" without one).
+std::vector<std::vector<std::uint8_t>> SlotBytes(const fs::path& dir, int n) {
+  std::vector<std::vector<std::uint8_t>> slot;
+  for (const ArchiveFileSize& f : ArchiveFiles()) {
+    slot.emplace_back(f.size);
+    if (ReadRecord(ResolveInFolder(dir, f.name), n - 1, slot.back()) != 0) slot.back().clear();
+  }
+  const std::string doctor = fs::exists(dir / Numbered("d", n, ".dta")) ? ReadText(dir / Numbered("d", n, ".dta")) : "<none>";
+  slot.emplace_back(doctor.begin(), doctor.end());
+  return slot;
 }
 
 }  // namespace
@@ -204,6 +229,65 @@ class CopyECGTest : public QObject {
     QCOMPARE(ArchiveCount(Out().string()), 3);  // the second examination is one store: none of it stays
     QCOMPARE(ReadText(Out() / "d3.dta"), std::string("doctor 101"));
     QCOMPARE(ReadText(ResolveInFolder(Out(), files::kPos)), pos);
+  }
+
+  // The copy reads its source as every reader does. Another program stores a new examination into the
+  // source and is stopped after each of its changes in turn, the lock held and the slot half written
+  // (after the passport in dan.dta and dan2.dta, and so on). The copy of that number waits ("Архив
+  // занят"): Esc there refuses it with the busy message, the destination byte for byte as it was; with
+  // the writer let go during the wait it copies the examination whole, as the source holds it then.
+  void sourceReadAsItIsStored() {
+    QVERIFY(MakeTestArchive(In(), 12));
+    QVERIFY(MakeTestArchive(Out(), 12));
+    TLockWaitWindow waiter;
+    LockWaiter* waiterBefore = SetLockWaiter(&waiter);
+    RecordingMessageBoxes boxes;
+    TFCopyECG w(root_->Dir().string(), boxes);
+    int slot = 0;
+    w.ShownNumber = [&slot] { return slot; };
+    const auto copy = [&] {
+      w.show();  // the number shown in the archive window, copied into the same number
+      QVERIFY(QTest::qWaitForWindowActive(&w));
+      w.eInFolder->setText(QString::fromStdString(In().string()));
+      w.eOutFolder->setText(QString::fromStdString(Out().string()));
+      w.cbAddECGToEnd->setChecked(false);
+      w.eAddECGFromNum->setValue(slot);
+      w.eEndNum->setFocus();
+      QTest::keyClick(w.eEndNum, Qt::Key_Return);
+      w.hide();
+    };
+    int changes = 1;
+    for (;; ++changes) {
+      slot = LastNumber(In()) + 1;
+      const std::string name = "ПОЛОВИНА" + std::to_string(changes) + " П.П.";
+      StoppedWriter writer(changes, [&](int n) {
+        return ForkStore(n, [&] { return StoreNewInto(In(), name, static_cast<std::int16_t>(40 + changes)); });
+      });
+      if (!writer.Stopped()) {
+        QCOMPARE(writer.ExitCode(), 0);
+        break;  // the store makes fewer changes: every one has been tried
+      }
+      const QString at = QStringLiteral("after %1 changes").arg(changes);
+      const auto before = veltrum::test_support::FolderBytes(Out());
+      boxes.Answer(BoxResult::Ok);
+      CancelTheWaitWhenShown(waiter, &w);
+      copy();
+      QVERIFY2(boxes.texts().size() == changes, qPrintable(at));
+      QCOMPARE(boxes.texts().back(), QStringLiteral("ЭКГ № %1 не скопирована: Архив занят другой программой: "
+                                                    "veltrum.lck (%2). Копирование остановлено.")
+                                         .arg(slot)
+                                         .arg(QString::fromStdString(In().string())));
+      QVERIFY2(veltrum::test_support::FolderBytes(Out()) == before, qPrintable(at));
+      WhenTheWaitIsShown(waiter, &w, [&] { writer.Continue(); });
+      copy();
+      QCOMPARE(writer.Resume(), 0);
+      QVERIFY2(boxes.texts().size() == changes, qPrintable(at));
+      QVERIFY2(SlotBytes(Out(), slot) == SlotBytes(In(), slot), qPrintable(at));
+      QCOMPARE(NameOf(Out(), slot), QString::fromStdString(name));
+    }
+    SetLockWaiter(waiterBefore);
+    QVERIFY2(changes > 3, "the store stopped after too few of its changes");
+    QCOMPARE(boxes.pending(), 0);
   }
 
   void copyFileKeepsTheDate() {

@@ -130,8 +130,9 @@ struct Windows {
     katalog.reset();
     SetMainDB(nullptr);
   }
-  // The window as the work-mode switch shows it, active, the focus in the number edit.
+  // The window as the work-mode switch shows it, its list read first, active, the focus in the number edit.
   void Show() {
+    katalog->ReadList();
     katalog->ShowAt({0, 0, 1100, 700});
     QApplication::setActiveWindow(katalog.get());
     QVERIFY(QTest::qWaitForWindowActive(katalog.get()));
@@ -861,7 +862,7 @@ class KatalogTest : public QObject {
       const auto level = static_cast<std::int16_t>(40 + changes);
       const int slot = LastNumber(Dir()) % 5 + 1;
       const QString before = w.katalog->Model->CellText(RowOf(*w.katalog, slot), 1);
-      StoppedWriter writer(changes, [&] { return ForkStore([&] { return StoreNewInto(Dir(), name, level); }); });
+      StoppedWriter writer(changes, [&](int n) { return ForkStore(n, [&] { return StoreNewInto(Dir(), name, level); }); });
       if (!writer.Stopped()) {
         QCOMPARE(writer.ExitCode(), 0);
         QVERIFY2(changes > 2, "the store stopped after none of its changes");

@@ -3,7 +3,10 @@
 // and the dialog's save (records, catalogue row, a failing save) and cancel.
 #include <QtTest>
 
+#include <QMessageBox>
+
 #include <deque>
+#include <functional>
 
 #include "archive/setup_keys.h"
 #include "archive/slot_records.h"
@@ -16,6 +19,8 @@
 #include "recording_message_boxes.h"
 #include "refresh_recording_catalog.h"
 #include "tests/support/folder_bytes.h"
+#include "tests/support/foreign_lock.h"
+#include "ui/windows/archive/copy_ecg.h"
 #include "ui/windows/archive/pacient_info_checks.h"
 #include "ui/windows/archive/pacient_info_edit.h"
 #include "ui/windows/archive/pacient_info_frame.h"
@@ -96,6 +101,26 @@ struct ShownFrame {
 };
 
 QString U(const std::string& ansi) { return QString::fromStdString(codepage::Ansi1251ToUtf8(ansi)); }
+
+// The passport of the examination the dialog opens on, as stored before another program comes in.
+void StorePassport(TPacientInfo& p, int birthYear) {
+  p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
+  p.SetBirthYear(static_cast<std::int16_t>(birthYear));
+  p.SetInputDate(EncodeDate(2026, 4, 3));
+  QCOMPARE(p.SaveInfo(true, true), 0);
+}
+
+// The dialog as "Изменить данные" shows it, with the catalogue whose row it refreshes.
+struct OpenDialog {
+  RefreshRecordingCatalog catalog;
+  TFPacientInfoEdit dialog;
+  OpenDialog(TVeltrumECG_DB& db, MessageBoxes& boxes) : dialog(db, boxes) {
+    dialog.SetCatalog(&catalog);
+    dialog.PrepareShow();
+    dialog.ShowNonModal();
+  }
+};
+
 
 }  // namespace
 
@@ -256,10 +281,12 @@ class PacientInfoEditTest : public QObject {
     QTest::newRow("five digits keep four") << "19754" << "1975" << 1975 << "";
     QTest::newRow("1920 would come back as 2020")
         << "1920" << "1920" << -1
-        << "Год рождения 1920 не может быть записан: в архиве хранятся 2 последние цифры года, допустимы годы с 1927 по 2026";
+        << "Год рождения 1920 не может быть записан: в архиве хранятся 2 последние цифры года, допустимы годы с 1927 по "
+           "2026. Для пациента, родившегося раньше 1927 года, введите 1927 (возраст будет принят равным 99 годам).";
     QTest::newRow("2030 would come back as 1930")
         << "2030" << "2030" << -1
-        << "Год рождения 2030 не может быть записан: в архиве хранятся 2 последние цифры года, допустимы годы с 1927 по 2026";
+        << "Год рождения 2030 не может быть записан: в архиве хранятся 2 последние цифры года, допустимы годы с 1927 по "
+           "2026. Введите год рождения из этого промежутка.";
   }
   void birthYearTypedAndStored() {
     QFETCH(QString, typed);
@@ -581,48 +608,92 @@ class PacientInfoEditTest : public QObject {
   }
 
   // Another program stores while the dialog is open on examination 3 (a second workstation, a tool): a
-  // new name for it, or a new examination in its slot (the full ring comes round to it). "Запомнить"
-  // (Enter on it, where the entries lead) stores nothing over it: the folder holds what that program
-  // stored, byte for byte; the box says the patient's data were not kept and that the entries stay, and
-  // they do. Over the new name a second "Запомнить" stores them knowingly and the dialog closes as saved;
-  // into the new examination they never go: refused again, and "Отмена" closes the dialog with the
-  // examination read again and its catalogue row refreshed, for its window to show it.
+  // new name for it, a new examination in its slot (the full ring comes round to it), the same
+  // examination stored again as a new one (its record imported again, a group copy of it put back into
+  // its slot: every record as it was but the mark of a new examination), or new result codes only (a
+  // compare-diagnostics batch). "Запомнить" (Enter on it, where the entries lead) stores nothing over
+  // another examination or over the new name: the folder holds what that program stored, byte for byte;
+  // the box says the patient's data were not kept and that the entries stay, and they do. Over the new
+  // name a second "Запомнить" stores them knowingly and the dialog closes as saved; into another
+  // examination they never go: refused again, and "Отмена" closes the dialog with the examination read
+  // again and its catalogue row refreshed, for its window to show it. The batch's codes do not stand in
+  // the way: the entries are stored at once, and the codes stay.
   void dialogSaveAfterAnotherProgramStored_data() {
     QTest::addColumn<QString>("other");
-    QTest::newRow("renamed") << "rename";
-    QTest::newRow("a new examination in its slot") << "new";
+    QTest::addColumn<QString>("nameAfter");  ///< in the slot after the other program, when another examination
+    QTest::newRow("renamed") << "rename" << "";
+    QTest::newRow("a new examination in its slot") << "new" << "НОВЫЙ Н.Н.";
+    QTest::newRow("the same examination stored again") << "again" << "КАЛИНИН Е.С.";
+    QTest::newRow("a group copy of it put back") << "copy back" << "КАЛИНИН Е.С.";
+    QTest::newRow("new codes only") << "codes" << "";
   }
   void dialogSaveAfterAnotherProgramStored() {
     QFETCH(QString, other);
+    QFETCH(QString, nameAfter);
     TPacientInfo& p = f_->db.Pacient();
-    p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
-    p.SetInputDate(EncodeDate(2026, 4, 3));
-    QCOMPARE(p.SaveInfo(true, true), 0);
+    StorePassport(p, 0);
     RecordingMessageBoxes boxes;
-    RefreshRecordingCatalog catalog;
-    TFPacientInfoEdit dialog(f_->db, boxes);
-    dialog.SetCatalog(&catalog);
-    dialog.PrepareShow();
-    dialog.ShowNonModal();
+    OpenDialog opened(f_->db, boxes);
+    TFPacientInfoEdit& dialog = opened.dialog;
+    RefreshRecordingCatalog& catalog = opened.catalog;
     QCOMPARE(dialog.PIEdit->EditFIO->text(), QStringLiteral("КАЛИНИН Е.С."));
     dialog.PIEdit->EditFIO->selectAll();
     QTest::keyClicks(dialog.PIEdit->EditFIO, "kalinina");
     dialog.PIEdit->EditBirthYear->setText(QStringLiteral("61"));
     const QString typed = dialog.PIEdit->EditFIO->text();
-    const bool replaced = other == "new";
-    if (replaced) {
-      SetLastNumber(f_->Dir(), kExam - 1);
-      QCOMPARE(StoreNewElsewhere(f_->Dir(), "НОВЫЙ Н.Н."), 0);
+    const bool replaced = !nameAfter.isEmpty();
+    const fs::path dir = f_->Dir();
+    if (other == "new" || other == "again") SetLastNumber(dir, kExam - 1);
+    if (other == "new") {
+      QCOMPARE(StoreNewElsewhere(dir, "НОВЫЙ Н.Н."), 0);
+    } else if (other == "again") {
+      QCOMPARE(InOtherProgram([&] {
+                 TVeltrumECG_DB db;
+                 db.SetDBPath(dir.string());
+                 db.Pacient().SetPacientNum(kExam);
+                 return db.SaveNewRecord(true);
+               }),
+               0);
+    } else if (other == "copy back") {
+      QCOMPARE(InOtherProgram([&] {
+                 TCopyECGFields out{dir.string(), (f_->root / "b").string(), true, 1, kExam, kExam};
+                 TCopyECGFields back{(f_->root / "b").string(), dir.string(), false, kExam, 1, 1};
+                 return CopyECG(out).Ok() && CopyECG(back).Ok() ? 0 : 1;
+               }),
+               0);
+    } else if (other == "codes") {
+      QCOMPARE(InOtherProgram([&] {
+                 TVeltrumECG_DB db;
+                 db.SetDBPath(dir.string());
+                 db.Pacient().SetPacientNum(kExam);
+                 db.Pacient().FZaklu().zakl[1] = 42;
+                 return db.Pacient().SaveInfo(true, true);
+               }),
+               0);
     } else {
-      QCOMPARE(RenameElsewhere(f_->Dir(), kExam, "КАЛИНИН ЕВГЕНИЙ"), 0);
+      QCOMPARE(RenameElsewhere(dir, kExam, "КАЛИНИН ЕВГЕНИЙ"), 0);
     }
-    const auto stored = veltrum::test_support::FolderBytes(f_->Dir());
+    const auto stored = veltrum::test_support::FolderBytes(dir);
+    const auto changed = [&] { return veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(dir)); };
     const QString told = QString::fromStdString(SlotChangedKeptText(kExam, {TSlotPart::Passport}, replaced));
     dialog.PIEdit->OnOk();
-    boxes.Answer(BoxResult::Ok);
+    if (other != "codes") boxes.Answer(BoxResult::Ok);
     QTest::keyClick(dialog.BtnSave, Qt::Key_Return);
-    QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f_->Dir())),
-             std::set<std::string>{});
+    if (other == "codes") {
+      QVERIFY(boxes.shown().empty());
+      QVERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), 1);
+      QCOMPARE(changed(), std::set<std::string>{"dan.dta"});
+      TVeltrumECG_DB again;
+      again.SetDBPath(dir.string());
+      again.Pacient().SetPacientNum(kExam);
+      QCOMPARE(U(again.Pacient().FIO()), typed);
+      QCOMPARE(int(again.Pacient().BirthYear2Digit()), 61);
+      QCOMPARE(int(again.Pacient().FZaklu().zakl[1]), 42);
+      QCOMPARE(int(p.FZaklu().zakl[1]), 42);
+      return;
+    }
+    QCOMPARE(changed(), std::set<std::string>{});
     QCOMPARE(boxes.shown().size(), std::size_t{1});
     QCOMPARE(boxes.shown()[0].kind, BoxKind::Warning);
     QCOMPARE(boxes.shown()[0].text, told);
@@ -638,12 +709,10 @@ class PacientInfoEditTest : public QObject {
       QCOMPARE(dialog.result(), 1);
       QCOMPARE(boxes.shown().size(), std::size_t{1});
       QCOMPARE(U(p.FIO()), typed);
-      QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f_->Dir())).count("dan.dta"),
-               std::size_t{1});
+      QCOMPARE(changed().count("dan.dta"), std::size_t{1});
       return;
     }
-    QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f_->Dir())),
-             std::set<std::string>{});
+    QCOMPARE(changed(), std::set<std::string>{});
     QCOMPARE(boxes.shown().size(), std::size_t{2});
     QCOMPARE(boxes.shown()[1].text, told);
     QVERIFY(dialog.isVisible());
@@ -651,10 +720,144 @@ class PacientInfoEditTest : public QObject {
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), kReadAgainResult);
     QCOMPARE(catalog.loaded, std::vector<std::int32_t>{kExam});
-    QCOMPARE(U(p.FIO()), QStringLiteral("НОВЫЙ Н.Н."));
+    QCOMPARE(U(p.FIO()), nameAfter);
     QCOMPARE(boxes.pending(), 0);
   }
 
+  // The user types a new name while another program corrects the birth year, 4 to 5: "Запомнить" is
+  // refused, with the real box, answered by Enter. Shown under the box and after it: the name as typed,
+  // the year as stored now, every other field as stored; the folder's lock free while the box waits.
+  // The second "Запомнить" (Enter) stores the name over the corrected record: the folder as the other
+  // program left it, but for the name in dan.dta, byte for byte.
+  void dialogSecondSaveKeepsTheOtherProgramsCorrection() {
+    TPacientInfo& p = f_->db.Pacient();
+    p.SetSex(sMale);  // as the dialog shows it: only the name is the user's change
+    p.SetAddress(codepage::Utf8ToAnsi1251("ЛЕСНАЯ 5"));
+    StorePassport(p, 4);
+    QtMessageBoxes real;
+    OpenDialog opened(f_->db, real);
+    TFPacientInfoEdit& dialog = opened.dialog;
+    TFrPacientInfoEdit& frame = *dialog.PIEdit;
+    QVERIFY(HasKeyboard(&dialog, frame.EditFIO));
+    QCOMPARE(frame.EditBirthYear->text(), QStringLiteral("4"));
+    QVERIFY(PressKey(Qt::Key_A, Qt::ControlModifier));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kalinina elena s."));
+    const QString typed = QStringLiteral("KALININA ELENA S.");  // longer than the old name: every byte of it typed over
+    QCOMPARE(frame.EditFIO->text(), typed);
+    const fs::path dir = f_->Dir();
+    QCOMPARE(InOtherProgram([&] {
+               TVeltrumECG_DB db;
+               db.SetDBPath(dir.string());
+               db.Pacient().SetPacientNum(kExam);
+               db.Pacient().SetBirthYear(5);
+               db.Pacient().SetAddress(codepage::Utf8ToAnsi1251("ЛЕСНАЯ 7"));
+               return db.Pacient().SaveInfo(true, true);
+             }),
+             0);
+    const auto stored = veltrum::test_support::FolderBytes(dir);
+    frame.OnOk();
+    QVERIFY(HasKeyboard(&dialog, dialog.BtnSave));
+    QString told, nameUnder, yearUnder, addressUnder;
+    bool boxHadKeys = false, lockFree = false;
+    WhenModalShown([&](QWidget* box) {
+      told = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+      nameUnder = frame.EditFIO->text();
+      yearUnder = frame.EditBirthYear->text();
+      addressUnder = frame.EditAddress->text();
+      lockFree = test_support::FolderLockFree(dir);
+      box->grab().save(QStringLiteral("pacient-info-refusal-box.png"));
+      boxHadKeys = AnswerByKey(box, Qt::Key_Return);
+    }, &dialog);
+    QVERIFY(PressKey(Qt::Key_Return));
+    QVERIFY(boxHadKeys);
+    QVERIFY(lockFree);
+    QCOMPARE(told, QString::fromStdString(SlotChangedKeptText(kExam, {TSlotPart::Passport}, false)));
+    QCOMPARE(nameUnder, typed);
+    QCOMPARE(yearUnder, QStringLiteral("5"));
+    QCOMPARE(addressUnder, QStringLiteral("ЛЕСНАЯ 7"));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(dir)), std::set<std::string>{});
+    QCOMPARE(frame.EditFIO->text(), typed);
+    QCOMPARE(frame.EditBirthYear->text(), QStringLiteral("5"));
+    QCOMPARE(frame.EditAddress->text(), QStringLiteral("ЛЕСНАЯ 7"));
+    dialog.grab().save(QStringLiteral("pacient-info-after-refusal.png"));
+
+    QVERIFY(HasKeyboard(&dialog, dialog.BtnSave));
+    QVERIFY(PressKey(Qt::Key_Return));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), 1);
+    auto expected = stored;
+    Ishod rec = Ishod::Decode(reinterpret_cast<const std::uint8_t*>(stored.at("dan.dta").data()) + (kExam - 1) * Ishod::kSize);
+    rec.FIO.Assign(codepage::Utf8ToOem866(typed.toStdString()));
+    std::string bytes(Ishod::kSize, '\0');
+    rec.Encode(reinterpret_cast<std::uint8_t*>(bytes.data()));
+    expected.at("dan.dta").replace((kExam - 1) * Ishod::kSize, Ishod::kSize, bytes);
+    QCOMPARE(veltrum::test_support::ChangedFiles(expected, veltrum::test_support::FolderBytes(dir)), std::set<std::string>{});
+    TVeltrumECG_DB again;
+    again.SetDBPath(dir.string());
+    again.Pacient().SetPacientNum(kExam);
+    QCOMPARE(int(again.Pacient().BirthYear()), 2005);
+    QCOMPARE(U(again.Pacient().Address()), QStringLiteral("ЛЕСНАЯ 7"));
+  }
+
+  // After a refusal a field keeps what the user typed; every other one shows what is stored now,
+  // whichever field another program changed.
+  void keepTypedOverWhatIsStoredNow() {
+    struct Case {
+      const char* name;
+      std::function<void(TFrPacientInfoEdit&)> type;    ///< the user, in the frame
+      std::function<void(TPacientInfo&)> other;         ///< the other program's stored examination
+      std::function<bool(const TFrPacientInfoEdit&)> shown;
+    };
+    const Case kCases[] = {
+        {"the name typed, the year stored", [](TFrPacientInfoEdit& f) { f.EditFIO->setText(QStringLiteral("НОВОЕ")); },
+         [](TPacientInfo& q) { q.SetBirthYear(5); },
+         [](const TFrPacientInfoEdit& f) { return f.EditFIO->text() == QStringLiteral("НОВОЕ") && f.EditBirthYear->text() == "5"; }},
+        {"both changed the name: the typed one", [](TFrPacientInfoEdit& f) { f.EditFIO->setText(QStringLiteral("МОЁ")); },
+         [](TPacientInfo& q) { q.SetFIO(codepage::Utf8ToAnsi1251("ИХ")); },
+         [](const TFrPacientInfoEdit& f) { return f.EditFIO->text() == QStringLiteral("МОЁ"); }},
+        {"a diagnosis picked, the medicament and gender stored",
+         [](TFrPacientInfoEdit& f) { f.SetDgnCode1(23); },
+         [](TPacientInfo& q) {
+           q.SetMedicamentCode(3);
+           q.SetSex(sFemale);
+           q.SetDiagnosCode2(5);
+         },
+         [](const TFrPacientInfoEdit& f) {
+           return f.DgnCode1() == 23 && f.MedCode == 3 && f.EditMedic->text() == QStringLiteral("кордарон") &&
+                  f.EditGender->currentText() == QStringLiteral("Ж") && f.DgnCode2() == 5;
+         }},
+        {"the date typed, the pressure and constitution stored",
+         [](TFrPacientInfoEdit& f) { f.EditDate->setDate(QDate(2025, 1, 2)); },
+         [](TPacientInfo& q) {
+           q.SetADS(140);
+           q.SetConstitution(2);
+           q.SetInputDate(EncodeDate(2024, 7, 8));
+         },
+         [](const TFrPacientInfoEdit& f) {
+           return f.EditDate->date() == QDate(2025, 1, 2) && f.EditADS->text() == "140" && f.EditConstitution->currentIndex() == 2;
+         }},
+    };
+    for (const Case& c : kCases) {
+      TPacientInfo& p = f_->db.Pacient();
+      p.SetFIO(codepage::Utf8ToAnsi1251("СТАРОЕ"));
+      p.SetBirthYear(4);
+      p.SetInputDate(EncodeDate(2026, 4, 3));
+      p.SetSex(sMale);
+      QCOMPARE(p.SaveInfo(true, true), 0);
+      ShownFrame shown(f_->db);
+      TFrPacientInfoEdit& frame = *shown.frame;
+      frame.GetInfoFromPacient(p);
+      const TFrPacientInfoEdit::TEntries filled = frame.Entries();
+      c.type(frame);
+      c.other(p);  // as read again after the other program's store
+      const TFrPacientInfoEdit::TEntries now = frame.KeepTypedOver(filled, p);
+      QVERIFY2(c.shown(frame), c.name);
+      TFrPacientInfoEdit fresh(f_->db);
+      fresh.GetInfoFromPacient(p);
+      QCOMPARE(now, fresh.Entries());
+    }
+  }
   // "Запомнить" failing at each file of the passport: the message names the file and no file has
   // changed (an earlier file already written is put back); the dialog stays open with the entries.
   void dialogSaveFailingAtEachFile_data() {

@@ -24,6 +24,7 @@
 #include "platform/date_time.h"
 #include "recording_message_boxes.h"
 #include "tests/archive/file_faults.h"
+#include "tests/support/shared_records.h"
 #include "ui/document/rtf_writer.h"
 #include "ui/trace/ecg_view.h"
 #include "ui/windows/print/appointment_cards.h"
@@ -853,10 +854,11 @@ class PrintPreviewTest : public QObject {
     using veltrum::ui::testing::PdfInfo;
     using veltrum::ui::testing::RunProgram;
     using veltrum::ui::testing::Scratch;
+    if (const std::string missing = veltrum::test_support::MissingShared({"ludb/1.hea"}); !missing.empty()) QSKIP(missing.c_str());
     Scratch scratch;
     const auto tool = [](const QStringList& args) { return RunProgram(QStringLiteral(VELTRUM_TOOL_PATH), args, 300000); };
     const QString archive = scratch.File(QStringLiteral("archive"));
-    const QString hea = QString::fromLocal8Bit(qgetenv("VELTRUM_SHARED_DATA")) + QStringLiteral("/ludb/1.hea");
+    const QString hea = QString::fromStdString(veltrum::test_support::SharedFile("ludb/1.hea").string());
     QCOMPARE(tool({"make-archive", archive, "--size", "3"}).exitCode, 0);
     QCOMPARE(tool({"import-wfdb", archive, hea, "--name", "LUDB/1"}).exitCode, 0);
     QStringList args{"report", archive, "1", "--pdf", scratch.File(QStringLiteral("r.pdf")), "--save", scratch.Path()};

@@ -69,7 +69,9 @@ class FakeMenu : public Fake<TMainMenuWindow> {
  public:
   using Fake::Fake;
   void FocusCatalogButton() override { ++CatalogFocus; }
+  void ShowArchiveNotRead(bool notRead) override { ArchiveNotRead = notRead; }
   int CatalogFocus = 0;
+  bool ArchiveNotRead = false;
 };
 
 class FakeOrlix : public Fake<TOrlixWindow> {

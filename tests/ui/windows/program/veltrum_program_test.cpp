@@ -1,5 +1,6 @@
 // The program veltrum: its run on a made archive driven through the windows (modes switched, ended
-// through the close question, the keyboard back in the window a dialog was opened from), its wait for an archive another program keeps, its batches on a conclusion
+// through the close question, the keyboard back in the window a dialog was opened from, Qt's parts and
+// the calendars in Russian), its wait for an archive another program keeps, its batches on a conclusion
 // file that cannot be written, and its single instance between real processes.
 #include <QtTest>
 
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -19,25 +22,32 @@
 #include "archive/analysis_globals.h"
 #include "archive/debug_log.h"
 #include "archive/glob.h"
+#include "archive/pos_obj.h"
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
 #include "archive/stat_rebuild.h"
 #include "archive_folders.h"
+#include "calendar_shown.h"
+#include "external_programs.h"
 #include "platform/codepage.h"
 #include "platform/date_time.h"
 #include "platform/ini_profile.h"
 #include "platform/single_instance.h"
+#include "other_program.h"
 #include "recording_message_boxes.h"
 #include "tests/support/foreign_lock.h"
+#include "tests/support/stopped_writer.h"
 #include "tests/system/day_driver.h"
 #include "ui/document/print_folder.h"
 #include "ui/windows/archive/log_form.h"
 #include "ui/windows/print/print_preview.h"
+#include "ui/windows/qt_russian.h"
 #include "ui/windows/work/edit_decision.h"
 #include "user_keys.h"
 #include "ui/windows/acquisition/reg_orlix.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/archive/katalog.h"
+#include "ui/windows/archive/katalog_logic.h"
 #include "ui/windows/lock_wait.h"
 #include "ui/windows/program/main_menu.h"
 #include "ui/windows/service/module_check_window.h"
@@ -49,7 +59,9 @@ using namespace veltrum;
 using namespace veltrum::ui;
 using namespace veltrum::ui::testing;
 using veltrum::test_support::ForeignLock;
+using veltrum::test_support::ForkStore;
 using veltrum::test_support::HoldsLock;
+using veltrum::test_support::StoppedWriter;
 
 namespace {
 
@@ -132,6 +144,26 @@ class VeltrumProgramTest : public QObject {
 
   std::unique_ptr<TempRoot> root_;
 
+  // Runs the program from the folder prog with args. Once the strip and the main menu are shown, atMenu
+  // plays the script, which ends the run; a run that never gets there is ended and told. The run's code.
+  int RunFromTheMainMenu(const std::vector<std::string>& args, FirstFailure& step, MessageBoxes& boxes,
+                         const std::function<void(TFBase* base, TFMainMenu* menu)>& atMenu) {
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* base = Window<TFBase>("");
+      auto* menu = Window<TFMainMenu>("TFMainMenu");
+      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
+      poll.stop();
+      atMenu(base, menu);
+    });
+    poll.start();
+    QTimer::singleShot(kEventBoundMs, &poll, [&] {
+      if (poll.isActive()) step("no main menu", false), qApp->quit();
+    });
+    return app::RunWorkstation(*qApp, (*root_ / "prog").string(), args, boxes);
+  }
+
  private slots:
   void init() { root_ = std::make_unique<TempRoot>(); }
   void cleanup() { root_.reset(); }
@@ -150,13 +182,7 @@ class VeltrumProgramTest : public QObject {
     FirstFailure step;
     // The script runs once the loop has shown the strip and the first mode (start-up lets events
     // through while it writes ekgd.dta, before any other window exists).
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       step("menu first", base->VeltrumWorkMode() == vwmMainMenu);
       seen << VisibleWindows().join(",");
       menu->Buttons[meRegistration]->click();
@@ -177,11 +203,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(seen, QStringList({"TFMainMenu", "TFRegCM", "TFMainMenu", "TFMainMenu"}));
@@ -203,13 +224,7 @@ class VeltrumProgramTest : public QObject {
     FirstFailure step;
     QStringList seen;
     bool analysed = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       menu->Buttons[meCatalog]->click();
       auto* katalog = Window<TFKatalog>("FKatalog");
       step("archive window", katalog != nullptr && katalog->isVisible());
@@ -229,11 +244,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QVERIFY(analysed);
@@ -241,6 +251,88 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(LastNumber(archive), 1);
     QVERIFY(ReadText(ResolveInFolder(archive, files::kDan)) != danBefore);  // the analysis comment stored
     QCOMPARE(boxes.texts(), QStringList({"Вы уверены, что хотите выйти из программы?"}));
+  }
+
+  // The comparison choice offers the patient's earlier ECGs only, never the examination being compared:
+  // number 3 opened from the archive by F9 or by its number and Enter, the choice shows number 1 (the
+  // row it lists) in its number box, and refuses number 3 given the same way, saying why; Enter then
+  // compares with number 1, and the page F1 prints says so.
+  void comparisonChoiceOffersOnlyEarlierEcgs_data() {
+    QTest::addColumn<bool>("byLastKey");
+    QTest::newRow("F9") << true;
+    QTest::newRow("number and Enter") << false;
+  }
+  void comparisonChoiceOffersOnlyEarlierEcgs() {
+    using namespace veltrum::system_test;
+    QFETCH(bool, byLastKey);
+    const fs::path archive = *root_ / "DTA";
+    const fs::path program = *root_ / "prog";
+    const auto tool = [](const QStringList& args) { return RunProgram(QStringLiteral(VELTRUM_TOOL_PATH), args).exitCode; };
+    const QString dir = QString::fromStdString(archive.string());
+    QCOMPARE(tool({"make-archive", dir, "--size", "12"}), 0);
+    for (const auto& [name, hr] : {std::pair{"СРАВНЕНИЕ С.С.", "55"}, {"ДРУГОЙ Д.Д.", "70"}, {"СРАВНЕНИЕ С.С.", "95"}})
+      QCOMPARE(tool({"synth", dir, "--name", name, "--birth-year", "1960", "--sex", "M", "--hr", hr}), 0);
+    fs::create_directories(program);
+    fs::copy(VELTRUM_DEFAULT_RULES_DIR, program / "US", fs::copy_options::recursive);
+    const fs::path prints = *root_ / "prints";
+    fs::create_directories(prints);
+    qputenv(kPrintFolderVariable, QByteArray::fromStdString(prints.string()));
+    RecordingMessageBoxes boxes;
+    DayDriver day(QString::fromStdString((*root_ / "shots").string()));
+    const auto key = [&](Qt::Key k) { day.Check(QStringLiteral("a window has the keyboard for key %1").arg(k), PressKey(k)); };
+    // Number 3 chosen: F9 (the archive's last), or its digit and Enter.
+    const auto chooseThree = [&] {
+      if (byLastKey) return key(Qt::Key_F9);
+      key(Qt::Key_3);
+      key(Qt::Key_Return);
+    };
+    const auto katalog = [] { return Shown<TFKatalog>(); };
+    const auto work = [] { return Shown<TFECGWork>(); };
+    const auto compared = [work] {
+      return work() != nullptr && QApplication::activeModalWidget() == nullptr && work()->BtnDin->isEnabled() &&
+             HasFocus(work());
+    };
+    day.Then("menu", [] { return Shown<TFMainMenu>() != nullptr && HasFocus(Shown<TFMainMenu>()); },
+             [&] { key(Qt::Key_2); });
+    day.Then("archive", [&] { return katalog() != nullptr && !katalog()->DinMode() && HasFocus(katalog()); }, chooseThree);
+    day.Then("choice", [&] {
+      return katalog() != nullptr && katalog()->DinMode() && QApplication::activeModalWidget() == katalog() &&
+             HasFocus(katalog());
+    }, [&] {
+      TFKatalog* k = katalog();
+      day.Check("the choice lists number 1 only", k->RowCount() == 1 && k->RowNumber(0) == 1 && k->SelectedRow() == 0);
+      day.Check("its number box reads the row it lists, not 3", k->ePacientNum->text() == QStringLiteral("1"));
+      boxes.Answer(BoxResult::Ok);
+      chooseThree();
+      day.Check("number 3 is refused, saying why",
+                boxes.texts() == QStringList{QString::fromStdString(SelfComparisonText(3))});
+      day.Check("the choice stays open", k->isVisible() && QApplication::activeModalWidget() == k);
+      key(Qt::Key_Up);  // the list's one row again
+      day.Check("the box reads 1 again", k->ePacientNum->text() == QStringLiteral("1"));
+      key(Qt::Key_Return);
+    });
+    day.Then("compared", compared, [&] {
+      day.Check("examination 3 is shown", Glob().AnExamNum == 3);
+      key(Qt::Key_F1);
+      key(Qt::Key_Escape);  // stores and goes back to the archive
+    });
+    day.Then("archive-again", [&] { return katalog() != nullptr && !katalog()->DinMode() && HasFocus(katalog()); },
+             [&] { key(Qt::Key_Escape); });
+    day.Then("leave", [] { return Shown<TFMainMenu>() != nullptr && HasFocus(Shown<TFMainMenu>()); }, [&] {
+      boxes.Answer(BoxResult::Yes);
+      QTest::mouseClick(Shown<TFBase>()->BtnCloseApp, Qt::LeftButton);
+    });
+    day.Start(kEventBoundMs);
+    const int code = app::RunWorkstation(*qApp, program.string(), {archive.string()}, boxes);
+    qunsetenv(kPrintFolderVariable);
+    QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
+    QVERIFY(day.Finished());
+    QCOMPARE(code, 0);
+    const QString page = PdfText(QString::fromStdString((prints / "print-001.pdf").string()), 1, 2);
+    static const QRegularExpression heading(QStringLiteral("По сравнению с ЭКГ\\s+N\\s+(\\d+)\\s+от"));
+    const QRegularExpressionMatch m = heading.match(page);
+    QVERIFY2(m.hasMatch(), qPrintable(page));
+    QCOMPARE(m.captured(1), QStringLiteral("1"));
   }
 
   // Offscreen, as without a window manager, the window a dialog was opened from has the keyboard again
@@ -325,6 +417,79 @@ class VeltrumProgramTest : public QObject {
                                          "Вы уверены, что хотите выйти из программы?"}));
   }
 
+  // The program as it starts speaks Russian in Qt's own parts and in its calendars: in the journal, opened
+  // by "3", the date field's menu reads Russian and a click on its arrow opens a calendar of March 2026
+  // (the last number's month) with Russian day names from Monday; Esc closes it, then the journal. Every
+  // date field of every window has the same calendar, and the numbers keep the default locale they had.
+  // Each step is pictured in program-russian/.
+  void startSpeaksRussianInQtsPartsAndTheCalendars() {
+    using namespace veltrum::system_test;
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeArchiveWithPetrov(archive));
+    {  // the journal opens on the last number's date
+      TPosObj pos;
+      pos.SetPath(archive.string());
+      pos.Load();
+      pos.SetDay(2);
+      pos.SetMonth(3);
+      pos.SetYear(2026);
+      QCOMPARE(pos.Save(), 0);
+    }
+    const QLocale before;
+    RecordingMessageBoxes boxes;
+    DayDriver day(QStringLiteral("program-russian"));  // the pictures of each step
+    const auto menu = [] { return Shown<TFMainMenu>(); };
+    const auto menuShown = [menu] { return menu() != nullptr && QApplication::activeModalWidget() == nullptr; };
+    const auto key = [&](Qt::Key k) { day.Check(QStringLiteral("a window has the keyboard for key %1").arg(k), PressKey(k)); };
+    QStringList fieldMenu;
+    CalendarShown journal;
+    QStringList dateFields, notRussian;  // windows with their date fields; those whose calendar is not Russian
+    day.Then("menu", [&] { return menuShown() && HasFocus(menu()); }, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        const QList<QDateEdit*> fields = w->findChildren<QDateEdit*>();
+        const QString window = QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1);
+        if (!fields.isEmpty()) dateFields << QStringLiteral("%1 %2").arg(window).arg(fields.size());
+        for (QDateEdit* e : fields)
+          if (ReadCalendar(*e).month != RussianLocale().standaloneMonthName(e->date().month())) notRussian << window;
+      }
+      dateFields.sort();
+      key(Qt::Key_3);
+    });
+    day.Then("journal", [] { return HasFocus(Shown<TFLog>()); }, [&] {
+      TFLog* log = Shown<TFLog>();
+      day.Check("the first date has the keyboard", HasKeyboard(log, log->eStartDate));
+      const std::unique_ptr<QMenu> m(log->eStartDate->findChild<QLineEdit*>()->createStandardContextMenu());
+      for (const QAction* a : m->actions())
+        if (!a->isSeparator()) fieldMenu << a->text().section(QLatin1Char('\t'), 0, 0);
+      ClickCalendarArrow(*log->eStartDate);
+    });
+    day.Then("calendar", [] { return Shown<TFLog>() != nullptr && ReadCalendar(*Shown<TFLog>()->eStartDate).visible; }, [&] {
+      journal = ReadCalendar(*Shown<TFLog>()->eStartDate);
+      key(Qt::Key_Escape);
+    });
+    day.Then("calendar-closed", [] { return HasFocus(Shown<TFLog>()) && !ReadCalendar(*Shown<TFLog>()->eStartDate).visible; },
+             [&] { key(Qt::Key_Escape); });
+    day.Then("leave", [&] { return menuShown() && HasFocus(menu()); }, [&] {
+      boxes.Answer(BoxResult::Yes);
+      QTest::mouseClick(Shown<TFBase>()->BtnCloseApp, Qt::LeftButton);
+    });
+    day.Start(30000);
+    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
+    QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
+    QVERIFY(day.Finished());
+    QCOMPARE(code, 0);
+    QCOMPARE(fieldMenu, (QStringList{"&Отменить действие", "&Повторить действие", "&Вырезать", "&Копировать",
+                                     "В&ставить", "Удалить", "Выделить всё"}));
+    QVERIFY(journal.visible);
+    QCOMPARE(journal.month, QStringLiteral("март"));
+    QCOMPARE(journal.year, QStringLiteral("2026"));
+    QCOMPARE(journal.dayNames, (QStringList{"пн", "вт", "ср", "чт", "пт", "сб", "вс"}));
+    QCOMPARE(dateFields, (QStringList{"TFLog 2", "TFPacientInfoEdit 1", "TFRegCM 1", "TFRegOrlix 1", "TFRegOrlix06 1",
+                                       "TFRegTele 1"}));
+    QVERIFY2(notRussian.isEmpty(), qPrintable(notRussian.join(", ")));
+    QCOMPARE(QLocale(), before);
+  }
+
   // The program's wait for an archive another program keeps: Esc in the ECG work window stores, the store
   // waits, the program's wait window shows and Esc on it ends the wait; the box says the ECG was not
   // saved, the work window stays as it was and the archive is unchanged. Once the other program has let
@@ -347,13 +512,7 @@ class VeltrumProgramTest : public QObject {
       waitCaption = w->windowTitle();
       QTest::keyClick(w, Qt::Key_Escape);
     });
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* base = Window<TFBase>("");
-      auto* menu = Window<TFMainMenu>("TFMainMenu");
-      if (base == nullptr || !base->isVisible() || menu == nullptr || !menu->isVisible()) return;
-      poll.stop();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
       menu->Buttons[meCatalog]->click();
       auto* katalog = Window<TFKatalog>("FKatalog");
       if (katalog != nullptr) katalog->BtnChoose->click();
@@ -377,11 +536,6 @@ class VeltrumProgramTest : public QObject {
       boxes.Answer(BoxResult::Yes);
       base->BtnCloseApp->click();
     });
-    poll.start();
-    QTimer::singleShot(kEventBoundMs, [&] {
-      if (poll.isActive()) step("no main menu", false), qApp->quit();
-    });
-    const int code = app::RunWorkstation(*qApp, (*root_ / "prog").string(), {archive.string()}, boxes);
     QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
     QCOMPARE(code, 0);
     QCOMPARE(waitCaption, QStringLiteral("Архив занят"));
@@ -390,6 +544,99 @@ class VeltrumProgramTest : public QObject {
     QCOMPARE(boxes.texts(), QStringList({"ЭКГ не сохранена: Архив занят другой программой: veltrum.lck",
                                          "Вы уверены, что хотите выйти из программы?"}));
     QVERIFY(StoredFiles(archive) != before);  // stored once the lock was free
+  }
+
+  // The archive as the folder holds it, not as it was read at the start: the workstation starts on an
+  // empty archive, another program stores an examination, and "2" opens the archive window with it.
+  void archiveWindowReadsTheFolderWhenAskedFor() {
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeTestArchive(archive, 5));
+    RecordingMessageBoxes boxes;
+    FirstFailure step;
+    QStringList listed;
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
+      step("stored by the other program", StoreNewElsewhere(archive, "НОВЫЙ Н.Н.") == 0);
+      step("the menu has the keyboard", HasKeyboard(menu));
+      step("key 2", PressKey(Qt::Key_2));
+      auto* katalog = Window<TFKatalog>("FKatalog");
+      step("archive window", katalog != nullptr && katalog->isVisible() && base->VeltrumWorkMode() == vwmCatalog);
+      for (int row = 0; katalog != nullptr && row < katalog->RowCount(); ++row) listed << katalog->Model->CellText(row, 1);
+      boxes.Answer(BoxResult::Yes);
+      base->BtnCloseApp->click();
+    });
+    QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
+    QCOMPARE(code, 0);
+    QCOMPARE(listed, QStringList{"НОВЫЙ Н.Н."});
+    QCOMPARE(boxes.texts(), QStringList{"Вы уверены, что хотите выйти из программы?"});
+  }
+
+  // A busy archive at the start: another program stopped in the middle of a store (its journal in the
+  // folder), or holding the folder's lock. The start waits once ("Архив занят", Esc) and tells once, then
+  // the main menu says that the archive was not read and how to read it. Once the other program has gone
+  // on, "2" reads it: the archive window lists what it holds, and the menu says nothing more of it.
+  void busyArchiveAtTheStart_data() {
+    QTest::addColumn<bool>("storeUnderWay");
+    QTest::newRow("a store under way") << true;
+    QTest::newRow("the lock held") << false;
+  }
+  void busyArchiveAtTheStart() {
+    QFETCH(bool, storeUnderWay);
+    const fs::path archive = *root_ / "DTA";
+    QVERIFY(MakeArchiveWithPetrov(archive));
+    std::optional<StoppedWriter> writer;
+    std::optional<ForeignLock> lock;
+    if (storeUnderWay) {
+      // Stopped after the passport (dan.dta, dan2.dta) of examination 2.
+      writer.emplace(2, [&](int n) { return ForkStore(n, [&] { return StoreNewInto(archive, "ПОЗЖЕ П.П.", 40); }); });
+      QVERIFY(writer->Stopped());
+      QVERIFY(fs::exists(archive / "veltrum.jnl"));
+    } else {
+      lock.emplace(archive);
+      QVERIFY(lock->Held());
+    }
+    RecordingMessageBoxes boxes;
+    boxes.Answer(BoxResult::Ok);
+    FirstFailure step;
+    int waits = 0, waitsBeforeMenu = -1;
+    QStringList boxesBeforeMenu, listed;
+    QString notice;
+    bool noticeAfterRead = true;
+    QTimer waitPoll;
+    waitPoll.setInterval(20);
+    QObject::connect(&waitPoll, &QTimer::timeout, [&] {
+      auto* w = Window<TFLockWait>("FLockWait");
+      if (w == nullptr || !w->isVisible()) return;
+      ++waits;
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    waitPoll.start();
+    const int code = RunFromTheMainMenu({archive.string()}, step, boxes, [&](TFBase* base, TFMainMenu* menu) {
+      waitsBeforeMenu = waits;
+      boxesBeforeMenu = boxes.texts();
+      if (menu->LblArchiveNotRead->isVisible()) notice = menu->LblArchiveNotRead->text();
+      if (writer) step("the store went on", writer->Resume() == 0);
+      if (lock) lock->Release();
+      step("the menu has the keyboard", HasKeyboard(menu));
+      step("key 2", PressKey(Qt::Key_2));
+      auto* katalog = Window<TFKatalog>("FKatalog");
+      step("archive window", katalog != nullptr && katalog->isVisible());
+      for (int row = 0; katalog != nullptr && row < katalog->RowCount(); ++row) listed << katalog->Model->CellText(row, 1);
+      step("the archive window has the keyboard", katalog != nullptr && HasKeyboard(katalog));
+      step("key Esc", PressKey(Qt::Key_Escape));
+      step("back in the menu", menu->isVisible());
+      noticeAfterRead = menu->LblArchiveNotRead->isVisible();
+      boxes.Answer(BoxResult::Yes);
+      base->BtnCloseApp->click();
+    });
+    QVERIFY2(step.text.isEmpty(), qPrintable(step.text));
+    QCOMPARE(code, 0);
+    QCOMPARE(waitsBeforeMenu, 1);
+    QCOMPARE(boxesBeforeMenu,
+             QStringList{"CatalogArr.Load: Архив занят другой программой: veltrum.lck. Список пациентов не прочитан."});
+    QCOMPARE(notice, QStringLiteral("Архив не прочитан. Чтобы прочитать его снова, выберите «2. Работа с архивом»."));
+    QCOMPARE(waits, 1);  // the read asked for once the other program had gone on did not wait
+    QCOMPARE(listed, storeUnderWay ? QStringList({"PETROV", "ПОЗЖЕ П.П."}) : QStringList{"PETROV"});
+    QVERIFY(!noticeAfterRead);
   }
 
   // A conclusion file that cannot be written (t_zakl.txt a folder), met by the program's own work window

@@ -18,6 +18,7 @@
 #include "platform/date_time.h"
 #include "platform/status.h"
 #include "recording_message_boxes.h"
+#include "store_while_shown_boxes.h"
 #include "tests/support/foreign_lock.h"
 #include "ui/windows/lock_wait.h"
 #include "ui/windows/service/compare_diagnostics.h"
@@ -424,6 +425,20 @@ class CompareDiagnosticsTest : public QObject {
     QCOMPARE(reports, 0);
     QVERIFY(work_.analysed.empty());
     QVERIFY(Snapshot(Dir()) == before);
+  }
+
+  // A refusal is told once the run has let the data folder's lock go: another program's store (the tool,
+  // waiting a second at most for the lock) goes through while the box is open.
+  void refusalKeepsNoStoreWaiting() {
+    StoreWhileShownBoxes boxes(VELTRUM_TOOL_PATH, Dir());
+    boxes.Answer(BoxResult::Ok);
+    TCompareDiagnosticsIo io = Io();
+    TCompareDiagnosticsIo withStore{io.ECGWork, boxes, io.CloseDialog, io.progress, io.AddLine, io.ClearReport};
+    const int last = LastNumber(Dir());
+    QVERIFY(CompareDiagnostics(*db_, *rules_, Fields("missing", "z"), withStore).Refused);
+    QCOMPARE(boxes.texts(), QStringList{" нет файла missing"});
+    QCOMPARE(boxes.stores, std::vector<int>{0});
+    QCOMPARE(LastNumber(Dir()), last + 1);
   }
 
   // An archive another program keeps: the run waits once, and once that wait is cancelled (Esc on the wait

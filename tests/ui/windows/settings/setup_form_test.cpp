@@ -23,6 +23,7 @@
 #include "platform/ini_profile.h"
 #include "platform/status.h"
 #include "recording_message_boxes.h"
+#include "store_while_shown_boxes.h"
 #include "ui/windows/settings/grid_frame.h"
 #include "ui/windows/settings/setup_form.h"
 #include "user_keys.h"
@@ -82,6 +83,21 @@ bool SameColors(const TSetupColors& a, const TSetupColors& b) {
   for (int i = 1; i <= kSetupColorCount; ++i)
     if (a[i] != b[i]) return false;
   return true;
+}
+
+// The save's box when another program changed the doctors' list the user changed too.
+const QString kDoctorsChangedText = QStringLiteral(
+    "Настройки не сохранены: пока был открыт этот диалог, другая программа изменила список «Врачи». Он показан "
+    "снова в том виде, в каком записан сейчас; внесите изменения еще раз.");
+
+// Another program adds the doctor СИДОРОВ to the folder's list, in a process of its own: its status.
+int AnotherProgramAddsADoctor(const fs::path& dir) {
+  return InOtherProgram([&] {
+    TVeltrumECG_DB other;
+    other.SetDBPath(dir.string());
+    other.Doctors().names[2].Assign(Oem("СИДОРОВ"));
+    return other.SaveDoctors();
+  });
 }
 
 }  // namespace
@@ -251,13 +267,7 @@ class SetupFormTest : public QObject {
     TFSetup dialog(f_->db, boxes);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(InOtherProgram([&] {
-               TVeltrumECG_DB other;
-               other.SetDBPath(f_->Dir().string());
-               other.Doctors().names[2].Assign(Oem("СИДОРОВ"));
-               return other.SaveDoctors();
-             }),
-             0);
+    QCOMPARE(AnotherProgramAddsADoctor(f_->Dir()), 0);
     const auto theirs = veltrum::test_support::FolderBytes(f_->Dir());
     const auto type = [&](QLineEdit* edit, const QString& text) {
       edit->setFocus();
@@ -284,9 +294,7 @@ class SetupFormTest : public QObject {
       QCOMPARE(changed, std::set<std::string>{});
       QCOMPARE(boxes.shown().size(), std::size_t{1});
       QCOMPARE(boxes.shown()[0].kind, BoxKind::Warning);
-      QCOMPARE(boxes.texts()[0],
-               QStringLiteral("Настройки не сохранены: пока был открыт этот диалог, другая программа изменила список "
-                              "«Врачи». Он показан снова в том виде, в каком записан сейчас; внесите изменения еще раз."));
+      QCOMPARE(boxes.texts()[0], kDoctorsChangedText);
       QCOMPARE(dialog.StrsDoctor[0], QString());
       QCOMPARE(dialog.PageControl->currentIndex(), int(stDoctors));
       QVERIFY(dialog.isVisible());
@@ -301,6 +309,42 @@ class SetupFormTest : public QObject {
     QCOMPARE(reread.Doctors().names[2].Str(), Oem("СИДОРОВ"));
     QCOMPARE(veltrum::test_support::ChangedFiles(theirs, veltrum::test_support::FolderBytes(f_->Dir())),
              std::set<std::string>{"uca.nsi"});
+  }
+
+  // Every box of a save is shown once the save has let the folder's lock go: another program's store (the
+  // tool, waiting a second at most for the lock) goes through while the box is open. The conflict box
+  // (another program changed the list the user changed) and the box of a file that cannot be written.
+  void saveBoxesKeepNoStoreWaiting_data() {
+    QTest::addColumn<bool>("conflict");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("list changed by another program") << true << kDoctorsChangedText;
+    QTest::newRow("list file that cannot be written") << false << QStringLiteral("Не удалось записать файл ");
+  }
+  void saveBoxesKeepNoStoreWaiting() {
+    QFETCH(bool, conflict);
+    QFETCH(QString, text);
+    if (!conflict) {
+      const fs::path wra = ResolveInFolder(f_->Dir(), "wra.nsi");
+      fs::remove(wra);
+      fs::create_directory(wra);
+    }
+    StoreWhileShownBoxes boxes(VELTRUM_TOOL_PATH, f_->Dir());
+    TFSetup dialog(f_->db, boxes);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (conflict) {
+      QCOMPARE(AnotherProgramAddsADoctor(f_->Dir()), 0);
+    }
+    dialog.PageControl->setCurrentIndex(stDoctors);
+    dialog.EditDoctor->setFocus();
+    QTest::keyClicks(dialog.EditDoctor, QStringLiteral("PETROV"));
+    QTest::keyClick(dialog.EditDoctor, Qt::Key_Return);
+    boxes.Answer(BoxResult::Ok);
+    QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts()[0].startsWith(text), qPrintable(boxes.texts()[0]));
+    QCOMPARE(boxes.stores, std::vector<int>{0});
+    QCOMPARE(LastNumber(f_->Dir()), 8);  // the tool's examination after the 7 the archive held
   }
 
   // A colour button starts the dialog from the colour in use and changes the button only.

@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/ini_profile.h"
 #include "recording_message_boxes.h"
+#include "stand_in_program.h"
 #include "tests/support/folder_bytes.h"
 #include "tests/support/other_program.h"
 #include "ui/windows/print/print_preview.h"
@@ -174,32 +175,11 @@ void Check(const Fixture& f, const TFrECGView& v, const FrameState& s, const cha
   QVERIFY2(v.VisibleLeadsSet() == s.leads, what.constData());
 }
 
-void WriteScript(const fs::path& file, const std::string& body) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << "#!/bin/sh\n" << body;
-  fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
-}
-
-// Waits (at most 20 s) until `file` exists.
-bool AppearsWithin20s(const fs::path& file) {
-  for (int i = 0; i < 2000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return fs::exists(file);
-}
-
 // What another program stores into examination 3 of the folder: a new name, a new examination in its slot
 // (the ring comes round to it), or a doctor's conclusion of its own. 0 when stored.
 int StoreElsewhere(const fs::path& dir, const QString& what) {
   if (what == "renamed") return RenameElsewhere(dir, kExam, "ПЕРЕИМЕНОВАН П.П.");
-  if (what == "conclusion")
-    return InOtherProgram([&] {
-      TVeltrumECG_DB db;
-      db.SetDBPath(dir.string());
-      TPacientInfo& p = db.Pacient();
-      p.SetPacientNum(kExam);
-      const std::string rtf = "{\\rtf1 another workstation\\par}";
-      p.DoctorDecision().assign(rtf.begin(), rtf.end());
-      return p.SaveDoctorDecision();
-    });
+  if (what == "conclusion") return ConclusionElsewhere(dir, kExam, "{\\rtf1 another workstation\\par}");
   SetLastNumber(dir, kExam - 1);
   return StoreNewElsewhere(dir, "НОВЫЙ Н.Н.");
 }
@@ -587,8 +567,9 @@ class EcgLayoutsTest : public QObject {
   // Another program stores into the examination (a second workstation, a tool) before the export or
   // while the consultation program runs: where the export would write over what that program stored (a
   // new examination in the slot, a conclusion of its own) nothing is written, byte for byte apart from the
-  // export folder, and the refusal is told with the examination shown as stored now; a new name is no
-  // such change, and the answer is stored with the name kept.
+  // export folder, and the refusal is told with the examination shown as stored now (the answer refused
+  // over that program's conclusion stays in the window); a new name is no such change, and the answer is
+  // stored with the name kept.
   void consultationAgainstAnotherProgram_data() {
     QTest::addColumn<bool>("whileRunning");
     QTest::addColumn<QString>("other");
@@ -658,6 +639,8 @@ class EcgLayoutsTest : public QObject {
     QCOMPARE(f.boxes.shown().back().kind, BoxKind::Warning);
     QCOMPARE(f.boxes.shown().back().text, told);
     QCOMPARE(f.w->LblFIO->text(), " " + name + " ");
+    // The answer stays for another try, but never goes into another examination.
+    QCOMPARE(f.w->PnlKept->Holds(), whileRunning && other == "conclusion");
   }
 
   // Without the program: the error, nothing read back.

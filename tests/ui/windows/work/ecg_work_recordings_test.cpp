@@ -21,6 +21,7 @@
 #include "recording_message_boxes.h"
 #include "tests/archive/file_faults.h"
 #include "tests/support/folder_bytes.h"
+#include "tests/ui/windows/work/test_menu_keys.h"
 #include "ui/windows/work/ecg_work.h"
 #include "ui/windows/work/ecg_work_recordings.h"
 
@@ -208,19 +209,6 @@ QStringList Repeated(const QString& s, int n) {
 
 const QString kPrompt = "Наложите электроды!";
 
-// The item of the drop-down "Пробы" chosen by its keys: Down to it, then Enter.
-void ChooseTestByKeys(QPushButton* button, const QString& caption) {
-  QTimer::singleShot(0, button, [caption] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return;
-    for (int i = 0; i < 20 && (menu->activeAction() == nullptr || menu->activeAction()->text() != caption); ++i)
-      QTest::keyClick(menu, Qt::Key_Down);
-    QTest::keyClick(menu, menu->activeAction() != nullptr && menu->activeAction()->text() == caption ? Qt::Key_Return
-                                                                                                     : Qt::Key_Escape);
-  });
-  QTest::mouseClick(button, Qt::LeftButton);
-}
-
 }  // namespace
 
 class EcgWorkRecordingsTest : public QObject {
@@ -373,7 +361,8 @@ class EcgWorkRecordingsTest : public QObject {
 
   // A store that fails is told in Russian, naming the file that failed, and ends the series; the data folder is as it was, byte for
   // byte (no recording rewritten under the passport that still names the earlier one), the examination
-  // in memory names no recording that did not reach the archive, and the layout stays.
+  // in memory names no recording that did not reach the archive, the layout stays and the recording is
+  // kept for another try.
   void failingStore_data() {
     QTest::addColumn<int>("tag");
     QTest::addColumn<QString>("answer");
@@ -412,6 +401,7 @@ class EcgWorkRecordingsTest : public QObject {
     QCOMPARE(f.continuesAsked, 0);
     QCOMPARE(f.w->ECGWork(), 0);
     QVERIFY(Snapshot(f.Dir()) == before);
+    QVERIFY(f.w->PnlKept->Holds());
     const TPacientInfo& p = f.db.Pacient();
     QCOMPARE(int(p.TestECGType()), 0);
     QCOMPARE(int(p.LongLeadReg()), 0);
@@ -423,8 +413,9 @@ class EcgWorkRecordingsTest : public QObject {
   // recording's store writes nothing over it: the folder holds what that program stored, byte for byte,
   // nothing goes into another examination, the series ends, the refusal is told, and the window shows the
   // examination as it is stored now (`told` empty: the store changes nothing that program changed, and
-  // the series goes on). Renamed, the next try stores the recording under the other program's name; over
-  // another program's examination no recording can be made.
+  // the series goes on). Renamed, the recording stays in the window, and a new recording, once the kept
+  // one is dropped ("Да"), is stored under the other program's name; over another program's examination
+  // nothing is kept and no recording can be made.
   void anotherProgramStoresMeanwhile_data() {
     QTest::addColumn<int>("tag");
     QTest::addColumn<QString>("caption");  // the item of "Пробы", none for "Дл.II 30сек"
@@ -498,6 +489,7 @@ class EcgWorkRecordingsTest : public QObject {
     QCOMPARE(f.boxes.shown().back().text, told);
     QCOMPARE(f.continuesAsked, at - 1);
     QCOMPARE(f.w->LblFIO->text(), " " + QString::fromStdString(name) + " ");
+    QCOMPARE(f.w->PnlKept->Holds(), other != "new");
     if (other == "new") {
       QVERIFY(!f.w->BtnAdditTests->isEnabled());
       QVERIFY(!f.w->BtnLong30sLead2->isEnabled());
@@ -505,6 +497,7 @@ class EcgWorkRecordingsTest : public QObject {
     }
     // Recorded again with nobody else storing: stored, the other program's name kept.
     f.recorder.whileRecording = nullptr;
+    f.boxes.Answer(BoxResult::Yes);  // the kept recording dropped
     f.Prompts(QString(series, 'O'));
     for (int i = 1; i < series; ++i) f.continues.push_back(true);
     start();

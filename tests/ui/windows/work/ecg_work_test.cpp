@@ -837,7 +837,7 @@ class EcgWorkTest : public QObject {
       const int slot = LastNumber(f.Dir()) % 10 + 1, from = f.db.Pacient().PacientNum();
       const std::string name = "ПОЛУ" + std::to_string(changes) + " П.П.";
       const auto level = static_cast<std::int16_t>(70 + changes);
-      StoppedWriter writer(changes, [&] { return ForkStore([&] { return StoreNewInto(f.Dir(), name, level); }); });
+      StoppedWriter writer(changes, [&](int n) { return ForkStore(n, [&] { return StoreNewInto(f.Dir(), name, level); }); });
       if (!writer.Stopped()) {
         QCOMPARE(writer.ExitCode(), 0);
         QVERIFY2(changes > 2, "the store stopped after none of its changes");

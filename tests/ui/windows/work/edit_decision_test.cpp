@@ -5,6 +5,8 @@
 // keys typed at the opening.
 #include <QtTest>
 
+#include <QMessageBox>
+
 #include "archive/slot_records.h"
 #include "archive/veltrum_ecg_db.h"
 #include "archive_folders.h"
@@ -12,7 +14,11 @@
 #include "platform/codepage.h"
 #include "recording_message_boxes.h"
 #include "tests/support/folder_bytes.h"
+#include "tests/support/foreign_lock.h"
+#include "user_keys.h"
+#include "platform/folder_lock.h"
 #include "ui/document/qt_document.h"
+#include "ui/document/rtf_writer.h"
 #include "ui/windows/work/edit_decision.h"
 #include "user_keys.h"
 
@@ -40,6 +46,14 @@ struct Fixture {
     db.Pacient().SetPacientNum(kExam);
     db.DMain = {Line("Синусовый ритм.", 0), Line("Отклонение ЭОС влево.", 2)};
   }
+  /// Examination 3 stored with a name and the doctor's conclusion "old", before the editor opens.
+  void StoreOldConclusion() {
+    TPacientInfo& p = db.Pacient();
+    p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
+    const std::string old = "{\\rtf1 old}";
+    p.DoctorDecision().assign(old.begin(), old.end());
+    QCOMPARE(p.SaveInfo(true, true), 0);
+  }
 };
 
 // The text style of the character at `pos` (after it, as the caret sees it at pos + 1).
@@ -56,6 +70,7 @@ void PutCaret(QTextEdit* edit, int pos) {
 }
 
 QString PlainText(QTextEdit* edit) { return edit->document()->toPlainText(); }
+
 
 }  // namespace
 
@@ -317,10 +332,7 @@ class EditDecisionTest : public QObject {
     QFETCH(bool, closeQuery);
     Fixture f;
     TPacientInfo& p = f.db.Pacient();
-    p.SetFIO(codepage::Utf8ToAnsi1251("КАЛИНИН Е.С."));
-    const std::string mine = "{\\rtf1 old}";
-    p.DoctorDecision().assign(mine.begin(), mine.end());
-    QCOMPARE(p.SaveInfo(true, true), 0);
+    f.StoreOldConclusion();
     RecordingMessageBoxes boxes;
     TFEditDecision w(f.db, boxes);
     w.ShowNonModal();
@@ -405,6 +417,84 @@ class EditDecisionTest : public QObject {
     const std::vector<std::uint8_t>& stream = p.DoctorDecision();
     if (replaced) QVERIFY(stream.empty());
     else QVERIFY(std::string(stream.begin(), stream.end()).find("Tekst") != std::string::npos);
+  }
+
+  // Another program writes its doctor's conclusion for examination 3, or removes it, while the doctor
+  // types: "Сохранить" (Space on it) is refused with the real box, answered by Enter. Under the box the
+  // editor already shows what that program stored, under the typed text, read with the folder's lock let
+  // go again; the typed text stays. The second "Сохранить" replaces it knowingly: the folder as the other
+  // program left it but for d3.dta, which holds the typed text, byte for byte the editor's stream.
+  void secondSaveShowsTheOtherProgramsConclusion_data() {
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("another conclusion") << false;
+    QTest::newRow("the conclusion removed") << true;
+  }
+  void secondSaveShowsTheOtherProgramsConclusion() {
+    QFETCH(bool, removed);
+    Fixture f;
+    TPacientInfo& p = f.db.Pacient();
+    f.StoreOldConclusion();
+    QtMessageBoxes real;
+    TFEditDecision w(f.db, real);
+    w.ShowNonModal();
+    w.rvDoctorDecision->setFocus();
+    QVERIFY(HasKeyboard(&w, w.rvDoctorDecision));
+    QVERIFY(PressKey(Qt::Key_End, Qt::ControlModifier));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Tekst"));
+    const QString typed = PlainText(w.rvDoctorDecision);
+    QCOMPARE(typed, QStringLiteral("old Tekst"));
+    const QString theirsText = QStringLiteral("Ритм синусовый, записано другой программой.");
+    QTextDocument theirsDoc;
+    theirsDoc.setPlainText(theirsText);
+    const std::string theirs = WriteRtf(FromQTextDocument(theirsDoc, w.RVStyle()), w.RVStyle());
+    const fs::path dir = f.Dir();
+    QCOMPARE(InOtherProgram([&] {
+               TVeltrumECG_DB db;
+               db.SetDBPath(dir.string());
+               TPacientInfo& q = db.Pacient();
+               q.SetPacientNum(kExam);
+               if (removed) return q.DeleteDoctorDecision();
+               q.DoctorDecision().assign(theirs.begin(), theirs.end());
+               return q.SaveDoctorDecision();
+             }),
+             0);
+    const auto stored = test_support::FolderBytes(dir);
+    w.BtnSave->setFocus();
+    QVERIFY(HasKeyboard(&w, w.BtnSave));
+    QString told, storedUnder, typedUnder;
+    bool storedShown = false, boxHadKeys = false, lockFree = false;
+    WhenModalShown([&](QWidget* box) {
+      told = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+      storedShown = w.GroupStored->isVisible();
+      storedUnder = PlainText(w.rvStoredDecision);
+      typedUnder = PlainText(w.rvDoctorDecision);
+      lockFree = test_support::FolderLockFree(dir);
+      w.grab().save(removed ? QStringLiteral("edit-decision-after-refusal-removed.png") : QStringLiteral("edit-decision-after-refusal.png"));
+      boxHadKeys = AnswerByKey(box, Qt::Key_Return);
+    }, &w);
+    QVERIFY(PressKey(Qt::Key_Space));
+    QVERIFY(boxHadKeys);
+    QVERIFY(lockFree);
+    QCOMPARE(told, QString::fromStdString(SlotChangedKeptText(kExam, {TSlotPart::DoctorDecision}, false)));
+    QVERIFY(storedShown);
+    QCOMPARE(storedUnder, removed ? QString() : theirsText);
+    QCOMPARE(typedUnder, typed);
+    QCOMPARE(test_support::ChangedFiles(stored, test_support::FolderBytes(dir)), std::set<std::string>{});
+    QCOMPARE(PlainText(w.rvDoctorDecision), typed);
+    QVERIFY(w.Modified());
+    if (removed) QCOMPARE(w.rvStoredDecision->placeholderText(), QStringLiteral("Другая программа удалила заключение врача."));
+
+    QVERIFY(HasKeyboard(&w, w.BtnSave));
+    QVERIFY(PressKey(Qt::Key_Space));
+    QVERIFY(!w.Modified());
+    QVERIFY(!w.GroupStored->isVisible());
+    const std::string decisionFile = Numbered("d", kExam, ".dta");
+    auto expected = stored;
+    expected[decisionFile] = std::string(p.DoctorDecision().begin(), p.DoctorDecision().end());
+    QCOMPARE(test_support::ChangedFiles(expected, test_support::FolderBytes(dir)), std::set<std::string>{});
+    QVERIFY(expected[decisionFile].find("Tekst") != std::string::npos);
+    QVERIFY(w.CloseWith(QDialog::Accepted));
+    QCOMPARE(w.result(), kReadAgainResult);
   }
 
   // The style buttons' pictures: a fuchsia frame on the sheet's background, wider than high.
