@@ -129,6 +129,13 @@ class EditDecisionTest : public QObject {
     QVERIFY(ReadText(f.DecisionFile()).starts_with("{\\rtf"));
     QCOMPARE(open({Qt::Key_K, Qt::Key_Space, Qt::Key_Return, Qt::Key_T}), std::pair(true, QStringLiteral("n\nok \nt")));
     QVERIFY(boxes.shown().empty());
+    TVeltrumECG_DB again;
+    again.SetDBPath(f.Dir().string());
+    again.Pacient().SetPacientNum(kExam);
+    QCOMPARE(again.Pacient().LoadDoctorDecision(), 0);
+    TFEditDecision reread(again, boxes);
+    reread.ShowNonModal();
+    QCOMPARE(PlainText(reread.rvDoctorDecision), QStringLiteral("n\nok \nt"));
   }
 
   // Reset puts the computer conclusion back with its styles and marks the text changed, so the close asks.
