@@ -10,9 +10,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <unistd.h>
 
@@ -35,6 +37,7 @@
 #include "ui/windows/archive/log_form.h"
 #include "ui/windows/program/base.h"
 #include "ui/windows/program/main_menu.h"
+#include "ui/windows/print/document_opener.h"
 #include "ui/windows/print/print_options.h"
 #include "ui/windows/print/print_preview.h"
 #include "ui/windows/settings/setup_form.h"
@@ -54,8 +57,9 @@ namespace {
 
 // Generous bounds for a loaded machine: a step waits for what it needs, never for a time.
 constexpr int kStepBoundMs = 120000;
-// The word processor's first start with a fresh profile, on a loaded machine.
-constexpr int kWriterBoundMs = 90000;
+// The word processor's first start with a fresh profile, on a loaded machine: about a minute with every
+// core busy, and now and then several.
+constexpr int kWriterBoundMs = 240000;
 
 const QString kCloseQuestion = QStringLiteral("Вы уверены, что хотите выйти из программы?");
 const QString kElectrodes = QStringLiteral("Наложите электроды!");
@@ -181,7 +185,9 @@ struct Station {
     std::vector<std::string> args{data.string()};
     for (const QString& a : extra) args.push_back(a.toStdString());
     day.Start(kStepBoundMs);
-    return app::RunWorkstation(*qApp, prog.string(), args, shown);
+    const int code = app::RunWorkstation(*qApp, prog.string(), args, shown);
+    day.Stop();
+    return code;
   }
   QStringList Prints() const {
     return QDir(QString::fromStdString(prints.string())).entryList({QStringLiteral("print-*.pdf")}, QDir::Files, QDir::Name);
@@ -230,6 +236,17 @@ W* ModalWithKeyboard() {
 QMessageBox* BoxSaying(const QString& text) {
   QMessageBox* b = ModalWithKeyboard<QMessageBox>();
   return b != nullptr && b->text().startsWith(text) ? b : nullptr;
+}
+
+// True when the screen shows the note of an opening in `window`: no other window over its centre, and
+// its background painted there.
+bool NoteShown(QWidget* window) {
+  const QLabel* note = OpeningNoteOf(window);
+  if (note == nullptr || !note->isVisible() || QApplication::widgetAt(note->mapToGlobal(note->rect().center())) != note)
+    return false;
+  const QPoint corner = note->mapToGlobal(QPoint(3, 3));
+  const QImage seen = QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage();
+  return !seen.isNull() && seen.pixelColor(0, 0) == note->palette().color(QPalette::Window);
 }
 
 // The patient-data frame of the recording window filled through its fields, then " 1. 12 отведений".
@@ -477,10 +494,11 @@ class ClinicDayTest : public QObject {
   // choosers and the word processor, driven by keys alone, each pressed where the X server delivers it (the
   // run without a window manager is the kiosk; with one, the same keys). After every box, dialog, chooser
   // and the word processor the window they were opened from has the keyboard, and F1 prints in the work
-  // window after each: the monitor's cancel, "И" with its question, the report opened in the word
-  // processor, the colour chooser of the settings, the folder chooser of the group copy. Only the tool
-  // buttons "И" and "Протокол", which take no focus, are clicked. A step after a dialog waits for the
-  // keyboard to be back: without it the day fails.
+  // window after each: the monitor's cancel, "И" with its question and the editor typed into at once, the
+  // report saved and opened in the word processor from the preview's "Сохранить" and from the work
+  // window's "Протокол ▾ → Сохранить на диск", the colour chooser of the settings, the folder chooser of
+  // the group copy. Only the tool buttons "И" and "Протокол" (its arrow for the menu), which take no
+  // focus, are clicked. A step after a dialog waits for the keyboard to be back: without it the day fails.
   void kioskDay() {
     Station s(QStringLiteral("kiosk-day"));
     QString prepared = s.Prepare();
@@ -502,6 +520,15 @@ class ClinicDayTest : public QObject {
     const auto f1Ready = [&] { return !sinceF1.isValid() || sinceF1.elapsed() > 5500; };
     const auto workWithKeys = [&] { return WorkReady() && HasFocus(Work()) && f1Ready(); };
     const QString text = QStringLiteral("Заключение дано у киоска");
+    // The note in the window the save was asked from, the saved report's window of the word processor,
+    // the note gone once that has the keyboard; then the user closes the word processor.
+    const auto seeWriterAndClose = [&](QWidget* window, const QString& file) {
+      day.Check("the note reads as it should", OpeningNoteOf(window)->text() == OpeningReportText());
+      day.Check("the saved report's window shows", Within(kWriterBoundMs, [&] { return WriterWindowShows(file); }));
+      day.Check("the note is gone once the word processor has the keyboard",
+                Within(kWindowSystemMs, [window] { return OpeningNoteOf(window) == nullptr; }));
+      EndProgramsOpening(file);
+    };
 
     // The recording: the frame by Enter from field to field, the diagnosis choice, the mode "1".
     day.Then("menu", [] { return MenuShown() && HasFocus(Menu()); }, [&] { key(Qt::Key_1); });
@@ -552,11 +579,12 @@ class ClinicDayTest : public QObject {
     // "И": its question answered by Enter, the editor typed into and closed by Esc, saving.
     day.Then("assign-question", [] { return BoxSaying(QStringLiteral("Вы уверены, что хотите изменить компьютерное")) != nullptr; },
              [&] { key(Qt::Key_Return); });
+    // The editor opens with the keyboard at the end of the text it starts from: the doctor types on.
     day.Then("editor", [] { return HasFocus(Shown<TFEditDecision>()); }, [&] {
       auto* e = Shown<TFEditDecision>();
-      for (int i = 0; i < 20 && QApplication::focusWidget() != e->rvDoctorDecision; ++i) key(Qt::Key_Tab);
-      day.Check("Tab reaches the editor's text", HasKeyboard(e, e->rvDoctorDecision));
-      key(Qt::Key_End, Qt::ControlModifier);
+      day.Check("the editor's text has the keyboard", HasKeyboard(e, e->rvDoctorDecision));
+      day.Check("the caret is at the text's end", e->rvDoctorDecision->textCursor().atEnd() &&
+                                                     !TextOf(e->rvDoctorDecision).isEmpty());
       key(Qt::Key_Return);
       type(text);
       key(Qt::Key_Escape);
@@ -585,23 +613,52 @@ class ClinicDayTest : public QObject {
       saved = NamedFile(BoxSaying(QStringLiteral("Файл <"))->text());
       key(OpensTheSavedReport() ? Qt::Key_Return : Qt::Key_Escape);  // "Да" or "Нет"
     });
-    // Once the file is given to the word processor the preview says that it is being opened.
+    // Once the file is given to the word processor the window the user is in says that it is being
+    // opened: the preview here.
     day.Then("opening", [] {
       auto* p = Shown<TFPrintPreview>();
-      return p != nullptr && QApplication::activeModalWidget() == p && p->LblOpening->isVisible() == OpensTheSavedReport();
+      return p != nullptr && QApplication::activeModalWidget() == p && NoteShown(p) == OpensTheSavedReport();
     }, [&] {
       auto* p = Shown<TFPrintPreview>();
       day.Check("the report is saved", QFileInfo(saved).isFile() && saved.endsWith(QStringLiteral(".rtf")));
       if (!OpensTheSavedReport()) return;
-      day.Check("the note reads as it should", p->LblOpening->text() == OpeningReportText());
-      day.Check("the saved report's window shows", Within(kWriterBoundMs, [&] { return WriterWindowShows(saved); }));
-      day.Check("the note is gone once the word processor has the keyboard", Within(kWindowSystemMs, [p] { return !p->LblOpening->isVisible(); }));
-      EndProgramsOpening(saved);  // the user closes the word processor
+      seeWriterAndClose(p, saved);
       writerClosed = true;
     });
     day.Then("after-writer", [&] { return writerClosed && HasFocus(Shown<TFPrintPreview>()); }, [&] { key(Qt::Key_Escape); });
     day.Then("after-preview", [&] { return workWithKeys() && Shown<TFPrintPreview>() == nullptr; }, [&] {
-      printF1(3, "the word processor");
+      printF1(3, "the word processor opened from the preview");
+      // "Протокол ▾": the button's menu, opened on its arrow.
+      QToolButton* b = Work()->BtnProtokol;
+      QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() - 3, b->height() / 2));
+    });
+    // "Сохранить на диск" saves through the preview the work window never shows; "Да" opens the report,
+    // the work window says so and has the keyboard again once the word processor has closed.
+    day.Then("protocol-menu", [] { return QApplication::activePopupWidget() == Work()->ProtokolMenu; }, [&] {
+      QMenu* m = Work()->ProtokolMenu;
+      for (int i = 0; i < 8 && (m->activeAction() == nullptr || m->activeAction()->text() != QStringLiteral("Сохранить на диск")); ++i)
+        key(Qt::Key_Down);
+      day.Check("the menu's keys reach \"Сохранить на диск\"",
+                m->activeAction() != nullptr && m->activeAction()->text() == QStringLiteral("Сохранить на диск"));
+      key(Qt::Key_Return);
+    });
+    QString savedFromWork;
+    bool writerClosedFromWork = !OpensTheSavedReport();
+    day.Then("save-question-from-work", [] { return BoxSaying(QStringLiteral("Файл <")) != nullptr; }, [&] {
+      savedFromWork = NamedFile(BoxSaying(QStringLiteral("Файл <"))->text());
+      day.Check("the preview stays hidden", Shown<TFPrintPreview>() == nullptr);
+      key(OpensTheSavedReport() ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    day.Then("opening-from-work", [] {
+      return WorkReady() && Shown<TFPrintPreview>() == nullptr && NoteShown(Work()) == OpensTheSavedReport();
+    }, [&] {
+      day.Check("the report is saved from the work window", QFileInfo(savedFromWork).isFile());
+      if (!OpensTheSavedReport()) return;
+      seeWriterAndClose(Work(), savedFromWork);
+      writerClosedFromWork = true;
+    });
+    day.Then("after-writer-from-work", [&] { return writerClosedFromWork && workWithKeys(); }, [&] {
+      printF1(4, "the word processor opened from the work window");
       key(Qt::Key_Escape);  // stored, back to the menu
     });
     // The settings' colour chooser, cancelled by Esc.
@@ -628,7 +685,7 @@ class ClinicDayTest : public QObject {
     day.Then("archive", archiveWithKeys, [&] { key(Qt::Key_Return); });  // the last examination
     day.Then("work-from-archive", workWithKeys, [&] {
       day.Check("the last examination is shown", Glob().AnExamNum == first);
-      printF1(4, "the colour chooser");
+      printF1(5, "the colour chooser");
       key(Qt::Key_Escape);  // back to the archive
     });
     // The group copy's folder chooser, opened by Alt+Down and cancelled by Esc.
@@ -646,7 +703,7 @@ class ClinicDayTest : public QObject {
     });
     day.Then("archive-after-copy", archiveWithKeys, [&] { key(Qt::Key_Return); });
     day.Then("work-after-copy", workWithKeys, [&] {
-      printF1(5, "the folder chooser");
+      printF1(6, "the folder chooser");
       key(Qt::Key_Escape);
     });
     day.Then("archive-leave", archiveWithKeys, [&] { key(Qt::Key_Escape); });
@@ -655,11 +712,12 @@ class ClinicDayTest : public QObject {
     QVERIFY2(day.Failure().isEmpty(), qPrintable(day.Failure()));
     QVERIFY(day.Finished());
     QCOMPARE(code, 0);
-    QCOMPARE(s.Prints().size(), 5);
-    for (int i = 0; i < 5; ++i) QVERIFY(PdfText(s.Print(i), 1, 1).contains(kPatient));
+    QCOMPARE(s.Prints().size(), 6);
+    for (int i = 0; i < 6; ++i) QVERIFY(PdfText(s.Print(i), 1, 1).contains(kPatient));
     const QJsonObject e = Show(s.data, first);
     QCOMPARE(e.value("name").toString(), kPatient);
     QVERIFY(e.value("doctor_conclusion").toString().contains(text));
+    QVERIFY(!e.value("doctor_conclusion").toString().contains(QLatin1Char('\t')));
     QCOMPARE(LastNumber(s.data), first);
   }
 

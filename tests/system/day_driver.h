@@ -96,13 +96,16 @@ class DayDriver {
     if (!ok && failure_.isEmpty()) failure_ = what + " (windows: " + VisibleWindows().join(",") + ")";
   }
 
-  /// Starts the steps with the program's loop; a step that is not ready within `boundMs` of the one
-  /// before fails the day and ends every loop.
+  /// Starts the steps with the program's loop. A step that is not ready within `boundMs` of the end of
+  /// the one before (of its start, while that one runs a modal window's loop), and a program that has not
+  /// ended within `boundMs` of the last step, fail the day and end every loop.
   void Start(int boundMs) {
     boundMs_ = boundMs;
     since_.start();
     poll_.start();
   }
+  /// The program has ended: nothing more is watched.
+  void Stop() { poll_.stop(); }
   bool Finished() const { return steps_.empty(); }
   const QString& Failure() const { return failure_; }
   /// The pictures kept, in order (file names).
@@ -119,15 +122,14 @@ class DayDriver {
   // was closing (its loop not yet returned to the code that opened it) is asked once more there.
   void Tick() {
     if (pending_) return;
-    if (steps_.empty()) return poll_.stop();
     if (!failure_.isEmpty()) return Abort();
-    if (!steps_.front().ready()) {
-      if (since_.elapsed() > boundMs_) {
-        Check("step '" + steps_.front().name + "' never became ready", false);
-        Abort();
-      }
-      return;
+    if (since_.elapsed() > boundMs_) {
+      Check(steps_.empty() ? QStringLiteral("the program did not end after the last step")
+                           : "step '" + steps_.front().name + "' never became ready",
+            false);
+      return Abort();
     }
+    if (steps_.empty() || !steps_.front().ready()) return;
     pending_ = true;
     QTimer::singleShot(0, [this] {
       pending_ = false;
@@ -137,6 +139,7 @@ class DayDriver {
       Keep(step.name);
       since_.restart();
       step.act();
+      since_.restart();  // an act that waits (for the word processor) leaves the next step its whole bound
     });
   }
 

@@ -9,7 +9,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,14 +52,20 @@ bool CanTakeKeyboardBack(const QWidget* w, const QWidget* opening) {
   return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
 }
 
+// The program's connection to the X server; null on another platform.
+xcb_connection_t* XConnection() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 == nullptr ? nullptr : x11->connection();
+}
+
 // Who has the keyboard when no window of the program has it, as the X server says.
 enum class TKeyboardHolder { Program, OtherProgram, Nobody, Unknown };
 
 TKeyboardHolder KeyboardHolder() {
   if (QGuiApplication::focusWindow() != nullptr) return TKeyboardHolder::Program;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return TKeyboardHolder::Unknown;
-  xcb_connection_t* c = x11->connection();
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr) return TKeyboardHolder::Unknown;
   xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
   if (reply == nullptr) return TKeyboardHolder::Unknown;
   const xcb_window_t focus = reply->focus;
@@ -71,14 +79,47 @@ TKeyboardHolder KeyboardHolder() {
   return TKeyboardHolder::OtherProgram;
 }
 
-// Gives `w` the keyboard at the X server's current time. Qt stamps its own request with the time of the
+// A time of the X server's clock that the program has seen too: a zero-length append to a property of
+// `window`, made from a connection of its own, is told to both connections (the program selects its
+// windows' property changes and sets its clock from them), to the program before anything that follows
+// it. None when it cannot be had (another display, the window gone).
+std::optional<xcb_timestamp_t> TimeTheProgramSees(xcb_window_t window) {
+  static constexpr char kName[] = "_VELTRUM_FOCUS_TIME";
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  std::optional<xcb_timestamp_t> time;
+  xcb_intern_atom_reply_t* atom = xcb_connection_has_error(c) != 0 ? nullptr
+      : xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+  if (atom != nullptr) {
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, atom->atom, XCB_ATOM_INTEGER, 32, 0, nullptr);
+    // The notice comes before the reply to a request made after the change.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+      if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notice->window == window && notice->atom == atom->atom)
+        time = notice->time;
+      std::free(e);
+    }
+    xcb_delete_property(c, window, atom->atom);
+    xcb_flush(c);
+    std::free(atom);
+  }
+  xcb_disconnect(c);
+  return time;
+}
+
+// Gives `w` the keyboard at a time the X server takes. Qt stamps its own request with the time of the
 // last event the program saw; when another program took the keyboard after that, the server ignores it.
+// At the server's current time the program's clock would stay behind this change of the keyboard, and
+// the server would ignore the program's next request too (a window shown or given the keyboard back
+// after a key the server never saw): the time is one the program has seen.
 void FocusAtServerTime(QWidget* w) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr || w->windowHandle() == nullptr) return;
-  xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(w->winId()),
-                      XCB_CURRENT_TIME);
-  xcb_flush(x11->connection());
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr || w->windowHandle() == nullptr) return;
+  const auto window = static_cast<xcb_window_t>(w->winId());
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, TimeTheProgramSees(window).value_or(XCB_CURRENT_TIME));
+  xcb_flush(c);
 }
 
 // The watch of RestoreWhenReleased: asks the X server while no window of the program has the keyboard.
@@ -157,10 +198,8 @@ bool TFocusReturn::Restore() {
 }
 
 void TFocusReturn::RestoreWhenReleased(std::function<void()> taken) {
-  if (window_ == nullptr || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
-  new TReleaseWatch(*this, std::move(taken));
-  window_ = nullptr;
-  focus_ = nullptr;
+  const TFocusReturn back = std::exchange(*this, {});
+  if (back.window_ != nullptr && XConnection() != nullptr) new TReleaseWatch(back, std::move(taken));
 }
 
 }  // namespace veltrum::ui

@@ -15,19 +15,19 @@ Form::Form(QWidget* parent) : QDialog(parent) {}
 // Shown before the run so that it comes to the front once its show steps (and any box they raised) are
 // done; a window that closed itself while showing has its result.
 int Form::ShowModal() {
-  TFocusReturn opener = TFocusReturn::OfWorkingWindow(this);
-  setWindowModality(Qt::ApplicationModal);
-  ++modalDepth_;
-  setResult(0);
-  show();
-  int r = result();
-  if (isVisible()) {
-    BringToFront();
-    r = exec();
-  }
-  --modalDepth_;
-  opener.Restore();
-  return r;
+  return WithKeyboardBack(this, [this] {
+    setWindowModality(Qt::ApplicationModal);
+    ++modalDepth_;
+    setResult(0);
+    show();
+    int r = result();
+    if (isVisible()) {
+      BringToFront();
+      r = exec();
+    }
+    --modalDepth_;
+    return r;
+  });
 }
 
 void Form::ShowNonModal() {

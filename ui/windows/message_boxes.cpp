@@ -82,37 +82,35 @@ bool HasButton(BoxButtons buttons, BoxResult button) {
 }
 
 BoxResult QtMessageBoxes::Show(BoxKind kind, const QString& title, const QString& text, BoxButtons buttons) {
-  TFocusReturn opener = TFocusReturn::OfWorkingWindow();
-  QMessageBox box(IconOf(kind), title.isEmpty() ? BoxTitle(kind) : title, text, QMessageBox::NoButton,
-                  opener.Window());
-  box.setWindowModality(Qt::ApplicationModal);
-  std::vector<std::pair<QAbstractButton*, BoxResult>> made;
-  for (const BoxResult b : ButtonsOf(buttons)) made.emplace_back(box.addButton(ButtonCaption(b), RoleOf(b)), b);
-  box.setDefaultButton(static_cast<QPushButton*>(made.front().first));
-  for (const auto& [button, result] : made) {
-    if (result == CloseResult(buttons)) box.setEscapeButton(button);
-  }
-  box.exec();
-  opener.Restore();
-  for (const auto& [button, result] : made) {
-    if (box.clickedButton() == button) return result;
-  }
-  return CloseResult(buttons);
+  return WithKeyboardBack(nullptr, [&](QWidget* workedIn) {
+    QMessageBox box(IconOf(kind), title.isEmpty() ? BoxTitle(kind) : title, text, QMessageBox::NoButton, workedIn);
+    box.setWindowModality(Qt::ApplicationModal);
+    std::vector<std::pair<QAbstractButton*, BoxResult>> made;
+    for (const BoxResult b : ButtonsOf(buttons)) made.emplace_back(box.addButton(ButtonCaption(b), RoleOf(b)), b);
+    box.setDefaultButton(static_cast<QPushButton*>(made.front().first));
+    for (const auto& [button, result] : made) {
+      if (result == CloseResult(buttons)) box.setEscapeButton(button);
+    }
+    box.exec();
+    for (const auto& [button, result] : made) {
+      if (box.clickedButton() == button) return result;
+    }
+    return CloseResult(buttons);
+  });
 }
 
 std::optional<QString> QtMessageBoxes::InputBox(const QString& caption, const QString& prompt, const QString& value) {
-  TFocusReturn opener = TFocusReturn::OfWorkingWindow();
-  QInputDialog dlg(opener.Window());
-  dlg.setWindowModality(Qt::ApplicationModal);
-  dlg.setWindowTitle(caption);
-  dlg.setLabelText(prompt);
-  dlg.setTextValue(value);
-  dlg.setOkButtonText(ButtonCaption(BoxResult::Ok));
-  dlg.setCancelButtonText(ButtonCaption(BoxResult::Cancel));
-  const bool ok = dlg.exec() == QDialog::Accepted;
-  opener.Restore();
-  if (!ok) return std::nullopt;
-  return dlg.textValue();
+  return WithKeyboardBack(nullptr, [&](QWidget* workedIn) -> std::optional<QString> {
+    QInputDialog dlg(workedIn);
+    dlg.setWindowModality(Qt::ApplicationModal);
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(value);
+    dlg.setOkButtonText(ButtonCaption(BoxResult::Ok));
+    dlg.setCancelButtonText(ButtonCaption(BoxResult::Cancel));
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.textValue();
+  });
 }
 
 bool MessageBoxSink::Show(veltrum::MessageKind kind, const std::string& text) {

@@ -118,8 +118,6 @@ void TFRegOrlixBase::ShowAt(const TPlacement& p) {
   setGeometry(p.Left, p.Top, p.Width, p.Height);
   FormShow();
   ShowNonModal();
-  raise();
-  activateWindow();
 }
 
 int TFRegOrlixBase::ShowModalAt(const TPlacement& p) {

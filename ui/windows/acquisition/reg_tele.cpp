@@ -52,8 +52,6 @@ void TFRegTele::ShowAt(const TPlacement& p) {
   Place(p);
   if (!PrepareShow()) return;
   ShowNonModal();
-  raise();
-  activateWindow();
 }
 
 int TFRegTele::ShowModalAt(const TPlacement& p) {

@@ -1,13 +1,21 @@
 #include "ui/windows/print/document_opener.h"
 
 #include <QDesktopServices>
+#include <QEvent>
+#include <QLabel>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <locale.h>
+
+#include <algorithm>
 #include <iostream>
+
+#include "ui/windows/focus_return.h"
 
 namespace veltrum::ui {
 
@@ -72,5 +80,86 @@ bool TDesktopDocumentOpener::Open(const QString& file) {
   }
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
+
+}  // namespace veltrum::ui
+
+namespace veltrum::ui {
+
+namespace {
+
+constexpr int kNoteMargin = 16;
+constexpr int kNoteWidth = 520;
+
+// The note: a child of the window over its lower edge, in front of its other widgets, placed again when
+// the window changes its size; it ends when the window is hidden (the note of an earlier showing never
+// shows again) or after kOpeningNoteMs.
+class TOpeningNote : public QLabel {
+ public:
+  TOpeningNote(QWidget* window, const QString& text) : QLabel(text, window) {
+    setObjectName(QStringLiteral("OpeningNote"));
+    setWordWrap(true);
+    setAlignment(Qt::AlignCenter);
+    setMargin(8);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    QFont f = font();
+    f.setBold(true);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    p.setColor(QPalette::Window, QColor(0xff, 0xff, 0xe1));
+    setPalette(p);
+    setAutoFillBackground(true);
+    window->installEventFilter(this);
+    QTimer::singleShot(kOpeningNoteMs, this, [this] { End(); });
+    Place();
+    show();
+    raise();
+  }
+
+  void End() {
+    hide();
+    deleteLater();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) Place();
+    if (e->type() == QEvent::Hide) End();
+    return false;
+  }
+
+ private:
+  void Place() {
+    const QWidget* w = parentWidget();
+    const int width = std::max(0, std::min(kNoteWidth, w->width() - 2 * kNoteMargin));
+    const int height = heightForWidth(width);
+    setGeometry((w->width() - width) / 2, std::max(0, w->height() - height - kNoteMargin), width, height);
+  }
+};
+
+TOpeningNote* NoteOf(const QWidget* window) {
+  if (window == nullptr) return nullptr;
+  for (QObject* child : window->children())
+    if (auto* note = dynamic_cast<TOpeningNote*>(child); note != nullptr && !note->isHidden()) return note;
+  return nullptr;
+}
+
+}  // namespace
+
+// The window is taken before the program starts: that is the window the user asked from.
+bool OpenForTheUser(TDocumentOpener& opener, const QString& file, const QString& note) {
+  TFocusReturn back = TFocusReturn::OfWorkingWindow();
+  if (!opener.Open(file)) return false;
+  QWidget* window = back.Window();
+  if (window == nullptr) return true;
+  if (TOpeningNote* earlier = NoteOf(window)) earlier->End();
+  QPointer<TOpeningNote> shown = new TOpeningNote(window, note);
+  back.RestoreWhenReleased([shown] {
+    if (shown) shown->End();
+  });
+  return true;
+}
+
+QLabel* OpeningNoteOf(const QWidget* window) { return NoteOf(window); }
 
 }  // namespace veltrum::ui

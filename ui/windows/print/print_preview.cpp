@@ -1,7 +1,6 @@
 #include "ui/windows/print/print_preview.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -14,7 +13,6 @@
 #include "ui/document/style_sheet.h"
 #include "ui/document/text_conversion.h"
 #include "ui/report/compile_decision.h"
-#include "ui/windows/focus_return.h"
 #include "ui/windows/print/appointment_cards.h"
 #include "ui/windows/print/print_options.h"
 
@@ -86,7 +84,7 @@ TFPrintPreview::TFPrintPreview(TVeltrumECG_DB& db, MessageBoxes& boxes, std::str
   nav->addWidget(BtnNextPage);
   column->addWidget(GrNavigation);
 
-  // The panel fits a screen 768 pixels high with the note under it: the short pairs stand side by side.
+  // The panel fits a screen 768 pixels high: the short pairs stand side by side.
   GrPageOrientation = new TRadioGroup(QStringLiteral("Ориентация страницы"), Items({"Портретная", "Альбомная"}), panel,
                                       Qt::Horizontal);
   GrSpeed = new TRadioGroup(QStringLiteral("Скорость (развертка)"), Items({"25 мм/сек", "50 мм/сек"}), panel, Qt::Horizontal);
@@ -109,15 +107,7 @@ TFPrintPreview::TFPrintPreview(TVeltrumECG_DB& db, MessageBoxes& boxes, std::str
   album->addWidget(cbAlbum);
   album->addWidget(LblAlbumNote);
   column->addWidget(GrAlbum);
-  LblOpening = new QLabel(OpeningReportText(), panel);
-  LblOpening->setWordWrap(true);
-  LblOpening->setStyleSheet(QStringLiteral("color: #000080; font-weight: bold"));
-  LblOpening->hide();
-  column->addWidget(LblOpening);
   column->addStretch(1);
-  openingNote_.setSingleShot(true);
-  openingNote_.setInterval(kOpeningNoteMs);
-  connect(&openingNote_, &QTimer::timeout, LblOpening, &QLabel::hide);
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -330,8 +320,6 @@ void TFPrintPreview::showEvent(QShowEvent* e) {
   if (e->spontaneous()) return;
   if (const QScreen* s = screen()) setGeometry(s->availableGeometry());
   setWindowState(windowState() | Qt::WindowMaximized);
-  openingNote_.stop();
-  LblOpening->hide();  // a note of an earlier showing
   FormShow();
 }
 
@@ -388,16 +376,7 @@ std::optional<std::filesystem::path> TFPrintPreview::BtnSaveDecisionClick() {
 }
 
 void TFPrintPreview::OpenSaved(const QString& file) {
-  if (!opener_->Open(file)) {
-    boxes_.Show(BoxKind::Information, NoOpenerText(file));
-    return;
-  }
-  LblOpening->show();
-  openingNote_.start();
-  QPointer<QLabel> note = LblOpening;
-  TFocusReturn::To(this).RestoreWhenReleased([note] {
-    if (note) note->hide();
-  });
+  if (!OpenForTheUser(*opener_, file, OpeningReportText())) boxes_.Show(BoxKind::Information, NoOpenerText(file));
 }
 
 PrintStatus TFPrintPreview::BtnPrintClick() {

@@ -18,7 +18,6 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
@@ -130,10 +129,6 @@ class TFPrintPreview : public Form {
   QGroupBox* GrAlbum;
   QCheckBox* cbAlbum;
   QLabel* LblAlbumNote;
-  /// The note shown after "Да" while the word processor starts (it takes seconds): hidden once that
-  /// program has the keyboard, at the latest after kOpeningNoteMs.
-  QLabel* LblOpening;
-  static constexpr int kOpeningNoteMs = 60000;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -146,8 +141,8 @@ class TFPrintPreview : public Form {
   void SetOrientation(PageOrientation o);
   /// Lays out the document for pages at the print service's resolution and shows page 1 whole.
   void Paginate();
-  /// The saved report given to the desktop's program, the note shown meanwhile, the keyboard back here
-  /// once that program has closed.
+  /// The saved report given to the desktop's program for the user (OpenForTheUser): the note and the
+  /// keyboard's return are the window's the user works in, this one when shown.
   void OpenSaved(const QString& file);
 
   TVeltrumECG_DB& db_;
@@ -163,7 +158,6 @@ class TFPrintPreview : public Form {
   QBuffer layoutSink_;
   std::unique_ptr<QPdfWriter> layoutDevice_;
   std::unique_ptr<Paginator> pages_;
-  QTimer openingNote_;
 };
 
 }  // namespace veltrum::ui

@@ -157,12 +157,14 @@ void TFEditDecision::FormShow() {
   {
     const QSignalBlocker block(rvDoctorDecision->document());
     ShowStream(db_.Pacient().DoctorDecision(), rvDoctorDecision);
-    rvDoctorDecision->moveCursor(QTextCursor::Start);
+    rvDoctorDecision->moveCursor(QTextCursor::End);
     rvDoctorDecision->document()->setModified(false);
   }
   GroupStored->hide();
   BtnSave->setEnabled(false);
   rvDoctorDecisionCaretMove();
+  // The doctor goes on writing where the text ends: the first keys land there, not on "Сброс".
+  rvDoctorDecision->setFocus(Qt::OtherFocusReason);
 }
 
 void TFEditDecision::ShowStream(const std::vector<std::uint8_t>& stream, QTextEdit* view) {

@@ -40,7 +40,8 @@ class TFEditDecision : public Form {
   void SetRVStyle(const StyleSheet& sheet);
   const StyleSheet& RVStyle() const { return sheet_; }
 
-  /// Loads both views from the current examination (done on every show).
+  /// Loads both views from the current examination (done on every show); the doctor's text has the
+  /// keyboard, the caret at its end.
   void FormShow();
   /// Writes the editor's text to the stream and d<N>.dta; false (told to the user) when the save failed.
   bool BtnSaveClick();

@@ -1,10 +1,12 @@
 // The print preview: what Prepare puts in the document for each kind and option, the option handlers and
-// the show, the saved report's name and file (with its faults), printing, the referral cards, and the
-// tool's report kinds and cards on record 1 of the annotated set.
+// the show, the saved report's name and file (with its faults) and the note of its opening in the window
+// the user is in, printing, the referral cards, and the tool's report kinds and cards on record 1 of the
+// annotated set.
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QtTest>
@@ -26,14 +28,18 @@
 #include "ui/document/rtf_writer.h"
 #include "ui/trace/ecg_view.h"
 #include "ui/windows/print/appointment_cards.h"
+#include "ui/windows/print/document_opener.h"
 #include "ui/windows/print/print_appointment_cards.h"
 #include "ui/windows/print/print_options.h"
 #include "ui/windows/print/print_preview.h"
 #include "ui/windows/print/print_preview_view.h"
+#include "user_keys.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
+using veltrum::ui::testing::HasKeyboard;
 using veltrum::ui::testing::RecordingMessageBoxes;
+using veltrum::ui::testing::WhenModalShown;
 
 namespace fs = std::filesystem;
 
@@ -460,11 +466,81 @@ class PrintPreviewTest : public QObject {
                                           QStringLiteral("> записан. Открыть его в Word'е?")});
     QCOMPARE(b.boxes.shown().at(0).buttons, BoxButtons::YesNo);
     QCOMPARE(b.opener.opened, open ? QStringList{QString::fromStdString(want.string())} : QStringList{});
-    // While the word processor starts, the preview says so, until its next showing at the latest.
-    QCOMPARE(b.w->LblOpening->isVisibleTo(b.w.get()), open);
-    QCOMPARE(b.w->LblOpening->text(), QStringLiteral("Отчет открывается в текстовом редакторе. Это занимает несколько секунд, подождите..."));
-    b.w->show();
-    QVERIFY(!b.w->LblOpening->isVisible());
+  }
+
+  // While the word processor starts, the window the user is in says so, as the screen shows it: the
+  // preview when the save was its "Сохранить", the work window when it saved through the preview it never
+  // shows ("Сохранить на диск"). The note is in front of that window's widgets, inside it, painted; the
+  // other window shows none, and none shows when no program took the file. Hidden, the window's note is
+  // gone, and it does not come back at the next showing.
+  void theNoteShowsInTheWindowTheUserIsIn_data() {
+    QTest::addColumn<bool>("fromPreview");
+    QTest::addColumn<bool>("programTakesIt");
+    QTest::newRow("the preview's Сохранить") << true << true;
+    QTest::newRow("the work window's Сохранить на диск") << false << true;
+    QTest::newRow("the work window's, no program for the file") << false << false;
+  }
+  void theNoteShowsInTheWindowTheUserIsIn() {
+    QFETCH(bool, fromPreview);
+    QFETCH(bool, programTakesIt);
+    Bench b;
+    b.opener.answer = programTakesIt;
+    Form work;  // the work window: the preview's owner, the user's field focused
+    work.resize(900, 600);
+    auto* field = new QLineEdit(&work);
+    work.ShowNonModal();
+    field->setFocus();
+    QVERIFY(HasKeyboard(&work, field));
+    b.w->Prepare(kReportWithConclusion, true, false, kAllLeadsMask);
+    b.boxes.Answer(BoxResult::Yes);
+    if (!programTakesIt) b.boxes.Answer(BoxResult::Ok);  // "Не найдена программа..."
+    struct Seen {
+      bool inFront = false, inside = false, painted = false, none = false, userHasKeys = false;
+      QString text;
+    };
+    const auto look = [](QWidget* user, QWidget* other) {
+      Seen s;
+      s.none = OpeningNoteOf(other) == nullptr;
+      s.userHasKeys = HasKeyboard(user);
+      const QLabel* note = OpeningNoteOf(user);
+      if (note == nullptr || !note->isVisible()) return s;
+      const QRect g = note->geometry();
+      s.text = note->text();
+      s.inFront = user->childAt(g.center()) == note;
+      s.inside = user->rect().contains(g);
+      s.painted = user->grab().toImage().pixelColor(g.topLeft() + QPoint(3, 3)) == QColor(0xff, 0xff, 0xe1);
+      return s;
+    };
+    Seen seen;
+    if (fromPreview) {
+      WhenModalShown([&](QWidget*) {
+        QTest::mouseClick(b.w->BtnSaveDecision, Qt::LeftButton);
+        seen = look(b.w.get(), &work);
+        QTest::keyClick(b.w.get(), Qt::Key_Escape);
+      });
+      b.w->ShowModal();
+      QVERIFY(OpeningNoteOf(b.w.get()) == nullptr);  // gone with the preview
+    } else {
+      QVERIFY(b.w->BtnSaveDecisionClick());
+      seen = look(&work, b.w.get());
+    }
+    QCOMPARE(b.opener.opened.size(), 1);
+    QVERIFY(seen.none);
+    QVERIFY(seen.userHasKeys);
+    if (!programTakesIt) {
+      QVERIFY(OpeningNoteOf(&work) == nullptr);
+      QCOMPARE(b.boxes.shown().back().kind, BoxKind::Information);
+      return;
+    }
+    QCOMPARE(seen.text, QStringLiteral("Отчет открывается в текстовом редакторе. Это занимает несколько секунд, подождите..."));
+    QVERIFY(seen.inFront);
+    QVERIFY(seen.inside);
+    QVERIFY(seen.painted);
+    work.hide();
+    QVERIFY(OpeningNoteOf(&work) == nullptr);
+    work.ShowNonModal();
+    QVERIFY(OpeningNoteOf(&work) == nullptr);
+    QCOMPARE(b.boxes.pending(), 0);
   }
 
   // "Да" with no program for the file: the user is told where the file was saved.
@@ -482,7 +558,6 @@ class PrintPreviewTest : public QObject {
     QCOMPARE(b.boxes.texts()[1],
              QStringLiteral("Не найдена программа, открывающая файлы этого типа. Файл записан: <") + file + QStringLiteral(">"));
     QCOMPARE(b.boxes.shown()[1].kind, BoxKind::Information);
-    QVERIFY(!b.w->LblOpening->isVisibleTo(b.w.get()));
   }
 
   // The desktop's opener: without a launcher, or when the desktop names no program for RTF files, it

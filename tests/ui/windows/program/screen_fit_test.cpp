@@ -14,6 +14,8 @@
 #include "archive/setup_keys.h"
 #include "archive_folders.h"
 #include "recording_message_boxes.h"
+#include "ui/windows/print/document_opener.h"
+#include "ui/windows/print/print_options.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -25,6 +27,12 @@ constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 
 // The setting keys that add rows to the patient data (pressure, medicine, address, policy, area, doctor).
 constexpr int kFirstRowKey = 1, kLastRowKey = 6;
+
+// A desktop that takes every file to open.
+class TakingOpener : public TDocumentOpener {
+ public:
+  bool Open(const QString&) override { return true; }
+};
 
 enum class Place { Strip, UnderStrip, OverWorkArea, Dialog };
 
@@ -61,7 +69,11 @@ const std::vector<WindowRow>& Rows() {
       {"TFPrintAppointmentCards", Member(&W::FPrintAppointmentCards), Place::Dialog},
       {"TFPrintPreview", Member(&W::FPrintPreview), Place::Dialog,
        [](W& w) {
-         w.FPrintPreview->LblOpening->show();  // "Отчет открывается…" after a saved report's "Да"
+         // "Отчет открывается…" after a saved report's "Да", over the preview's lower edge.
+         w.FPrintPreview->activateWindow();
+         TakingOpener opener;
+         OpenForTheUser(opener, QStringLiteral("report.rtf"), OpeningReportText());
+         if (OpeningNoteOf(w.FPrintPreview) == nullptr) qFatal("no opening note on the preview");
        }},
       {"TFProgressControl", Member(&W::FProgressControl), Place::Dialog},
       {"TFRealPov", Member(&W::FRealPov), Place::Dialog},

@@ -1,7 +1,8 @@
 // The doctor's conclusion editor on a made archive: Save follows the modified flag, the reset and the
 // close query over modified × Yes/No/Cancel × close/Esc, the style buttons (the word at the caret, a
 // selection over two styles, the caret's style putting its button down), the four styles through d<N>.dta
-// and back, a save that fails, and one refused over another program's store, which keeps the text.
+// and back, a save that fails, one refused over another program's store, which keeps the text, and the
+// keys typed at the opening.
 #include <QtTest>
 
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include "ui/document/qt_document.h"
 #include "ui/document/rtf_writer.h"
 #include "ui/windows/work/edit_decision.h"
+#include "user_keys.h"
 
 using namespace veltrum;
 using namespace veltrum::ui;
@@ -101,6 +103,39 @@ class EditDecisionTest : public QObject {
     QCOMPARE(file, std::string(stream.begin(), stream.end()));
     QVERIFY(w.CloseWith(QDialog::Accepted));
     QVERIFY(boxes.shown().empty());
+  }
+
+  // Opened modally, the editor has the keyboard in the doctor's text with the caret at its end: the keys
+  // typed land there and Enter breaks the line (it never presses "Сброс", whose question would take the
+  // next space as "Да"). So at every opening, also after one that ended on "Закрыть".
+  void firstKeysLandInTheText() {
+    Fixture f;
+    RecordingMessageBoxes boxes;
+    TFEditDecision w(f.db, boxes);
+    const auto open = [&](const QList<Qt::Key>& keys) {
+      bool textHadKeys = false;
+      QString typed;
+      WhenModalShown([&](QWidget*) {
+        textHadKeys = HasKeyboard(&w, w.rvDoctorDecision);
+        for (const Qt::Key k : keys) PressKey(k);
+        typed = PlainText(w.rvDoctorDecision);
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QTest::mouseClick(w.BtnClose, Qt::LeftButton);
+      });
+      w.ShowModal();
+      return std::pair{textHadKeys, typed};
+    };
+    QCOMPARE(open({Qt::Key_N, Qt::Key_Return, Qt::Key_O}), std::pair(true, QStringLiteral("n\no")));
+    QVERIFY(ReadText(f.DecisionFile()).starts_with("{\\rtf"));
+    QCOMPARE(open({Qt::Key_K, Qt::Key_Space, Qt::Key_Return, Qt::Key_T}), std::pair(true, QStringLiteral("n\nok \nt")));
+    QVERIFY(boxes.shown().empty());
+    TVeltrumECG_DB again;
+    again.SetDBPath(f.Dir().string());
+    again.Pacient().SetPacientNum(kExam);
+    QCOMPARE(again.Pacient().LoadDoctorDecision(), 0);
+    TFEditDecision reread(again, boxes);
+    reread.ShowNonModal();
+    QCOMPARE(PlainText(reread.rvDoctorDecision), QStringLiteral("n\nok \nt"));
   }
 
   // Reset puts the computer conclusion back with its styles and marks the text changed, so the close asks.
