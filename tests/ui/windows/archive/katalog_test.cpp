@@ -603,6 +603,28 @@ class KatalogTest : public QObject {
     QCOMPARE(w.katalog->RowCount(), 1);
   }
 
+  // The journal shown again lists what the folder holds now, not what the archive window read before:
+  // another program stored an examination while the journal was closed.
+  void journalShownAgainListsWhatAnotherProgramStored() {
+    std::string error;
+    QCOMPARE(MakeArchive(Dir(), 10, error), kMakeArchiveOk);
+    QCOMPARE(StoreNewElsewhere(Dir(), "ПЕРВЫЙ П.П."), 0);
+    Windows w(Dir());
+    w.db.LastNum().Load();
+    w.Show();
+    TFLog log(w.db, *w.katalog, &w.boxes);
+    log.show();
+    log.eStartDate->setDate(QDate(2026, 5, 1));
+    log.eEndDate->setDate(QDate(2026, 5, 31));
+    QCOMPARE(log.Journal().Rows, 1);
+    log.hide();
+    QCOMPARE(StoreNewElsewhere(Dir(), "НОВЫЙ Н.Н."), 0);
+    log.show();
+    QCOMPARE(log.Journal().Rows, 2);
+    QVERIFY(log.rvLog->toPlainText().contains("НОВЫЙ Н.Н."));
+    QVERIFY(w.boxes.texts().isEmpty());
+  }
+
   // Enter chooses once, and only in the number edit and the list; Enter in a filter edit does nothing.
   void enterChoosesOnceWhereItChooses() {
     std::string error;
