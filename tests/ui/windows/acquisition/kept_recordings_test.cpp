@@ -113,6 +113,16 @@ bool HoldsWhatWasRecorded(const QString& kind, Stored& s, const TFRegCM& rec) {
   return std::string(p.DoctorDecision().begin(), p.DoctorDecision().end()) == kAnswer;
 }
 
+// "Повт.рег." (F2) of the work window, two groups chosen ("2"), the electrode boxes and the refusal to be
+// answered OK; Enter then records.
+void RecordAgainInTwoGroups(RecordingAndWork& f) {
+  QTest::keyClick(f.work.get(), Qt::Key_F2);
+  QVERIFY(f.reg->isVisible());
+  QVERIFY(QTest::qWaitForWindowActive(f.reg.get()));
+  QTest::keyClick(f.reg->eSelectedRegMode, Qt::Key_2);
+  for (int box = 0; box < 3; ++box) f.boxes.Answer(BoxResult::Ok);
+}
+
 }  // namespace
 
 class KeptRecordingsTest : public QObject {
@@ -178,11 +188,7 @@ class KeptRecordingsTest : public QObject {
         });
       ChooseTestByKeys(work.BtnAdditTests, kind == "hyper" ? "Гипервентиляционная проба" : "Высокие грудные");
     } else if (kind == "again") {
-      QTest::keyClick(&work, Qt::Key_F2);
-      QVERIFY(f.reg->isVisible());
-      QVERIFY(QTest::qWaitForWindowActive(f.reg.get()));
-      QTest::keyClick(f.reg->eSelectedRegMode, Qt::Key_2);
-      for (int box = 0; box < 3; ++box) f.boxes.Answer(BoxResult::Ok);  // two groups, the refusal
+      RecordAgainInTwoGroups(f);
       QTest::keyClick(f.reg->eSelectedRegMode, Qt::Key_Return);
     } else {
       // The consultation program answers once the other program has acted, while the window waits for it.
@@ -301,11 +307,7 @@ class KeptRecordingsTest : public QObject {
     TFECGWork& work = *f.work;
     QApplication::setActiveWindow(&work);
     QVERIFY(QTest::qWaitForWindowActive(&work));
-    QTest::keyClick(&work, Qt::Key_F2);
-    QVERIFY(f.reg->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(f.reg.get()));
-    QTest::keyClick(f.reg->eSelectedRegMode, Qt::Key_2);
-    for (int box = 0; box < 3; ++box) f.boxes.Answer(BoxResult::Ok);  // two groups, the refusal
+    RecordAgainInTwoGroups(f);
     if (busy) CancelTheWaitWhenShown(waiter, f.reg.get());
     QTest::keyClick(f.reg->eSelectedRegMode, Qt::Key_Return);
     if (busy) {

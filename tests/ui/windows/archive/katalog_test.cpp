@@ -535,7 +535,8 @@ class KatalogTest : public QObject {
   }
 
   // The window shown again counts what the folder holds now: another program stored a second
-  // examination meanwhile (the title kept the count it read first).
+  // examination meanwhile (the title kept the count it read first). So does the journal shown again,
+  // not as the archive window read the list before: a third one stored while the journal was closed.
   void countAfterAnotherProgramStored() {
     std::string error;
     QCOMPARE(MakeArchive(Dir(), 10, error), kMakeArchiveOk);
@@ -550,6 +551,18 @@ class KatalogTest : public QObject {
     QCOMPARE(w.katalog->LblCount->text(), QString("Список пациентов. Найдено записей - 2"));
     QCOMPARE(w.katalog->windowTitle(), w.katalog->LblCount->text());
     QCOMPARE(w.katalog->Model->CellText(RowOf(*w.katalog, 2), 1), QString("НОВЫЙ Н.Н."));
+
+    TFLog log(w.db, *w.katalog, &w.boxes);
+    log.show();
+    log.eStartDate->setDate(QDate(2026, 5, 1));
+    log.eEndDate->setDate(QDate(2026, 5, 31));
+    QCOMPARE(log.Journal().Rows, 2);
+    log.hide();
+    QCOMPARE(StoreNewElsewhere(Dir(), "ТРЕТИЙ Т.Т."), 0);
+    log.show();
+    QCOMPARE(log.Journal().Rows, 3);
+    QVERIFY(log.rvLog->toPlainText().contains("ТРЕТИЙ Т.Т."));
+    QVERIFY(w.boxes.texts().isEmpty());
   }
 
   // A filter that finds nothing leaves the number box empty, and "Выбрать" (a click, or Enter in the box)
@@ -601,28 +614,6 @@ class KatalogTest : public QObject {
     QCOMPARE(log.rvLog->toPlainText().count('\n'), 3);
     QVERIFY(Filter(w.katalog->Cat) == before);
     QCOMPARE(w.katalog->RowCount(), 1);
-  }
-
-  // The journal shown again lists what the folder holds now, not what the archive window read before:
-  // another program stored an examination while the journal was closed.
-  void journalShownAgainListsWhatAnotherProgramStored() {
-    std::string error;
-    QCOMPARE(MakeArchive(Dir(), 10, error), kMakeArchiveOk);
-    QCOMPARE(StoreNewElsewhere(Dir(), "ПЕРВЫЙ П.П."), 0);
-    Windows w(Dir());
-    w.db.LastNum().Load();
-    w.Show();
-    TFLog log(w.db, *w.katalog, &w.boxes);
-    log.show();
-    log.eStartDate->setDate(QDate(2026, 5, 1));
-    log.eEndDate->setDate(QDate(2026, 5, 31));
-    QCOMPARE(log.Journal().Rows, 1);
-    log.hide();
-    QCOMPARE(StoreNewElsewhere(Dir(), "НОВЫЙ Н.Н."), 0);
-    log.show();
-    QCOMPARE(log.Journal().Rows, 2);
-    QVERIFY(log.rvLog->toPlainText().contains("НОВЫЙ Н.Н."));
-    QVERIFY(w.boxes.texts().isEmpty());
   }
 
   // Enter chooses once, and only in the number edit and the list; Enter in a filter edit does nothing.
