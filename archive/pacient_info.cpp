@@ -497,7 +497,10 @@ int TPacientInfo::CheckSlot(TExaminationStore& store, std::uint32_t parts, std::
   if (const int s = store.Status()) return s;
   if (FSlot.number != FPacientNum || FPacientNum < 1) return RefuseSave(store, true, parts, forced);
   const TSlotRecords now = store.ReadSlot(FPacientNum);
-  if (ExaminationKeyOf(now) != FSlot.examination) return RefuseSave(store, true, parts, forced);
+  if (const std::uint64_t key = ExaminationKeyOf(now); key != FSlot.examination) {
+    FReplacement = {FPacientNum, key};
+    return RefuseSave(store, true, parts, forced);
+  }
   const auto disk = [&now](int p) { return SlotPartDigest(now.parts[static_cast<std::size_t>(p)]); };
   const TForm form = SaveForm();
   std::uint32_t writes = 0, adopt = 0;
@@ -519,6 +522,10 @@ int TPacientInfo::CheckSlot(TExaminationStore& store, std::uint32_t parts, std::
   AdoptParts(now, adopt);
   FWrites = writes;
   return 0;
+}
+
+bool TPacientInfo::HoldsReplacement() const {
+  return FReplacement.number >= 1 && FReplacement.number == FSlot.number && FReplacement.examination == FSlot.examination;
 }
 
 // The user's changes of the save's parts that were not kept, and the store refused.

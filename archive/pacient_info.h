@@ -216,6 +216,10 @@ class TPacientInfo {
   /// After a save refused with status::kSlotChanged: true when the slot holds another examination now
   /// (ExaminationKeyOf), false when another program changed this examination.
   bool SlotReplaced() const { return FSlotReplaced; }
+  /// True while the object holds the examination that a refused save found in its slot in place of the
+  /// one it had (read in since, ReadAgainAfterSlotChanged), another program's store. A correction of its
+  /// passport or conclusion leaves it that examination; the object's own new examination never is.
+  bool HoldsReplacement() const;
   /// The analysis run's comment and result codes taken (archive/simulator_mark.h): changes of the
   /// window's, not the user's.
   void SetAnalysisResult(const std::string& comment, const Zaklu& codes);
@@ -290,6 +294,10 @@ class TPacientInfo {
   std::uint32_t FWrites = 0;  ///< the parts the store in progress writes (bits by TSlotPart)
   std::vector<TSlotPart> FUnsavedParts;
   bool FSlotReplaced = false;
+  struct {
+    std::int32_t number = 0;  ///< 0: no save found another examination in the slot
+    std::uint64_t examination = 0;
+  } FReplacement;  ///< what the last refused save found in the slot (HoldsReplacement)
   Otved FOO{};
   TECG FECG{};
   TTestECG FTestECG_{};

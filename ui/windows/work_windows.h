@@ -62,9 +62,10 @@ class TOrlixWindow : public TWorkWindow {
 class TCatalogWindow : public TWorkWindow {
  public:
   /// Reads the list from the folder now, as every reader reads it (other programs store meanwhile);
-  /// false when it could not be read now (told), the list staying as it was read before. The work-mode
-  /// switch reads it before it shows the window (ShowAt shows the list as read); a modal run reads it
-  /// itself. A window that keeps no list reads nothing.
+  /// false when it could not be read now (told), the list staying as it was read before. Whoever decides
+  /// on the list or shows it reads it first: the work-mode switch before ShowAt, the comparison choice
+  /// before its modal run, the journal and the statistics rebuild before they walk it (ShowAt and
+  /// ShowModalAt show the list as read). A window that keeps no list reads nothing.
   virtual bool ReadList() { return true; }
   /// True once the list has been read from the folder.
   virtual bool ListRead() const { return true; }

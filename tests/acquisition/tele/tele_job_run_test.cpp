@@ -14,6 +14,7 @@
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
+#include "tests/support/store_meanwhile.h"
 #include "ui/windows/program/tele_job.h"
 
 namespace veltrum::acquisition {
@@ -31,12 +32,16 @@ class FakeKatalog : public ui::TCatalogWindow {
   int ActualListSize() const override { return 1; }
   void SetDinMode(bool) override {}
   void SetPacientNum(std::int32_t) override {}
-  void LoadOnePacientRec(std::int32_t) override {}
+  // As the archive window's row refresh tells a failed read.
+  void LoadOnePacientRec(std::int32_t) override {
+    if (!message.empty()) Messages().Show(MessageKind::Error, message);
+  }
   std::int32_t PacientNum() const override { return 0; }
   int SelectedRow() const override { return -1; }
   int RowCount() const override { return 0; }
   std::int32_t RowNumber(int) const override { return 0; }
   void SelectRow(int) override {}
+  std::string message;
 };
 
 class FakeECGWork : public ui::TECGWorkWindow {
@@ -45,10 +50,15 @@ class FakeECGWork : public ui::TECGWorkWindow {
   void CloseWindow() override {}
   void ShowAt(const ui::TPlacement&) override {}
   int ShowModalAt(const ui::TPlacement&) override { return 1; }
-  void Processing() override { ++analyses; }
+  // As the analysis tells what it could not do.
+  void Processing() override {
+    ++analyses;
+    if (!message.empty()) Messages().Show(MessageKind::Warning, message);
+  }
   void AddStatInfo() override {}
   std::vector<std::string> ProtocolItemTexts(const std::vector<std::uint8_t>&) override { return {}; }
   int analyses = 0;
+  std::string message;
 };
 
 class FakeDoctorWait : public ui::TDoctorWaitWindow {
@@ -138,6 +148,29 @@ TEST_F(TeleJobRun, StoresTheSimulatedJob) {
     EXPECT_EQ(t[2][i], (*ecg_)[2][i]) << i;
     EXPECT_EQ(t[3][i], (*ecg_)[2][i] - (*ecg_)[1][i]) << i;
     EXPECT_EQ(t[12][i], (*ecg_)[12][i]) << i;
+  }
+}
+
+// A message of the analysis or of the archive window's row refresh is shown once the job's store has let
+// the folder's lock go: another program's store (the tool, waiting a second at most for the lock) goes
+// through while the box is open, and the job's examination is stored too.
+TEST_F(TeleJobRun, MessagesOfTheStoreAreShownAfterItsLock) {
+  for (const bool analysis : {true, false}) {
+    SCOPED_TRACE(analysis ? "the analysis" : "the row refresh");
+    const std::string text = analysis ? "analysis message" : "row message";
+    ecgWork_.message = analysis ? text : "";
+    katalog_.message = analysis ? "" : text;
+    messages_.shown.clear();
+    fs::remove_all(Tree());
+    const std::int32_t before = StoredLastNum();
+    test_support::StoreWhileShownSink storing(VELTRUM_TOOL_PATH, Archive(), messages_);
+    SetMessages(&storing);
+    Run(Job(TTeleFault::None));
+    SetMessages(&messages_);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text, text);
+    EXPECT_EQ(storing.stores, std::vector<int>{0});
+    EXPECT_EQ(StoredLastNum(), before + 2);
   }
 }
 

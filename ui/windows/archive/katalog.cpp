@@ -679,7 +679,6 @@ void TFKatalog::ShowAt(const TPlacement& p) {
 
 int TFKatalog::ShowModalAt(const TPlacement& p) {
   setGeometry(p.Left, p.Top, p.Width, p.Height);
-  ReadList();
   FormShow();
   return ShowModal();
 }

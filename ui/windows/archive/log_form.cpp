@@ -135,7 +135,12 @@ TFLog::TFLog(TVeltrumECG_DB& db, TFKatalog& katalog, MessageBoxes* boxes, QWidge
           [this](int v) { if (v != 0) rvHeader->verticalScrollBar()->setValue(0); });
 }
 
-void TFLog::FormShow() { Prepare(); }
+// The examinations as the archive holds them now, not as the archive window last read them: other
+// programs store meanwhile. A list that cannot be read now is told, and the journal shows it as read before.
+void TFLog::FormShow() {
+  katalog_.ReadList();
+  Prepare();
+}
 
 void TFLog::showEvent(QShowEvent* e) {
   FormShow();

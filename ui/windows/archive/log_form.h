@@ -1,6 +1,7 @@
 #pragma once
 // The registration journal window "Журнал регистрации": the examinations between two dates as a fixed-width
-// text table under its header, on screen and on paper. Its rows come from the archive window's catalogue.
+// text table under its header, on screen and on paper. Its rows come from the archive window's catalogue,
+// read from the folder at each showing.
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -38,7 +39,7 @@ class TFLog : public Form {
   /// FormCreate: both dates the archive's last examination's.
   TFLog(TVeltrumECG_DB& db, TFKatalog& katalog, MessageBoxes* boxes = nullptr, QWidget* parent = nullptr);
 
-  /// FormShow: Prepare.
+  /// FormShow: the archive window's list read from the folder, then Prepare.
   void FormShow();
   /// Builds header and list from the catalogue for the dates of the edits.
   void Prepare();

@@ -1,6 +1,7 @@
 #include "ui/windows/program/tele_job.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "archive/analysis_globals.h"
@@ -40,6 +41,33 @@ class JobMessages {
  private:
   std::string folder_;
   std::vector<std::string> lines_;
+};
+
+// The core's messages shown while the store holds the folder's lock (the analysis', the store's own),
+// shown through the sink it replaced once the lock is let go: no box waits for the user while another
+// program's store waits for the folder. The core shows boxes with OK only.
+class MessagesAfterLock : public MessageSink {
+ public:
+  MessagesAfterLock() : previous_(SetMessages(this)) {}
+  ~MessagesAfterLock() { Tell(); }
+  MessagesAfterLock(const MessagesAfterLock&) = delete;
+  MessagesAfterLock& operator=(const MessagesAfterLock&) = delete;
+  bool Show(MessageKind kind, const std::string& text) override {
+    kept_.emplace_back(kind, text);
+    return true;
+  }
+  /// Puts the sink back and shows the messages kept, in their order.
+  void Tell() {
+    if (previous_ == nullptr) return;
+    SetMessages(previous_);
+    previous_ = nullptr;
+    for (const auto& [kind, text] : kept_) Messages().Show(kind, text);
+    kept_.clear();
+  }
+
+ private:
+  MessageSink* previous_;
+  std::vector<std::pair<MessageKind, std::string>> kept_;
 };
 
 // A failed save of the examination: told to the sender in Text.err and to the user.
@@ -157,16 +185,17 @@ void RunTeleQORJob(const std::string& jobFolder, TTeleJobReaders& readers, TVelt
   readers.ReadChannels(ResolveInFolder(folder, "Data.bin"), samples);
   FillExamination(db, measurement, patient, samples);
   // 8. to 10. are one store: the examination, the result of its analysis and the last number are kept
-  // together or not at all (the number taken from pos.dta under the folder's lock).
+  // together or not at all (the number taken from pos.dta under the folder's lock). The archive window's
+  // row is read once the store is over, and what is told meanwhile is told then.
   TPacientInfo& pi = db.Pacient();
   int s = 0;
   std::string failedFile;
   {
+    MessagesAfterLock told;
     TExaminationStore store(db.DBPath());
     s = store.Status();
     if (s == 0) s = db.SaveNewRecord(true);
     if (s == 0) {
-      RefreshRow(w, pi.PacientNum());
       Analyse(db, w);
       s = pi.SaveInfo(true, true);
     }

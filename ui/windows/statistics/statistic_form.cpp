@@ -406,6 +406,10 @@ TStatRebuildCalls TFStatistic::RebuildCalls() {
 void TFStatistic::RunRebuild(TStatRebuildKind kind) {
   if (kind == TStatRebuildKind::Year && cbStatYears->currentIndex() < 0) return;
   const int year = YearText().toInt();
+  // Both rebuilds walk the archive as it holds it now, not as the archive window last read it: other
+  // programs store meanwhile. A list that cannot be read now (told) rebuilds nothing, since a rebuild
+  // replaces the statistics with what it walks.
+  if (!katalog_.ReadList()) return;
   SetRebuildControlsEnabled(false);
   // Both rebuilds walk the whole archive (a year the whole year): the archive window's filter, its findings
   // included, is put aside and back afterwards, whatever happens.

@@ -38,8 +38,8 @@ class TFStatistic : public Form, public TStatisticWindow {
   Q_OBJECT
 
  public:
-  /// FormCreate. `katalog` gives the findings list and the catalogue the rebuilds walk; `progress` is the
-  /// program's progress window.
+  /// FormCreate. `katalog` gives the findings list and the catalogue the rebuilds walk (read from the
+  /// folder before each rebuild); `progress` is the program's progress window.
   TFStatistic(TVeltrumECG_DB& db, TFKatalog& katalog, const RuleBase& rules, TFProgressControl& progress,
               MessageBoxes& boxes, QWidget* parent = nullptr);
 

@@ -366,10 +366,12 @@ void TFECGWork::FormShow() {
   ApplyStyleColors();
   g.StdDiagnsCopy = db_.StdDiagns();
   OwnDiagnsCopy() = db_.Diagns();
-  // 3, 4. What was kept belonged to the examination shown before.
+  // 3, 4. What was kept belonged to the examination shown before. Back from a re-recording refused
+  // because another program stored another examination in the slot, the window shows that one, and it
+  // stays that program's.
   PnlKept->Clear();
-  SetForeign(false);
   ApplyVisibility();
+  SetForeign(HoldsAnotherProgramsExamination());
   // 5.
   LoadPacient(-1, true);
   // 6.

@@ -261,6 +261,10 @@ class TFECGWork : public Form, public TECGWorkWindow {
   /// into it on the ways out, no statistics record is added for it, and it is neither recorded again nor
   /// given extra recordings.
   void SetForeign(bool on);
+  /// True when the examination object holds the examination another program stored in the slot of the
+  /// one this window recorded (ProcessMode 1 and 2), read in after a refused store of this window's or of
+  /// its re-recording.
+  bool HoldsAnotherProgramsExamination() const;
   /// F9 refused, the recording stays in the archive: its analysis (comment and result codes) is stored
   /// with it, over another program's change of it read again. Told.
   void KeepRecordingWithAnalysis(std::int32_t n);
@@ -276,6 +280,7 @@ class TFECGWork : public Form, public TECGWorkWindow {
   bool StoreTest(const TKeptTest& k);
   bool StoreConsultAnswer(const std::vector<std::uint8_t>& answer);
   TCatalogWindow* Katalog() const { return Windows ? Windows->Katalog : nullptr; }
+  int ComparisonListed(TCatalogWindow& k);
   TPlacement ArchivePlacement() const;
   QRect placement_;  // where the program placed the window (ShowAt, ShowModalAt); empty: nowhere
   void ProcessMessages();

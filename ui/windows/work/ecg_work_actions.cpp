@@ -85,6 +85,14 @@ TPlacement TFECGWork::ArchivePlacement() const {
   return {r.left(), r.top(), r.width(), r.height()};
 }
 
+// The comparison-choice list as the archive holds it now, read from the folder (other programs store
+// meanwhile): its entries, or -1 when it was never read (the archive busy, told), which offers nothing.
+int TFECGWork::ComparisonListed(TCatalogWindow& k) {
+  k.SetDinMode(true);
+  k.ReadList();
+  return k.ListRead() ? k.ActualListSize() : -1;
+}
+
 void TFECGWork::SelectDinPacient() {
   TCatalogWindow* k = Katalog();
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -94,10 +102,10 @@ void TFECGWork::SelectDinPacient() {
     QApplication::restoreOverrideCursor();
     return;
   }
-  k->SetDinMode(true);
-  if (k->ActualListSize() == 0) {
+  const int listed = ComparisonListed(*k);
+  if (listed == 0) {
     BtnSelectDin->setEnabled(false);
-  } else {
+  } else if (listed > 0) {
     QApplication::restoreOverrideCursor();
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     if (k->ShowModalAt(ArchivePlacement()) == QDialog::Accepted) db_.Pacient4Di().SetPacientNum(k->PacientNum());
@@ -107,8 +115,7 @@ void TFECGWork::SelectDinPacient() {
 
 void TFECGWork::BtnSelectDinClick() {
   TCatalogWindow* k = Katalog();
-  if (k != nullptr && k->ActualListSize() > 0) {
-    k->SetDinMode(true);
+  if (k != nullptr && ComparisonListed(*k) > 0) {
     if (k->ShowModalAt(ArchivePlacement()) == QDialog::Accepted) {
       db_.Pacient4Di().SetPacientNum(k->PacientNum());
       AnalyseInWindow(false);
@@ -177,10 +184,14 @@ bool TFECGWork::ReadAgainIfSlotChanged(int s, const std::vector<TSlotPart>& unsa
 // The examination object holds what the archive holds now: analysed and shown as at a load, the
 // comparison kept.
 void TFECGWork::ShowExaminationAgain() {
-  const std::int16_t mode = Glob().ProcessMode;
-  if (db_.Pacient().SlotReplaced() && (mode == 1 || mode == 2)) SetForeign(true);
+  if (HoldsAnotherProgramsExamination()) SetForeign(true);
   if (TCatalogWindow* k = Katalog()) k->LoadOnePacientRec(db_.Pacient().PacientNum());
   LoadPacient(-1, false);
+}
+
+bool TFECGWork::HoldsAnotherProgramsExamination() const {
+  const std::int16_t mode = Glob().ProcessMode;
+  return (mode == 1 || mode == 2) && db_.Pacient().HoldsReplacement();
 }
 
 void TFECGWork::SetForeign(bool on) {

@@ -113,6 +113,16 @@ bool HoldsWhatWasRecorded(const QString& kind, Stored& s, const TFRegCM& rec) {
   return std::string(p.DoctorDecision().begin(), p.DoctorDecision().end()) == kAnswer;
 }
 
+// "Повт.рег." (F2) of the work window, two groups chosen ("2"), the electrode boxes and the refusal to be
+// answered OK; Enter then records.
+void RecordAgainInTwoGroups(RecordingAndWork& f) {
+  QTest::keyClick(f.work.get(), Qt::Key_F2);
+  QVERIFY(f.reg->isVisible());
+  QVERIFY(QTest::qWaitForWindowActive(f.reg.get()));
+  QTest::keyClick(f.reg->eSelectedRegMode, Qt::Key_2);
+  for (int box = 0; box < 3; ++box) f.boxes.Answer(BoxResult::Ok);
+}
+
 }  // namespace
 
 class KeptRecordingsTest : public QObject {
@@ -178,11 +188,7 @@ class KeptRecordingsTest : public QObject {
         });
       ChooseTestByKeys(work.BtnAdditTests, kind == "hyper" ? "Гипервентиляционная проба" : "Высокие грудные");
     } else if (kind == "again") {
-      QTest::keyClick(&work, Qt::Key_F2);
-      QVERIFY(f.reg->isVisible());
-      QVERIFY(QTest::qWaitForWindowActive(f.reg.get()));
-      QTest::keyClick(f.reg->eSelectedRegMode, Qt::Key_2);
-      for (int box = 0; box < 3; ++box) f.boxes.Answer(BoxResult::Ok);  // two groups, the refusal
+      RecordAgainInTwoGroups(f);
       QTest::keyClick(f.reg->eSelectedRegMode, Qt::Key_Return);
     } else {
       // The consultation program answers once the other program has acted, while the window waits for it.
@@ -264,6 +270,68 @@ class KeptRecordingsTest : public QObject {
       if (kind == "again") QVERIFY(f.reg->PnlRegCM->isVisible());  // the modes again
     }
     QCOMPARE(f.boxes.pending(), 0);
+    QCOMPARE(f.boxes.underLock, QStringList{});
+  }
+
+  // "Повт.рег." (F2, two groups) of the recording whose slot another program gave to another examination
+  // meanwhile: refused at once, or refused while that program's store kept the archive busy, kept, and
+  // stored again ("1") once it was done. The work window comes back over that program's examination and
+  // keeps it that program's: a way out (Esc, F12) stores nothing into it, the folder byte for byte as that
+  // program left it, no statistics record is added, and it cannot be recorded again.
+  void reRecordingOverAnotherProgramsExamination_data() {
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<int>("way");
+    for (const bool busy : {false, true})
+      for (const int way : {int(Qt::Key_Escape), int(Qt::Key_F12)})
+        QTest::newRow(QStringLiteral("%1, %2").arg(busy ? "kept while busy" : "at once", way == Qt::Key_F12 ? "F12" : "Esc")
+                          .toUtf8())
+            << busy << way;
+  }
+  void reRecordingOverAnotherProgramsExamination() {
+    QFETCH(bool, busy);
+    QFETCH(int, way);
+    RecordingAndWork f(false);
+    f.Record(QStringLiteral("ИВАНОВ"));
+    TLockWaitWindow waiter;
+    const WaiterInstalled installed(waiter);
+    SetLastNumber(f.Dir(), 5);  // the ring comes round to the recording's number, 1
+    std::unique_ptr<StoppedWriter> writer;
+    if (busy) {
+      writer = std::make_unique<StoppedWriter>(
+          2, [&] { return ForkStore([&] { return StoreNewInto(f.Dir(), kOtherName, 77); }); });
+      QVERIFY(writer->Stopped());
+    } else {
+      QCOMPARE(StoreNewElsewhere(f.Dir(), kOtherName, 77), 0);
+    }
+
+    TFECGWork& work = *f.work;
+    QApplication::setActiveWindow(&work);
+    QVERIFY(QTest::qWaitForWindowActive(&work));
+    RecordAgainInTwoGroups(f);
+    if (busy) CancelTheWaitWhenShown(waiter, f.reg.get());
+    QTest::keyClick(f.reg->eSelectedRegMode, Qt::Key_Return);
+    if (busy) {
+      QVERIFY(f.reg->PnlKept->Holds());
+      QCOMPARE(writer->Resume(), 0);
+      QVERIFY(HasKeyboard(f.reg.get()));
+      f.boxes.Answer(BoxResult::Ok);  // the refusal of the store again
+      QVERIFY(PressKey(Qt::Key_1));
+    }
+    QCOMPARE(f.boxes.pending(), 0);
+    QVERIFY(work.isVisible());
+    QCOMPARE(work.LblFIO->text(), QStringLiteral(" %1 ").arg(kOtherName));
+    QVERIFY(!work.BtnReregisterEcg->isEnabled());
+
+    const auto stored = FolderBytes(f.Dir());
+    std::vector<TVeltrumWorkMode> modes;
+    work.OnWorkMode = [&modes](TVeltrumWorkMode m) { modes.push_back(m); };
+    QApplication::setActiveWindow(&work);
+    QVERIFY(QTest::qWaitForWindowActive(&work));
+    QTest::keyClick(&work, static_cast<Qt::Key>(way));
+    QCOMPARE(FolderBytes(f.Dir()), stored);
+    QCOMPARE(f.statistic.added, 0);
+    QCOMPARE(modes, std::vector<TVeltrumWorkMode>{way == Qt::Key_Escape ? vwmMainMenu : vwmRegCM});
+    QCOMPARE(Utf8(Stored(f.Dir()).p.FIO()), QString(kOtherName));
     QCOMPARE(f.boxes.underLock, QStringList{});
   }
 };

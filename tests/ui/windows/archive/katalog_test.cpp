@@ -535,7 +535,8 @@ class KatalogTest : public QObject {
   }
 
   // The window shown again counts what the folder holds now: another program stored a second
-  // examination meanwhile (the title kept the count it read first).
+  // examination meanwhile (the title kept the count it read first). So does the journal shown again,
+  // not as the archive window read the list before: a third one stored while the journal was closed.
   void countAfterAnotherProgramStored() {
     std::string error;
     QCOMPARE(MakeArchive(Dir(), 10, error), kMakeArchiveOk);
@@ -550,6 +551,18 @@ class KatalogTest : public QObject {
     QCOMPARE(w.katalog->LblCount->text(), QString("Список пациентов. Найдено записей - 2"));
     QCOMPARE(w.katalog->windowTitle(), w.katalog->LblCount->text());
     QCOMPARE(w.katalog->Model->CellText(RowOf(*w.katalog, 2), 1), QString("НОВЫЙ Н.Н."));
+
+    TFLog log(w.db, *w.katalog, &w.boxes);
+    log.show();
+    log.eStartDate->setDate(QDate(2026, 5, 1));
+    log.eEndDate->setDate(QDate(2026, 5, 31));
+    QCOMPARE(log.Journal().Rows, 2);
+    log.hide();
+    QCOMPARE(StoreNewElsewhere(Dir(), "ТРЕТИЙ Т.Т."), 0);
+    log.show();
+    QCOMPARE(log.Journal().Rows, 3);
+    QVERIFY(log.rvLog->toPlainText().contains("ТРЕТИЙ Т.Т."));
+    QVERIFY(w.boxes.texts().isEmpty());
   }
 
   // A filter that finds nothing leaves the number box empty, and "Выбрать" (a click, or Enter in the box)

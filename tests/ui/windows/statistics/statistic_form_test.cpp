@@ -74,8 +74,8 @@ struct Fixture {
   std::unique_ptr<TFStatistic> form;
   fs::path Dir() const { return root / "a"; }
 
-  Fixture() {
-    if (!MakeTestArchive(Dir(), 4)) qFatal("no archive");
+  explicit Fixture(int archiveSize = 4) {
+    if (!MakeTestArchive(Dir(), archiveSize)) qFatal("no archive");
     db.SetDBPath(Dir().string());
     SetMainDB(&db);
     SetKeyByIndex(5, 1);
@@ -262,6 +262,41 @@ class StatisticFormTest : public QObject {
     QCOMPARE(f.katalog->Cat.Gender(), fgFemale);
     QCOMPARE(f.katalog->Cat.ActualListSize(), 2);
     QVERIFY(f.form->BtnReset->isEnabled() && f.form->aPrint->isEnabled());
+  }
+
+  // Both rebuilds walk the archive as the folder holds it when they start: another program stored a fifth
+  // examination of 2009 after the archive window had read its list, and the rebuilt year counts it.
+  void rebuildCountsWhatAnotherProgramStoredAfterTheListWasRead_data() {
+    QTest::addColumn<bool>("wholeArchive");
+    QTest::newRow("the whole archive") << true;
+    QTest::newRow("one year") << false;
+  }
+  void rebuildCountsWhatAnotherProgramStoredAfterTheListWasRead() {
+    QFETCH(bool, wholeArchive);
+    Fixture f(6);
+    SetLastNumber(f.Dir(), 4);
+    f.db.LastNum().Load();
+    f.katalog->ReadList();
+    QCOMPARE(f.katalog->Cat.ActualListSize(), 4);
+    const fs::path dir = f.Dir();
+    QCOMPARE(InOtherProgram([&dir] {
+               TVeltrumECG_DB other;
+               other.SetDBPath(dir.string());
+               PassportInput p;
+               p.name = "PATIENT 5";
+               p.birthYear = 1950;
+               p.inputDate = EncodeDate(2009, 6, 10);
+               int number = 0;
+               return StoreNewExamination(other, LevelECG(40), p, number);
+             }),
+             0);
+    f.form->FormShow();
+    f.boxes.Answer(BoxResult::Yes);
+    f.boxes.Answer(BoxResult::Yes);
+    (wholeArchive ? f.form->BtnReload : f.form->BtnReloadByYear)->click();
+    QCOMPARE(f.boxes.shown().size(), std::size_t{2});
+    QCOMPARE(GetFileSize64(f.Dir() / "stat2009.dta"), std::int64_t{7210 + 5 * 19});
+    QCOMPARE(f.katalog->Cat.ActualListSize(), 5);
   }
 
   void refusedQuestionRunsNothing() {

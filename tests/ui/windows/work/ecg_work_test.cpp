@@ -233,6 +233,7 @@ struct Walk {
   TWorkWindows windows;
   std::unique_ptr<TFECGWork> w;
   std::vector<std::string> calls;
+  int comparisonChoosers = 0;  // comparison-choice runs AnswerComparison answered
 
   fs::path Dir() const { return root / "a"; }
   Walk() {
@@ -293,8 +294,9 @@ struct Walk {
   // The archive window's next modal run in its comparison-choice mode: the number typed and F12, or Esc.
   void AnswerComparison(int number) {
     auto* t = new QTimer(katalog.get());
-    QObject::connect(t, &QTimer::timeout, katalog.get(), [k = katalog.get(), t, number] {
+    QObject::connect(t, &QTimer::timeout, katalog.get(), [this, k = katalog.get(), t, number] {
       if (!k->isVisible() || !k->DinMode()) return;
+      ++comparisonChoosers;
       t->stop();
       t->deleteLater();
       if (number > 0) k->ePacientNum->setText(QString::number(number));
@@ -927,6 +929,34 @@ class EcgWorkTest : public QObject {
     QCOMPARE(Text(f.w->rvProtocol), QStringLiteral("Ритм синусовый"));
     QCOMPARE(int(f.db.Pacient().FZaklu().zakl[1]), 50);
     QCOMPARE(f.db.Pacient4Di().PacientNum(), 0);
+  }
+
+  // The comparison choice decides on the list as the folder holds it, not as the archive window read it
+  // before: an earlier ECG of the patient another program stored since is offered on the load, and once
+  // that program renamed it to another patient, "..." offers nothing (no chooser over an empty list).
+  void comparisonChoiceReadsTheFolder() {
+    Walk f;
+    f.katalog->ReadList();
+    const fs::path dir = f.Dir();
+    QCOMPARE(InOtherProgram([&dir] {  // the full ring's next slot, 1
+               TVeltrumECG_DB other;
+               other.SetDBPath(dir.string());
+               PassportInput p;
+               p.name = codepage::Utf8ToAnsi1251(kWalkNames[2]);
+               p.birthYear = 1943;
+               p.inputDate = EncodeDate(2025, 12, 1);
+               int number = 0;
+               return StoreNewExamination(other, LevelECG(40), p, number);
+             }),
+             0);
+    f.Open(3, 1);
+    QCOMPARE(f.calls, std::vector<std::string>{"3 with 1"});
+    QCOMPARE(f.comparisonChoosers, 1);
+    QCOMPARE(RenameElsewhere(dir, 1, "ДРУГОЙ Д.Д."), 0);
+    f.AnswerComparison(0);
+    QTest::mouseClick(f.w->BtnSelectDin, Qt::LeftButton);
+    QCOMPARE(f.comparisonChoosers, 1);
+    QCOMPARE(f.calls, std::vector<std::string>{"3 with 1"});
   }
 
   // The sender's file of single-ECG work, in code page 1251: its lines after "Принята ЭКГ от:".
