@@ -23,6 +23,7 @@
 #include "lock_wait_driver.h"
 #include "recording_message_boxes.h"
 #include "tests/support/folder_bytes.h"
+#include "tests/support/foreign_lock.h"
 #include "tests/support/stopped_writer.h"
 #include "ui/document/rtf_reader.h"
 #include "ui/windows/archive/katalog.h"
@@ -703,6 +704,24 @@ class EcgWorkTest : public QObject {
     f.analysisStatus = 101;
     QVERIFY_THROWS_EXCEPTION(TAnalysisOutputError, f.w->Processing());
     QVERIFY(f.boxes.shown().empty());
+  }
+
+  // The window is let paint before the analysis takes the folder's lock: an event waiting then (a queued
+  // call, as a user's action would be) runs without the lock held, and nothing runs under it.
+  void eventsWaitingAtTheAnalysisRunWithoutTheFolderLock() {
+    Fixture f;
+    int ran = 0;
+    bool lockFree = false;
+    QMetaObject::invokeMethod(
+        f.w.get(),
+        [&] {
+          ++ran;
+          lockFree = test_support::FolderLockFree(f.Dir());
+        },
+        Qt::QueuedConnection);
+    f.w->Processing();
+    QCOMPARE(ran, 1);
+    QVERIFY(lockFree);
   }
 
   // Without the data folder's lock (here a veltrum.lck that is a folder) nothing is analysed: Processing
