@@ -1130,7 +1130,10 @@ class EcgWorkTest : public QObject {
     QFETCH(QString, other);
     Fixture f(1);
     if (fullRing) FillRing(f);
-    const auto before = FolderBytes(f.Dir());
+    // The recording, its undo and the kept analysis are stores that completed: each advances the
+    // commit record.
+    const std::set<std::string> completed = {test_support::kCommitRecord};
+    const auto before = FolderBytes(f.Dir(), completed);
     f.db.NewRecord();
     f.db.Pacient().SetFIO(codepage::Utf8ToAnsi1251("ЗАПИСАН З.З."));
     f.db.Pacient().SetT_WithOut_Filter(LevelECG(77));
@@ -1144,7 +1147,7 @@ class EcgWorkTest : public QObject {
       SetLastNumber(f.Dir(), kLastBefore);
       QCOMPARE(StoreNewElsewhere(f.Dir(), "ДРУГОЙ Д.Д."), 0);
     }
-    const auto stored = FolderBytes(f.Dir());
+    const auto stored = FolderBytes(f.Dir(), completed);
     f.boxes.Answer(BoxResult::Yes);
     if (!other.isEmpty()) f.boxes.Answer(BoxResult::Ok);
     QTest::keyClick(f.w.get(), Qt::Key_F9);
@@ -1155,7 +1158,7 @@ class EcgWorkTest : public QObject {
       texts << QStringLiteral("ЭКГ не удалена: после нее в архив записала другая программа. ЭКГ остается в архиве под "
                               "номером 3.");
     QCOMPARE(f.boxes.texts(), texts);
-    const std::set<std::string> changed = ChangedFiles(other.isEmpty() ? before : stored, FolderBytes(f.Dir()));
+    const std::set<std::string> changed = ChangedFiles(other.isEmpty() ? before : stored, FolderBytes(f.Dir(), completed));
     if (other == "new" || other == "rename") {
       // The kept recording with the analysis the window showed.
       QCOMPARE(changed, (std::set<std::string>{std::string(files::kDan), std::string(files::kDgnCodes)}));
