@@ -22,7 +22,7 @@ bool Exists(const fs::path& p) {
 
 TArchiveReading::TArchiveReading(const fs::path& folder) {
   // At most two rollbacks: a journal found again after both is a writer that keeps crashing.
-  for (int rollbacks = 0; !Take(folder); ++rollbacks) {
+  for (int rollbacks = 0; Take(folder) == Taken::kJournalLeft; ++rollbacks) {
     lock_.reset();
     if (rollbacks == 2) {
       status_ = status::kFolderBusy;
@@ -44,23 +44,23 @@ bool TArchiveReading::LockRefused() const {
   return status_ != 0 && fs::path(failedFile_).filename() == kFolderLockName;
 }
 
-// False when a crashed store's journal is to be rolled back before the folder is read.
-bool TArchiveReading::Take(const fs::path& folder) {
-  if (!FileExistsInFolder(folder, files::kDan)) return true;  // no archive: nothing to hold, nothing made
+TArchiveReading::Taken TArchiveReading::Take(const fs::path& folder) {
+  if (!FileExistsInFolder(folder, files::kDan)) return Taken::kNothingToHold;  // nothing made there either
   lock_ = std::make_unique<FolderLock>(folder, LockMode::Shared);
   const int s = lock_->Status();
   if (s == status::kPathNotFound || (s == status::kAccessDenied && !Exists(lock_->File()))) {
-    lock_.reset();  // nothing to hold: see the header
-    return true;
+    lock_.reset();  // see the header
+    return Taken::kNothingToHold;
   }
   if (s != 0) {
     status_ = s;
     failedFile_ = lock_->File().string();
     lock_.reset();
-    return true;
+    return Taken::kRefused;
   }
   // A store of this process that holds the folder is under way: its journal is its own.
-  return lock_->Joined() || !Exists(fs::path(folder) / kStoreJournalName);
+  if (lock_->Joined() || !Exists(fs::path(folder) / kStoreJournalName)) return Taken::kHeld;
+  return Taken::kJournalLeft;
 }
 
 TSlotRecords ReadSlotRecordsShared(const fs::path& folder, std::int32_t number) {

@@ -41,7 +41,14 @@ class TArchiveReading {
   bool LockRefused() const;
 
  private:
-  bool Take(const std::filesystem::path& folder);
+  /// What taking the folder's hold came to.
+  enum class Taken {
+    kNothingToHold,  ///< no archive, or no lock file that could be made: read without the lock
+    kRefused,        ///< the lock not taken (Status says why)
+    kHeld,           ///< the lock held, no crashed store's journal in the folder
+    kJournalLeft,    ///< the lock held, but a crashed store's journal is to be rolled back first
+  };
+  Taken Take(const std::filesystem::path& folder);
 
   std::unique_ptr<FolderLock> lock_;
   int status_ = 0;

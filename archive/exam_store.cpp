@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "archive/last_num_check.h"
@@ -71,6 +72,9 @@ struct TExaminationStore::State {
   bool crashed = false;  ///< the test hook ended it as a killed process (archive/store_test_hook.h)
   bool finished = false;  ///< committed or rolled back: no change may follow
   bool putBackFailed = false;
+  /// What the user is told of the rollbacks, shown once the lock is let go: no box waits for the user
+  /// while another program's store waits for the folder.
+  std::vector<std::pair<MessageKind, std::string>> toTell;
 
   bool Fail(int s, const std::string& file) {
     if (status == 0) {
@@ -240,7 +244,7 @@ void TExaminationStore::State::RollBack() {
   if (crashed || !journalMade) return;  // crashed: as a killed process leaves it, for the next store
   const StoreRecovery r = RecoverUnfinishedStore(folder);
   putBackFailed = r.result == StoreRecovery::kFailed || r.result == StoreRecovery::kSetAside;
-  if (putBackFailed) Messages().Show(MessageKind::Error, StoreRecoveryText(r));
+  if (putBackFailed) toTell.emplace_back(MessageKind::Error, StoreRecoveryText(r));
   if (r.result != StoreRecovery::kFailed) journalMade = false;  // else it stays for the next try
 }
 
@@ -291,7 +295,8 @@ TExaminationStore::TExaminationStore(const fs::path& folder) {
   }
   const StoreRecovery r = RecoverUnfinishedStore(dir);
   if (r.result != StoreRecovery::kNone)
-    Messages().Show(r.result == StoreRecovery::kRolledBack ? MessageKind::Warning : MessageKind::Error, StoreRecoveryText(r));
+    state_->toTell.emplace_back(r.result == StoreRecovery::kRolledBack ? MessageKind::Warning : MessageKind::Error,
+                                StoreRecoveryText(r));
   if (r.result == StoreRecovery::kFailed) state_->Fail(r.status, r.file);
   state_->AskTestHook(StoreStep::kLocked);
 }
@@ -299,8 +304,12 @@ TExaminationStore::TExaminationStore(const fs::path& folder) {
 TExaminationStore::~TExaminationStore() {
   if (joined_) return;
   if (!committed_) state_->RollBack();
-  const std::lock_guard<std::mutex> guard(OpenStoresMutex());
-  OpenStores().erase(state_->folder.string());
+  {
+    const std::lock_guard<std::mutex> guard(OpenStoresMutex());
+    OpenStores().erase(state_->folder.string());
+  }
+  state_->lock.reset();
+  for (const auto& [kind, text] : state_->toTell) Messages().Show(kind, text);
 }
 
 int TExaminationStore::WriteRecord(const fs::path& file, std::int64_t index, std::span<const std::uint8_t> rec) {
@@ -410,7 +419,8 @@ int TExaminationStore::SaveLastNum(TPosObj& pos) {
   });
 }
 
-int TExaminationStore::Commit() {
+int TExaminationStore::Commit(int callerStatus) {
+  if (callerStatus != 0) state_->Fail(callerStatus, {});
   if (joined_) return state_->crashed ? state_->Refusal() : state_->status;
   if (committed_) return state_->status;
   committed_ = true;

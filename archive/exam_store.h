@@ -12,7 +12,8 @@
 //   without Commit, puts everything back; Commit forces every changed file and the folder's entries to
 //   the disk, then the folder keeps the store's number as completed (its commit record), and only then
 //   is the journal removed;
-// - rolls back a journal a crashed store left, before anything else, and tells the user once.
+// - rolls back a journal a crashed store left, before anything else, and tells the user once, as it
+//   tells a failure to put back its own changes: at its end, once the folder's lock is let go.
 // Stores of one folder nest within a process: a store opened while another of the same folder is open
 // joins it, and only the outermost one commits or rolls back. So a caller can make several saves (the
 // passport, the ECG, the analysis result, the last number) one store.
@@ -37,7 +38,8 @@ class TExaminationStore {
  public:
   /// Opens a store of `folder` (waiting for its lock), or joins the one this process has open.
   explicit TExaminationStore(const std::filesystem::path& folder);
-  /// A store left open is rolled back (only the outermost one acts).
+  /// A store left open is rolled back (only the outermost one acts); then the lock is let go, and what the
+  /// store has to tell the user of its rollbacks is shown.
   ~TExaminationStore();
   TExaminationStore(const TExaminationStore&) = delete;
   TExaminationStore& operator=(const TExaminationStore&) = delete;
@@ -71,10 +73,12 @@ class TExaminationStore {
   /// Saves the last number as part of the store (pos.dta and its backups are put back on a rollback).
   int SaveLastNum(TPosObj& pos);
 
-  /// Outermost store: makes the changes durable, writes the commit record and removes the journal; a
-  /// store with a failed step (or whose commit record cannot be written) is rolled back instead and gives
-  /// that step's status. A joined store gives the status so far.
-  int Commit();
+  /// The end of the caller's steps, `callerStatus` their result (0: they succeeded). Outermost store:
+  /// makes the changes durable, writes the commit record and removes the journal; a store whose caller
+  /// failed, with a failed step, or whose commit record cannot be written is rolled back instead. A
+  /// joined store commits nothing, but a caller's failure refuses the open store too, so that its
+  /// outermost commit rolls back. The first failure, the caller's or the store's.
+  int Commit(int callerStatus = 0);
   /// The first failed step's status (0 while none failed) and the file it concerns.
   int Status() const;
   const std::string& FailedFile() const;

@@ -73,11 +73,9 @@ int StoreNewExamination(TVeltrumECG_DB& db, const tarr& ecg, const PassportInput
   if (leads != nullptr) table = *leads;
   pat.SetOO(table);
   pat.SetT_WithOut_Filter(ecg);
-  int s = db.SaveNewRecord(true);
-  if (s == 0) s = store.Commit();
-  if (s != 0) {
+  // A failure puts the examination back now, then it shows what the archive holds.
+  if (const int s = store.Commit(db.SaveNewRecord(true)); s != 0) {
     if (failedFile != nullptr) *failedFile = store.FailedFile();
-    store.Commit();  // puts the examination back now, then it shows what the archive holds
     pat.LoadInfo(true);
     return s;
   }

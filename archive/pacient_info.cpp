@@ -252,7 +252,7 @@ bool CopyPart(const TSlotPartBytes& part, Code& c) {
 
 // Every part of the slot is read once, and the examination is decoded from those bytes, so that the
 // slot's identity is exactly what the fields came from.
-int TPacientInfo::LoadInfo(bool ReladMainECG) {
+int TPacientInfo::LoadInfo(bool ReloadMainECG) {
   TSlotRecords r;
   r.number = FPacientNum;
   for (TSlotPartBytes& part : r.parts) part.status = status::kFileNotFound;
@@ -265,7 +265,7 @@ int TPacientInfo::LoadInfo(bool ReladMainECG) {
   FMainECGStatus = 0;
   if (!ValidNum()) {
     ClearECGData();
-  } else if (ReladMainECG) {
+  } else if (ReloadMainECG) {
     result = FirstFailure(result, LoadMainECG(r[TSlotPart::MainECG]));
   }
   if (!FGroupeLoad) {
@@ -426,6 +426,11 @@ constexpr std::uint32_t Bit(TSlotPart p) { return 1u << static_cast<int>(p); }
 // knows it ("данные пациента"): another program's change of one of them goes against a change of any.
 constexpr std::uint32_t kPatientData = Bit(TSlotPart::Passport) | Bit(TSlotPart::PassportEx) | Bit(TSlotPart::Catalogue);
 constexpr std::uint32_t kInfoParts = kPatientData | Bit(TSlotPart::ResultCodes) | Bit(TSlotPart::DoctorDecision);
+// A new examination owns its slot whole: every part is written, whatever this object read.
+constexpr std::uint32_t kAllPartsForced = (1u << kSlotParts) - 1;
+// The one answer of a save without a valid number: nothing is stored. A save whose callers need another
+// answer gives it before it stores.
+constexpr int kNoNumberToStore = status::kNoValidNumber;
 
 // The parts a check weighs together, each group of `parts` by itself.
 std::vector<std::uint32_t> GroupsOf(std::uint32_t parts) {
@@ -440,34 +445,34 @@ std::vector<std::uint32_t> GroupsOf(std::uint32_t parts) {
 
 void TPacientInfo::TookSlot(const TSlotIdentity& id) {
   FSlot = id;
-  FReadForm = FAnalysedForm = SaveForm();
+  FReadDigests = FAnalysedDigests = PartDigests();
   FUnsavedParts.clear();
 }
 
 // `parts` of the slot are now as `now` holds them, and the object holds them so.
 void TPacientInfo::TookParts(const TSlotRecords& now, std::uint32_t parts) {
-  const TForm form = SaveForm();
+  const TPartDigests form = PartDigests();
   FSlot.examination = ExaminationKeyOf(now);
   for (int p = 0; p < kSlotParts; ++p) {
     if ((parts & (1u << p)) == 0) continue;
     const auto i = static_cast<std::size_t>(p);
     FSlot.digests[i] = SlotPartDigest(now.parts[i]);
-    FReadForm[i] = FAnalysedForm[i] = form[i];
+    FReadDigests[i] = FAnalysedDigests[i] = form[i];
   }
 }
 
 void TPacientInfo::SetAnalysisResult(const std::string& comment, const Zaklu& codes) {
   SetComment(comment);
   FZaklu_ = codes;
-  const TForm form = SaveForm();
+  const TPartDigests form = PartDigests();
   for (const TSlotPart p : {TSlotPart::Passport, TSlotPart::ResultCodes})
-    FAnalysedForm[static_cast<std::size_t>(p)] = form[static_cast<std::size_t>(p)];
+    FAnalysedDigests[static_cast<std::size_t>(p)] = form[static_cast<std::size_t>(p)];
 }
 
 // What a save would write into each part now, as the digests of the slot's identity (the main ECG,
 // which only its own saves write: 0).
-TPacientInfo::TForm TPacientInfo::SaveForm() const {
-  TForm form{};
+TPacientInfo::TPartDigests TPacientInfo::PartDigests() const {
+  TPartDigests form{};
   const auto put = [&form](TSlotPart p, TSlotPartBytes bytes) {
     form[static_cast<std::size_t>(p)] = SlotPartDigest(bytes);
   };
@@ -491,18 +496,18 @@ TPacientInfo::TForm TPacientInfo::SaveForm() const {
 // recording): a part this object did not change is not written, and one another program changed
 // meanwhile is taken as it is now; the save is refused when the slot holds another examination, or when
 // another program changed a part of a group the save changes to something else than the save writes.
-int TPacientInfo::CheckSlot(TExaminationStore& store, std::uint32_t parts, std::uint32_t forced) {
+int TPacientInfo::ChooseWrites(TExaminationStore& store, std::uint32_t parts, std::uint32_t forced) {
   FWrites = 0;
   FSlotReplaced = false;
   if (const int s = store.Status()) return s;
-  if (FSlot.number != FPacientNum || FPacientNum < 1) return RefuseSave(store, true, parts, forced);
+  if (FSlot.number != FPacientNum || FPacientNum < 1) return RefuseSave(true, parts, forced);
   const TSlotRecords now = store.ReadSlot(FPacientNum);
   if (const std::uint64_t key = ExaminationKeyOf(now); key != FSlot.examination) {
     FReplacement = {FPacientNum, key};
-    return RefuseSave(store, true, parts, forced);
+    return RefuseSave(true, parts, forced);
   }
   const auto disk = [&now](int p) { return SlotPartDigest(now.parts[static_cast<std::size_t>(p)]); };
-  const TForm form = SaveForm();
+  const TPartDigests form = PartDigests();
   std::uint32_t writes = 0, adopt = 0;
   for (const std::uint32_t group : GroupsOf(parts | forced)) {
     std::uint32_t mine = 0, theirs = 0;
@@ -510,13 +515,13 @@ int TPacientInfo::CheckSlot(TExaminationStore& store, std::uint32_t parts, std::
     for (int p = 0; p < kSlotParts; ++p) {
       if ((group & (1u << p)) == 0) continue;
       const auto i = static_cast<std::size_t>(p);
-      if (form[i] != FReadForm[i] || (forced & (1u << p)) != 0) mine |= 1u << p;
+      if (form[i] != FReadDigests[i] || (forced & (1u << p)) != 0) mine |= 1u << p;
       if (disk(p) == FSlot.digests[i]) continue;
       theirs |= 1u << p;
       clash = clash || disk(p) != form[i];
     }
     if (mine == 0) adopt |= theirs;
-    else if (clash) return RefuseSave(store, false, parts, forced);
+    else if (clash) return RefuseSave(false, parts, forced);
     writes |= mine;
   }
   AdoptParts(now, adopt);
@@ -529,16 +534,16 @@ bool TPacientInfo::HoldsReplacement() const {
 }
 
 // The user's changes of the save's parts that were not kept, and the store refused.
-int TPacientInfo::RefuseSave(TExaminationStore& store, bool replaced, std::uint32_t parts, std::uint32_t forced) {
+int TPacientInfo::RefuseSave(bool replaced, std::uint32_t parts, std::uint32_t forced) {
   FSlotReplaced = replaced;
   FUnsavedParts.clear();
-  const TForm form = SaveForm();
+  const TPartDigests form = PartDigests();
   for (int p = 0; p < kSlotParts; ++p) {
     const auto i = static_cast<std::size_t>(p);
-    if ((forced & (1u << p)) != 0 || ((parts & (1u << p)) != 0 && form[i] != FAnalysedForm[i]))
+    if ((forced & (1u << p)) != 0 || ((parts & (1u << p)) != 0 && form[i] != FAnalysedDigests[i]))
       FUnsavedParts.push_back(static_cast<TSlotPart>(p));
   }
-  return store.Refuse(status::kSlotChanged);
+  return status::kSlotChanged;  // the commit puts back whatever the store wrote
 }
 
 void TPacientInfo::AdoptParts(const TSlotRecords& now, std::uint32_t parts) {
@@ -564,14 +569,19 @@ void TPacientInfo::AdoptPart(const TSlotPartBytes& bytes, TSlotPart part) {
 
 bool TPacientInfo::Writes(TSlotPart part) const { return (FWrites & Bit(part)) != 0; }
 
-// The end of a store of this examination: its commit, and after a good one `parts` as they were stored.
-int TPacientInfo::FinishStore(TExaminationStore& store, int s, std::uint32_t parts, TSlotRecords* stored) {
+// The one body of every save of this examination: the store opened (or joined), the slot checked for
+// `parts` (`forced`: written whatever they hold), the save's `writes`, then the commit, which puts
+// everything back after a failure of any step; after a good one the parts are taken as stored.
+int TPacientInfo::StoreSave(std::uint32_t parts, std::uint32_t forced, const SaveWrites& writes, TSlotRecords* stored) {
+  if (!ValidNum()) return kNoNumberToStore;
+  TExaminationStore store(FDBPath);
+  int s = ChooseWrites(store, parts, forced);
+  if (s == 0) s = writes(store);
   TSlotRecords written = s == 0 ? store.ReadSlot(FPacientNum) : TSlotRecords{};
-  if (s != 0) store.Refuse(s);  // a step that failed outside the store's own writes puts back the others
-  s = FirstFailure(s, store.Commit());
+  s = store.Commit(s);
   FSaveFailedFile = store.FailedFile();
   FWrites = 0;
-  if (s == 0) TookParts(written, parts);
+  if (s == 0) TookParts(written, parts | forced);
   if (stored != nullptr) *stored = std::move(written);
   return s;
 }
@@ -599,20 +609,18 @@ void TPacientInfo::NewExamination(std::int32_t n) {
 
 // ---- Saving. Every write goes through the store of the folder (archive/exam_store.h): a save is
 // all or nothing, and one made inside an open store becomes part of it. A save of an existing
-// examination writes the parts this object changed, and only over what it read of them (CheckSlot).
+// examination writes the parts this object changed, and only over what it read of them (ChooseWrites).
 
-int TPacientInfo::SaveInfo(bool ReloadInfo, bool ReladMainECG) {
-  if (!ValidNum()) return status::kNoValidNumber;
-  int s = 0;
-  {
-    TExaminationStore store(FDBPath);
-    s = FileExists(files::kDan) ? CheckSlot(store, kInfoParts) : status::kOutsideArchive;
-    if (s == 0) s = WriteInfo(store);
-    s = FinishStore(store, s, kInfoParts);
-    if (s == status::kOutsideArchive && FSaveFailedFile.empty()) FSaveFailedFile = FilePath(files::kDan).string();
+int TPacientInfo::SaveInfo(bool ReloadInfo, bool ReloadMainECG) {
+  // Without the passport file there is no archive to store into (WriteInfo checks it again under the lock).
+  if (ValidNum() && !FileExists(files::kDan)) {
+    FSaveFailedFile = FilePath(files::kDan).string();
+    return status::kOutsideArchive;
   }
+  int s = StoreSave(kInfoParts, 0, [this](TExaminationStore& store) { return WriteInfo(store); });
+  if (s == status::kOutsideArchive && FSaveFailedFile.empty()) FSaveFailedFile = FilePath(files::kDan).string();
   // After a failure the fields keep what the caller gave them, so that a second try stores them.
-  if (s == 0 && ReloadInfo) s = LoadInfo(ReladMainECG);
+  if (s == 0 && ReloadInfo) s = LoadInfo(ReloadMainECG);
   return s;
 }
 
@@ -686,14 +694,8 @@ int TPacientInfo::WriteMainECG(TExaminationStore& store) {
 }
 
 int TPacientInfo::SaveECG() {
-  if (!ValidNum()) return LoadInfo(true);
-  int s = 0;
-  {
-    TExaminationStore store(FDBPath);
-    s = CheckSlot(store, Bit(TSlotPart::Leads), Bit(TSlotPart::MainECG));
-    if (s == 0) s = WriteMainECG(store);
-    s = FinishStore(store, s, Bit(TSlotPart::MainECG) | Bit(TSlotPart::Leads));
-  }
+  if (!ValidNum()) return LoadInfo(true);  // the recording's caller shows the examination as read
+  const int s = StoreSave(Bit(TSlotPart::Leads), Bit(TSlotPart::MainECG), [this](TExaminationStore& store) { return WriteMainECG(store); });
   return s != 0 ? s : LoadInfo(true);
 }
 
@@ -702,7 +704,7 @@ int TPacientInfo::SaveECG() {
 // of the examination the ring stored there before stays.
 int TPacientInfo::SaveNewExamination(TExaminationStore& store) {
   GiveNewExaminationMark(FInfoEx, store.ReadSlot(FPacientNum)[TSlotPart::PassportEx]);
-  FWrites = ~0u;
+  FWrites = kAllPartsForced;
   int s = WriteInfo(store);
   if (s == 0) s = WriteMainECG(store);
   if (s == 0 && FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
@@ -711,7 +713,7 @@ int TPacientInfo::SaveNewExamination(TExaminationStore& store) {
   return s;
 }
 
-void TPacientInfo::TakeNewNumber(std::int32_t n) {
+void TPacientInfo::SetNewNumber(std::int32_t n) {
   FPacientNum = n;
   FOO.nkat_w = n;
   FUnreadDecisionNum = 0;
@@ -723,16 +725,12 @@ void TPacientInfo::TakeNewNumber(std::int32_t n) {
 // The codes and the conclusion are not its parts: the window's unsaved analysis goes with its way out.
 int TPacientInfo::SaveLongECG() {
   EncodeLongECG(FLongECG_, FTD);
-  if (!ValidNum()) return SaveInfo(true, false);
-  int s = 0;
   TSlotRecords now;
-  {
-    TExaminationStore store(FDBPath);
-    s = CheckSlot(store, kPatientData, Bit(TSlotPart::LongECG));
-    if (s == 0 && FileExists(files::kEkgd)) s = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
-    if (s == 0) s = WriteInfo(store);
-    s = FinishStore(store, s, kPatientData | Bit(TSlotPart::LongECG), &now);
-  }
+  const int s = StoreSave(kPatientData, Bit(TSlotPart::LongECG), [this](TExaminationStore& store) {
+    int w = 0;
+    if (FileExists(files::kEkgd)) w = store.WriteRecord(FilePath(files::kEkgd), FPacientNum - 1, Bytes(FTD));
+    return w != 0 ? w : WriteInfo(store);
+  }, &now);
   if (s != 0) return s;
   // Taken as stored; the parts this save does not write keep what the window holds.
   AdoptParts(now, kPatientData | Bit(TSlotPart::LongECG));
@@ -743,34 +741,35 @@ int TPacientInfo::SaveLongECG() {
 // same store (see TExaminationStore).
 int TPacientInfo::SaveTestECG() {
   EncodeTestECG(FTestECG_, FTP);
-  if (!ValidNum()) return 0;
-  TExaminationStore store(FDBPath);
-  int s = CheckSlot(store, Bit(TSlotPart::Leads), Bit(TSlotPart::TestECG));
-  if (s == 0 && FileExists(files::kEkgp)) s = store.WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
-  if (s == 0 && Writes(TSlotPart::Leads) && FileExists(files::kOtv)) s = WriteRecOf(store, files::kOtv, FOO);
-  return FinishStore(store, s, Bit(TSlotPart::TestECG) | Bit(TSlotPart::Leads));
+  if (!ValidNum()) return 0;  // the caller's store of the passport answers for the examination
+  return StoreSave(Bit(TSlotPart::Leads), Bit(TSlotPart::TestECG), [this](TExaminationStore& store) {
+    int w = 0;
+    if (FileExists(files::kEkgp)) w = store.WriteRecord(FilePath(files::kEkgp), FPacientNum - 1, Bytes(FTP));
+    if (w == 0 && Writes(TSlotPart::Leads) && FileExists(files::kOtv)) w = WriteRecOf(store, files::kOtv, FOO);
+    return w;
+  });
 }
 
 int TPacientInfo::SaveDoctorDecision() {
-  if (FPacientNum < 1 || FDBPath.empty()) return 0;
+  if (FPacientNum < 1 || FDBPath.empty()) return 0;  // kept with the examination until it is stored
   if (FUnreadDecisionNum == FPacientNum) return FDoctorDecisionStatus;  // what the file holds is unknown
-  TExaminationStore store(FDBPath);
-  int s = CheckSlot(store, Bit(TSlotPart::DoctorDecision));
-  if (s == 0 && Writes(TSlotPart::DoctorDecision)) s = WriteDoctorDecision(store);
-  return FinishStore(store, s, Bit(TSlotPart::DoctorDecision));
+  return StoreSave(Bit(TSlotPart::DoctorDecision), 0, [this](TExaminationStore& store) {
+    return Writes(TSlotPart::DoctorDecision) ? WriteDoctorDecision(store) : 0;
+  });
 }
 
 // A new examination not stored yet has no file to delete: its store removes the slot's d<N>.dta.
 int TPacientInfo::DeleteDoctorDecision() {
   int s = 0;
   if (FPacientNum >= 1 && !FDBPath.empty() && FSlot.number == FPacientNum) {
-    TExaminationStore store(FDBPath);
-    s = CheckSlot(store, 0, Bit(TSlotPart::DoctorDecision));
-    if (s == 0) s = store.RemoveFile(DoctorDecisionPath());
     std::vector<std::uint8_t> kept;
-    kept.swap(FDoctorDecision);  // the stored state is taken without it
-    s = FinishStore(store, s, Bit(TSlotPart::DoctorDecision));
-    if (s != 0) kept.swap(FDoctorDecision);
+    bool taken = false;
+    s = StoreSave(0, Bit(TSlotPart::DoctorDecision), [&](TExaminationStore& store) {
+      kept.swap(FDoctorDecision);  // the stored state is taken without it
+      taken = true;
+      return store.RemoveFile(DoctorDecisionPath());
+    });
+    if (s != 0 && taken) kept.swap(FDoctorDecision);
   }
   if (s == 0 && FUnreadDecisionNum == FPacientNum) FUnreadDecisionNum = 0;
   if (s == 0) FDoctorDecision.clear();

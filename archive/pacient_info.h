@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,8 +166,8 @@ class TPacientInfo {
 
   // ---- Loading and saving. Results are status codes (platform/status.h).
   /// 0, 103 (number outside the archive) or the I/O status of the passport read; when the passport
-  /// was read, the status of the main ECG read (ReladMainECG) and then of the conclusion load.
-  int LoadInfo(bool ReladMainECG);
+  /// was read, the status of the main ECG read (ReloadMainECG) and then of the conclusion load.
+  int LoadInfo(bool ReloadMainECG);
   /// The status of the last read of the main ECG from ekg2.dta (0 when read or not asked for); after a
   /// failure the ECG is all zero.
   int MainECGStatus() const { return FMainECGStatus; }
@@ -174,7 +175,7 @@ class TPacientInfo {
   int DoctorDecisionStatus() const { return FDoctorDecisionStatus; }
   /// 1 without a valid number (nothing written); else the first failed step (103 for a missing dan.dta).
   /// All or nothing: after a failure no file has changed and the fields keep what they held (no reload).
-  int SaveInfo(bool ReloadInfo, bool ReladMainECG);
+  int SaveInfo(bool ReloadInfo, bool ReloadMainECG);
   /// Encodes and writes the main ECG and the lead table, then reloads; the first failed step.
   int SaveECG();
   /// A new examination's writes into an open store: everything SaveInfo writes, then the main ECG and
@@ -182,7 +183,7 @@ class TPacientInfo {
   /// examination's mark (GiveNewExaminationMark).
   int SaveNewExamination(TExaminationStore& store);
   /// The number a new examination took in the store: set without loading; the lead table names it.
-  void TakeNewNumber(std::int32_t n);
+  void SetNewNumber(std::int32_t n);
   void LoadLongECG();
   void LoadTestECG();
   /// Writes the long recording and what SaveInfo writes, as one store, then reloads without the ECG.
@@ -242,17 +243,18 @@ class TPacientInfo {
   int LoadDoctorDecision(const TSlotPartBytes& part);
   void DecodeMainECGIntoSamples();
   void ClearECGData();
-  // The slot read or stored.
-  using TForm = std::array<std::uint64_t, kSlotParts>;
+  // The slot read or stored. A digest of each part's bytes (SlotPartDigest) tells what changed.
+  using TPartDigests = std::array<std::uint64_t, kSlotParts>;
   void TookSlot(const TSlotIdentity& id);
   void TookParts(const TSlotRecords& now, std::uint32_t parts);
-  TForm SaveForm() const;
-  int CheckSlot(TExaminationStore& store, std::uint32_t parts, std::uint32_t forced = 0);
-  int RefuseSave(TExaminationStore& store, bool replaced, std::uint32_t parts, std::uint32_t forced);
+  TPartDigests PartDigests() const;
+  int ChooseWrites(TExaminationStore& store, std::uint32_t parts, std::uint32_t forced = 0);
+  int RefuseSave(bool replaced, std::uint32_t parts, std::uint32_t forced);
   void AdoptParts(const TSlotRecords& now, std::uint32_t parts);  ///< `parts` taken as `now` holds them
   void AdoptPart(const TSlotPartBytes& bytes, TSlotPart part);
   bool Writes(TSlotPart part) const;
-  int FinishStore(TExaminationStore& store, int s, std::uint32_t parts, TSlotRecords* stored = nullptr);
+  using SaveWrites = std::function<int(TExaminationStore& store)>;
+  int StoreSave(std::uint32_t parts, std::uint32_t forced, const SaveWrites& writes, TSlotRecords* stored = nullptr);
   // Steps of SaveInfo, into the store.
   int WriteInfo(TExaminationStore& store);
   template <typename Rec>
@@ -289,8 +291,8 @@ class TPacientInfo {
   std::string FSaveFailedFile;
   std::int32_t FUnreadDecisionNum = 0;  ///< the number whose d<N>.dta could not be read; 0 = none
   TSlotIdentity FSlot;  ///< each part as read or stored
-  TForm FReadForm{};      ///< SaveForm() of each part when it was read or stored: the window changed what differs
-  TForm FAnalysedForm{};  ///< the same with the analysis result taken: the user changed what differs
+  TPartDigests FReadDigests{};  ///< PartDigests() when the parts were read or stored: the window changed what differs
+  TPartDigests FAnalysedDigests{};  ///< the same with the analysis result taken: the user changed what differs
   std::uint32_t FWrites = 0;  ///< the parts the store in progress writes (bits by TSlotPart)
   std::vector<TSlotPart> FUnsavedParts;
   bool FSlotReplaced = false;

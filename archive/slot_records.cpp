@@ -47,6 +47,13 @@ std::string SlotPartFile(TSlotPart part, std::int32_t number) {
   return name;
 }
 
+std::string TravonFile(std::int32_t number) {
+  std::string name = "Travon";
+  name += std::to_string(number);
+  name += ".dta";
+  return name;
+}
+
 std::size_t SlotPartRecordSize(TSlotPart part) { return FileOf(part).recordSize; }
 
 TSlotPartBytes ReadSlotPart(const std::filesystem::path& folder, std::int32_t number, TSlotPart part) {

@@ -36,6 +36,8 @@ inline constexpr int kSlotParts = 9;
 
 /// The file of a part (for d<N>.dta the slot's own name) and its record size (0 for the whole file).
 std::string SlotPartFile(TSlotPart part, std::int32_t number);
+/// The consultation file of examination `number` ("Travon<N>.dta"), kept in the folder beside its slot.
+std::string TravonFile(std::int32_t number);
 std::size_t SlotPartRecordSize(TSlotPart part);
 
 /// One part as read: the read's status (0, or the status of a missing, short or unreadable file) and

@@ -176,7 +176,7 @@ std::vector<std::string> FolderView::SlotPartNames(std::int64_t number) {
   std::vector<std::string> names;
   for (const RecordFile& f : kRecordFiles) names.emplace_back(f.name);
   names.push_back(SlotPartFile(TSlotPart::DoctorDecision, static_cast<std::int32_t>(number)));
-  names.push_back("Travon" + std::to_string(number) + ".dta");
+  names.push_back(TravonFile(static_cast<std::int32_t>(number)));
   return names;
 }
 

@@ -295,14 +295,13 @@ int TVeltrumECG_DB::SaveNewRecordOf(TPacientInfo& p, bool ReloadInfo) {
       if (n < 1 || n > FDBSize) s = status::kNoValidNumber;
       if (s == 0) {
         undo.before = store.ReadSlot(n);
-        p.TakeNewNumber(n);
+        p.SetNewNumber(n);
         s = p.SaveNewExamination(store);
       }
       if (s == 0) s = store.SaveLastNum(FPosObj);
       if (s == 0) undo.posAfter = ReadPosFiles(FDBPath);
     }
-    if (s != 0) store.Refuse(s);  // nothing of a new examination stays half-written
-    if (const int c = store.Commit(); s == 0) s = c;
+    s = store.Commit(s);  // nothing of a new examination stays half-written
     FStoreFailedFile = store.FailedFile();
     joined = store.Joined();
   }
@@ -336,7 +335,7 @@ int TVeltrumECG_DB::UndoNewRecord(TPacientInfo& p) {
       const TSlotPartBytes& old = FNewRecordUndo.posBefore[i];
       s = old.status == 0 ? store.WriteWholeFile(file, old.bytes) : store.RemoveFile(file);
     }
-    if (const int c = store.Commit(); s == 0) s = c;
+    s = store.Commit(s);
     FStoreFailedFile = store.FailedFile();
   }
   FPosObj.Load();
@@ -359,7 +358,7 @@ int TVeltrumECG_DB::SaveLastNum(std::int32_t readNum) {
     if (onDisk.Loaded() != lsNotLoaded && onDisk.Num() != readNum) s = status::kLastNumChanged;
   }
   if (s == 0) s = store.SaveLastNum(FPosObj);
-  if (const int c = store.Commit(); s == 0) s = c;
+  s = store.Commit(s);
   FStoreFailedFile = store.FailedFile();
   if (s != 0) FPosObj.Load();
   return s;
@@ -393,7 +392,7 @@ int TVeltrumECG_DB::AdvanceLastNumTo(std::int32_t n) {
       FPosObj.Load();  // pos.dta holds n already, or another program has stored since: it stays
     }
   }
-  if (const int c = store.Commit(); s == 0) s = c;
+  s = store.Commit(s);
   FStoreFailedFile = store.FailedFile();
   if (s != 0) FPosObj.Load();
   return s;

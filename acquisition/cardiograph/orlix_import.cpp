@@ -323,8 +323,8 @@ TOrlixSaveResult SaveOrlixEntries(TVeltrumECG_DB& db, TOrlixEntries& entries, co
       n = p.PacientNum();
       std::string analysisFile;
       if (r.Status == 0) r.Status = AnalyseStored(db, n, calls, analysisFile);
-      // A store not committed puts everything back, also after a failure the store did not see.
-      if (r.Status == 0) r.Status = store.Commit();
+      // A failure the store did not see puts everything back too.
+      r.Status = store.Commit(r.Status);
       r.FailedFile = analysisFile.empty() ? store.FailedFile() : analysisFile;
     }
     if (r.Status != 0) {

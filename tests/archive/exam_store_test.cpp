@@ -13,12 +13,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "archive/archive_reading.h"
 #include "archive/new_examination.h"
 #include "archive/pos_obj.h"
 #include "archive/store_journal.h"
@@ -34,6 +36,7 @@
 #include "tests/archive/temp_archive.h"
 #include "tests/support/folder_bytes.h"
 #include "tests/support/other_program.h"
+#include "tests/support/store_meanwhile.h"
 
 namespace veltrum {
 namespace {
@@ -314,6 +317,46 @@ TEST(EveryChangeKind, IsOnTheDiskBeforeTheJournalGoes) {
   }
 }
 
+// A caller whose own step fails after its store wrote hands its status to the commit: whatever the store
+// changed, of every kind, is put back, in a store of its own and in one it joined (whose outermost
+// commit rolls back then), and the commit gives the first failure.
+TEST(CallerFailure, AfterItsStoreWroteLeavesTheFolderAsItWas) {
+  for (const ChangeKind& kind : kChangeKinds) {
+    for (const bool joined : {false, true}) {
+      Archive arch;
+      const fs::path dir = arch.a.Dir();
+      const auto before = FolderBytes(dir);
+      const std::string what = std::string(kind.name) + (joined ? ", joined" : "");
+      {
+        std::optional<TExaminationStore> open;
+        if (joined) open.emplace(dir);
+        {
+          TExaminationStore store(dir);
+          ASSERT_EQ(store.Joined(), joined);
+          ASSERT_EQ(kind.change(store, dir), 0) << what;
+          ASSERT_NE(FolderBytes(dir), before) << what;
+          EXPECT_EQ(store.Commit(status::kNoValidNumber), status::kNoValidNumber) << what;
+          if (!joined) EXPECT_TRUE(store.PutBack()) << what;
+        }
+        if (open) EXPECT_EQ(open->Commit(), status::kNoValidNumber) << what;
+      }
+      EXPECT_EQ(FolderBytes(dir), before) << what;
+    }
+  }
+}
+
+TEST(CallerFailure, AfterAFailedStepOfTheStoreGivesTheStoresFailure) {
+  Archive arch;
+  const fs::path dir = arch.a.Dir();
+  const auto before = FolderBytes(dir);
+  TExaminationStore store(dir);
+  ASSERT_EQ(store.WriteRecord(dir / "dan.dta", 2, Bytes(142, 'R')), 0);
+  const fs::path outside = fs::path(arch.a.Dir()).parent_path() / "dan.dta";
+  EXPECT_EQ(store.WriteWholeFile(outside, Bytes{'x'}), status::kAccessDenied);
+  EXPECT_EQ(store.Commit(status::kNoValidNumber), status::kAccessDenied);
+  EXPECT_EQ(FolderBytes(dir), before);
+}
+
 // Killed between its commit record and the journal's removal, a store is complete: the next opening
 // sets its journal aside and keeps what it stored.
 TEST(CompletedStore, KilledBeforeItsJournalWentKeepsWhatItStored) {
@@ -340,6 +383,38 @@ TEST(CompletedStore, KilledBeforeItsJournalWentKeepsWhatItStored) {
 }
 
 // ---- A store that crashed after each of its writes.
+
+// The rollback of a crashed store is told once the folder's lock is let go, whichever opening found its
+// journal: another program stores meanwhile, while the message is shown.
+TEST(CrashedStore, ItsRollbackIsToldWithoutTheLockHeld) {
+  struct Opener {
+    const char* name;
+    std::function<void(const std::string& dir)> open;
+  };
+  const Opener openers[] = {
+      {"a store", [](const std::string& dir) { TExaminationStore(dir).Commit(); }},
+      {"a reading", [](const std::string& dir) { TArchiveReading reading(dir); }},
+      {"the database object", [](const std::string& dir) { OpenDB(dir); }},
+  };
+  for (const Opener& o : openers) {
+    Archive arch;
+    {
+      auto db = OpenDB(arch.a.Dir());
+      const TStoreTestHookScope crash(CrashStoreAfter(2));
+      int n = 0;
+      ASSERT_NE(Store(*db, "THIRD", 300, n), 0) << o.name;
+    }
+    ASSERT_TRUE(fs::exists(fs::path(arch.a.Dir()) / kStoreJournalName)) << o.name;
+    RecordingMessageSink shown;
+    test_support::StoreWhileShownSink storing(VELTRUM_TOOL_PATH, arch.a.Dir(), shown);
+    MessageSink* const before = SetMessages(&storing);
+    o.open(arch.a.Dir());
+    SetMessages(before);
+    ASSERT_EQ(shown.shown.size(), 1u) << o.name;
+    EXPECT_NE(codepage::Ansi1251ToUtf8(shown.shown[0].text).find("не было завершено"), std::string::npos) << o.name;
+    EXPECT_EQ(storing.stores, std::vector<int>{0}) << o.name;
+  }
+}
 
 TEST(CrashedStore, IsRolledBackWhenTheFolderIsOpenedAndTheUserToldOnce) {
   for (int p = 0; p < kPathCount; ++p) {

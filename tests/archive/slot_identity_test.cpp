@@ -482,11 +482,14 @@ TEST(NotSave, PutsTheArchiveBackAsItWasBeforeTheRecording) {
       db->Pacient().SetPacientNum(1);
       GiveEverything(db->Pacient());
     }
-    const auto before = FolderBytes(a.Dir());
+    // The recording and its undo are stores that completed: each advances the commit record.
+    const std::set<std::string> completed = {test_support::kCommitRecord};
+    const auto before = FolderBytes(a.Dir(), completed);
     RecordAndAnalyse(*db, "RECORDED");
-    ASSERT_NE(FolderBytes(a.Dir()), before);
+    ASSERT_NE(FolderBytes(a.Dir(), completed), before);
     EXPECT_EQ(db->UndoNewRecord(db->Pacient()), 0) << fullRing;
-    EXPECT_EQ(FolderBytes(a.Dir()), before) << fullRing << ": " << ::testing::PrintToString(ChangedFiles(before, FolderBytes(a.Dir())));
+    EXPECT_EQ(FolderBytes(a.Dir(), completed), before)
+        << fullRing << ": " << ::testing::PrintToString(ChangedFiles(before, FolderBytes(a.Dir(), completed)));
     // The number is used again.
     db->NewRecord();
     EXPECT_EQ(db->Pacient().PacientNum(), fullRing ? 1 : 3);

@@ -9,15 +9,18 @@
 
 namespace veltrum::test_support {
 
-/// Every entry of a folder with its bytes, but the lock the tools take (veltrum.lck), the store's commit
-/// record (veltrum.cmt: how many stores of the folder completed, which every completed store advances;
-/// the store's own tests look at it) and the names in `skip`.
+/// The store's commit record: how many stores of the folder completed. A failed or refused store, or one
+/// that changed nothing, leaves it as it was; a test comparing around a store that completed skips it.
+inline const std::string kCommitRecord = "veltrum.cmt";
+
+/// Every entry of a folder with its bytes, but the lock the tools take (veltrum.lck) and the names in
+/// `skip`.
 inline std::map<std::string, std::string> FolderBytes(const std::filesystem::path& dir,
                                                       const std::set<std::string>& skip = {}) {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (name == "veltrum.lck" || name == "veltrum.cmt" || skip.count(name) != 0) continue;
+    if (name == "veltrum.lck" || skip.count(name) != 0) continue;
     if (e.is_directory()) {
       files[e.path().filename().string()] = "<folder>";
       continue;

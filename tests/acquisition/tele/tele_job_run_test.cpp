@@ -11,6 +11,8 @@
 #include "acquisition/tele/simulators/tele_sim.h"
 #include "acquisition/tele/tele_qor_work.h"
 #include "archive/archive_maker.h"
+#include "archive/pos_obj.h"
+#include "archive/store_test_hook.h"
 #include "archive/veltrum_ecg_db.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
@@ -172,6 +174,34 @@ TEST_F(TeleJobRun, MessagesOfTheStoreAreShownAfterItsLock) {
     EXPECT_EQ(storing.stores, std::vector<int>{0});
     EXPECT_EQ(StoredLastNum(), before + 2);
   }
+}
+
+// The examination stored, then not read back (its conclusion's name taken by a folder as the store
+// committed): the store is kept, and the sender is told it is there, not that the save failed.
+TEST_F(TeleJobRun, ReadBackFailureAfterTheStoreSaysTheEcgIsStored) {
+  const fs::path job = Job(TTeleFault::None);
+  const std::int32_t last = StoredLastNum();
+  std::int32_t stored = 0;
+  {
+    const TStoreTestHookScope hook([&](const StoreStep& step) {
+      if (step.kind == StoreStep::kCommitted) {
+        TPosObj pos;
+        pos.SetPath(Archive().string());
+        stored = pos.Num();
+        fs::create_directory(Archive() / ("d" + std::to_string(stored) + ".dta"));
+      }
+      return StoreHookAnswer::kGoOn;
+    });
+    Run(job);
+  }
+  ASSERT_NE(stored, last);
+  EXPECT_EQ(StoredLastNum(), stored);
+  const std::string told = codepage::Ansi1251ToUtf8(FileText(job / "Text.err"));
+  EXPECT_EQ(told.rfind("ЭКГ сохранена в архиве под номером " + std::to_string(stored) + ", но не прочитана из него: ", 0), 0u)
+      << told;
+  EXPECT_FALSE(fs::exists(job / "Result.txt"));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(codepage::Ansi1251ToUtf8(messages_.shown.front().text) + "\r\n", told);
 }
 
 // A job whose Data.bin ends inside its last frame: stored, the cut values read as 0.

@@ -9,6 +9,7 @@
 #include "archive/glob.h"
 #include "archive/services.h"
 #include "archive/setup_keys.h"
+#include "archive/slot_records.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
 #include "platform/ini_profile.h"
@@ -103,14 +104,13 @@ std::string TBaseWork::StoreSingleECG() {
   const std::int32_t n = store.TakeNewNumber(db.LastNum());
   TCopyECGFields f{FSinglePath, db.DBPath(), false, n, 1, 1};
   if (std::string failure = CopyECG(f).Text; !failure.empty()) return failure;
-  if (FileExistsInFolder(FSinglePath, "Travon1.dta")) {
-    const fs::path dest = ResolveInFolder(db.DBPath(), "Travon" + std::to_string(n) + ".dta");
-    const fs::path source = ResolveInFolder(FSinglePath, "Travon1.dta");
+  if (FileExistsInFolder(FSinglePath, TravonFile(1))) {
+    const fs::path dest = ResolveInFolder(db.DBPath(), TravonFile(n));
+    const fs::path source = ResolveInFolder(FSinglePath, TravonFile(1));
     const int s = store.ChangeFilesBy({&dest, 1}, [&] { return CopyFileKeepDate(source, dest); });
     if (s != 0) return codepage::Utf8ToAnsi1251(status::Text(s)) + " (" + Native(dest) + ")";
   }
-  int s = store.SaveLastNum(db.LastNum());
-  if (const int c = store.Commit(); s == 0) s = c;
+  const int s = store.Commit(store.SaveLastNum(db.LastNum()));
   return s != 0 ? codepage::Utf8ToAnsi1251(StoreFailureText(s, store.FailedFile())) : std::string();
 }
 

@@ -79,6 +79,17 @@ void ReportSaveFailure(JobMessages& msg, int status, const std::string& file) {
   Messages().Show(MessageKind::Error, text);
 }
 
+// The examination stored, but not read back from the archive: the sender and the user are told that it
+// is there, and why the run stops.
+void ReportReadBackFailure(JobMessages& msg, std::int32_t number, int status) {
+  const std::string text = Ansi("ЭКГ сохранена в архиве под номером ") + std::to_string(number) +
+                           Ansi(", но не прочитана из него: ") + codepage::Utf8ToAnsi1251(status::Text(status, status::Operation::File));
+  msg.Clear();
+  msg.Add(text);
+  msg.Save("Text.err");
+  Messages().Show(MessageKind::Error, text);
+}
+
 // Step 5: the patient data that must be there; false (Text.err written) when any is missing.
 bool PatientComplete(const TPatientInfo& p, JobMessages& msg) {
   if (p.Name.empty()) msg.AddUtf8("Не введены Ф.И.О. пациента!");
@@ -197,16 +208,22 @@ void RunTeleQORJob(const std::string& jobFolder, TTeleJobReaders& readers, TVelt
     if (s == 0) s = db.SaveNewRecord(true);
     if (s == 0) {
       Analyse(db, w);
-      s = pi.SaveInfo(true, true);
+      s = pi.SaveInfo(false, false);
     }
-    if (const int c = store.Commit(); s == 0) s = c;
+    s = store.Commit(s);
     failedFile = store.FailedFile();
   }
+  // Read back once the store has committed: a failure here is not one of the store, which is kept.
+  const int readBack = s == 0 ? pi.LoadInfo(true) : 0;
   if (s != 0) {
     db.LastNum().Load();
     pi.LoadInfo(true);
     RefreshRow(w, pi.PacientNum());
     return ReportSaveFailure(msg, s, failedFile);
+  }
+  if (readBack != 0) {
+    RefreshRow(w, pi.PacientNum());
+    return ReportReadBackFailure(msg, pi.PacientNum(), readBack);
   }
   RefreshRow(w, pi.PacientNum());
   w.ECGWork->AddStatInfo();

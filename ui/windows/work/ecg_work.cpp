@@ -19,6 +19,7 @@
 #include "archive/setup_colors.h"
 #include "archive/setup_keys.h"
 #include "archive/simulator_mark.h"
+#include "archive/slot_records.h"
 #include "archive/verification_passport.h"
 #include "platform/codepage.h"
 #include "platform/file_names.h"
@@ -435,7 +436,7 @@ void TFECGWork::ApplyVisibility() {
 
 void TFECGWork::ShowTeleSender() {
   if (!Startup().SingleMode) return;
-  const std::string name = "Travon" + std::to_string(db_.Pacient().PacientNum()) + ".dta";
+  const std::string name = TravonFile(db_.Pacient().PacientNum());
   if (!FileExistsInFolder(db_.DBPath(), name)) return;
   const std::filesystem::path file = ResolveInFolder(db_.DBPath(), name);
   boxes_.Show(BoxKind::Information, TeleSenderText(file), BoxButtons::Ok);
@@ -552,10 +553,12 @@ void TFECGWork::Processing() { Analyse(Analysis.Process); }
 
 void TFECGWork::Analyse(const std::function<int()>& analysis) {
   if (!analysis) throw std::logic_error("TFECGWork: no analysis installed");
+  // The window painted before the lock is taken: under it no event runs, so nothing the user or a
+  // queued call starts waits for the folder while this program holds it.
+  ProcessMessages();
   const FolderLock lock(Startup().DBDir);
   // Not held (another program kept it, the wait was cancelled, the lock file refused): nothing is analysed.
   if (!lock.Held()) throw TAnalysisOutputError(lock.Status(), std::string(kFolderLockName));
-  ProcessMessages();
   if (const int s = analysis(); s != 0)
     throw TAnalysisOutputError(s, std::string(files::kZakl));
 }

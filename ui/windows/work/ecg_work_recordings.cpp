@@ -143,7 +143,8 @@ int StoreTakenTest(TPacientInfo& p, const TKeptTest& k, std::string& failedFile)
     s = store.Status();
     if (Saved(s)) s = p.SaveTestECG();
     if (Saved(s)) s = p.SaveInfo(false, false);
-    if (const int c = store.Commit(); Saved(s)) s = c;
+    // No valid number wrote nothing and is this caller's own answer: the store commits nothing then.
+    if (const int c = store.Commit(Saved(s) ? status::kOk : s); c != 0) s = c;
     failedFile = store.FailedFile();
   }
   if (Saved(s)) s = p.LoadInfo(false);

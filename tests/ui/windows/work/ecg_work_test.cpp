@@ -23,6 +23,7 @@
 #include "lock_wait_driver.h"
 #include "recording_message_boxes.h"
 #include "tests/support/folder_bytes.h"
+#include "tests/support/foreign_lock.h"
 #include "tests/support/stopped_writer.h"
 #include "ui/document/rtf_reader.h"
 #include "ui/windows/archive/katalog.h"
@@ -707,6 +708,24 @@ class EcgWorkTest : public QObject {
     QVERIFY(f.boxes.shown().empty());
   }
 
+  // The window is let paint before the analysis takes the folder's lock: an event waiting then (a queued
+  // call, as a user's action would be) runs without the lock held, and nothing runs under it.
+  void eventsWaitingAtTheAnalysisRunWithoutTheFolderLock() {
+    Fixture f;
+    int ran = 0;
+    bool lockFree = false;
+    QMetaObject::invokeMethod(
+        f.w.get(),
+        [&] {
+          ++ran;
+          lockFree = test_support::FolderLockFree(f.Dir());
+        },
+        Qt::QueuedConnection);
+    f.w->Processing();
+    QCOMPARE(ran, 1);
+    QVERIFY(lockFree);
+  }
+
   // Without the data folder's lock (here a veltrum.lck that is a folder) nothing is analysed: Processing
   // raises with the lock file, and the window's own run tells it and keeps the examination's comment.
   void analysisWithoutTheFolderLock() {
@@ -1141,7 +1160,10 @@ class EcgWorkTest : public QObject {
     QFETCH(QString, other);
     Fixture f(1);
     if (fullRing) FillRing(f);
-    const auto before = FolderBytes(f.Dir());
+    // The recording, its undo and the kept analysis are stores that completed: each advances the
+    // commit record.
+    const std::set<std::string> completed = {test_support::kCommitRecord};
+    const auto before = FolderBytes(f.Dir(), completed);
     f.db.NewRecord();
     f.db.Pacient().SetFIO(codepage::Utf8ToAnsi1251("ЗАПИСАН З.З."));
     f.db.Pacient().SetT_WithOut_Filter(LevelECG(77));
@@ -1155,7 +1177,7 @@ class EcgWorkTest : public QObject {
       SetLastNumber(f.Dir(), kLastBefore);
       QCOMPARE(StoreNewElsewhere(f.Dir(), "ДРУГОЙ Д.Д."), 0);
     }
-    const auto stored = FolderBytes(f.Dir());
+    const auto stored = FolderBytes(f.Dir(), completed);
     f.boxes.Answer(BoxResult::Yes);
     if (!other.isEmpty()) f.boxes.Answer(BoxResult::Ok);
     QTest::keyClick(f.w.get(), Qt::Key_F9);
@@ -1166,7 +1188,7 @@ class EcgWorkTest : public QObject {
       texts << QStringLiteral("ЭКГ не удалена: после нее в архив записала другая программа. ЭКГ остается в архиве под "
                               "номером 3.");
     QCOMPARE(f.boxes.texts(), texts);
-    const std::set<std::string> changed = ChangedFiles(other.isEmpty() ? before : stored, FolderBytes(f.Dir()));
+    const std::set<std::string> changed = ChangedFiles(other.isEmpty() ? before : stored, FolderBytes(f.Dir(), completed));
     if (other == "new" || other == "rename") {
       // The kept recording with the analysis the window showed.
       QCOMPARE(changed, (std::set<std::string>{std::string(files::kDan), std::string(files::kDgnCodes)}));
