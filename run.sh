@@ -40,6 +40,7 @@ if [ "$MODE" = auto ]; then
 fi
 
 "$HERE/scripts/install-deps.sh"
+. "$HERE/scripts/generator-env.sh"
 # The build's progress goes to a log, shown only when the build fails.
 LOG=$HERE/build/release-build.log
 mkdir -p "$HERE/build"

@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 . scripts/ccache-env.sh
+. scripts/generator-env.sh
 BUILD_DIR=${BUILD_DIR:-build/release}
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "${VELTRUM_LAUNCHER[@]}"
 cmake --build "$BUILD_DIR" -j"$(nproc)"

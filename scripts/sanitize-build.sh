@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ccache-env.sh
+. scripts/generator-env.sh
 cmake -S . -B build/sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELTRUM_SANITIZE=ON -DVELTRUM_FUZZ=ON -DVELTRUM_BUILD_BENCHMARKS=OFF "${VELTRUM_LAUNCHER[@]}" >/dev/null
 targets=()
