@@ -298,7 +298,7 @@ class KeptRecordingsTest : public QObject {
     std::unique_ptr<StoppedWriter> writer;
     if (busy) {
       writer = std::make_unique<StoppedWriter>(
-          2, [&] { return ForkStore([&] { return StoreNewInto(f.Dir(), kOtherName, 77); }); });
+          2, [&](int n) { return ForkStore(n, [&] { return StoreNewInto(f.Dir(), kOtherName, 77); }); });
       QVERIFY(writer->Stopped());
     } else {
       QCOMPARE(StoreNewElsewhere(f.Dir(), kOtherName, 77), 0);
