@@ -59,13 +59,14 @@ Bytes KilledAfterItsFirstEcgWrite(const std::vector<std::string>& args, const fs
   return journal;
 }
 
-// The folder's files with the records of examination `slot` blanked and the last-number files left out:
-// what a store of that one examination may change.
+// The folder's files with the records of examination `slot` blanked and the last-number files and the commit
+// record left out: what a completed store of that one examination may change.
 std::map<std::string, std::string> BesidesSlot(std::map<std::string, std::string> files, int slot) {
   const std::map<std::string, std::size_t> sizes = {
       {"dan.dta", Ishod::kSize},     {"dan2.dta", ishod_d::kSize}, {"kat.dta", katal::kSize},      {"Otv.dta", Otved::kSize},
       {"dgncodes.dta", Zaklu::kSize}, {"ekg2.dta", sizeof(tarr3)}, {"ekgd.dta", sizeof(tarrd)}, {"ekgp.dta", sizeof(tarrp)}};
   for (const char* pos : {"pos.dta", "pos_1.dta", "pos_2.dta"}) files.erase(pos);
+  files.erase(test_support::kCommitRecord);
   for (const auto& [name, size] : sizes) {
     auto it = files.find(name);
     if (it != files.end() && it->second.size() >= slot * size) it->second.replace((slot - 1) * size, size, size, '\0');

@@ -433,12 +433,14 @@ class RegCMTest : public QObject {
     const int n = fullRing ? 3 : 1;
     const QString shown = QStringLiteral("№ обследования %1").arg(n);
     QCOMPARE(f.NumberShown(), shown);
-    const auto before = veltrum::test_support::FolderBytes(f.Dir());
+    // The recording's store and the deletion's both complete: only the commit record tells them.
+    const std::set<std::string> completed = {veltrum::test_support::kCommitRecord};
+    const auto before = veltrum::test_support::FolderBytes(f.Dir(), completed);
     f.Record(QStringLiteral("ИВАНОВ"));
     QCOMPARE(f.db.Pacient().PacientNum(), n);
     QCOMPARE(LastNumber(f.Dir()), n);
     f.NotSave();
-    QCOMPARE(veltrum::test_support::ChangedFiles(before, veltrum::test_support::FolderBytes(f.Dir())),
+    QCOMPARE(veltrum::test_support::ChangedFiles(before, veltrum::test_support::FolderBytes(f.Dir(), completed)),
              std::set<std::string>{});
     QCOMPARE(f.statistic.added, 1);
     QCOMPARE(f.NumberShown(), shown);

@@ -683,7 +683,7 @@ class PacientInfoEditTest : public QObject {
       QVERIFY(boxes.shown().empty());
       QVERIFY(!dialog.isVisible());
       QCOMPARE(dialog.result(), 1);
-      QCOMPARE(changed(), std::set<std::string>{"dan.dta"});
+      QCOMPARE(changed(), (std::set<std::string>{"dan.dta", veltrum::test_support::kCommitRecord}));
       TVeltrumECG_DB again;
       again.SetDBPath(dir.string());
       again.Pacient().SetPacientNum(kExam);
@@ -792,7 +792,9 @@ class PacientInfoEditTest : public QObject {
     std::string bytes(Ishod::kSize, '\0');
     rec.Encode(reinterpret_cast<std::uint8_t*>(bytes.data()));
     expected.at("dan.dta").replace((kExam - 1) * Ishod::kSize, Ishod::kSize, bytes);
-    QCOMPARE(veltrum::test_support::ChangedFiles(expected, veltrum::test_support::FolderBytes(dir)), std::set<std::string>{});
+    expected.erase(veltrum::test_support::kCommitRecord);  // the second save completed
+    QCOMPARE(veltrum::test_support::ChangedFiles(expected, veltrum::test_support::FolderBytes(dir, {veltrum::test_support::kCommitRecord})),
+             std::set<std::string>{});
     TVeltrumECG_DB again;
     again.SetDBPath(dir.string());
     again.Pacient().SetPacientNum(kExam);

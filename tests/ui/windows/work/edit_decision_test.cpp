@@ -379,7 +379,7 @@ class EditDecisionTest : public QObject {
     if (other == "codes") {
       QVERIFY(boxes.shown().empty());
       QCOMPARE(veltrum::test_support::ChangedFiles(stored, veltrum::test_support::FolderBytes(f.Dir())),
-               std::set<std::string>{decisionFile});
+               (std::set<std::string>{decisionFile, veltrum::test_support::kCommitRecord}));
       QVERIFY(!w.Modified());
       TVeltrumECG_DB reread;
       reread.SetDBPath(f.Dir().string());
@@ -414,7 +414,7 @@ class EditDecisionTest : public QObject {
       QCOMPARE(boxes.pending(), 0);
       boxes.Answer(BoxResult::No);
     } else {
-      QCOMPARE(changed, std::set<std::string>{decisionFile});
+      QCOMPARE(changed, (std::set<std::string>{decisionFile, veltrum::test_support::kCommitRecord}));
       QVERIFY(ReadText(f.Dir() / decisionFile).find("Tekst") != std::string::npos);
     }
     QTest::keyClick(w.rvDoctorDecision, Qt::Key_Escape);
@@ -498,7 +498,9 @@ class EditDecisionTest : public QObject {
     const std::string decisionFile = Numbered("d", kExam, ".dta");
     auto expected = stored;
     expected[decisionFile] = std::string(p.DoctorDecision().begin(), p.DoctorDecision().end());
-    QCOMPARE(test_support::ChangedFiles(expected, test_support::FolderBytes(dir)), std::set<std::string>{});
+    expected.erase(test_support::kCommitRecord);  // the second save completed
+    QCOMPARE(test_support::ChangedFiles(expected, test_support::FolderBytes(dir, {test_support::kCommitRecord})),
+             std::set<std::string>{});
     QVERIFY(expected[decisionFile].find("Tekst") != std::string::npos);
     QVERIFY(w.CloseWith(QDialog::Accepted));
     QCOMPARE(w.result(), kReadAgainResult);
