@@ -513,12 +513,16 @@ class PrintPreviewTest : public QObject {
     };
     Seen seen;
     if (fromPreview) {
+      bool previewActive = false;
       WhenModalShown([&](QWidget*) {
+        // The user clicks in the preview once it is the window in front (a slow machine shows it first).
+        previewActive = QTest::qWaitForWindowActive(b.w.get());
         QTest::mouseClick(b.w->BtnSaveDecision, Qt::LeftButton);
         seen = look(b.w.get(), &work);
         QTest::keyClick(b.w.get(), Qt::Key_Escape);
       });
       b.w->ShowModal();
+      QVERIFY(previewActive);
       QVERIFY(OpeningNoteOf(b.w.get()) == nullptr);  // gone with the preview
     } else {
       QVERIFY(b.w->BtnSaveDecisionClick());
