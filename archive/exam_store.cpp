@@ -436,9 +436,4 @@ std::string StoreFailureText(int s, const std::string& failedFile) {
   return status::TextAboutFile(s, fs::path(failedFile).filename().string());
 }
 
-bool RecoverFolder(const fs::path& folder) {
-  TExaminationStore store(folder);
-  return store.Commit() == 0;
-}
-
 }  // namespace veltrum

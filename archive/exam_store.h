@@ -99,9 +99,4 @@ class TExaminationStore {
 /// The user's text of a failed store (UTF-8): the status naming the file it concerns, when known.
 std::string StoreFailureText(int status, const std::string& failedFile);
 
-/// Opens a store of `folder` only to roll back a journal a crashed store left (the database object's
-/// opening does this). The user is told through Messages() when something was rolled back or could not
-/// be. True when nothing is left to roll back.
-bool RecoverFolder(const std::filesystem::path& folder);
-
 }  // namespace veltrum
